@@ -1,0 +1,19 @@
+// The frame of the exported routines: entry sequence and state guard.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace thermocore {
+
+// Steps 2 and 3 of the entry sequence: 101 when not initialised (ERROR unit
+// forced to 6, language to English), 104 when need_data != 0 and no data-file
+// is loaded, else err = 0. Does not touch CURRENT_ROUTINE.
+void CHECK_LIBRARY_STATE(int32_t need_data, int32_t& err);
+
+// The whole entry sequence of an exported routine: records its name in
+// CURRENT_ROUTINE and checks the state. Returns true when the routine may go on
+// (with *ERR = 0).
+bool enter_exported(std::string_view name, int32_t* ERR, bool needs_data = false);
+
+}  // namespace thermocore

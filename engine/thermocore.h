@@ -1,0 +1,62 @@
+/*
+ * thermocore: the public C interface of the equilibrium engine.
+ *
+ * Calling convention of every routine: every argument by pointer (int32_t
+ * integers, double reals, char fields); each character argument is followed
+ * immediately by its length as an int64_t passed by value; the last argument
+ * is the error code (0 on success, otherwise the number of the message the
+ * routine reported, whose text TQERR returns). Character results are
+ * blank-padded or truncated to the caller's length.
+ */
+#ifndef THERMOCORE_H
+#define THERMOCORE_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define TQ_EXPORT __declspec(dllexport)
+#else
+#define TQ_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Initialisation, messages, version and notice lines. */
+TQ_EXPORT void TQAHS(int32_t* ERR);
+TQ_EXPORT void TQERR(char* MESSAGES, int64_t MESSAGES_len, int32_t* ERR);
+TQ_EXPORT void TQCPRT(int32_t* ERR);
+TQ_EXPORT void TQVERS(int32_t* VERSION, int32_t* ERR);
+
+/* I/O units and files. */
+TQ_EXPORT void TQGIO(const char* OPTION, int64_t OPTION_len, int32_t* VALUE, int32_t* ERR);
+TQ_EXPORT void TQCIO(const char* OPTION, int64_t OPTION_len, int32_t* VALUE, int32_t* ERR);
+TQ_EXPORT void TQOPEN(const char* FILE, int64_t FILE_len, int32_t* UNIT, int32_t* ERR);
+TQ_EXPORT void TQCLOS(int32_t* UNIT, int32_t* ERR);
+TQ_EXPORT void TQWSTR(const char* OPTION, int64_t OPTION_len, const char* TEXT, int64_t TEXT_len,
+                      int32_t* ERR);
+
+/* Array sizes. */
+TQ_EXPORT void TQSIZE(int32_t* NA, int32_t* NB, int32_t* NC, int32_t* ND, int32_t* NE, int32_t* NF,
+                      int32_t* NG, int32_t* NH, int32_t* NI, int32_t* NJ, int32_t* NK, int32_t* ERR);
+TQ_EXPORT void TQUSED(int32_t* NA, int32_t* NB, int32_t* NC, int32_t* ND, int32_t* NE, int32_t* NF,
+                      int32_t* NG, int32_t* NH, int32_t* NI, int32_t* NJ, int32_t* NK, int32_t* ERR);
+TQ_EXPORT void TQNSIZ(int32_t* N1, int32_t* N2, int32_t* N3, int32_t* N4, int32_t* N5, int32_t* N6,
+                      int32_t* N7, int32_t* N8, int32_t* N9, int32_t* N10, int32_t* N11, int32_t* N12,
+                      int32_t* N13, int32_t* N14, int32_t* ERR);
+TQ_EXPORT void TQNUSE(int32_t* N1, int32_t* N2, int32_t* N3, int32_t* N4, int32_t* N5, int32_t* N6,
+                      int32_t* N7, int32_t* N8, int32_t* N9, int32_t* N10, int32_t* N11, int32_t* N12,
+                      int32_t* N13, int32_t* N14, int32_t* ERR);
+
+/* System units. */
+TQ_EXPORT void TQGSU(const char* OPTION, int64_t OPTION_len, char* UNIT, int64_t UNIT_len,
+                     int32_t* ERR);
+TQ_EXPORT void TQCSU(const char* OPTION, int64_t OPTION_len, const char* UNIT, int64_t UNIT_len,
+                     int32_t* ERR);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* THERMOCORE_H */
