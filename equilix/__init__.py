@@ -1,0 +1,1 @@
+"""equilix: complex chemical equilibria by Gibbs-energy minimisation."""
