@@ -17,7 +17,7 @@ fi
 py=${PYTHON:-python3}
 missing=()
 for mod in cmake ninja pytest Cython scikit_build_core; do
-  "$py" -c "import $mod" >/dev/null 2>&1 || missing+=("${mod/_/-}")
+  "$py" -c "import $mod" >/dev/null 2>&1 || missing+=("${mod//_/-}")
 done
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 if [ ${#missing[@]} -gt 0 ]; then
