@@ -37,6 +37,16 @@ TQ_EXPORT void TQCLOS(int32_t* UNIT, int32_t* ERR);
 TQ_EXPORT void TQWSTR(const char* OPTION, int64_t OPTION_len, const char* TEXT, int64_t TEXT_len,
                       int32_t* ERR);
 
+/* Transparent data-files. */
+TQ_EXPORT void TQOPNT(const char* FILE, int64_t FILE_len, int32_t* UNIT, int32_t* ERR);
+TQ_EXPORT void TQRCST(int32_t* ERR);
+TQ_EXPORT void TQGTRH(int32_t* VER, char* NWP, int64_t NWP_len, int32_t* VNW, int32_t* DTC, char* REM,
+                      int64_t REM_len, int32_t* ERR);
+
+/* Configuration options. */
+TQ_EXPORT void TQCONF(const char* OPTION, int64_t OPTION_len, int32_t* VALUEA, int32_t* VALUEB,
+                      int32_t* VALUEC, int32_t* ERR);
+
 /* Array sizes. */
 TQ_EXPORT void TQSIZE(int32_t* NA, int32_t* NB, int32_t* NC, int32_t* ND, int32_t* NE, int32_t* NF,
                       int32_t* NG, int32_t* NH, int32_t* NI, int32_t* NJ, int32_t* NK, int32_t* ERR);

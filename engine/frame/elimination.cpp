@@ -1,0 +1,125 @@
+#include "elimination.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine_state.hpp"
+
+namespace thermocore {
+
+void ELIMINATION_STEP(int32_t& M, const int32_t& F, const int32_t& k, const int32_t& N,
+                      const int32_t& L, const double& R) {
+    auto& A = WORK_MATRIX;
+    // An empty remaining block has no pivot, whatever stands at (k,k)
+    // outside it.
+    if (k > N || k > L) {
+        M = 2;
+        return;
+    }
+
+    // The diagonal is taken as it stands unless it is exactly zero (a NaN
+    // counts as non-zero); only then the whole remaining block is searched,
+    // row by row, for the first element of strictly largest magnitude.
+    int32_t ip = k;
+    int32_t jp = k;
+    if (A(k, k) == 0.0) {
+        double best = 0.0;
+        for (int32_t i = k; i <= N; ++i) {
+            for (int32_t j = k; j <= L; ++j) {
+                const double a = std::fabs(A(i, j));
+                if (a > best) {  // never true for a NaN
+                    best = a;
+                    ip = i;
+                    jp = j;
+                }
+            }
+        }
+        if (best == 0.0) {
+            M = 2;
+            return;
+        }
+    }
+
+    // Rank mode needs only the pivot test at the last step.
+    if (M == 1 && k == std::min(N, L)) return;
+
+    const bool solve = M == 2;
+    if (ip != k) {
+        for (int32_t j = k; j <= L; ++j) std::swap(A(ip, j), A(k, j));
+        if (solve) {
+            std::swap(A(ip, 0), A(k, 0));
+            std::swap(RHS_MAGNITUDE(ip), RHS_MAGNITUDE(k));
+        }
+    }
+    if (jp != k) {
+        for (int32_t i = F; i <= N; ++i) std::swap(A(i, jp), A(i, k));
+        if (solve) std::swap(PIVOT_PERMUTATION(jp), PIVOT_PERMUTATION(k));
+    }
+
+    // Eliminate below the pivot. A difference that is below 1/R of the term
+    // subtracted is cancellation noise and becomes exactly 0. Column k keeps
+    // its old entries.
+    const double pivot = A(k, k);
+    for (int32_t i = k + 1; i <= N; ++i) {
+        const double f = A(i, k) / pivot;
+        for (int32_t j = k + 1; j <= L; ++j) {
+            const double t = f * A(k, j);
+            const double v = A(i, j) - t;
+            A(i, j) = std::fabs(t) > R * std::fabs(v) ? 0.0 : v;
+        }
+        if (solve) {
+            const double t = f * A(k, 0);
+            const double v = A(i, 0) - t;
+            A(i, 0) = std::fabs(t) > R * std::fabs(v) ? 0.0 : v;
+        }
+    }
+}
+
+void ELIMINATE_FULL_PIVOT(const int32_t& F, const int32_t& N, const int32_t& L) {
+    auto& A = WORK_MATRIX;
+    if (L < F) return;
+    constexpr double ratio = 1e13;
+
+    // The magnitudes are recorded for every row of the block (rows beyond L
+    // of a tall system too, since a row exchange can bring them up).
+    const int32_t last_row = std::max(N, L);
+    for (int32_t i = F; i <= last_row; ++i) RHS_MAGNITUDE(i) = std::fabs(A(i, 0));
+    for (int32_t i = F; i <= L; ++i) PIVOT_PERMUTATION(i) = i;
+
+    int32_t mode = 2;
+    for (int32_t k = F; k <= L; ++k) ELIMINATION_STEP(mode, F, k, N, L, ratio);
+
+    // Back substitution; an unknown without a pivot (zero diagonal, or no
+    // row left for it in a wide system) is 0.
+    for (int32_t i = L; i >= F; --i) {
+        if (i > N || A(i, i) == 0.0) {
+            ELEMENT_POTENTIAL(PIVOT_PERMUTATION(i)) = 0.0;
+            continue;
+        }
+        const double x = A(i, 0) / A(i, i);
+        ELEMENT_POTENTIAL(PIVOT_PERMUTATION(i)) = x;
+        if (i == F) return;
+        for (int32_t r = F; r <= i - 1; ++r) {
+            const double t = A(r, i) * x;
+            double v = A(r, 0) - t;
+            if (std::fabs(t) > ratio * std::fabs(v)) v = 0.0;
+            // Also 0 when the result is negligible against the row's original
+            // right-hand side.
+            A(r, 0) = (v != 0.0 && RHS_MAGNITUDE(r) > ratio * std::fabs(v)) ? 0.0 : v;
+        }
+    }
+}
+
+int32_t COMPUTE_MATRIX_RANK(const int32_t& n, const int32_t& m) {
+    const int32_t r = std::min(n, m);
+    if (r <= 0) return r;
+    for (int32_t k = 1; k <= r; ++k) {
+        int32_t mode = 1;
+        ELIMINATION_STEP(mode, k, k, n, m, 1e8);
+        if (mode == 2) return k - 1;
+    }
+    return r;
+}
+
+}  // namespace thermocore

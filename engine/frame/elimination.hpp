@@ -1,0 +1,26 @@
+// Dense elimination on the shared WORK_MATRIX (right-hand side in column 0,
+// variable j in column j, pivot at (k,k)). No allocation, no messages.
+#pragma once
+
+#include <cstdint>
+
+namespace thermocore {
+
+// One step of Gaussian elimination at pivot position k over rows k..N and
+// columns k..L. M: 1 rank mode, 2 solve mode (column 0, RHS_MAGNITUDE and
+// PIVOT_PERMUTATION follow the exchanges), other values rank mode without
+// its last-step rule. M becomes 2 when the remaining block has no pivot.
+// F is the first row moved by a column exchange; R the cancellation ratio.
+void ELIMINATION_STEP(int32_t& M, const int32_t& F, const int32_t& k, const int32_t& N,
+                      const int32_t& L, const double& R);
+
+// Solves the system in rows F..N, columns F..L with its right-hand side in
+// column 0; the solution goes to ELEMENT_POTENTIAL (0 for an unknown
+// without a pivot). The block, column 0, RHS_MAGNITUDE and
+// PIVOT_PERMUTATION are overwritten.
+void ELIMINATE_FULL_PIVOT(const int32_t& F, const int32_t& N, const int32_t& L);
+
+// Rank of rows 1..n, columns 1..m of WORK_MATRIX; destroys the block.
+int32_t COMPUTE_MATRIX_RANK(const int32_t& n, const int32_t& m);
+
+}  // namespace thermocore
