@@ -43,9 +43,25 @@ TQ_EXPORT void TQRCST(int32_t* ERR);
 TQ_EXPORT void TQGTRH(int32_t* VER, char* NWP, int64_t NWP_len, int32_t* VNW, int32_t* DTC, char* REM,
                       int64_t REM_len, int32_t* ERR);
 
-/* Configuration options. */
+/* Configuration options: electron constraint (E) and stream properties (S). */
 TQ_EXPORT void TQCONF(const char* OPTION, int64_t OPTION_len, int32_t* VALUEA, int32_t* VALUEB,
                       int32_t* VALUEC, int32_t* ERR);
+
+/* Conditions and targets; NUMCON is a species index, or 7071 for the others. */
+TQ_EXPORT void TQSETC(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC,
+                      double* VAL, int32_t* NUMCON, int32_t* ERR);
+TQ_EXPORT void TQREMC(int32_t* NUMCON, int32_t* ERR);
+
+/* Streams: VALS of TQSTTP are (temperature, pressure). */
+TQ_EXPORT void TQSTTP(const char* IDENTS, int64_t IDENTS_len, double* VALS, int32_t* ERR);
+TQ_EXPORT void TQSTCA(const char* IDENTS, int64_t IDENTS_len, int32_t* INDEXP, int32_t* INDEXC,
+                      double* VAL, int32_t* ERR);
+TQ_EXPORT void TQSTEC(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, double* VAL,
+                      int32_t* ERR);
+TQ_EXPORT void TQSTRM(const char* IDENTS, int64_t IDENTS_len, int32_t* ERR);
+
+/* Limits of the target variables, in bar, dm3 and K. */
+TQ_EXPORT void TQCLIM(const char* OPTION, int64_t OPTION_len, double* VAL, int32_t* ERR);
 
 /* Array sizes. */
 TQ_EXPORT void TQSIZE(int32_t* NA, int32_t* NB, int32_t* NC, int32_t* ND, int32_t* NE, int32_t* NF,
@@ -64,6 +80,24 @@ TQ_EXPORT void TQGSU(const char* OPTION, int64_t OPTION_len, char* UNIT, int64_t
                      int32_t* ERR);
 TQ_EXPORT void TQCSU(const char* OPTION, int64_t OPTION_len, const char* UNIT, int64_t UNIT_len,
                      int32_t* ERR);
+
+/* Loading data-files. */
+TQ_EXPORT void TQOPNA(const char* FILE, int64_t FILE_len, int32_t* UNIT, int32_t* ERR);
+TQ_EXPORT void TQOPNB(const char* FILE, int64_t FILE_len, int32_t* UNIT, int32_t* ERR);
+TQ_EXPORT void TQRFIL(int32_t* ERR);
+TQ_EXPORT void TQRBIN(int32_t* ERR);
+
+/* Phases and phase constituents. */
+TQ_EXPORT void TQMODL(int32_t* PH, char* MODEL, int64_t MODEL_len, int32_t* ERR);
+TQ_EXPORT void TQINP(const char* NAME, int64_t NAME_len, int32_t* PH, int32_t* ERR);
+TQ_EXPORT void TQGNP(int32_t* PH, char* NAME, int64_t NAME_len, int32_t* ERR);
+TQ_EXPORT void TQNOP(int32_t* N, int32_t* ERR);
+TQ_EXPORT void TQINPC(const char* NAME, int64_t NAME_len, int32_t* PH, int32_t* PC, int32_t* ERR);
+TQ_EXPORT void TQGNPC(int32_t* PH, int32_t* PC, char* NAME, int64_t NAME_len, int32_t* ERR);
+TQ_EXPORT void TQPCIS(int32_t* PH, int32_t* PC, int32_t* FLAG, int32_t* ERR);
+TQ_EXPORT void TQNOPC(int32_t* PH, int32_t* N, int32_t* ERR);
+TQ_EXPORT void TQSTPC(int32_t* PH, int32_t* PC, double* STOI, double* WMASS, int32_t* ERR);
+TQ_EXPORT void TQCHAR(int32_t* PH, int32_t* PC, double* CHARGE, int32_t* ERR);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,27 @@
+// Partial quantities of the constituents of a solution phase from a phase
+// total and its composition derivatives, written over CHEMICAL_POTENTIAL of
+// PHASE_FIRST(p)..PHASE_LAST_BASIC(p) (plain phases: the flagged constituents
+// up to PHASE_END(p)).
+#pragma once
+
+#include <cstdint>
+
+#include "engine_state.hpp"
+
+namespace thermocore {
+
+// Fractions that weight the per-constituent values in the kind 6 and 7 sums
+// of phases without sublattices, and the group fractions of the excess
+// extrapolation (elements 1 and 2 also the sublattice sums of ionic phases).
+extern FArray1<double, 1, NSP> EXCESS_FRACTION;
+extern FArray1<double, 1, NSP> EXCESS_GROUP_FRACTION;
+
+// kind 5: total in EXCESS_INTEGRAL, per-constituent values in EXCESS_PARTIAL
+// (the derivative-only partials of a sublattice phase; the values themselves
+// for any other phase). kind 7: the magnetic Gibbs term from the factors
+// MAG_* and TC_PARTIAL, BETA_PARTIAL (and TC_SITE_DERIV, BETA_SITE_DERIV for
+// sublattice phases); leaves the total in EXCESS_INTEGRAL. Kinds 1 to 4 and 6
+// are not built yet.
+void ASSEMBLE_PHASE_PROPERTIES(int32_t phase, int32_t kind);
+
+}  // namespace thermocore

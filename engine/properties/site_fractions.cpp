@@ -1,0 +1,122 @@
+// Site fractions of sublattice and quasichemical phases from the constituent
+// fractions, and the constituent fractions back from the site fractions.
+#include <algorithm>
+
+#include "engine_state.hpp"
+#include "properties/standard_state.hpp"
+
+namespace thermocore {
+
+namespace {
+
+bool begins(const FChar<6>& code, const char* prefix) {
+    return code.view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
+}
+
+// Sum of y(., s) over the members of sublattice s of phase p.
+double site_sum(int32_t p, int32_t s) {
+    double sum = 0.0;
+    for (int32_t j = PHASE_FIRST(p); j <= SITE_LAST(p, s); ++j) sum += SITE_FRACTION(j, s);
+    return sum;
+}
+
+// Divides y(., s) by its sum when that is positive.
+void normalise_sites(int32_t p, int32_t s) {
+    const double sum = site_sum(p, s);
+    if (sum > 0.0)
+        for (int32_t j = PHASE_FIRST(p); j <= SITE_LAST(p, s); ++j) SITE_FRACTION(j, s) /= sum;
+}
+
+}  // namespace
+
+void COMPUTE_SITE_FRACTIONS(int32_t p, int32_t step) {
+    const int32_t first = PHASE_FIRST(p);
+    const int32_t last = PHASE_LAST_BASIC(p);
+    const int32_t nsub = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
+    const int32_t n12 = std::min<int32_t>(nsub, 2);
+
+    if (step == 0) {
+        for (int32_t s = 1; s <= nsub; ++s)
+            for (int32_t j = first; j <= last; ++j) SITE_FRACTION(j, s) = SITE_WEIGHTED_FRACTION(j, s) = 0.0;
+        return;
+    }
+    if (step == 1) {
+        for (int32_t s = 1; s <= nsub; ++s) {
+            for (int32_t j = first; j <= SITE_LAST(p, s); ++j) SITE_FRACTION(j, s) = 0.0;
+            for (int32_t i = first; i <= last; ++i) SITE_FRACTION(MEMBER_SITE(i, s), s) += MOLE_FRACTION(i);
+        }
+        return;
+    }
+
+    const FChar<6>& code = MODEL_CODE(p);
+    if (begins(code, " SUBM") || begins(code, " QUSL")) {
+        for (int32_t s = 1; s <= n12; ++s) {
+            double wsum = 0.0;
+            for (int32_t j = first; j <= SITE_LAST(p, s); ++j) {
+                const double weight = s == 1 ? CHARGE_MAGNITUDE(j) : CHARGE_SQUARE(j);
+                SITE_WEIGHTED_FRACTION(j, s) = weight * SITE_FRACTION(j, s);
+                wsum += SITE_WEIGHTED_FRACTION(j, s);
+            }
+            const double sum = site_sum(p, s);
+            if (sum > 0.0) {
+                for (int32_t j = first; j <= SITE_LAST(p, s); ++j) {
+                    SITE_FRACTION(j, s) /= sum;
+                    if (wsum != 0.0) SITE_WEIGHTED_FRACTION(j, s) /= wsum;
+                }
+            }
+        }
+        if (begins(code, " QUSL")) return;
+        double total = 0.0;
+        for (int32_t i = first; i <= last; ++i) {
+            if (MOLE_FRACTION(i) > 0.0) {
+                const double z = CONSTITUENT_CHARGE(i);
+                const double w = SITE_WEIGHTED_FRACTION(MEMBER_SITE(i, 1), 1) *
+                                 SITE_WEIGHTED_FRACTION(MEMBER_SITE(i, 2), 2);
+                MOLE_FRACTION(i) = z != 0.0 ? w / z : w;
+            }
+            total += MOLE_FRACTION(i);
+        }
+        if (total != 0.0)
+            for (int32_t i = first; i <= last; ++i) MOLE_FRACTION(i) /= total;
+        return;
+    }
+
+    if ((PHASE_FLAGS(p, 2) & 1) || (PHASE_FLAGS(p, 5) & 1)) {  // SUBK, SUBP
+        for (int32_t s = 1; s <= n12; ++s) {
+            normalise_sites(p, s);
+            for (int32_t j = first; j <= SITE_LAST(p, s); ++j) SITE_WEIGHTED_FRACTION(j, s) = SITE_FRACTION(j, s);
+        }
+        return;
+    }
+
+    if (PHASE_FLAGS(p, 3) & 1) {  // SUBG, SUBQ: quadruplet fractions
+        for (int32_t q = first; q <= PHASE_END(p); ++q) {
+            if (!(SPECIES_MODEL_FLAGS(q) & 1)) continue;
+            const double x = MOLE_FRACTION(q);
+            const int32_t A = QUAD_MEMBER_A(q), B = QUAD_MEMBER_B(q);
+            const int32_t X = QUAD_MEMBER_X(q), Y = QUAD_MEMBER_Y(q);
+            SITE_WEIGHTED_FRACTION(A, 1) += x;
+            SITE_FRACTION(A, 1) += QUAD_COORD_A(q) != 0.0 ? x / QUAD_COORD_A(q) : x;
+            SITE_WEIGHTED_FRACTION(B, 1) += x;
+            SITE_FRACTION(B, 1) += QUAD_COORD_B(q) != 0.0 ? x / QUAD_COORD_B(q) : x;
+            SITE_WEIGHTED_FRACTION(X, 2) += x;
+            SITE_FRACTION(X, 2) += QUAD_COORD_X(q) != 0.0 ? x / QUAD_COORD_X(q) : x;
+            SITE_WEIGHTED_FRACTION(Y, 2) += x;
+            SITE_FRACTION(Y, 2) += QUAD_COORD_Y(q) != 0.0 ? x / QUAD_COORD_Y(q) : x;
+        }
+        for (int32_t s = 1; s <= 2; ++s) {
+            for (int32_t j = first; j <= SITE_LAST(p, s); ++j) SITE_WEIGHTED_FRACTION(j, s) *= 0.5;
+            normalise_sites(p, s);
+        }
+        return;
+    }
+
+    if (SINGLE_MIXING_SUBLATTICE(p) != 0 && SUBO_PARTNER(p) < 1) return;
+    for (int32_t i = first; i <= last; ++i) {
+        double x = 1.0;
+        for (int32_t s = 1; s <= nsub; ++s) x *= SITE_FRACTION(MEMBER_SITE(i, s), s);
+        MOLE_FRACTION(i) = x < 1e-75 ? 0.0 : x;
+    }
+}
+
+}  // namespace thermocore
