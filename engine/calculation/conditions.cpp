@@ -16,10 +16,6 @@
 
 namespace thermocore {
 
-FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_BASE;
-FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_DELTA;
-FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_TRIAL;
-
 namespace {
 
 // Option numbers of keyword table 4.
@@ -288,26 +284,7 @@ void RESET_CONDITION_SETTINGS(int32_t number) {
     TARGET_VARIABLE = 0;
     TARGET_INDEX = 0;
     if (number == -2) return;
-    CURRENT_PRESSURE = 1.0;
-    VOLUME_CONDITION = 0.0;
-    CURRENT_TEMPERATURE = 1000.0;
-    CURRENT_RT = 0.0;
-    MAP_RANGE(3) = 1.0;
-    MAP_RANGE(6) = 0.0;
-    constexpr double limits[6] = {1e-50, 1e7, 1e-7, 1e50, 298.15, 6000.0};
-    for (int k = 1; k <= 6; ++k) TARGET_LIMITS(k) = limits[k - 1];
-    FILE_UNIT = 10;
-    ERROR_UNIT = 6;
-    LIST_UNIT = 6;
-    PLOT_UNIT = 6;
-    MESSAGE_LANGUAGE = 1;
-    SAVED_ESTIMATE_COUNT = 0;
-    COPY_REAL_RANGE(1, 6, TARGET_LIMIT_DEFAULTS.based(), TARGET_LIMITS.based());
-    FILL_INT_RANGE(5, 9, SYSTEM_UNITS.based(), 0);
-    ELECTRON_CONSTRAINT = 0;
-    ELECTRON_COMPONENT_FLAGS.fill(0);
-    STREAM_PROPERTY_SWITCH = -1;
-    APPLY_SYSTEM_UNITS();
+    restore_default_settings();
 }
 
 void remove_condition_entry(int32_t i) {

@@ -9,13 +9,6 @@
 
 namespace thermocore {
 
-// Search fields of the condition entries (lower value and span of a searched
-// amount or potential; the working value the minimisation uses). They belong
-// to the condition table beside INCOMING_AMOUNT.
-extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_BASE;
-extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_DELTA;
-extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_TRIAL;
-
 // Condition number TQSETC returns for every condition that is not an
 // incoming amount, potential or activity; TQREMC ignores it.
 inline constexpr int32_t GLOBAL_CONDITION_NUMBER = 7071;

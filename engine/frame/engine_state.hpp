@@ -370,6 +370,15 @@ extern int32_t ELECTRON_SPECIES;
 extern FArray1<double, 1, 13> GIBBS_T_FUNCTIONS;
 extern FArray1<double, 1, 12> EVAL_T_TERMS;
 extern FArray1<double, 1, 2> WATER_BASE_TERMS;
+// The water block of the saturation and critical-region routines.
+extern double WATER_DENSITY;      // g/cm3 (water equation), kg/m3 (scaled equation)
+extern double WATER_GIBBS;        // G/RT of water
+extern double WATER_VOLUME;       // volume term 0.001 V/RT
+extern double WATER_PRESSURE;     // MPa, scaled equation at WATER_DENSITY
+extern double WATER_DPDRHO;
+extern double WATER_TAU;          // 1 - 647.073/T
+extern double WATER_SCALED_TERM;
+extern int32_t WATER_PHASE_FLAG;  // 1 one phase, 2 on the phase boundary
 // n pure terms, then n(n-1)/2 pair terms of the n gas constituents (196 MB).
 extern FArray1<double, 1, MAX_GAS_CORRECTION> GAS_CORRECTION;
 extern FArray1<double, 1, NPH> PHASE_AMOUNT;
@@ -476,6 +485,11 @@ extern FArray1<int32_t, 1, MAX_CONDITIONS> INCOMING_SPECIES;
 extern FArray1<int32_t, 1, MAX_CONDITIONS> INCOMING_KIND;
 extern FArray2<double, 1, MAX_CONDITIONS, 1, 3> INCOMING_AMOUNT;
 extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_AMOUNT_USED;
+// Search fields of the condition entries: lower value and span of a searched
+// amount or potential, and the working value the minimisation uses.
+extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_BASE;
+extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_DELTA;
+extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_TRIAL;
 
 // ---------------------------------------------------------------------------
 // Minimiser work arrays and results (minimiser and calculation control)

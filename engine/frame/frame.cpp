@@ -50,6 +50,41 @@ void report_internal_stop(const char* what, int32_t* ERR) noexcept {
     *ERR = -1;
 }
 
+void restore_default_settings() {
+    // Target limits of pressure (bar) first; volume and temperature follow.
+    TARGET_LIMITS(1) = 1e-50;
+    TARGET_LIMITS(2) = 1e7;
+    VOLUME_CONDITION = 0.0;
+    CURRENT_TEMPERATURE = 1000.0;
+    TARGET_KIND = 0;
+    TARGET_VARIABLE = 0;
+    TARGET_INDEX = 0;
+    FILE_UNIT = 10;
+    ERROR_UNIT = 6;
+    LIST_UNIT = 6;
+    PLOT_UNIT = 6;
+    MESSAGE_LANGUAGE = 1;
+    SAVED_ESTIMATE_COUNT = 0;
+    CURRENT_PRESSURE = 1.0;
+    CURRENT_RT = 0.0;
+    MAP_RANGE(3) = 1.0;
+    MAP_RANGE(6) = 0.0;
+    TARGET_LIMITS(3) = 1e-7;
+    TARGET_LIMITS(4) = 1e50;
+    TARGET_LIMITS(5) = 298.15;
+    TARGET_LIMITS(6) = 6000.0;
+    // The settings listing compares the current limits against this copy.
+    COPY_REAL_RANGE(1, 6, TARGET_LIMIT_DEFAULTS.based(), TARGET_LIMITS.based());
+    // bar, dm3, K, J, mol
+    FILL_INT_RANGE(5, 9, SYSTEM_UNITS.based(), 0);
+    ELECTRON_CONSTRAINT = 0;
+    ELECTRON_COMPONENT_FLAGS.fill(0);
+    STREAM_PROPERTY_SWITCH = -1;
+    // Runs under the engine state of the moment, so that after a load the
+    // per-species amount factors are reset to mol as well.
+    APPLY_SYSTEM_UNITS();
+}
+
 }  // namespace thermocore
 
 using namespace thermocore;
@@ -59,38 +94,7 @@ extern "C" {
 void TQAHS(int32_t* ERR) {
     run_exported(ERR, [&] {
         CURRENT_ROUTINE.assign("TQAHS");
-        // Target limits of pressure (bar) first; volume and temperature follow.
-        TARGET_LIMITS(1) = 1e-50;
-        TARGET_LIMITS(2) = 1e7;
-        VOLUME_CONDITION = 0.0;
-        CURRENT_TEMPERATURE = 1000.0;
-        TARGET_KIND = 0;
-        TARGET_VARIABLE = 0;
-        TARGET_INDEX = 0;
-        FILE_UNIT = 10;
-        ERROR_UNIT = 6;
-        LIST_UNIT = 6;
-        PLOT_UNIT = 6;
-        MESSAGE_LANGUAGE = 1;
-        SAVED_ESTIMATE_COUNT = 0;
-        CURRENT_PRESSURE = 1.0;
-        CURRENT_RT = 0.0;
-        MAP_RANGE(3) = 1.0;
-        MAP_RANGE(6) = 0.0;
-        TARGET_LIMITS(3) = 1e-7;
-        TARGET_LIMITS(4) = 1e50;
-        TARGET_LIMITS(5) = 298.15;
-        TARGET_LIMITS(6) = 6000.0;
-        // The settings listing compares the current limits against this copy.
-        COPY_REAL_RANGE(1, 6, TARGET_LIMIT_DEFAULTS.based(), TARGET_LIMITS.based());
-        // bar, dm3, K, J, mol
-        FILL_INT_RANGE(5, 9, SYSTEM_UNITS.based(), 0);
-        ELECTRON_CONSTRAINT = 0;
-        ELECTRON_COMPONENT_FLAGS.fill(0);
-        STREAM_PROPERTY_SWITCH = -1;
-        // Runs under the state from before the call, so that after a load the
-        // per-species amount factors are reset to mol as well.
-        APPLY_SYSTEM_UNITS();
+        restore_default_settings();
         DATAFILE_KIND = 1;
         LIBRARY_STATE = 1;
         RESULTS_STATE = 1;

@@ -16,4 +16,10 @@ void CHECK_LIBRARY_STATE(int32_t need_data, int32_t& err);
 // (with *ERR = 0).
 bool enter_exported(std::string_view name, int32_t* ERR, bool needs_data = false);
 
+// The settings that initialisation restores (units, target limits, I/O units,
+// language, temperature and pressure, electron and stream switches), ending
+// with APPLY_SYSTEM_UNITS under the engine state of the moment. Also the reset
+// of the condition routine.
+void restore_default_settings();
+
 }  // namespace thermocore

@@ -277,11 +277,4 @@ void COMPUTE_GAS_MIXING_POTENTIALS() {
     }
 }
 
-// Tables of the real-gas model.
-FArray1<int32_t, 1, NUM_NAMED_GASES> GAS_SPECIES_INDEX;
-FArray1<double, 1, NUM_NAMED_GASES> GAS_LN_FUGACITY;
-FArray1<double, 1, NUM_NAMED_GASES> GAS_VOLUME_TERM;
-FArray2<double, 1, NUM_NAMED_GASES, 1, NUM_NAMED_GASES> GAS_PAIR_COEFF;
-FArray1<double, 1, NSP> GAS_SPECIES_VOLUME_TERM;
-
 }  // namespace thermocore

@@ -479,8 +479,4 @@ void COMPUTE_EXPONENTIAL_INTEGRAL(double x) {
     }
 }
 
-// The water block of the standard-state evaluation.
-FArray1<double, 1, 12> EVAL_T_TERMS;
-FArray1<double, 1, 2> WATER_BASE_TERMS;
-
 }  // namespace thermocore

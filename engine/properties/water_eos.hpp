@@ -119,17 +119,3 @@ double COMPUTE_VAPOUR_PRESSURE(double x);
 double water_saturation_temperature(double Pm);
 
 }  // namespace thermocore
-
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp: the water block of the
-// saturation and critical-region routines (defined in water_saturation.cpp).
-namespace thermocore {
-extern double WATER_DENSITY;      // g/cm3 (water equation), kg/m3 (scaled equation)
-extern double WATER_GIBBS;        // G/RT of water
-extern double WATER_VOLUME;       // volume term 0.001 V/RT
-extern double WATER_PRESSURE;     // MPa, scaled equation at WATER_DENSITY
-extern double WATER_DPDRHO;
-extern double WATER_TAU;          // 1 - 647.073/T
-extern double WATER_SCALED_TERM;
-extern int32_t WATER_PHASE_FLAG;  // 1 one phase, 2 on the phase boundary
-}  // namespace thermocore

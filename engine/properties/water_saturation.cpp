@@ -594,19 +594,4 @@ void COMPUTE_WATER_SATURATION() {
     }
 }
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp: the water block.
-double WATER_DENSITY;
-double WATER_GIBBS;
-double WATER_VOLUME;
-double WATER_PRESSURE;
-double WATER_DPDRHO;
-double WATER_TAU;
-double WATER_SCALED_TERM;
-int32_t WATER_PHASE_FLAG;
-
-// GIBBS_T_FUNCTIONS belongs to the standard-state evaluation, which is not
-// written yet; defined here until it is.
-FArray1<double, 1, 13> GIBBS_T_FUNCTIONS;
-
 }  // namespace thermocore

@@ -1,0 +1,75 @@
+import ctypes
+import logging
+from pathlib import Path
+
+import pytest
+
+import equilix.basic as eqxb
+from equilix.core import EquilixError
+
+SHARED_DATA = Path(__file__).parents[2] / ".." / "shared" / "data"
+
+
+def call_or_skip(fn, *args):
+    """Call a binding function; skip the test when its engine routine is not built yet."""
+    try:
+        return fn(*args)
+    except EquilixError as e:
+        if e.args[0] == -1 and str(e.args[1]).startswith("not built yet"):
+            pytest.skip(str(e.args[1]).strip())
+        raise
+
+
+def shared_data_file(name):
+    path = SHARED_DATA / name
+    if not path.is_file():
+        pytest.skip("shared data-file %s not found (../shared/data is absent)" % name)
+    return path.resolve()
+
+
+@pytest.fixture(autouse=True)
+def fresh_engine():
+    """Every test starts and ends with an initialised engine at its defaults."""
+    eqxb.tqini()
+    yield
+    eqxb.tqini()
+
+
+@pytest.fixture
+def transcript(tmp_path, monkeypatch):
+    """Turn the call transcript on in a temporary folder; returns a function that
+    gives the lines written since its last call."""
+    monkeypatch.chdir(tmp_path)
+    eqxb.enable_logging()
+    seen = [0]
+
+    def new_lines():
+        path = tmp_path / "calls.log"
+        lines = path.read_text(encoding="utf-8").splitlines() if path.exists() else []
+        fresh = lines[seen[0]:]
+        seen[0] = len(lines)
+        return fresh
+
+    yield new_lines
+    eqxb.disable_logging()
+    root = logging.getLogger()
+    for handler in list(root.handlers):
+        root.removeHandler(handler)
+        handler.close()
+
+
+@pytest.fixture(scope="session")
+def engine_lib():
+    """The engine library the binding is linked to, for reading its message lines directly."""
+    lib = ctypes.CDLL(str(Path(eqxb.__file__).with_name("libthermocore.so")))
+    lib.TQERR.argtypes = [ctypes.c_char_p, ctypes.c_int64, ctypes.POINTER(ctypes.c_int32)]
+    return lib
+
+
+def engine_message_lines(lib):
+    """The three current message lines as TQERR hands them out (80 characters each)."""
+    buf = ctypes.create_string_buffer(240)
+    err = ctypes.c_int32(0)
+    lib.TQERR(buf, 80, ctypes.byref(err))
+    raw = buf.raw[:240].decode("ascii")
+    return [raw[i * 80:(i + 1) * 80] for i in range(3)]
