@@ -86,6 +86,8 @@ TQ_EXPORT void TQOPNA(const char* FILE, int64_t FILE_len, int32_t* UNIT, int32_t
 TQ_EXPORT void TQOPNB(const char* FILE, int64_t FILE_len, int32_t* UNIT, int32_t* ERR);
 TQ_EXPORT void TQRFIL(int32_t* ERR);
 TQ_EXPORT void TQRBIN(int32_t* ERR);
+/* Writing the loaded system as a text data-file. */
+TQ_EXPORT void TQWASC(const char* FILE, int64_t FILE_len, int32_t* ERR);
 
 /* Phases and phase constituents. */
 TQ_EXPORT void TQMODL(int32_t* PH, char* MODEL, int64_t MODEL_len, int32_t* ERR);
@@ -98,6 +100,27 @@ TQ_EXPORT void TQPCIS(int32_t* PH, int32_t* PC, int32_t* FLAG, int32_t* ERR);
 TQ_EXPORT void TQNOPC(int32_t* PH, int32_t* N, int32_t* ERR);
 TQ_EXPORT void TQSTPC(int32_t* PH, int32_t* PC, double* STOI, double* WMASS, int32_t* ERR);
 TQ_EXPORT void TQCHAR(int32_t* PH, int32_t* PC, double* CHARGE, int32_t* ERR);
+
+/* System components. */
+TQ_EXPORT void TQINSC(const char* NAME, int64_t NAME_len, int32_t* INDEXS, int32_t* ERR);
+TQ_EXPORT void TQGNSC(int32_t* INDEXS, char* NAME, int64_t NAME_len, int32_t* ERR);
+TQ_EXPORT void TQCNSC(int32_t* INDEXS, const char* NAME, int64_t NAME_len, int32_t* ERR);
+TQ_EXPORT void TQNOSC(int32_t* N, int32_t* ERR);
+TQ_EXPORT void TQSTSC(int32_t* INDEXS, double* STOI, double* WMASS, int32_t* ERR);
+/* NAMES: one name per system component, each NAMES_len characters, back to back. */
+TQ_EXPORT void TQCSC(const char* NAMES, int64_t NAMES_len, int32_t* ERR);
+
+/* Sublattices and their constituents. */
+TQ_EXPORT void TQINLC(const char* NAME, int64_t NAME_len, int32_t* PH, int32_t* SL, int32_t* LC, int32_t* ERR);
+TQ_EXPORT void TQGNLC(int32_t* PH, int32_t* SL, int32_t* LC, char* NAME, int64_t NAME_len, int32_t* ERR);
+TQ_EXPORT void TQNOSL(int32_t* PH, int32_t* NSL, int32_t* ERR);
+TQ_EXPORT void TQNOLC(int32_t* PH, int32_t* SL, int32_t* N, int32_t* ERR);
+
+/* Status of phases and phase constituents: ENTERED, DORMANT, ELIMINATED. */
+TQ_EXPORT void TQGSP(int32_t* PH, char* STATUS, int64_t STATUS_len, int32_t* ERR);
+TQ_EXPORT void TQCSP(int32_t* PH, const char* STATUS, int64_t STATUS_len, int32_t* ERR);
+TQ_EXPORT void TQGSPC(int32_t* PH, int32_t* PC, char* STATUS, int64_t STATUS_len, int32_t* ERR);
+TQ_EXPORT void TQCSPC(int32_t* PH, int32_t* PC, const char* STATUS, int64_t STATUS_len, int32_t* ERR);
 
 #ifdef __cplusplus
 }

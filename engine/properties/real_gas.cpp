@@ -64,10 +64,6 @@ constexpr molecular_gas MOLECULAR[NUM_NAMED_GASES] = {
 };
 constexpr double ARGON_CORE = 0.35803479036574487;
 
-// Molecular diameters: a gas without a volume term keeps the diameter of the
-// last evaluation in which it had one.
-double molecular_diameter[NUM_NAMED_GASES + 1];
-
 double guarded_log(double v) {
     if (v == 1e75) return LOG_SENTINEL;
     if (v <= 0.0) return 0.0;
@@ -203,17 +199,22 @@ void EVALUATE_REAL_GAS_MODEL(int32_t phase) {
     }
 
     // Pair coefficients from the pure-gas volumes and the molecular constants.
+    // The molecular diameter comes from this evaluation's volume term alone:
+    // a gas that is absent from the phase, or whose volume term is not
+    // positive, has diameter 0, so the coefficients never depend on which
+    // phases or states were evaluated before.
     const double T = CURRENT_TEMPERATURE;
     const double RT = CURRENT_RT;
     double core[NUM_NAMED_GASES + 1];
     double own[NUM_NAMED_GASES + 1];
+    double diameter[NUM_NAMED_GASES + 1];
     for (int k = 1; k <= NUM_NAMED_GASES; ++k) {
         const molecular_gas& m = MOLECULAR[k - 1];
         if (present(k)) GAS_SPECIES_VOLUME_TERM(GAS_SPECIES_INDEX(k)) = GAS_VOLUME_TERM(k);
-        const double e = GAS_VOLUME_TERM(k);
+        const double e = present(k) ? GAS_VOLUME_TERM(k) : 0.0;
         core[k] = (k < NUM_NAMED_GASES) ? m.s * m.f / (m.f + 1.0) : ARGON_CORE;
-        if (e > 0.0) molecular_diameter[k] = 2e8 * std::cbrt(21000.0 * RT * e / 5.2994843352e25);
-        const double D = molecular_diameter[k];
+        diameter[k] = (e > 0.0) ? 2e8 * std::cbrt(21000.0 * RT * e / 5.2994843352e25) : 0.0;
+        const double D = diameter[k];
         double U = 0.0;
         if (e > 0.0) U += m.mu * m.mu * std::pow(m.s / D, 3);
         if (D != core[k]) {
@@ -228,7 +229,7 @@ void EVALUATE_REAL_GAS_MODEL(int32_t phase) {
             const molecular_gas& mj = MOLECULAR[j - 1];
             const double Lkj = std::pow(1.0 + mj.pol * mk.mu * std::sqrt(mk.E / mj.E) / (4.0 * mj.s * mj.s * mj.s),
                                         -1.0 / 6.0);
-            const double C = molecular_diameter[j] + molecular_diameter[k];
+            const double C = diameter[j] + diameter[k];
             const double A = std::sqrt(mj.E * mk.E);
             const double Bkj = (mj.s + mk.s) * Lkj;
             double N = 0.5 * (own[j] + own[k]);

@@ -17,6 +17,9 @@ namespace {
 constexpr double LOG_SENTINEL = 172.693881974553;  // ln 1e75
 constexpr double TZ = WATER_REDUCING_T;
 
+// Passes of the saturation refinement (and repeats of its vapour solve).
+constexpr int SATURATION_MAX_PASSES = 100;
+
 // Residual terms g_i tau^l w^k: the rows of k, each over l = 1, 2, 4, 6, then
 // the four further terms, in summation order.
 struct residual_term {
@@ -336,15 +339,21 @@ void water_saturation_state(double& rho_l, double& rho_v, double& ps) {
         for (int k = 1; k <= 8; ++k) sum += SATURATION[k - 1] * std::pow(d, 0.5 * (k + 1));
         ps = 22.093 * std::exp(sum / x);
     }
-    // Equal Gibbs energies of the liquid and the vapour root. The pass count
-    // is bounded so that a refinement that cannot settle still returns.
-    for (int pass = 0; pass < 100; ++pass) {
+    // Equal Gibbs energies of the liquid and the vapour root. Both the passes
+    // and the repeats of the vapour solve are bounded, so that a refinement
+    // that cannot settle still returns with its last iterate.
+    for (int pass = 0; pass < SATURATION_MAX_PASSES; ++pass) {
         rho_l = 1.11 - 0.0004 * T;
         EVAL_T_TERMS(1) = 0.0;
         EVALUATE_WATER_EOS(T, ps, rho_l);
         const double gl = EVAL_T_TERMS(1);
         rho_v = ps / EVAL_T_TERMS(10);
         EVALUATE_WATER_EOS(T, ps, rho_v);
+        // While the liquid term is exactly 0 the vapour solve goes on from
+        // its own last iterate.
+        for (int repeat = 1; gl == 0.0 && repeat < SATURATION_MAX_PASSES; ++repeat) {
+            EVALUATE_WATER_EOS(T, ps, rho_v);
+        }
         const double gv = EVAL_T_TERMS(1);
         if (std::fabs(gl - gv) < 1e-4) break;
         ps += (gl - gv) * EVAL_T_TERMS(10) * rho_l * rho_v / (rho_l - rho_v);

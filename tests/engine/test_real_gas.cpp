@@ -50,8 +50,9 @@ void name_species(int i, const char* name) {
 
 TEST(TsonopoulosVirial, PureGasesAgainstTables) {
     // Tc (K), Pc (bar), omega, Vc (cm3/mol) in CONSTITUENT_DATA 8, 7, 5, 9.
-    const double data[3][4] = {{126.2, 33.98, 0.037, 89.2}, {304.13, 73.77, 0.225, 94.0}, {647.1, 220.64, 0.344, 56.0}};
-    for (int i = 0; i < 3; ++i) {
+    const double data[5][4] = {{126.2, 33.98, 0.037, 89.2},   {304.13, 73.77, 0.225, 94.0}, {647.1, 220.64, 0.344, 56.0},
+                               {150.69, 48.63, -0.002, 74.6}, {190.56, 45.99, 0.011, 98.6}};
+    for (int i = 0; i < 5; ++i) {
         CONSTITUENT_DATA(i + 1, 8) = data[i][0];
         CONSTITUENT_DATA(i + 1, 7) = data[i][1];
         CONSTITUENT_DATA(i + 1, 5) = data[i][2];
@@ -65,6 +66,10 @@ TEST(TsonopoulosVirial, PureGasesAgainstTables) {
         {2, 300.0, -121.0, 4.0},  {2, 400.0, -61.0, 3.0},  {2, 500.0, -30.0, 3.0},
         // Water is polar; the correlation has no polar term and is 15-20 % low.
         {3, 373.15, -452.0, 90.0}, {3, 500.0, -186.0, 37.0}, {3, 600.0, -114.0, 23.0},
+        // Argon and methane: the simple fluids the correlation's first function
+        // is fitted to, reproduced to about 1 cm3/mol.
+        {4, 200.0, -47.4, 1.5},   {4, 300.0, -15.8, 1.5},  {4, 400.0, -1.0, 1.5},
+        {5, 300.0, -42.8, 1.5},   {5, 400.0, -15.5, 1.5},
     };
     for (const auto& c : cases) {
         const double P = 2.0;
@@ -311,15 +316,35 @@ TEST_F(RealGasPhase, HighPressureStepAddsTheIntegralOfTheVolume) {
     }
 }
 
-TEST_F(RealGasPhase, AbsentGasKeepsItsMolecularDiameter) {
+TEST_F(RealGasPhase, PairCoefficientsDoNotDependOnEarlierEvaluations) {
+    // The molecular diameters come from the present evaluation alone: an
+    // absent gas has none, whatever its volume term was left at before.
+    auto without_co2 = [](double stale_volume) {
+        set_state(900.0, 200.0);
+        EVALUATE_REAL_GAS_MODEL(1);  // CO2 present
+        const double with_co2 = GAS_PAIR_COEFF(1, 2);
+        name_species(1, " XY");
+        GAS_VOLUME_TERM(2) = stale_volume;
+        EVALUATE_REAL_GAS_MODEL(1);
+        name_species(1, " CO2");
+        EXPECT_EQ(GAS_SPECIES_INDEX(2), 0);
+        EXPECT_NE(GAS_PAIR_COEFF(1, 2), with_co2);
+        return GAS_PAIR_COEFF(1, 2);
+    };
+    const double w12 = without_co2(0.0);
+    EXPECT_TRUE(std::isfinite(w12));
+    EXPECT_EQ(without_co2(0.3), w12);
+    EXPECT_EQ(without_co2(-1.0), w12);
+    // Present gases: repeating an evaluation after another state gives the
+    // same coefficients.
     set_state(900.0, 200.0);
     EVALUATE_REAL_GAS_MODEL(1);
-    const double w12 = GAS_PAIR_COEFF(1, 2);
-    name_species(1, " XY");      // CO2 gone
-    GAS_VOLUME_TERM(2) = 0.0;    // and no volume term of its own
+    const double w1_11 = GAS_PAIR_COEFF(1, 11);
+    set_state(400.0, 3000.0);
     EVALUATE_REAL_GAS_MODEL(1);
-    EXPECT_EQ(GAS_SPECIES_INDEX(2), 0);
-    EXPECT_DOUBLE_EQ(GAS_PAIR_COEFF(1, 2), w12);
+    set_state(900.0, 200.0);
+    EVALUATE_REAL_GAS_MODEL(1);
+    EXPECT_EQ(GAS_PAIR_COEFF(1, 11), w1_11);
 }
 
 // ---------------------------------------------------------------------------

@@ -118,7 +118,7 @@ TEST(WaterEos, GibbsEnergyOfLiquidRelativeToReferenceState) {
     // gw is G(T, P) - (H298 - T S298) of liquid water over RT: 0 at 298.15 K
     // and 1 bar, and at 373.15 K the heat-capacity integral (Cp about 75.3).
     EXPECT_NEAR(solve_density(298.15, 0.1, 0.99), 0.99706, 2e-4);
-    EXPECT_NEAR(finish_water_gibbs(298.15) * R * 298.15, 0.0, 5.0);
+    EXPECT_NEAR(finish_water_gibbs(298.15) * R * 298.15, 0.0, 0.2);
     solve_density(373.15, 0.1, 0.96);
     const double cp = 75.3, T = 373.15, Tr = 298.15;
     EXPECT_NEAR(finish_water_gibbs(T) * R * T, cp * ((T - Tr) - T * std::log(T / Tr)), 15.0);
@@ -127,18 +127,30 @@ TEST(WaterEos, GibbsEnergyOfLiquidRelativeToReferenceState) {
 // ---------------------------------------------------------------------------
 // Saturation
 
+// Saturation states (ITS-90): the IAPWS check points at 275, 450 and 625 K and
+// tabulated states. The water equation is on the older temperature scale and
+// reproduces these to about 1e-3 in pressure, 5e-4 in liquid density (3e-3
+// next to the critical point) and 1.5e-3 in vapour density; the six-term
+// vapour-pressure equation, fitted with another critical temperature than the
+// 647.073 K it is used with here, to 2.5e-3.
 struct SaturationCase {
     double T;
-    double ps_mpa;  // steam tables
+    double ps_mpa;
     double rho_l, rho_v;  // g/cm3
+    double tol_l, tol_v;
 };
 
 TEST(WaterSaturation, PressureAndDensitiesAgainstSteamTables) {
     const SaturationCase cases[] = {
-        {373.124, 0.101325, 0.95836, 0.000598},
-        {473.15, 1.5549, 0.86466, 0.007861},
-        {573.15, 8.5879, 0.71214, 0.046168},
-        {623.15, 16.529, 0.57471, 0.11304},
+        {275.0, 0.698451167e-3, 0.999887406, 0.550664919e-5, 5e-4, 1.5e-3},
+        {300.0, 0.00353681, 0.996513, 0.0000255896, 5e-4, 1.5e-3},
+        {373.15, 0.101418, 0.95835, 0.00059817, 5e-4, 1.5e-3},
+        {400.0, 0.245769, 0.937486, 0.00136907, 5e-4, 1.5e-3},
+        {450.0, 0.932203564, 0.890341250, 0.00481200360, 5e-4, 1.5e-3},
+        {500.0, 2.63889, 0.831313, 0.0131989, 5e-4, 1.5e-3},
+        {600.0, 12.3445, 0.649411, 0.0728204, 5e-4, 1.5e-3},
+        {625.0, 16.9082693, 0.567090385, 0.118290280, 5e-4, 1.5e-3},
+        {640.0, 20.2659, 0.481530, 0.177150, 4e-3, 5e-3},
     };
     for (const auto& c : cases) {
         set_state(c.T, 1.0);
@@ -146,20 +158,32 @@ TEST(WaterSaturation, PressureAndDensitiesAgainstSteamTables) {
         double rl, rv, ps;
         water_saturation_state(rl, rv, ps);
         // The equation's own saturation pressure (equal Gibbs energies).
-        EXPECT_NEAR(ps / c.ps_mpa, 1.0, 2e-3) << c.T;
-        EXPECT_NEAR(rl / c.rho_l, 1.0, 2e-3) << c.T;
-        EXPECT_NEAR(rv / c.rho_v, 1.0, 5e-3) << c.T;
+        EXPECT_NEAR(ps / c.ps_mpa, 1.0, 1.2e-3) << c.T;
+        EXPECT_NEAR(rl / c.rho_l, 1.0, c.tol_l) << c.T;
+        EXPECT_NEAR(rv / c.rho_v, 1.0, c.tol_v) << c.T;
         // The six-term vapour-pressure equation.
-        EXPECT_NEAR(COMPUTE_VAPOUR_PRESSURE(c.T / 647.073) / c.ps_mpa, 1.0, 1e-3) << c.T;
+        EXPECT_NEAR(COMPUTE_VAPOUR_PRESSURE(c.T / 647.073) / c.ps_mpa, 1.0, 2.5e-3) << c.T;
         // And its inverse.
         const double Ts = water_saturation_temperature(c.ps_mpa);
         EXPECT_NEAR(COMPUTE_VAPOUR_PRESSURE(Ts / 647.073), c.ps_mpa, 1e-9 * c.ps_mpa);
-        EXPECT_NEAR(Ts, c.T, 0.05);
+        EXPECT_NEAR(Ts, c.T, 0.1);
         // The public routine gives the same densities.
         double rl2, rv2;
         COMPUTE_SATURATION_DENSITIES(rl2, rv2);
         EXPECT_DOUBLE_EQ(rl2, rl);
     }
+}
+
+TEST(WaterSaturation, RefinementThatCannotSettleEnds) {
+    // Far below the range of the water equation (150 K) the two solves never
+    // reach equal Gibbs energies; the refinement stops after its last pass.
+    set_state(150.0, 1.0);
+    set_up_water_terms(150.0);
+    double rl = 1.0, rv = 1.0, ps = 1.0;
+    water_saturation_state(rl, rv, ps);
+    double P, dp;
+    water_pressure_at(150.0, rl, P, dp);
+    EXPECT_FALSE(std::fabs(P - ps) <= 1e-6 * std::fabs(ps));  // no solved state was found
 }
 
 TEST(WaterSaturation, ClosedFormNearAndAboveTheCriticalPoint) {
@@ -244,6 +268,26 @@ TEST(WaterCriticalRegion, ScaledEquationSolvesForThePressure) {
         EXPECT_EQ(WATER_PHASE_FLAG, 1);
         EXPECT_NEAR(WATER_PRESSURE, 0.1 * P, 1e-6 * P) << T;
         EXPECT_NEAR(WATER_VOLUME * WATER_DENSITY * EVAL_T_TERMS(10), 1.0, 1e-12);  // kg/m3 inside
+    }
+}
+
+TEST(WaterCriticalRegion, ScaledEquationCriticalPointAndCoexistence) {
+    // Critical point of the scaled equation: 22.046 MPa at 647.073 K and
+    // 322.778 kg/m3.
+    set_state(647.073, 220.46);
+    WATER_DENSITY = 322.778;
+    EVALUATE_SCALED_EQUATION(0, 647.073);
+    EXPECT_NEAR(WATER_PRESSURE, 22.046, 5e-4);
+    // Coexistence pressures close to the critical point (steam tables,
+    // ITS-90; the equation is on the older temperature scale).
+    const struct {
+        double T, ps;
+    } cases[] = {{640.0, 20.2659}, {643.0, 21.0057}, {645.0, 21.5141}};
+    for (const auto& c : cases) {
+        set_state(c.T, 1.0);
+        EVALUATE_SCALED_EQUATION(1, c.T);
+        EXPECT_EQ(WATER_PHASE_FLAG, 2);
+        EXPECT_NEAR(WATER_PRESSURE / c.ps, 1.0, 1e-3) << c.T;
     }
 }
 
@@ -353,12 +397,28 @@ TEST(AqueousSpecies, GasPhaseWaterStartsFromTheVapourRoot) {
     EXPECT_NEAR(vapour - liquid, std::log(0.1 / 0.0031699) - 1160.0 * 1.0 / (83.1451 * 298.15), 0.005);
 }
 
+TEST(WaterDielectric, ReferenceValuesOfTheBornTerms) {
+    // The Born terms' reference constants are the dielectric constant of
+    // water at 25 C and 1 bar (liquid density of the water equation) and its
+    // function Y = (d eps/dT)/eps^2 there: both pin the dielectric
+    // coefficients and the liquid density to about 1e-7.
+    auto eps_at = [](double T) { return water_dielectric_constant(T, solve_density(T, 0.1, 1.0)); };
+    const double eps = eps_at(298.15);
+    EXPECT_NEAR(eps / 78.24514565, 1.0, 2e-7);
+    const double h = 0.01;
+    const double Y = (eps_at(298.15 + h) - eps_at(298.15 - h)) / (2.0 * h) / (eps * eps);
+    EXPECT_NEAR(Y / -5.798649609e-05, 1.0, 2e-6);
+    // Lower at higher temperature and lower density (55.5 at 100 C).
+    EXPECT_NEAR(eps_at(373.15), 55.5, 0.3);
+}
+
 // ---------------------------------------------------------------------------
 // Debye-Hueckel slope and exponential integral
 
 TEST(DebyeHuckelSlope, OsmoticSlopeOfWater) {
-    EXPECT_NEAR(COMPUTE_DEBYE_HUCKEL_SLOPE(1.0, 298.15), 0.3915, 5e-4);
-    EXPECT_NEAR(COMPUTE_DEBYE_HUCKEL_SLOPE(1.0, 273.15), 0.3767, 2e-3);
+    // Published to four digits (dielectric constant 78.38 at 25 C).
+    EXPECT_NEAR(COMPUTE_DEBYE_HUCKEL_SLOPE(1.0, 298.15), 0.3915, 5e-5);
+    EXPECT_NEAR(COMPUTE_DEBYE_HUCKEL_SLOPE(1.0, 273.15), 0.3767, 5e-5);
     // Rises with temperature, falls with pressure.
     EXPECT_GT(COMPUTE_DEBYE_HUCKEL_SLOPE(1.0, 350.0), COMPUTE_DEBYE_HUCKEL_SLOPE(1.0, 298.15));
     EXPECT_LT(COMPUTE_DEBYE_HUCKEL_SLOPE(1000.0, 298.15), COMPUTE_DEBYE_HUCKEL_SLOPE(1.0, 298.15));
