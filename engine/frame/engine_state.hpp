@@ -442,6 +442,14 @@ extern FArray1<int32_t, 1, NSP> SPECIES_SITE_CLASS;
 // storage under their own names.
 extern double EXCESS_INTEGRAL;
 extern FArray1<double, 1, NSP> EXCESS_PARTIAL;
+// Fractions that weight the per-constituent values in the assembly sums of
+// phases without sublattices, and the group fractions of the excess
+// extrapolation (elements 1 and 2 also the sublattice sums of ionic phases).
+extern FArray1<double, 1, NSP> EXCESS_FRACTION;
+extern FArray1<double, 1, NSP> EXCESS_GROUP_FRACTION;
+// Derivatives of the integral excess Gibbs energy with respect to the site
+// fractions (slot, sublattice), accumulated by the sublattice excess terms.
+extern FArray2<double, 1, MAX_CONSTITUENTS, 1, MAX_SUBLATTICES> SUBLATTICE_TERM_DERIVATIVE;
 inline double& PHASE_TOTAL_WORK = EXCESS_INTEGRAL;
 inline FArray1<double, 1, NSP>& CONSTITUENT_VALUE_WORK = EXCESS_PARTIAL;
 

@@ -9,9 +9,6 @@
 
 namespace thermocore {
 
-FArray1<double, 1, NSP> EXCESS_FRACTION;
-FArray1<double, 1, NSP> EXCESS_GROUP_FRACTION;
-
 namespace {
 
 enum class model_class { general, ionic, subm, two_sublattice, plain };

@@ -10,12 +10,6 @@
 
 namespace thermocore {
 
-// Fractions that weight the per-constituent values in the kind 6 and 7 sums
-// of phases without sublattices, and the group fractions of the excess
-// extrapolation (elements 1 and 2 also the sublattice sums of ionic phases).
-extern FArray1<double, 1, NSP> EXCESS_FRACTION;
-extern FArray1<double, 1, NSP> EXCESS_GROUP_FRACTION;
-
 // kind 5: total in EXCESS_INTEGRAL, per-constituent values in EXCESS_PARTIAL
 // (the derivative-only partials of a sublattice phase; the values themselves
 // for any other phase). kind 7: the magnetic Gibbs term from the factors

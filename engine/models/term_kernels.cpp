@@ -5,8 +5,6 @@
 
 namespace thermocore {
 
-FArray2<double, 1, MAX_CONSTITUENTS, 1, MAX_SUBLATTICES> SUBLATTICE_TERM_DERIVATIVE;
-
 namespace {
 
 using site_table = FArray2<double, 1, MAX_CONSTITUENTS, 1, MAX_SUBLATTICES>;

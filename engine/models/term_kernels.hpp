@@ -17,10 +17,6 @@
 
 namespace thermocore {
 
-// Derivatives of the integral excess Gibbs energy with respect to the site
-// fractions (slot, sublattice), accumulated by the sublattice excess terms.
-extern FArray2<double, 1, MAX_CONSTITUENTS, 1, MAX_SUBLATTICES> SUBLATTICE_TERM_DERIVATIVE;
-
 // Ternary term of one sublattice: L = g + sum (L_m - g) s_m with g the mean of
 // the three coefficients; TERM_VALUE = y1 y2 y3 L (without TERM_DCOEFF), the
 // derivatives times TERM_DCOEFF go to rows i, j, k of column TERM_KIND(1).
