@@ -52,6 +52,30 @@ cdef extern from "thermocore.h":
     void TQGSU(const char* OPTION, int64_t OPTION_len, char* UNIT, int64_t UNIT_len, int32_t* ERR)
     void TQCSU(const char* OPTION, int64_t OPTION_len, const char* UNIT, int64_t UNIT_len,
                int32_t* ERR)
+    void TQMODL(int32_t* PH, char* MODEL, int64_t MODEL_len, int32_t* ERR)
+    void TQINP(const char* NAME, int64_t NAME_len, int32_t* PH, int32_t* ERR)
+    void TQGNP(int32_t* PH, char* NAME, int64_t NAME_len, int32_t* ERR)
+    void TQNOP(int32_t* N, int32_t* ERR)
+    void TQINPC(const char* NAME, int64_t NAME_len, int32_t* PH, int32_t* PC, int32_t* ERR)
+    void TQGNPC(int32_t* PH, int32_t* PC, char* NAME, int64_t NAME_len, int32_t* ERR)
+    void TQPCIS(int32_t* PH, int32_t* PC, int32_t* FLAG, int32_t* ERR)
+    void TQNOPC(int32_t* PH, int32_t* N, int32_t* ERR)
+    void TQSTPC(int32_t* PH, int32_t* PC, double* STOI, double* WMASS, int32_t* ERR)
+    void TQCHAR(int32_t* PH, int32_t* PC, double* CHARGE, int32_t* ERR)
+    void TQINSC(const char* NAME, int64_t NAME_len, int32_t* INDEXS, int32_t* ERR)
+    void TQGNSC(int32_t* INDEXS, char* NAME, int64_t NAME_len, int32_t* ERR)
+    void TQCNSC(int32_t* INDEXS, const char* NAME, int64_t NAME_len, int32_t* ERR)
+    void TQNOSC(int32_t* N, int32_t* ERR)
+    void TQSTSC(int32_t* INDEXS, double* STOI, double* WMASS, int32_t* ERR)
+    void TQINLC(const char* NAME, int64_t NAME_len, int32_t* PH, int32_t* SL, int32_t* LC,
+                int32_t* ERR)
+    void TQGNLC(int32_t* PH, int32_t* SL, int32_t* LC, char* NAME, int64_t NAME_len, int32_t* ERR)
+    void TQNOSL(int32_t* PH, int32_t* NSL, int32_t* ERR)
+    void TQNOLC(int32_t* PH, int32_t* SL, int32_t* N, int32_t* ERR)
+    void TQGSP(int32_t* PH, char* STATUS, int64_t STATUS_len, int32_t* ERR)
+    void TQCSP(int32_t* PH, const char* STATUS, int64_t STATUS_len, int32_t* ERR)
+    void TQGSPC(int32_t* PH, int32_t* PC, char* STATUS, int64_t STATUS_len, int32_t* ERR)
+    void TQCSPC(int32_t* PH, int32_t* PC, const char* STATUS, int64_t STATUS_len, int32_t* ERR)
 
 
 cdef enum:
@@ -60,6 +84,8 @@ cdef enum:
     # Width of one message line as TQERR delivers it, and the part of it kept.
     MESSAGE_WIDTH = 80
     MESSAGE_KEPT = 77
+    # Stoichiometry buffer: one value per system component (at most 70).
+    STOICHIOMETRY_WIDTH = 72
 
 
 # ---------------------------------------------------------------------------
@@ -114,6 +140,22 @@ cdef bytes ascii_bytes(str text):
     if text is None:
         raise TypeError("expected str, got NoneType")
     return text.encode("ascii")
+
+
+cdef int32_t shifted(int index) except? -1:
+    """A zero-based index as the engine counts it (one-based)."""
+    if index == INT32_MAX:
+        raise OverflowError("value too large to convert to int")
+    return index + 1
+
+
+cdef list stoichiometry_list(const double* values, object count):
+    """The first count values of a stoichiometry buffer as floats; the count
+    is bounded by the buffer."""
+    cdef int32_t n = count
+    if n > STOICHIOMETRY_WIDTH:
+        n = STOICHIOMETRY_WIDTH
+    return [float(values[i]) for i in range(n)]
 
 
 # ---------------------------------------------------------------------------
@@ -553,6 +595,546 @@ def tqcsu(option, unit):
     logging.debug("char* unt = %s" % tounicode(unt))
     TQCSU(opt, strlen(opt), unt, strlen(unt), &error)
     logging.debug("tqcsu(opt, unt, &error)")
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+# ---------------------------------------------------------------------------
+# System components
+
+def tqinsc(str name):
+    """tqinsc(str name)
+
+    Get the zero-based index number of the specified system component.
+
+    name: the system-component name, which may be abbreviated as long as it
+    designates one component. Returns the zero-based index of the component.
+    """
+    cdef int32_t error = 0
+    cdef int32_t result = 0
+    cdef bytes c_name = ascii_bytes(name)
+    logging.debug("int result")
+    logging.debug("char* chr_name = %s" % name)
+    TQINSC(c_name, strlen(c_name), &result, &error)
+    logging.debug("tqinsc(chr_name, &result, &error)")
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqinsc) result = %d" % result)
+    return result - 1
+
+
+def tqgnsc(int indexs):
+    """tqgnsc(int indexs)
+
+    Get the name of the specified system component.
+
+    indexs: the zero-based index of the system component. Returns its name.
+    """
+    cdef int32_t error = 0
+    cdef int32_t sc = shifted(indexs)
+    cdef char result[NAME_WIDTH]
+    memset(result, 0, sizeof(result))
+    logging.debug("char result[25]")
+    TQGNSC(&sc, result, NAME_WIDTH, &error)
+    trim_buffer(result, NAME_WIDTH)
+    logging.debug("tqgnsc(%d, result, &error)" % sc)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    text = tounicode(result)
+    logging.warning("// (tqgnsc) result = %s" % text)
+    return text
+
+
+def tqcnsc(int indexs, str name):
+    """tqcnsc(int indexs, str name)
+
+    Change the name of the specified system component.
+
+    indexs: the zero-based index of the system component; name: its new name
+    (the engine keeps the first 25 characters). The name holds until the
+    next data-file load.
+    """
+    cdef int32_t error = 0
+    cdef bytes c_name = ascii_bytes(name)
+    cdef int32_t sc = shifted(indexs)
+    logging.debug("char* chr_name = %s" % tounicode(c_name))
+    TQCNSC(&sc, c_name, strlen(c_name), &error)
+    logging.debug("tqcnsc(%d, chr_name, &error)" % sc)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqnosc():
+    """tqnosc()
+
+    Get the total number of system components.
+
+    System-component indices run from 0 to this number less one.
+    """
+    cdef int32_t error = 0
+    cdef int32_t result = 0
+    logging.debug("int result")
+    TQNOSC(&result, &error)
+    logging.debug("tqnosc(&result, &error)")
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqnosc) result = %d" % result)
+    return result
+
+
+def tqstsc(int indexs):
+    """tqstsc(int indexs)
+
+    Get the stoichiometry and molecular mass of a system component.
+
+    indexs: the zero-based index of the system component. Returns the tuple
+    (stoi, wmass): the amounts of the system components in one mole of it, in
+    system-component order, and the mass of one mole of it in the current
+    amount unit (1.0 while the unit is mol).
+    """
+    cdef int32_t error = 0
+    cdef int32_t sc = shifted(indexs)
+    cdef double mm = 0.0
+    cdef double stoich_array[STOICHIOMETRY_WIDTH]
+    memset(stoich_array, 0, sizeof(stoich_array))
+    logging.debug("int count_sc")
+    logging.debug("double mm")
+    logging.debug("double stoich_array[72]")
+    TQSTSC(&sc, stoich_array, &mm, &error)
+    logging.debug("tqstsc(%d, stoich_array, &mm, &error)" % sc)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    stoi = stoichiometry_list(stoich_array, tqnosc())
+    logging.warning("// (tqstsc) stoich = %s" % ", ".join([str(x) for x in stoi]))
+    logging.warning("// (tqstsc) mm = %f" % mm)
+    return (stoi, mm)
+
+
+# ---------------------------------------------------------------------------
+# Phases
+
+def tqinp(str name):
+    """tqinp(str name)
+
+    Get the zero-based index number of a specified phase.
+
+    name: the phase name, which may be abbreviated as long as it designates
+    one phase. Returns the zero-based index of the phase.
+    """
+    cdef int32_t error = 0
+    cdef int32_t result = 0
+    cdef bytes c_name = ascii_bytes(name)
+    logging.debug("int result")
+    logging.debug("char* chr_name = %s" % name)
+    TQINP(c_name, strlen(c_name), &result, &error)
+    logging.debug("tqinp(chr_name, &result, &error)")
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqinp) result = %d" % result)
+    return result - 1
+
+
+def tqgnp(int indexp):
+    """tqgnp(int indexp)
+
+    Get the name of a specified phase.
+
+    indexp: the zero-based index of the phase. Returns the phase name.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef char result[NAME_WIDTH]
+    memset(result, 0, sizeof(result))
+    logging.debug("char result[25]")
+    TQGNP(&ph, result, NAME_WIDTH, &error)
+    trim_buffer(result, NAME_WIDTH)
+    logging.debug("tqgnp(%d, result, &error)" % ph)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    text = tounicode(result)
+    logging.warning("// (tqgnp) result = %s" % text)
+    return text
+
+
+def tqmodl(int indexp):
+    """tqmodl(int indexp)
+
+    Get the solution model name for the specified phase
+
+    indexp: the zero-based index of the phase. Returns the SolutionModel
+    member of the phase: PURE for a stoichiometric phase, otherwise the model
+    code, followed by M when the phase has magnetic terms.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef char result[NAME_WIDTH]
+    memset(result, 0, sizeof(result))
+    logging.debug("char result[25]")
+    TQMODL(&ph, result, NAME_WIDTH, &error)
+    trim_buffer(result, NAME_WIDTH)
+    logging.debug("tqmodl(%d, result, &error)" % ph)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    text = tounicode(result)
+    logging.warning("// (tqmodl) result = %s" % text)
+    return SolutionModel[text]
+
+
+def tqnop():
+    """tqnop()
+
+    Get the total number of phases.
+
+    Phase indices run from 0 to this number less one.
+    """
+    cdef int32_t error = 0
+    cdef int32_t result = 0
+    logging.debug("int result")
+    TQNOP(&result, &error)
+    logging.debug("tqnop(&result, &error)")
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqnop) result = %d" % result)
+    return result
+
+
+# ---------------------------------------------------------------------------
+# Phase constituents
+
+def tqinpc(str name, int indexp):
+    """tqinpc(str name, int indexp)
+
+    Get the zero-based index number of the specified phase constituent.
+
+    name: the constituent name, which may be abbreviated as long as it
+    designates one constituent of the phase; indexp: the zero-based index of
+    the phase. Returns the zero-based index of the constituent in the phase.
+    """
+    cdef int32_t error = 0
+    cdef int32_t result = 0
+    cdef bytes c_name = ascii_bytes(name)
+    cdef int32_t ph = shifted(indexp)
+    logging.debug("int result")
+    logging.debug("char* chr_name = %s" % name)
+    TQINPC(c_name, strlen(c_name), &ph, &result, &error)
+    logging.debug("tqinpc(chr_name, %d, &result, &error)" % ph)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqinpc) result = %d" % result)
+    return result - 1
+
+
+def tqgnpc(int indexp, int indexc):
+    """tqgnpc(int indexp, int indexc)
+
+    Get the name of the specified phase constituent.
+
+    indexp: the zero-based index of the phase; indexc: the zero-based index
+    of the constituent in the phase (any value for a stoichiometric phase).
+    Returns the constituent name.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t pc = shifted(indexc)
+    cdef char result[NAME_WIDTH]
+    memset(result, 0, sizeof(result))
+    logging.debug("char result[25]")
+    TQGNPC(&ph, &pc, result, NAME_WIDTH, &error)
+    trim_buffer(result, NAME_WIDTH)
+    logging.debug("tqgnpc(%d, %d, result, &error)" % (ph, pc))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    text = tounicode(result)
+    logging.warning("// (tqgnpc) result = %s" % text)
+    return text
+
+
+def tqpcis(int indexp, int indexc):
+    """tqpcis(int indexp, int indexc)
+
+    Check if the specified phase constituent is permitted as an incoming
+    species for SUBS phases.
+
+    indexp: the zero-based index of the phase; indexc: the zero-based index
+    of the constituent. Returns True when the constituent may be given an
+    incoming amount.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t pc = shifted(indexc)
+    cdef int32_t temp = 0
+    logging.debug("int temp")
+    TQPCIS(&ph, &pc, &temp, &error)
+    logging.debug("tqpcis(%d, %d, &temp, &error)" % (ph, pc))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    permitted = temp != 0
+    logging.warning("// (tqpcis) result = %d" % permitted)
+    return permitted
+
+
+def tqnopc(int indexp):
+    """tqnopc(int indexp)
+
+    Get the total number of constituents in the specified phase.
+
+    indexp: the zero-based index of the phase. A stoichiometric phase has one
+    constituent.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t result = 0
+    logging.debug("int result")
+    TQNOPC(&ph, &result, &error)
+    logging.debug("tqnopc(%d, &result, &error)" % ph)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqnopc) result = %d" % result)
+    return result
+
+
+def tqstpc(int indexp, int indexc):
+    """tqstpc(int indexp, int indexc)
+
+    Get the stoichiometry and molecular mass of the specified phase constituent.
+
+    indexp: the zero-based index of the phase; indexc: the zero-based index
+    of the constituent. Returns the tuple (stoi, wmass): the amounts of the
+    system components in one mole of the constituent, in system-component
+    order, and the mass of one mole of it in the current amount unit (1.0
+    while the unit is mol).
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t pc = shifted(indexc)
+    cdef double mm = 0.0
+    cdef double stoich_array[STOICHIOMETRY_WIDTH]
+    memset(stoich_array, 0, sizeof(stoich_array))
+    logging.debug("double mm")
+    logging.debug("double stoich_array[72]")
+    TQSTPC(&ph, &pc, stoich_array, &mm, &error)
+    logging.debug("tqstpc(%d, %d, stoich_array, &mm, &error)" % (ph, pc))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    stoi = stoichiometry_list(stoich_array, tqnosc())
+    logging.warning("// (tqstpc) stoich = %s" % ", ".join([str(x) for x in stoi]))
+    logging.warning("// (tqstpc) mm = %f" % mm)
+    return (stoi, mm)
+
+
+def tqchar(int indexp, int indexc):
+    """tqchar(int indexp, int indexc)
+
+    Get the charge of a phase constituent.
+
+    indexp: the zero-based index of the phase; indexc: the zero-based index
+    of the constituent. Returns the charge as a float (0.0 for the
+    constituent of a stoichiometric phase).
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t pc = shifted(indexc)
+    cdef double result = 0.0
+    logging.debug("double result")
+    TQCHAR(&ph, &pc, &result, &error)
+    logging.debug("tqchar(%d, %d, &result, &error)" % (ph, pc))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqchar) result = %f" % result)
+    return result
+
+
+# ---------------------------------------------------------------------------
+# Sublattices
+
+def tqinlc(str name, int indexp, int indexl):
+    """tqinlc(str name, int indexp, int indexl)
+
+    Get the index number of the specified sublattice constituent.
+
+    name: the sublattice-constituent name, which may be abbreviated as long as
+    it designates one constituent of the sublattice (for a stoichiometric
+    phase a phase name); indexp: the zero-based index of the phase; indexl:
+    the zero-based index of the sublattice. Returns the zero-based index of
+    the constituent in the sublattice.
+    """
+    cdef int32_t error = 0
+    cdef int32_t result = 0
+    cdef bytes c_name = ascii_bytes(name)
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t sl = shifted(indexl)
+    logging.debug("int result")
+    logging.debug("char* chr_name = %s" % name)
+    TQINLC(c_name, strlen(c_name), &ph, &sl, &result, &error)
+    logging.debug("tqinlc(chr_name, %d, %d, &result, &error)" % (ph, sl))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqinlc) result = %d" % result)
+    return result - 1
+
+
+def tqgnlc(int indexp, int indexl, int indexc):
+    """tqgnlc(int indexp, int indexl, int indexc)
+
+    Get the name of the specified sublattice constituent.
+
+    indexp: the zero-based index of the phase; indexl: the zero-based index of
+    the sublattice; indexc: the zero-based index of the constituent in the
+    sublattice. For a stoichiometric phase the only sublattice constituent is
+    the phase itself.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t sl = shifted(indexl)
+    cdef int32_t lc = shifted(indexc)
+    cdef char result[NAME_WIDTH]
+    memset(result, 0, sizeof(result))
+    logging.debug("char result[25]")
+    TQGNLC(&ph, &sl, &lc, result, NAME_WIDTH, &error)
+    trim_buffer(result, NAME_WIDTH)
+    logging.debug("tqgnlc(%d, %d, %d, result, &error)" % (ph, sl, lc))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    text = tounicode(result)
+    logging.warning("// (tqgnlc) result = %s" % text)
+    return text
+
+
+def tqnosl(int indexp):
+    """tqnosl(int indexp)
+
+    Get the number of sublattices of the specified phase.
+
+    indexp: the zero-based index of the phase. A phase without sublattices
+    counts as one sublattice.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t result = 0
+    logging.debug("int result")
+    TQNOSL(&ph, &result, &error)
+    logging.debug("tqnosl(%d, &result, &error)" % ph)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqnosl) result = %d" % result)
+    return result
+
+
+def tqnolc(int indexp, int indexl):
+    """tqnolc(int indexp, int indexl)
+
+    Get the number of sublattice constituents of the specified sublattice.
+
+    indexp: the zero-based index of the phase; indexl: the zero-based index of
+    the sublattice.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t sl = shifted(indexl)
+    cdef int32_t result = 0
+    logging.debug("int result")
+    TQNOLC(&ph, &sl, &result, &error)
+    logging.debug("tqnolc(%d, %d, &result, &error)" % (ph, sl))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqnolc) result = %d" % result)
+    return result
+
+
+# ---------------------------------------------------------------------------
+# Statuses of phases and phase constituents
+
+def tqgsp(int indexp):
+    """tqgsp(int indexp)
+
+    Get the status of a specified phase.
+
+    indexp: the zero-based index of the phase. Returns a Status member:
+    ENTERED when at least one constituent is entered, else DORMANT when at
+    least one is dormant, else ELIMINATED.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef char result[NAME_WIDTH]
+    memset(result, 0, sizeof(result))
+    logging.debug("char result[25]")
+    TQGSP(&ph, result, NAME_WIDTH, &error)
+    trim_buffer(result, NAME_WIDTH)
+    logging.debug("tqgsp(%d, result, &error)" % ph)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    text = tounicode(result)
+    logging.warning("// (tqgsp) result = %s" % text)
+    return Status[text]
+
+
+def tqcsp(int indexp, status):
+    """tqcsp(int indexp, status)
+
+    Change the status of the specified phase.
+
+    indexp: the zero-based index of the phase; status: a Status member, given
+    to every constituent of the phase.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph
+    cdef bytes stt
+    if not isinstance(status, Status):
+        raise TypeError("Invalid status type. Status expected.")
+    stt = status.name.encode("ascii")
+    ph = shifted(indexp)
+    logging.debug("char* stt = %s" % status.name)
+    TQCSP(&ph, stt, strlen(stt), &error)
+    logging.debug("tqcsp(%d, stt, &error)" % ph)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqgspc(int indexp, int indexc):
+    """tqgspc(int indexp, int indexc)
+
+    Get the status of the specified phase constituent.
+
+    indexp: the zero-based index of the phase; indexc: the zero-based index
+    of the constituent (any value for a stoichiometric phase). Returns a
+    Status member.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t pc = shifted(indexc)
+    cdef char result[NAME_WIDTH]
+    memset(result, 0, sizeof(result))
+    logging.debug("char result[25]")
+    TQGSPC(&ph, &pc, result, NAME_WIDTH, &error)
+    trim_buffer(result, NAME_WIDTH)
+    logging.debug("tqgspc(%d, %d, result, &error)" % (ph, pc))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    text = tounicode(result)
+    logging.warning("// (tqgspc) result = %s" % text)
+    return Status[text]
+
+
+def tqcspc(int indexp, int indexc, status):
+    """tqcspc(int indexp, int indexc, status)
+
+    Change the status of a specified phase constituent.
+
+    indexp: the zero-based index of the phase; indexc: the zero-based index
+    of the constituent; status: a Status member. The change carries over to
+    the species and phases that depend on the constituent.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph, pc
+    cdef bytes stt
+    if not isinstance(status, Status):
+        raise TypeError("Invalid status type. Status expected.")
+    stt = status.name.encode("ascii")
+    ph = shifted(indexp)
+    pc = shifted(indexc)
+    logging.debug("char* stt = %s" % status.name)
+    TQCSPC(&ph, &pc, stt, strlen(stt), &error)
+    logging.debug("tqcspc(%d, %d, stt, &error)" % (ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 

@@ -205,11 +205,20 @@ void compare_species(const std::string& file, const std::string& label, int32_t 
         }
     }
     if (const Json* m = ref.find("G_magnetic_J_per_mol")) {
+        // The reader takes a stored antiferromagnetic factor within 1e-6 of
+        // 1/3 (files write 0.333333) as 1/3 exactly; the other program uses
+        // the digits as written. Where the factor was taken as 1/3, the term
+        // must match the reference when evaluated with the written digits.
+        const int32_t p = SPECIES_PHASE(i);
+        const int32_t row = p <= NUM_SOLUTION_PHASES ? PHASE_FIRST(p) : i;
+        const double factor = MAGNETIC_STRUCTURE(row, 2);
         for (const auto& [tkey, value] : m->members) {
             const double T = std::atof(tkey.c_str());
             CURRENT_TEMPERATURE = EVAL_TEMPERATURE = T;
             CURRENT_RT = GAS_CONSTANT * T;
-            ADD_MAGNETIC_CONTRIBUTION(SPECIES_PHASE(i), -i);
+            if (factor == 1.0 / 3.0) MAGNETIC_STRUCTURE(row, 2) = 0.333333;
+            ADD_MAGNETIC_CONTRIBUTION(p, -i);
+            MAGNETIC_STRUCTURE(row, 2) = factor;
             // The term is R T ln(beta+1) g: compare at the other program's R.
             const double got = PHASE_PROPERTY_WORK(4) * PEER_R * T;
             const double expected = value.number;

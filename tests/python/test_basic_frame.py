@@ -32,7 +32,10 @@ FUNCTION_ORDER = (
 BUILT = ["enable_logging", "disable_logging", "tqini", "tqcprt", "tqvers", "tqconf", "tqsize",
          "tqused", "tqgio", "tqcio", "tqrfil", "tqrcst", "tqopen", "tqwstr", "tqopna", "tqopnt",
          "tqclos", "tqgtrh",
-         "tqgsu", "tqcsu"]
+         "tqgsu", "tqcsu",
+         "tqinsc", "tqgnsc", "tqcnsc", "tqnosc", "tqstsc", "tqinp", "tqgnp", "tqmodl", "tqnop",
+         "tqinpc", "tqgnpc", "tqpcis", "tqnopc", "tqstpc", "tqchar", "tqinlc", "tqgnlc", "tqnosl",
+         "tqnolc", "tqgsp", "tqcsp", "tqgspc", "tqcspc"]
 
 
 def test_namespace_holds_imports_and_functions_in_definition_order():
