@@ -122,6 +122,43 @@ TQ_EXPORT void TQCSP(int32_t* PH, const char* STATUS, int64_t STATUS_len, int32_
 TQ_EXPORT void TQGSPC(int32_t* PH, int32_t* PC, char* STATUS, int64_t STATUS_len, int32_t* ERR);
 TQ_EXPORT void TQCSPC(int32_t* PH, int32_t* PC, const char* STATUS, int64_t STATUS_len, int32_t* ERR);
 
+/* Thermodynamic data of phase constituents (text data-files). */
+TQ_EXPORT void TQGDAT(int32_t* INDEXP, int32_t* INDEXC, const char* OPTION, int64_t OPTION_len, int32_t* INDEXR,
+                      int32_t* NVALV, double* VALS, int32_t* ERR);
+TQ_EXPORT void TQCDAT(int32_t* I1, int32_t* I2, int32_t* I3, int32_t* I4, int32_t* I5, double* VAL, int32_t* ERR);
+
+/* Ternary exceptions. */
+TQ_EXPORT void TQNEXC(int32_t* INDEXP, int32_t* NEXC, int32_t* ERR);
+TQ_EXPORT void TQEKTM(int32_t* INDEXP, int32_t* INDEXE, int32_t* INDEXN, int32_t* INDEXT, int32_t* INDEXA,
+                      int32_t* ERR);
+
+/* Named functions of the function block. */
+TQ_EXPORT void TQNFCT(int32_t* NFUNC, int32_t* ERR);
+TQ_EXPORT void TQLFCT(int32_t* NFUNC, char* NAMES, int64_t NAMES_len, int32_t* LENGTHS, int32_t* ERR);
+TQ_EXPORT void TQIFCT(int32_t* INDEXF, char* NAME, int64_t NAME_len, int32_t* LGTFCT, int32_t* ERR);
+TQ_EXPORT void TQEFCT(int32_t* INDEXF, int32_t* NOEXPR, int32_t* ERR);
+TQ_EXPORT void TQGFCT(int32_t* INDEXF, int32_t* INDEXC, const char* OPTION, int64_t OPTION_len, int32_t* INDEXR,
+                      int32_t* NOVALS, double* VALUES, int32_t* ERR);
+TQ_EXPORT void TQCFCT(int32_t* INDEXF, int32_t* INDEXC, const char* OPTION, int64_t OPTION_len, int32_t* INDEXR,
+                      int32_t* INDEXX, double* VALUE, int32_t* ERR);
+
+/* Function sums of constituents. */
+TQ_EXPORT void TQGSUM(int32_t* INDEXP, int32_t* INDEXC, const char* OPTION, int64_t OPTION_len, int32_t* NOVALS,
+                      double* VALS, char* CHRFCT, int64_t CHRFCT_len, int32_t* ERR);
+TQ_EXPORT void TQCSUM(int32_t* INDEXP, int32_t* INDEXC, const char* OPTION, int64_t OPTION_len, int32_t* NVAL,
+                      double* VALUE, int32_t* ERR);
+
+/* Excess parameters; VALA of TQGPAR has 20 rows (one per expression). */
+TQ_EXPORT void TQNPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* NPAR, int32_t* ERR);
+TQ_EXPORT void TQLPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* NOPAR, char* CHRPAR,
+                      int64_t CHRPAR_len, int32_t* LGTPAR, int32_t* ERR);
+TQ_EXPORT void TQIPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* INDEXX, char* CHRPAR,
+                      int64_t CHRPAR_len, int32_t* LGTPAR, int32_t* NOEXPR, int32_t* ERR);
+TQ_EXPORT void TQGPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* INDEXX, int32_t* NOEXPR,
+                      int32_t* NVALA, double* VALA, int32_t* ERR);
+TQ_EXPORT void TQAPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* NCODE, int32_t* INDICES,
+                      int32_t* NEXPR, int32_t* ERR);
+
 #ifdef __cplusplus
 }
 #endif

@@ -446,7 +446,9 @@ bool read_model_data(int32_t p, int32_t unit) {
             for (int32_t k = F; k <= last; ++k)
                 for (int c = 1; c <= 4; ++c) QUADRUPLET_COORDINATION(k, c) = SNAP_RATIO(QUADRUPLET_COORDINATION(k, c));
             int32_t zero = 0;
+            EXCESS_READ_STATUS = 0;
             READ_INTERACTION_LISTS(p, zero, unit);
+            if (EXCESS_READ_STATUS == 1) return false;
         }
     }
     if (PHASE_NPCON(p) > 1) {

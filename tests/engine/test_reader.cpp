@@ -134,48 +134,37 @@ protected:
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Every shared data-file either loads or fails cleanly with the data-file
-// messages; until the model-data readers exist, files with model data fail
-// with the name of their first phase that has some.
-TEST_F(Reader, SharedFilesLoadOrFailCleanly) {
+// Every shared data-file loads, with its phases and constituents.
+TEST_F(Reader, EverySharedFileLoads) {
     if (!have_shared()) GTEST_SKIP() << "shared data-files not found at " << shared_data;
     struct Case {
         const char* file;
-        int32_t err;           // 0: loads
-        const char* failed;    // phase named by message 110
-        int32_t phases;        // TQNOP after a successful load
+        int32_t phases;        // TQNOP
         int32_t constituents;  // sum of TQNOPC
     };
     const Case cases[] = {
-        {"CO.dat", 0, "", 5, 16},
-        {"HO.dat", 0, "", 3, 11},
-        {"CsI-Pham.dat", 110, "LIQUID", 0, 0},
-        {"CsTe-2.dat", 110, "IONIC_LIQUID", 0, 0},
-        {"WAuArO-1.dat", 110, "Delete", 0, 0},
-        {"NobleMetals-Kaye.dat", 110, "FCCN", 0, 0},
-        {"PdRuTcMo.dat", 110, "FCCN", 0, 0},
-        {"AlMg-Liang.dat", 110, "LIQUID", 0, 0},
-        {"ZIRC_no_liq.dat", 110, "IONIC_LIQ", 0, 0},
-        {"CuFeC-Kang.dat", 110, "Liquid", 0, 0},
-        {"ClAlNa.dat", 110, "MSsoln", 0, 0},
-        {"ZrFeKClNaFOLi.dat", 110, "testsoln", 0, 0},
+        {"AlMg-Liang.dat", 14, 39},        {"CO.dat", 5, 16},
+        {"ClAlNa.dat", 9, 19},             {"CsI-Pham.dat", 9, 16},
+        {"CsTe-1.dat", 14, 30},            {"CsTe-2.dat", 1, 3},
+        {"CuFeC-Kang.dat", 10, 26},        {"FeMnCaS-1.dat", 13, 51},
+        {"FeMnCaS-2.dat", 12, 42},         {"HO.dat", 3, 11},
+        {"NobleMetals-Kaye.dat", 17, 43},  {"PdRuTcMo.dat", 50, 167},
+        {"WAuArNeO-1.dat", 6, 10},         {"WAuArNeO-2.dat", 7, 14},
+        {"WAuArO-1.dat", 5, 8},            {"WAuArO-2.dat", 5, 8},
+        {"ZIRC-noSUBI.dat", 50, 245},      {"ZIRC-test64.dat", 2, 50},
+        {"ZIRC_no_liq.dat", 51, 298},      {"ZIRC_no_liq_mod1.dat", 51, 298},
+        {"ZIRC_no_liq_mod2.dat", 51, 298}, {"ZrFeKClNaFOLi.dat", 17, 31},
+        {"ZrH-Dupin.dat", 18, 28},         {"ternaryMiscibility-Kaye.dat", 11, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         SetUp();
-        const int32_t err = load(shared_data + c.file);
-        EXPECT_EQ(err, c.err) << message_lines();
-        if (c.err == 0) {
-            EXPECT_EQ(LIBRARY_STATE, 2);
-            EXPECT_EQ(number_of_phases(), c.phases);
-            int32_t total = 0;
-            for (int32_t ph = 1; ph <= number_of_phases(); ++ph) total += number_of_constituents(ph);
-            EXPECT_EQ(total, c.constituents);
-        } else {
-            EXPECT_EQ(LIBRARY_STATE, 1);
-            EXPECT_EQ(DATAFILE_KIND, 1);
-            EXPECT_NE(message_lines().find(std::string("<") + c.failed + ">"), std::string::npos) << message_lines();
-        }
+        ASSERT_EQ(load(shared_data + c.file), 0) << message_lines();
+        EXPECT_EQ(LIBRARY_STATE, 2);
+        EXPECT_EQ(number_of_phases(), c.phases);
+        int32_t total = 0;
+        for (int32_t ph = 1; ph <= number_of_phases(); ++ph) total += number_of_constituents(ph);
+        EXPECT_EQ(total, c.constituents);
     }
 }
 

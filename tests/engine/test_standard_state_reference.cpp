@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -273,8 +274,24 @@ TEST(StandardStateReference, GibbsEnergyOfEveryLoadedFile) {
                 }
                 for (const auto& [name, data] : species->members) {
                     int32_t found = 0;
-                    for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p) && !found; ++i)
-                        if (species_name(i) == clean(name)) found = i;
+                    // The other program names the neutral species of a SUBI
+                    // phase, which the file repeats after every cation, NAME,
+                    // NAME#dup2, NAME#dup3 ...; it drops the first character
+                    // of those names (written with a "*" marker), and where
+                    // nothing is left it says "<unnamed species K (SUBI
+                    // neutral)>", K the position in the phase.
+                    int unnamed = 0;
+                    if (std::sscanf(name.c_str(), "<unnamed species %d", &unnamed) == 1) {
+                        if (unnamed >= 1 && PHASE_FIRST(p) + unnamed - 1 <= PHASE_LAST(p))
+                            found = PHASE_FIRST(p) + unnamed - 1;
+                    } else {
+                        const auto dup = name.find("#dup");
+                        int occurrence = dup == std::string::npos ? 1 : std::atoi(name.c_str() + dup + 4);
+                        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p) && !found; ++i)
+                            if (species_name(i) == clean(name) && --occurrence == 0) found = i;
+                        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p) && !found; ++i)
+                            if (species_name(i).substr(1) == clean(name)) found = i;
+                    }
                     if (!found) {
                         unmatched.push_back(file + " " + key + ":" + name);
                         continue;
