@@ -142,6 +142,7 @@ TEST_F(Sublattice, SharedFilesLoadWithTheirModelData) {
 // stays), lookup by leading part, the refusals.
 TEST_F(Sublattice, RoutinesOnATwoSublatticePhase) {
     RequireZrH();
+    if (IsSkipped() || HasFatalFailure()) return;
     const int32_t ph = phase_index("ZR2H");
     ASSERT_GT(ph, 0);
     EXPECT_EQ(sublattices(ph), 2);
@@ -164,6 +165,7 @@ TEST_F(Sublattice, RoutinesOnATwoSublatticePhase) {
 
 TEST_F(Sublattice, PhasesWithoutSublatticesAndStoichiometricPhases) {
     RequireZrH();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The gas phase: one sublattice of its constituents.
     const int32_t gas = phase_index("gas_ideal");
     ASSERT_GT(gas, 0);
@@ -201,6 +203,7 @@ TEST_F(Sublattice, PhasesWithoutSublatticesAndStoichiometricPhases) {
 // its numbers 1 and 3. Running numbers and shifts.
 TEST_F(Sublattice, SiteNumbersAndRunningNumbers) {
     RequireZrH();
+    if (IsSkipped() || HasFatalFailure()) return;
     const int32_t q = phase_index("ZR2H") + PHASE_INDEX_OFFSET;
     EXPECT_DOUBLE_EQ(SUBLATTICE_SITES(q, 1), 2.0 / 3.0);
     EXPECT_DOUBLE_EQ(SUBLATTICE_SITES(q, 2), 1.0 / 3.0);
