@@ -75,6 +75,11 @@ extern int32_t PLOT_UNIT;
 extern int32_t MESSAGE_LANGUAGE;
 extern FArray1<FChar<77>, 1, 10> MESSAGE_LINES;
 extern FChar<156> LINE_BUFFER;
+// Work items of the interaction texts built in LINE_BUFFER: the text's length,
+// the interaction's number, the extra width of an inserted number.
+extern int32_t PARAMETER_TEXT_LENGTH;
+extern int32_t PARAMETER_NUMBER;
+extern int32_t INSERTED_EXTRA_WIDTH;
 extern FChar<78> NAME_WORK;
 extern int32_t DATAFILE_UNIT;
 extern bool ASCII_DATA_LOADED;
