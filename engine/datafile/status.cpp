@@ -189,6 +189,9 @@ void TQCSPC(int32_t* PH, int32_t* PC, const char* STATUS, int64_t STATUS_len, in
             if (r < 1 || r > NUM_SOLUTION_PHASES) continue;
             const int32_t t = PHASE_FIRST(r) + (s - PHASE_FIRST(q));
             if (t <= PHASE_END(r)) change_status(t, c);
+            // The copy's pairs and quadruplets follow its members as the
+            // phase's own do, so the two stay alike.
+            if ((PHASE_FLAGS(r, 3) & 1) != 0) follow_members(r);
         }
     });
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine_state.hpp"
 #include "thermocore.h"
@@ -136,4 +137,62 @@ TEST_F(Status, Refusals) {
     EXPECT_EQ(change_phase(1, "DORMANT"), 0);
     EXPECT_EQ(constituent_status(1, 3), "ENTERED");
     EXPECT_EQ(constituent_status(1, 4), "DORMANT");
+}
+
+// Eliminating a basic constituent of a SUBG or SUBQ liquid eliminates every
+// pair and quadruplet built from it, and the corresponding species of a copy
+// of the phase; entering it again leaves them eliminated. CuFeC-Kang holds
+// its SUBG liquid twice (pairs only), ClAlNa's SUBQ liquid has quadruplets.
+TEST(StatusPropagation, PairsQuadrupletsAndCopiesFollowTheirMembers) {
+    struct Case {
+        const char* file;
+        int32_t ph;  // the liquid, as a caller counts phases
+        bool has_copy, has_quadruplets;
+    };
+    for (const Case& c : {Case{"CuFeC-Kang.dat", 1, true, false}, Case{"ClAlNa.dat", 2, false, true}}) {
+        SCOPED_TRACE(c.file);
+        int32_t err = 0, zero = 0;
+        TQAHS(&err);
+        TQCIO("ERROR", 5, &zero, &err);
+        const std::string path = shared_data + c.file;
+        if (!fs::exists(path)) GTEST_SKIP() << "shared data-files not found at " << shared_data;
+        int32_t unit = 10;
+        TQOPNA(path.data(), static_cast<int64_t>(path.size()), &unit, &err);
+        TQRFIL(&err);
+        int32_t e2 = 0;
+        TQCLOS(&unit, &e2);
+        ASSERT_EQ(err, 0);
+
+        const int32_t q = c.ph + PHASE_INDEX_OFFSET;
+        ASSERT_GT(PAIR_SPECIES_LAST(q), PHASE_LAST(q));
+        ASSERT_EQ(PHASE_END(q) > PAIR_SPECIES_LAST(q), c.has_quadruplets);
+        ASSERT_EQ(PHASE_COPY_COUNT(q) >= 1, c.has_copy);
+        const int32_t removed = PHASE_FIRST(q);  // basic constituent 1
+
+        ASSERT_EQ(change_constituent(c.ph, 1, "ELIMINATED"), 0);
+        int pairs_hit = 0, quads_hit = 0;
+        for (int32_t k = PHASE_LAST(q) + 1; k <= PHASE_END(q); ++k) {
+            SCOPED_TRACE(k);
+            const bool pair = k <= PAIR_SPECIES_LAST(q);
+            bool hit = false;
+            for (int32_t col : pair ? std::vector<int32_t>{1, 3} : std::vector<int32_t>{1, 2, 3, 4})
+                hit = hit || QUADRUPLET_MEMBER_SPECIES(k, col) == removed;
+            EXPECT_EQ(CONSTITUENT_STATUS(k) == '#', hit);
+            (pair ? pairs_hit : quads_hit) += hit;
+            if (c.has_copy) {
+                const int32_t twin = PHASE_FIRST(PHASE_COPY(q, 1)) + (k - PHASE_FIRST(q));
+                EXPECT_EQ(CONSTITUENT_STATUS(twin), CONSTITUENT_STATUS(k));
+            }
+        }
+        EXPECT_GT(pairs_hit, 0);
+        EXPECT_EQ(quads_hit > 0, c.has_quadruplets);
+        if (c.has_copy) EXPECT_EQ(CONSTITUENT_STATUS(PHASE_FIRST(PHASE_COPY(q, 1))), '#');
+
+        ASSERT_EQ(change_constituent(c.ph, 1, "ENTERED"), 0);
+        EXPECT_EQ(constituent_status(c.ph, 1), "ENTERED");
+        int still_eliminated = 0;
+        for (int32_t k = PHASE_LAST(q) + 1; k <= PHASE_END(q); ++k)
+            still_eliminated += CONSTITUENT_STATUS(k) == '#';
+        EXPECT_EQ(still_eliminated, pairs_hit + quads_hit);
+    }
 }
