@@ -96,6 +96,18 @@ void put_extra(int32_t n, const double* coeff, const double* expo) {
     put(second, b);
 }
 
+// The extra terms of heat-capacity row r of CP_WORK, whose range f holds
+// their count and exponents (written as the data-file gives them).
+void put_cp_extra(int32_t r, int32_t f) {
+    const int32_t m = std::clamp(EXTRA_TERM_COUNT(f), 0, 6);
+    double c[6], e[6];
+    for (int j = 1; j <= m; ++j) {
+        c[j - 1] = CP_WORK(r, 4 + j);
+        e[j - 1] = UNSHIFT_EXPONENT(EXTRA_EXPONENT(f, j));
+    }
+    put_extra(m, c, e);
+}
+
 // L-ROW(n): n integers as I4 and up to four reals, then lines of five reals.
 void put_row(const int32_t* iv, int ni, const double* rv, int nr) {
     char text[64];
@@ -178,13 +190,7 @@ void write_function_block() {
         const int32_t n = std::min(FUNCTION_RANGE_COUNT(k), MAX_SPECIES_RANGES);
         for (int32_t r = 1; r <= n; ++r) {
             put_g15({RANGE_TMAX(r), CP_WORK(r, 1), CP_WORK(r, 2), CP_WORK(r, 3), CP_WORK(r, 4)});
-            const int32_t m = std::clamp(EXTRA_TERM_COUNT(r), 0, 6);
-            double c[6], e[6];
-            for (int j = 1; j <= m; ++j) {
-                c[j - 1] = CP_WORK(r, 4 + j);
-                e[j - 1] = UNSHIFT_EXPONENT(EXTRA_EXPONENT(r, j));
-            }
-            put_extra(m, c, e);
+            put_cp_extra(r, r);
         }
         STAGE_FUNCTION_RANGES(k, 3);
     }
@@ -288,15 +294,7 @@ void write_gibbs_data(int32_t s) {
             const int32_t f = first + r - 1;
             put_g15({RANGE_TMAX(f), CP_WORK(r, 1), CP_WORK(r, 2), CP_WORK(r, 3), CP_WORK(r, 4)});
             if (r < n) put_g15({TRANSITION_ENTHALPY(r)});
-            if (GIBBS_DATA_TYPE(s) > 9) {
-                const int32_t m = std::clamp(EXTRA_TERM_COUNT(f), 0, 6);
-                double c[6], e[6];
-                for (int q = 1; q <= m; ++q) {
-                    c[q - 1] = CP_WORK(r, 4 + q);
-                    e[q - 1] = UNSHIFT_EXPONENT(EXTRA_EXPONENT(f, q));
-                }
-                put_extra(m, c, e);
-            }
+            if (GIBBS_DATA_TYPE(s) > 9) put_cp_extra(r, f);
         }
         return;
     }
@@ -740,13 +738,9 @@ void TQWASC(const char* FILE, int64_t FILE_len, int32_t* ERR) {
             REPORT_MESSAGE(1000, " ", 1, 0, *ERR);
             return;
         }
-        const std::string_view full = field_view(FILE, FILE_len);
-        const std::string_view trimmed = full.substr(0, static_cast<std::size_t>(TRIMMED_LENGTH(full)));
-        const std::string_view path = trimmed == " " ? std::string_view() : trimmed;
         // An existing file is written from its start; a missing one is created.
-        if (unitio::open_unit(OUT_UNIT, path, unitio::FileStatus::Replace) != unitio::STATUS_OK) {
-            const std::string_view text = full.empty() ? std::string_view(" ") : trimmed;
-            REPORT_MESSAGE(107, text, static_cast<int32_t>(text.size()), 0, *ERR);
+        if (!open_unit_or_report(OUT_UNIT, FILE, FILE_len, unitio::FileStatus::Replace, unitio::Form::Formatted,
+                                 unitio::Access::Sequential, ERR)) {
             return;
         }
         int32_t status = WRITE_ASCII_DATA_FILE();

@@ -24,6 +24,25 @@ void SET_UP_SPECIES_RANGES(int32_t s);
 // The species' Gibbs energy refers to named functions of the function block.
 bool HAS_FUNCTION_DATA(int32_t s);
 
+// Index checks of the routines that take a caller's phase and constituent.
+// checked_phase: the internal phase index, or 0 after message 402.
+// checked_phase_with_constituents: the same, and a solution phase must have
+// constituents (0 after message 403 with the value 1).
+// checked_species: the species of constituent pc of checked phase q (a
+// stoichiometric phase's own species whatever pc), or 0 after message 403.
+int32_t checked_phase(int32_t ph, int32_t& err);
+int32_t checked_phase_with_constituents(int32_t ph, int32_t& err);
+int32_t checked_species(int32_t q, int32_t pc, int32_t& err);
+
+// The species of phase q's constituents, first..last (a stoichiometric
+// phase: its own species).
+void phase_constituent_range(int32_t q, int32_t& first, int32_t& last);
+
+// The name a lookup compares: the caller's name without leading blanks, in
+// NAME_WORK, and its first n characters as work (n = its length without
+// trailing blanks, at least 1). False after message 301 when n > 27.
+bool lookup_work_name(std::string_view name, std::string_view& work, int32_t& n, int32_t& err);
+
 // Finds a phase (first <= 0) or a species of first..last by a name or an
 // unambiguous leading part of one; reports 301..306 itself.
 void LOOKUP_NAME(int32_t& index, std::string_view name, int32_t first, int32_t last, int32_t& err);

@@ -49,6 +49,24 @@ bool read_code(int32_t unit, int32_t& N, bool& ends, bool magnetic = false) {
     return true;
 }
 
+// Opens the next term of an excess list in row g: reads its code N and
+// keeps it in EXCESS_TERM_CODE(g). Answers false after a failed read or for a
+// row beyond the table; `ends` is set instead when N ends the list.
+bool open_excess_term(int32_t unit, int32_t g, int32_t& N, bool& ends) {
+    if (!read_code(unit, N, ends)) return false;
+    if (ends) return true;
+    if (!count_in_range(g, 1, EXCESS_ROW_END - 1)) return false;
+    EXCESS_TERM_CODE(g) = N;
+    return true;
+}
+
+// The K coefficients of excess row r, and of its second row when the term
+// has one.
+void read_coeff_row(DataFileRead& rd, int32_t r, int32_t K, bool second) {
+    rd.reals(EXCESS_COEFFS.ptr(r, 1), K, EXCESS_COEFFS.rows);
+    if (second) rd.reals(EXCESS_COEFFS_2.ptr(r, 1), K, EXCESS_COEFFS_2.rows);
+}
+
 // Members of phase p named by running numbers (sublattice phases) or by
 // constituent numbers (other phases).
 int32_t member_count(int32_t p) {
@@ -138,8 +156,7 @@ bool read_redlich_kister(int32_t p, int32_t& g, int32_t unit) {
         if (EXCESS_ROW_END - g < rows) return false;
         for (int32_t r = g; r < g + n; ++r) {
             DataFileRead rd(unit);
-            rd.reals(EXCESS_COEFFS.ptr(r, 1), K, EXCESS_COEFFS.rows);
-            if (N >= 100) rd.reals(EXCESS_COEFFS_2.ptr(r, 1), K, EXCESS_COEFFS_2.rows);
+            read_coeff_row(rd, r, K, N >= 100);
             if (!rd.ok()) return false;
         }
         if (ternary) {
@@ -161,17 +178,14 @@ bool read_pair_terms(int32_t p, int32_t& g, int32_t unit) {
     for (;;) {
         int32_t N = 0;
         bool ends = false;
-        if (!read_code(unit, N, ends)) return false;
+        if (!open_excess_term(unit, g, N, ends)) return false;
         if (ends) return true;
-        if (!count_in_range(g, 1, EXCESS_ROW_END - 1)) return false;
-        EXCESS_TERM_CODE(g) = N;
         const int32_t m = N % 100;
         if (!count_in_range(m, 1, 4)) return false;
         {
             DataFileRead rd(unit);
             rd.ints(EXCESS_TERM_INDICES.ptr(g, 1), 2 * m, EXCESS_TERM_INDICES.rows);
-            rd.reals(EXCESS_COEFFS.ptr(g, 1), K, EXCESS_COEFFS.rows);
-            if (N >= 100) rd.reals(EXCESS_COEFFS_2.ptr(g, 1), K, EXCESS_COEFFS_2.rows);
+            read_coeff_row(rd, g, K, N >= 100);
             if (!rd.ok()) return false;
         }
         if (!BUILD_SUBLATTICE_TABLES(p, g, 3, m)) return false;
@@ -194,10 +208,8 @@ bool read_generic(int32_t p, int32_t& g, int32_t unit) {
     for (;;) {
         int32_t N = 0;
         bool ends = false;
-        if (!read_code(unit, N, ends)) return false;
+        if (!open_excess_term(unit, g, N, ends)) return false;
         if (ends) return true;
-        if (!count_in_range(g, 1, EXCESS_ROW_END - 1)) return false;
-        EXCESS_TERM_CODE(g) = N;
         int32_t m = N % 100;
         if (code_begins(p, " HOCH") || pitzer) m = 3;
         else if (user) m = m == 2 ? 3 : m;
@@ -206,8 +218,7 @@ bool read_generic(int32_t p, int32_t& g, int32_t unit) {
         if (!count_in_range(m, 0, 8)) return false;
         DataFileRead rd(unit);
         rd.ints(EXCESS_TERM_INDICES.ptr(g, 1), m, EXCESS_TERM_INDICES.rows);
-        rd.reals(EXCESS_COEFFS.ptr(g, 1), K, EXCESS_COEFFS.rows);
-        if (N >= 100 && N <= 200) rd.reals(EXCESS_COEFFS_2.ptr(g, 1), K, EXCESS_COEFFS_2.rows);
+        read_coeff_row(rd, g, K, N >= 100 && N <= 200);
         if (extra_value && N <= 200) {
             if (ASCII_DATA_LOADED) {
                 rd >> EXCESS_TERM_EXTRA(g);
@@ -260,14 +271,11 @@ bool read_gaye(int32_t p, int32_t& g, int32_t unit) {
     for (;;) {
         int32_t N = 0;
         bool ends = false;
-        if (!read_code(unit, N, ends)) return false;
+        if (!open_excess_term(unit, g, N, ends)) return false;
         if (ends) return true;
-        if (!count_in_range(g, 1, EXCESS_ROW_END - 1)) return false;
-        EXCESS_TERM_CODE(g) = N;
         DataFileRead rd(unit);
         rd.ints(EXCESS_TERM_INDICES.ptr(g, 1), 3, EXCESS_TERM_INDICES.rows);
-        rd.reals(EXCESS_COEFFS.ptr(g, 1), K, EXCESS_COEFFS.rows);
-        if (N >= 100) rd.reals(EXCESS_COEFFS_2.ptr(g, 1), K, EXCESS_COEFFS_2.rows);
+        read_coeff_row(rd, g, K, N >= 100);
         if (!rd.ok()) return false;
         ++g;
     }
@@ -279,10 +287,8 @@ bool read_quadruplet_terms(int32_t& g, int32_t unit) {
     for (;;) {
         int32_t N = 0;
         bool ends = false;
-        if (!read_code(unit, N, ends)) return false;
+        if (!open_excess_term(unit, g, N, ends)) return false;
         if (ends) return true;
-        if (!count_in_range(g, 1, EXCESS_ROW_END - 1)) return false;
-        EXCESS_TERM_CODE(g) = N;
         {
             DataFileRead rd(unit);
             char letter = ' ';

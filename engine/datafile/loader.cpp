@@ -5,7 +5,6 @@
 #include "datafile/datafile.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
-#include "helpers.hpp"
 #include "messages.hpp"
 #include "not_built.hpp"
 #include "thermocore.h"
@@ -16,16 +15,10 @@ namespace thermocore {
 namespace {
 
 void open_datafile(const char* name, int64_t len, int32_t unit, unitio::Form form, int32_t* ERR) {
-    const std::string_view full = field_view(name, len);
-    const std::string_view trimmed = full.substr(0, static_cast<std::size_t>(TRIMMED_LENGTH(full)));
-    const std::string_view path = trimmed == " " ? std::string_view() : trimmed;
     // A binary data-file is read through unframed stream access: the reader
     // takes the length frames apart itself.
     const unitio::Access access = form == unitio::Form::Formatted ? unitio::Access::Sequential : unitio::Access::Stream;
-    if (unitio::open_unit(unit, path, unitio::FileStatus::Old, form, access) != unitio::STATUS_OK) {
-        const std::string_view text = full.empty() ? std::string_view(" ") : trimmed;
-        REPORT_MESSAGE(107, text, static_cast<int32_t>(text.size()), 0, *ERR);
-    }
+    open_unit_or_report(unit, name, len, unitio::FileStatus::Old, form, access, ERR);
 }
 
 // Steps 2 to 5 of TQRFIL and TQRBIN.

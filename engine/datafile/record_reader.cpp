@@ -105,6 +105,14 @@ bool parse_real(std::string_view t, double& v) {
     return r.ec == std::errc() && r.ptr == buf + n;
 }
 
+// Copies a piece of a text line into a field: tabs and other control
+// characters read as blanks.
+void copy_line_text(char* dst, std::string_view text) {
+    std::memcpy(dst, text.data(), text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(dst[i]) < 32) dst[i] = ' ';
+}
+
 }  // namespace
 
 DataFileRead::DataFileRead(int32_t unit) : unit_(unit), kind_(DATAFILE_KIND) {
@@ -263,11 +271,7 @@ int read_fixed_text(int32_t unit, char* dst, int width, int binary_width) {
         std::string_view line;
         const int st = unitio::read_record(unit, line);
         if (st != 0) return st;
-        const std::size_t n = line.size() < static_cast<std::size_t>(width) ? line.size() : width;
-        std::memcpy(dst, line.data(), n);
-        // Tabs and other control characters read as blanks.
-        for (std::size_t i = 0; i < n; ++i)
-            if (static_cast<unsigned char>(dst[i]) < 32) dst[i] = ' ';
+        copy_line_text(dst, line.substr(0, static_cast<std::size_t>(width)));
         return 0;
     }
     DataFileRead rd(unit);
@@ -287,10 +291,7 @@ int read_name_line(int32_t unit, char* name, int w, bool with_values, double& v1
     std::string_view line;
     const int st = unitio::read_record(unit, line);
     if (st != 0) return st;
-    const std::size_t n = line.size() < static_cast<std::size_t>(w) ? line.size() : w;
-    std::memcpy(name, line.data(), n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(name[i]) < 32) name[i] = ' ';
+    copy_line_text(name, line.substr(0, static_cast<std::size_t>(w)));
     if (with_values) {
         static const unitio::Format f12_6("(F12.6)");
         auto field = [&](std::size_t at) {
@@ -322,10 +323,7 @@ int read_name_fields(int32_t unit, char* dst, int n, int width, int stride) {
             const std::size_t at = static_cast<std::size_t>(j) * width;
             if (at >= line.size()) break;
             std::string_view f = line.substr(at, static_cast<std::size_t>(width));
-            char* d = dst + static_cast<std::ptrdiff_t>(k + j) * stride;
-            std::memcpy(d, f.data(), f.size());
-            for (std::size_t i = 0; i < f.size(); ++i)
-                if (static_cast<unsigned char>(d[i]) < 32) d[i] = ' ';
+            copy_line_text(dst + static_cast<std::ptrdiff_t>(k + j) * stride, f);
         }
     }
     return 0;

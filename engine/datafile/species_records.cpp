@@ -19,6 +19,19 @@ int32_t g_fsum_rows_high = 0;
 int32_t g_fsum_refs_high = 0;
 bool g_normalise_rows = false;
 
+// The extra terms of range f: their count (0 to 6) into EXTRA_TERM_COUNT(f),
+// then that many pairs of a coefficient, kept in coeff(j), and an exponent.
+template <class Coeff>
+bool read_extra_terms(int32_t unit, int32_t f, Coeff coeff) {
+    DataFileRead rd(unit);
+    int32_t m = 0;
+    rd >> m;
+    if (!rd.ok() || !count_in_range(m, 0, 6)) return false;
+    EXTRA_TERM_COUNT(f) = m;
+    for (int j = 1; j <= m; ++j) rd >> coeff(j) >> EXTRA_EXPONENT(f, j);
+    return rd.ok();
+}
+
 bool read_gibbs_form(int32_t s, int32_t unit) {
     const int32_t first = CP_RANGE_FIRST(s);
     const bool extra = GIBBS_DATA_TYPE(s) >= 4;
@@ -32,13 +45,8 @@ bool read_gibbs_form(int32_t s, int32_t unit) {
         }
         if (g_normalise_rows) normalise_gibbs_row(f, nc, GIBBS_TERM_LIST.based());
         if (!extra) continue;
-        DataFileRead rd(unit);
-        int32_t m = 0;
-        rd >> m;
-        if (!rd.ok() || !count_in_range(m, 0, 6)) return false;
-        EXTRA_TERM_COUNT(f) = m;
-        for (int j = 1; j <= m; ++j) rd >> GIBBS_COEFFS(f, 6 + j) >> EXTRA_EXPONENT(f, j);
-        if (!rd.ok()) return false;
+        if (!read_extra_terms(unit, f, [f](int j) -> double& { return GIBBS_COEFFS(f, 6 + j); })) return false;
+        const int32_t m = EXTRA_TERM_COUNT(f);
         for (int j = 1; j <= m; ++j) {
             double& c = GIBBS_COEFFS(f, 6 + j);
             double& e = EXTRA_EXPONENT(f, j);
@@ -82,13 +90,8 @@ bool read_heat_capacity_form(int32_t s, int32_t unit) {
             if (!rd.ok()) return false;
         }
         if (!extra) continue;
-        DataFileRead rd(unit);
-        int32_t m = 0;
-        rd >> m;
-        if (!rd.ok() || !count_in_range(m, 0, 6)) return false;
-        EXTRA_TERM_COUNT(f) = m;
-        for (int j = 1; j <= m; ++j) rd >> CP_WORK(k, 4 + j) >> EXTRA_EXPONENT(f, j);
-        if (!rd.ok()) return false;
+        if (!read_extra_terms(unit, f, [k](int j) -> double& { return CP_WORK(k, 4 + j); })) return false;
+        const int32_t m = EXTRA_TERM_COUNT(f);
         for (int j = 1; j <= m; ++j) {
             if (EXTRA_EXPONENT(f, j) == 0.0) {
                 CP_WORK(k, 1) += CP_WORK(k, 4 + j);

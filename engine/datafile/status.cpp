@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "datafile/datafile.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
@@ -45,37 +46,6 @@ bool change_status(int32_t s, char c) {
     return true;
 }
 
-// Internal phase index of a caller's phase, or 0 after message 402.
-int32_t status_phase(int32_t ph, int32_t* ERR) {
-    const int64_t q = static_cast<int64_t>(ph) + PHASE_INDEX_OFFSET;
-    if (q < FIRST_PHASE_INDEX || q > LAST_PHASE_INDEX) {
-        REPORT_MESSAGE(402, " ", 1, ph, *ERR);
-        return 0;
-    }
-    return static_cast<int32_t>(q);
-}
-
-bool has_constituents(int32_t q, int32_t* ERR) {
-    if (q > NUM_SOLUTION_PHASES) return true;
-    const int32_t s = PHASE_OFFSET(q) + 1;
-    if (s < PHASE_FIRST(q) || s > PHASE_LAST(q)) {
-        REPORT_MESSAGE(403, " ", 1, 1, *ERR);
-        return false;
-    }
-    return true;
-}
-
-// Species of a caller's constituent (0 after message 402 or 403).
-int32_t status_species(int32_t q, int32_t pc, int32_t* ERR) {
-    if (q > NUM_SOLUTION_PHASES) return PURE_PHASE_SPECIES(q);
-    const int64_t s = static_cast<int64_t>(PHASE_OFFSET(q)) + pc;
-    if (s < PHASE_FIRST(q) || s > PHASE_LAST(q)) {
-        REPORT_MESSAGE(403, " ", 1, pc, *ERR);
-        return 0;
-    }
-    return static_cast<int32_t>(s);
-}
-
 // Pairs and quadruplets of a SUBG or SUBQ phase follow their members: a
 // species with an eliminated member is eliminated, one with a dormant
 // member dormant; otherwise it keeps its status.
@@ -111,15 +81,10 @@ extern "C" {
 void TQGSP(int32_t* PH, char* STATUS, int64_t STATUS_len, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQGSP", ERR, true)) return;
-        const int32_t q = status_phase(*PH, ERR);
-        if (q == 0 || !has_constituents(q, ERR)) return;
+        const int32_t q = checked_phase_with_constituents(*PH, *ERR);
+        if (q == 0) return;
         int32_t first, last;
-        if (q <= NUM_SOLUTION_PHASES) {
-            first = PHASE_OFFSET(q) + 1;
-            last = PHASE_LAST(q);
-        } else {
-            first = last = PURE_PHASE_SPECIES(q);
-        }
+        phase_constituent_range(q, first, last);
         bool any_entered = false, any_dormant = false;
         for (int32_t s = first; s <= last; ++s) {
             any_entered = any_entered || entered(CONSTITUENT_STATUS(s));
@@ -132,8 +97,8 @@ void TQGSP(int32_t* PH, char* STATUS, int64_t STATUS_len, int32_t* ERR) {
 void TQCSP(int32_t* PH, const char* STATUS, int64_t STATUS_len, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQCSP", ERR, true)) return;
-        const int32_t q = status_phase(*PH, ERR);
-        if (q == 0 || !has_constituents(q, ERR)) return;
+        const int32_t q = checked_phase_with_constituents(*PH, *ERR);
+        if (q == 0) return;
         PARSE_OPTION_KEYWORD(3, field_view(STATUS, STATUS_len), *ERR);
         if (*ERR != 0) return;
         const char c = REQUESTED_STATUS_CHAR;
@@ -153,9 +118,9 @@ void TQCSP(int32_t* PH, const char* STATUS, int64_t STATUS_len, int32_t* ERR) {
 void TQGSPC(int32_t* PH, int32_t* PC, char* STATUS, int64_t STATUS_len, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQGSPC", ERR, true)) return;
-        const int32_t q = status_phase(*PH, ERR);
+        const int32_t q = checked_phase(*PH, *ERR);
         if (q == 0) return;
-        const int32_t s = status_species(q, *PC, ERR);
+        const int32_t s = checked_species(q, *PC, *ERR);
         if (s == 0) return;
         copy_to_field(STATUS, STATUS_len, status_word(CONSTITUENT_STATUS(s)));
     });
@@ -164,9 +129,9 @@ void TQGSPC(int32_t* PH, int32_t* PC, char* STATUS, int64_t STATUS_len, int32_t*
 void TQCSPC(int32_t* PH, int32_t* PC, const char* STATUS, int64_t STATUS_len, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQCSPC", ERR, true)) return;
-        const int32_t q = status_phase(*PH, ERR);
+        const int32_t q = checked_phase(*PH, *ERR);
         if (q == 0) return;
-        const int32_t s = status_species(q, *PC, ERR);
+        const int32_t s = checked_species(q, *PC, *ERR);
         if (s == 0) return;
         PARSE_OPTION_KEYWORD(3, field_view(STATUS, STATUS_len), *ERR);
         if (*ERR != 0) return;

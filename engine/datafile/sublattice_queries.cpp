@@ -8,7 +8,6 @@
 #include "datafile/datafile.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
-#include "helpers.hpp"
 #include "messages.hpp"
 #include "not_built.hpp"
 #include "thermocore.h"
@@ -16,16 +15,6 @@
 namespace thermocore {
 
 namespace {
-
-// Internal phase index of a caller's phase, or 0 after message 402.
-int32_t sublattice_phase(int32_t ph, int32_t* ERR) {
-    const int64_t q = static_cast<int64_t>(ph) + PHASE_INDEX_OFFSET;
-    if (q < FIRST_PHASE_INDEX || q > LAST_PHASE_INDEX) {
-        REPORT_MESSAGE(402, " ", 1, ph, *ERR);
-        return 0;
-    }
-    return static_cast<int32_t>(q);
-}
 
 bool is_solution(int32_t q) { return q <= NUM_SOLUTION_PHASES; }
 bool has_sublattices(int32_t q) { return PHASE_FLAGS(q, 4) != 0; }
@@ -54,15 +43,9 @@ bool sublattice_ok(int32_t q, int32_t s, bool need_members, int32_t* ERR) {
 }  // namespace
 
 void LOOKUP_SUBLATTICE_CONSTITUENT(int32_t& index, std::string_view name, int32_t q, int32_t s, int32_t& err) {
-    std::size_t p = 0;
-    while (p < name.size() && name[p] == ' ') ++p;
-    NAME_WORK.assign(name.substr(p));
-    const int32_t n = TRIMMED_LENGTH(NAME_WORK.view());
-    const std::string_view work = NAME_WORK.view().substr(0, static_cast<std::size_t>(n));
-    if (n > 27) {
-        REPORT_MESSAGE(301, work, n, 0, err);
-        return;
-    }
+    std::string_view work;
+    int32_t n = 0;
+    if (!lookup_work_name(name, work, n, err)) return;
     index = 0;
     // Phases without sublattices answer with their constituents' names, as
     // TQGNLC gives them.
@@ -101,7 +84,7 @@ extern "C" {
 void TQNOSL(int32_t* PH, int32_t* NSL, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQNOSL", ERR, true)) return;
-        const int32_t q = sublattice_phase(*PH, ERR);
+        const int32_t q = checked_phase(*PH, *ERR);
         if (q == 0) return;
         if (!is_solution(q)) {
             *NSL = 1;
@@ -122,7 +105,7 @@ void TQNOSL(int32_t* PH, int32_t* NSL, int32_t* ERR) {
 void TQNOLC(int32_t* PH, int32_t* SL, int32_t* N, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQNOLC", ERR, true)) return;
-        const int32_t q = sublattice_phase(*PH, ERR);
+        const int32_t q = checked_phase(*PH, *ERR);
         if (q == 0 || !sublattice_ok(q, *SL, true, ERR)) return;
         if (!is_solution(q)) *N = 1;
         else *N = has_sublattices(q) ? SUBLATTICE_NCON(q, *SL) : PHASE_CONSTITUENT_COUNT(q);
@@ -132,7 +115,7 @@ void TQNOLC(int32_t* PH, int32_t* SL, int32_t* N, int32_t* ERR) {
 void TQGNLC(int32_t* PH, int32_t* SL, int32_t* LC, char* NAME, int64_t NAME_len, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQGNLC", ERR, true)) return;
-        const int32_t q = sublattice_phase(*PH, ERR);
+        const int32_t q = checked_phase(*PH, *ERR);
         if (q == 0 || !sublattice_ok(q, *SL, false, ERR)) return;
         if (!is_solution(q)) {
             if (*LC != 1) {
@@ -155,7 +138,7 @@ void TQGNLC(int32_t* PH, int32_t* SL, int32_t* LC, char* NAME, int64_t NAME_len,
 void TQINLC(const char* NAME, int64_t NAME_len, int32_t* PH, int32_t* SL, int32_t* LC, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQINLC", ERR, true)) return;
-        const int32_t q = sublattice_phase(*PH, ERR);
+        const int32_t q = checked_phase(*PH, *ERR);
         if (q == 0 || !sublattice_ok(q, *SL, true, ERR)) return;
         if (!is_solution(q)) {
             LOOKUP_NAME(*PH, field_view(NAME, NAME_len), 0, 0, *ERR);

@@ -16,42 +16,11 @@ namespace thermocore {
 
 namespace {
 
-// Internal phase index of a caller's phase, or 0 after message 402.
-int32_t checked_phase(int32_t ph, int32_t* ERR) {
-    const int64_t q = static_cast<int64_t>(ph) + PHASE_INDEX_OFFSET;
-    if (q < FIRST_PHASE_INDEX || q > LAST_PHASE_INDEX) {
-        REPORT_MESSAGE(402, " ", 1, ph, *ERR);
-        return 0;
-    }
-    return static_cast<int32_t>(q);
-}
-
 // Species of a caller's constituent (0 after message 402 or 403).
 int32_t checked_constituent(int32_t ph, int32_t pc, int32_t* ERR) {
-    const int32_t q = checked_phase(ph, ERR);
+    const int32_t q = checked_phase(ph, *ERR);
     if (q == 0) return 0;
-    if (q > NUM_SOLUTION_PHASES) return PURE_PHASE_SPECIES(q);
-    const int64_t s = static_cast<int64_t>(PHASE_OFFSET(q)) + pc;
-    if (s < PHASE_FIRST(q) || s > PHASE_LAST(q)) {
-        REPORT_MESSAGE(403, " ", 1, pc, *ERR);
-        return 0;
-    }
-    return static_cast<int32_t>(s);
-}
-
-// Phase check of the routines without a constituent index: a solution phase
-// must have constituents.
-int32_t checked_phase_with_constituents(int32_t ph, int32_t* ERR) {
-    const int32_t q = checked_phase(ph, ERR);
-    if (q == 0) return 0;
-    if (q <= NUM_SOLUTION_PHASES) {
-        const int32_t s = PHASE_OFFSET(q) + 1;
-        if (s < PHASE_FIRST(q) || s > PHASE_LAST(q)) {
-            REPORT_MESSAGE(403, " ", 1, 1, *ERR);
-            return 0;
-        }
-    }
-    return q;
+    return checked_species(q, pc, *ERR);
 }
 
 template <int N>
@@ -61,17 +30,65 @@ bool leading_equal(const FChar<N>& field, std::string_view part) {
 
 }  // namespace
 
-void LOOKUP_NAME(int32_t& index, std::string_view name, int32_t first, int32_t last, int32_t& err) {
-    err = 0;
+int32_t checked_phase(int32_t ph, int32_t& err) {
+    const int64_t q = static_cast<int64_t>(ph) + PHASE_INDEX_OFFSET;
+    if (q < FIRST_PHASE_INDEX || q > LAST_PHASE_INDEX) {
+        REPORT_MESSAGE(402, " ", 1, ph, err);
+        return 0;
+    }
+    return static_cast<int32_t>(q);
+}
+
+int32_t checked_phase_with_constituents(int32_t ph, int32_t& err) {
+    const int32_t q = checked_phase(ph, err);
+    if (q == 0) return 0;
+    if (q <= NUM_SOLUTION_PHASES) {
+        const int32_t s = PHASE_OFFSET(q) + 1;
+        if (s < PHASE_FIRST(q) || s > PHASE_LAST(q)) {
+            REPORT_MESSAGE(403, " ", 1, 1, err);
+            return 0;
+        }
+    }
+    return q;
+}
+
+int32_t checked_species(int32_t q, int32_t pc, int32_t& err) {
+    if (q > NUM_SOLUTION_PHASES) return PURE_PHASE_SPECIES(q);
+    const int64_t s = static_cast<int64_t>(PHASE_OFFSET(q)) + pc;
+    if (s < PHASE_FIRST(q) || s > PHASE_LAST(q)) {
+        REPORT_MESSAGE(403, " ", 1, pc, err);
+        return 0;
+    }
+    return static_cast<int32_t>(s);
+}
+
+void phase_constituent_range(int32_t q, int32_t& first, int32_t& last) {
+    if (q <= NUM_SOLUTION_PHASES) {
+        first = PHASE_OFFSET(q) + 1;
+        last = PHASE_LAST(q);
+    } else {
+        first = last = PURE_PHASE_SPECIES(q);
+    }
+}
+
+bool lookup_work_name(std::string_view name, std::string_view& work, int32_t& n, int32_t& err) {
     std::size_t p = 0;
     while (p < name.size() && name[p] == ' ') ++p;
     NAME_WORK.assign(name.substr(p));
-    const int32_t n = TRIMMED_LENGTH(NAME_WORK.view());
-    const std::string_view work = NAME_WORK.view().substr(0, static_cast<std::size_t>(n));
+    n = TRIMMED_LENGTH(NAME_WORK.view());
+    work = NAME_WORK.view().substr(0, static_cast<std::size_t>(n));
     if (n > 27) {
         REPORT_MESSAGE(301, work, n, 0, err);
-        return;
+        return false;
     }
+    return true;
+}
+
+void LOOKUP_NAME(int32_t& index, std::string_view name, int32_t first, int32_t last, int32_t& err) {
+    err = 0;
+    std::string_view work;
+    int32_t n = 0;
+    if (!lookup_work_name(name, work, n, err)) return;
     index = 0;
     int32_t fit = 0, fits = 0;
     if (first > 0) {
@@ -125,7 +142,7 @@ extern "C" {
 void TQMODL(int32_t* PH, char* MODEL, int64_t MODEL_len, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQMODL", ERR, true)) return;
-        const int32_t q = checked_phase_with_constituents(*PH, ERR);
+        const int32_t q = checked_phase_with_constituents(*PH, *ERR);
         if (q == 0) return;
         if (q <= NUM_SOLUTION_PHASES) copy_to_field(MODEL, MODEL_len, MODEL_CODE(q).view().substr(1, 5));
         else copy_to_field(MODEL, MODEL_len, "PURE");
@@ -142,7 +159,7 @@ void TQINP(const char* NAME, int64_t NAME_len, int32_t* PH, int32_t* ERR) {
 void TQGNP(int32_t* PH, char* NAME, int64_t NAME_len, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQGNP", ERR, true)) return;
-        const int32_t q = checked_phase_with_constituents(*PH, ERR);
+        const int32_t q = checked_phase_with_constituents(*PH, *ERR);
         if (q == 0) return;
         copy_to_field(NAME, NAME_len, PHASE_NAMES(q).view().substr(1, 27));
     });
@@ -158,15 +175,10 @@ void TQNOP(int32_t* N, int32_t* ERR) {
 void TQINPC(const char* NAME, int64_t NAME_len, int32_t* PH, int32_t* PC, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQINPC", ERR, true)) return;
-        const int32_t q = checked_phase_with_constituents(*PH, ERR);
+        const int32_t q = checked_phase_with_constituents(*PH, *ERR);
         if (q == 0) return;
         int32_t first, last;
-        if (q <= NUM_SOLUTION_PHASES) {
-            first = PHASE_OFFSET(q) + 1;
-            last = PHASE_LAST(q);
-        } else {
-            first = last = PURE_PHASE_SPECIES(q);
-        }
+        phase_constituent_range(q, first, last);
         LOOKUP_NAME(*PC, field_view(NAME, NAME_len), first, last, *ERR);
     });
 }
@@ -192,7 +204,7 @@ void TQPCIS(int32_t* PH, int32_t* PC, int32_t* FLAG, int32_t* ERR) {
 void TQNOPC(int32_t* PH, int32_t* N, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQNOPC", ERR, true)) return;
-        const int32_t q = checked_phase_with_constituents(*PH, ERR);
+        const int32_t q = checked_phase_with_constituents(*PH, *ERR);
         if (q == 0) return;
         *N = q <= NUM_SOLUTION_PHASES ? PHASE_LAST(q) - PHASE_OFFSET(q) : 1;
     });

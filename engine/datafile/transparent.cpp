@@ -7,7 +7,6 @@
 #include "datafile/writer.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
-#include "helpers.hpp"
 #include "messages.hpp"
 #include "not_built.hpp"
 #include "thermocore.h"
@@ -125,14 +124,8 @@ extern "C" {
 void TQOPNT(const char* FILE, int64_t FILE_len, int32_t* UNIT, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQOPNT", ERR)) return;
-        const std::string_view full = field_view(FILE, FILE_len);
-        const std::string_view trimmed = full.substr(0, static_cast<std::size_t>(TRIMMED_LENGTH(full)));
-        const std::string_view path = trimmed == " " ? std::string_view() : trimmed;
-        if (unitio::open_unit(*UNIT, path, unitio::FileStatus::Old, unitio::Form::Unformatted, unitio::Access::Stream) !=
-            unitio::STATUS_OK) {
-            const std::string_view text = full.empty() ? std::string_view(" ") : trimmed;
-            REPORT_MESSAGE(107, text, static_cast<int32_t>(text.size()), 0, *ERR);
-        }
+        open_unit_or_report(*UNIT, FILE, FILE_len, unitio::FileStatus::Old, unitio::Form::Unformatted,
+                            unitio::Access::Stream, ERR);
     });
 }
 

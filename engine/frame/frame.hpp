@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "unitio/unitio.hpp"
+
 namespace thermocore {
 
 // Steps 2 and 3 of the entry sequence: 101 when not initialised (ERROR unit
@@ -21,5 +23,11 @@ bool enter_exported(std::string_view name, int32_t* ERR, bool needs_data = false
 // with APPLY_SYSTEM_UNITS under the engine state of the moment. Also the reset
 // of the condition routine.
 void restore_default_settings();
+
+// Opens the file a caller names (a blank-padded field) on a unit. On failure
+// reports 107 with the name without its trailing blanks (one blank for an
+// empty or all-blank field) and returns false.
+bool open_unit_or_report(int32_t unit, const char* file, int64_t file_len, unitio::FileStatus status,
+                         unitio::Form form, unitio::Access access, int32_t* ERR);
 
 }  // namespace thermocore

@@ -38,6 +38,15 @@ std::string_view trimmed(const char* s, int64_t len) {
 
 }  // namespace
 
+bool open_unit_or_report(int32_t unit, const char* file, int64_t file_len, unitio::FileStatus status,
+                         unitio::Form form, unitio::Access access, int32_t* ERR) {
+    const std::string_view name = trimmed(file, file_len);
+    const std::string_view path = name == " " ? std::string_view() : name;
+    if (unitio::open_unit(unit, path, status, form, access) == unitio::STATUS_OK) return true;
+    REPORT_MESSAGE(107, name, static_cast<int32_t>(name.size()), 0, *ERR);
+    return false;
+}
+
 }  // namespace thermocore
 
 using namespace thermocore;
@@ -75,13 +84,8 @@ void TQCIO(const char* OPTION, int64_t OPTION_len, int32_t* VALUE, int32_t* ERR)
 void TQOPEN(const char* FILE, int64_t FILE_len, int32_t* UNIT, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQOPEN", ERR)) return;
-        const std::string_view name = trimmed(FILE, FILE_len);
-        const std::string_view path = name == " " ? std::string_view() : name;
-        const int status = unitio::open_unit(*UNIT, path, unitio::FileStatus::Unknown,
-                                             unitio::Form::Formatted, unitio::Access::Sequential);
-        if (status != unitio::STATUS_OK) {
-            REPORT_MESSAGE(107, name, static_cast<int32_t>(name.size()), 0, *ERR);
-        }
+        open_unit_or_report(*UNIT, FILE, FILE_len, unitio::FileStatus::Unknown, unitio::Form::Formatted,
+                            unitio::Access::Sequential, ERR);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "datafile/datafile.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
@@ -29,16 +30,6 @@ bool has_function_data(int32_t s) { return FUNCTIONS_LOADED && G_FUNCTION_COUNT(
 bool is_aqueous_species(int32_t p, int32_t s) {
     return p <= NUM_SOLUTION_PHASES && (MODEL_CODE(p) == " PICZ " || code_begins(p, " HT")) &&
            (SPECIES_MODEL_FLAGS(s) & 1) != 0;
-}
-
-// Internal phase of a caller's phase index, or 0 after message 402.
-int32_t checked_phase(int32_t indexp, int32_t& err) {
-    const int64_t p = static_cast<int64_t>(indexp) + PHASE_INDEX_OFFSET;
-    if (p < FIRST_PHASE_INDEX || p > LAST_PHASE_INDEX) {
-        REPORT_MESSAGE(402, " ", 1, indexp, err);
-        return 0;
-    }
-    return static_cast<int32_t>(p);
 }
 
 int extra_count(int32_t f) { return std::clamp(EXTRA_TERM_COUNT(f), 0, 6); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "datafile/datafile.hpp"
 #include "datafile/model_records.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
@@ -223,27 +224,38 @@ int32_t excess_phase(int32_t indexp, int32_t& err) {
         REPORT_MESSAGE(1000, " ", 1, 0, err);
         return 0;
     }
-    const int64_t p = static_cast<int64_t>(indexp) + PHASE_INDEX_OFFSET;
-    if (p < FIRST_PHASE_INDEX || p > LAST_PHASE_INDEX) {
-        REPORT_MESSAGE(402, " ", 1, indexp, err);
-        return 0;
-    }
-    if (p <= NUM_SOLUTION_PHASES) {
-        const int32_t s = PHASE_OFFSET(p) + 1;
-        if (s < PHASE_FIRST(p) || s > PHASE_LAST(p)) {
-            REPORT_MESSAGE(403, " ", 1, 1, err);
-            return 0;
-        }
-        return static_cast<int32_t>(p);
-    }
+    const int32_t p = checked_phase_with_constituents(indexp, err);
+    if (p == 0 || p <= NUM_SOLUTION_PHASES) return p;
     REPORT_MESSAGE(402, " ", 1, indexp, err);
     return 0;
 }
 
-// Kind 1 (G) or 2 (M) of option table 12, or 0 after message 201.
-int32_t excess_kind(const char* option, int64_t len, int32_t& err) {
+// The common first steps of TQNPAR, TQLPAR, TQIPAR and TQGPAR: the phase,
+// then kind 1 (G) or 2 (M) of option table 12. False after a message.
+bool excess_phase_and_kind(int32_t indexp, const char* option, int64_t len, int32_t& p, int32_t& kind, int32_t& err) {
+    p = excess_phase(indexp, err);
+    if (p == 0) return false;
     PARSE_OPTION_KEYWORD(12, field_view(option, len), err);
-    return err == 0 ? OPTION_INDEX : 0;
+    if (err != 0) return false;
+    kind = OPTION_INDEX;
+    return kind != 0;
+}
+
+// False after message 1008 (Gibbs) or 1009 (magnetic) when a phase has none
+// of the n interactions of a kind.
+bool any_interactions(int32_t n, int32_t kind, int32_t& err) {
+    if (n != 0) return true;
+    REPORT_MESSAGE(kind == 1 ? 1008 : 1009, " ", 1, 0, err);
+    return false;
+}
+
+// The text of interaction x of phase p, which starts at row t, into a
+// caller's field; answers its length.
+int32_t list_interaction(int32_t p, int32_t kind, int32_t x, int32_t t, char* field, int64_t len) {
+    PARAMETER_NUMBER = x;
+    LIST_EXCESS_PARAMETERS(p, t, kind);
+    copy_to_field(field, len, LINE_BUFFER.view().substr(0, static_cast<std::size_t>(PARAMETER_TEXT_LENGTH)));
+    return PARAMETER_TEXT_LENGTH;
 }
 
 
@@ -702,10 +714,8 @@ extern "C" {
 void TQNPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* NPAR, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQNPAR", ERR, true)) return;
-        const int32_t p = excess_phase(*INDEXP, *ERR);
-        if (p == 0) return;
-        const int32_t kind = excess_kind(OPTION, OPTION_len, *ERR);
-        if (kind == 0) return;
+        int32_t p = 0, kind = 0;
+        if (!excess_phase_and_kind(*INDEXP, OPTION, OPTION_len, p, kind, *ERR)) return;
         *NPAR = count_interactions(p, kind);
     });
 }
@@ -714,25 +724,16 @@ void TQLPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* NO
             int64_t CHRPAR_len, int32_t* LGTPAR, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQLPAR", ERR, true)) return;
-        const int32_t p = excess_phase(*INDEXP, *ERR);
-        if (p == 0) return;
-        const int32_t kind = excess_kind(OPTION, OPTION_len, *ERR);
-        if (kind == 0) return;
+        int32_t p = 0, kind = 0;
+        if (!excess_phase_and_kind(*INDEXP, OPTION, OPTION_len, p, kind, *ERR)) return;
         const int32_t n = count_interactions(p, kind);
         *NOPAR = n;
-        if (n == 0) {
-            REPORT_MESSAGE(kind == 1 ? 1008 : 1009, " ", 1, 0, *ERR);
-            return;
-        }
+        if (!any_interactions(n, kind, *ERR)) return;
         const std::size_t width = CHRPAR_len > 0 ? static_cast<std::size_t>(CHRPAR_len) : 0;
         for (int32_t x = 1; x <= n; ++x) {
             int32_t t = 0, rows = 0;
             find_interaction(p, kind, x, t, rows);
-            PARAMETER_NUMBER = x;
-            LIST_EXCESS_PARAMETERS(p, t, kind);
-            copy_to_field(CHRPAR + (x - 1) * width, CHRPAR_len,
-                          LINE_BUFFER.view().substr(0, static_cast<std::size_t>(PARAMETER_TEXT_LENGTH)));
-            LGTPAR[x - 1] = PARAMETER_TEXT_LENGTH;
+            LGTPAR[x - 1] = list_interaction(p, kind, x, t, CHRPAR + (x - 1) * width, CHRPAR_len);
         }
     });
 }
@@ -741,10 +742,8 @@ void TQIPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* IN
             int64_t CHRPAR_len, int32_t* LGTPAR, int32_t* NOEXPR, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQIPAR", ERR, true)) return;
-        const int32_t p = excess_phase(*INDEXP, *ERR);
-        if (p == 0) return;
-        const int32_t kind = excess_kind(OPTION, OPTION_len, *ERR);
-        if (kind == 0) return;
+        int32_t p = 0, kind = 0;
+        if (!excess_phase_and_kind(*INDEXP, OPTION, OPTION_len, p, kind, *ERR)) return;
         int32_t t = 0, rows = 0;
         if (!find_interaction(p, kind, *INDEXX, t, rows)) {
             // The walk leaves the row count of the last interaction passed.
@@ -753,10 +752,7 @@ void TQIPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* IN
             REPORT_MESSAGE(1022, " ", 1, *INDEXX, *ERR);
             return;
         }
-        PARAMETER_NUMBER = *INDEXX;
-        LIST_EXCESS_PARAMETERS(p, t, kind);
-        copy_to_field(CHRPAR, CHRPAR_len, LINE_BUFFER.view().substr(0, static_cast<std::size_t>(PARAMETER_TEXT_LENGTH)));
-        *LGTPAR = PARAMETER_TEXT_LENGTH;
+        *LGTPAR = list_interaction(p, kind, *INDEXX, t, CHRPAR, CHRPAR_len);
         *NOEXPR = rows;
     });
 }
@@ -765,15 +761,9 @@ void TQGPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* IN
             int32_t* NVALA, double* VALA, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQGPAR", ERR, true)) return;
-        const int32_t p = excess_phase(*INDEXP, *ERR);
-        if (p == 0) return;
-        const int32_t kind = excess_kind(OPTION, OPTION_len, *ERR);
-        if (kind == 0) return;
-        const int32_t n = count_interactions(p, kind);
-        if (n == 0) {
-            REPORT_MESSAGE(kind == 1 ? 1008 : 1009, " ", 1, 0, *ERR);
-            return;
-        }
+        int32_t p = 0, kind = 0;
+        if (!excess_phase_and_kind(*INDEXP, OPTION, OPTION_len, p, kind, *ERR)) return;
+        if (!any_interactions(count_interactions(p, kind), kind, *ERR)) return;
         int32_t t = 0, rows = 0;
         if (*INDEXX < 1 || !find_interaction(p, kind, *INDEXX, t, rows)) {
             REPORT_MESSAGE(1021, " ", 1, *INDEXX, *ERR);

@@ -29,11 +29,8 @@ int32_t function_sum_species(int32_t indexp, int32_t indexc, const char* option,
         REPORT_MESSAGE(1001, " ", 1, 0, err);
         return 0;
     }
-    const int64_t p = static_cast<int64_t>(indexp) + PHASE_INDEX_OFFSET;
-    if (p < FIRST_PHASE_INDEX || p > LAST_PHASE_INDEX) {
-        REPORT_MESSAGE(402, " ", 1, indexp, err);
-        return 0;
-    }
+    const int32_t p = checked_phase(indexp, err);
+    if (p == 0) return 0;
     int32_t s = 0;
     if (p <= NUM_SOLUTION_PHASES) {
         const int64_t ss = static_cast<int64_t>(PHASE_OFFSET(p)) + indexc;

@@ -2,6 +2,7 @@
 // (TQEKTM).
 #include <algorithm>
 
+#include "datafile/datafile.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
@@ -11,24 +12,6 @@
 namespace thermocore {
 
 namespace {
-
-// The phase of a caller's index: 0 after message 402 or (a solution phase
-// without constituents) 403.
-int32_t ternary_phase(int32_t indexp, int32_t& err) {
-    const int64_t p = static_cast<int64_t>(indexp) + PHASE_INDEX_OFFSET;
-    if (p < FIRST_PHASE_INDEX || p > LAST_PHASE_INDEX) {
-        REPORT_MESSAGE(402, " ", 1, indexp, err);
-        return 0;
-    }
-    if (p <= NUM_SOLUTION_PHASES) {
-        const int32_t s = PHASE_OFFSET(p) + 1;
-        if (s < PHASE_FIRST(p) || s > PHASE_LAST(p)) {
-            REPORT_MESSAGE(403, " ", 1, 1, err);
-            return 0;
-        }
-    }
-    return static_cast<int32_t>(p);
-}
 
 int32_t exception_count(int32_t p) { return std::max(TERNARY_LAST(p) - TERNARY_FIRST(p) + 1, 0); }
 
@@ -63,7 +46,7 @@ extern "C" {
 void TQNEXC(int32_t* INDEXP, int32_t* NEXC, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQNEXC", ERR, true)) return;
-        const int32_t p = ternary_phase(*INDEXP, *ERR);
+        const int32_t p = checked_phase_with_constituents(*INDEXP, *ERR);
         if (p == 0) return;
         *NEXC = p <= NUM_SOLUTION_PHASES ? exception_count(p) : 0;
     });
@@ -72,7 +55,7 @@ void TQNEXC(int32_t* INDEXP, int32_t* NEXC, int32_t* ERR) {
 void TQEKTM(int32_t* INDEXP, int32_t* INDEXE, int32_t* INDEXN, int32_t* INDEXT, int32_t* INDEXA, int32_t* ERR) {
     run_exported(ERR, [&] {
         if (!enter_exported("TQEKTM", ERR, true)) return;
-        const int32_t p = ternary_phase(*INDEXP, *ERR);
+        const int32_t p = checked_phase_with_constituents(*INDEXP, *ERR);
         if (p == 0) return;
         if (p > NUM_SOLUTION_PHASES) {
             REPORT_MESSAGE(402, " ", 1, *INDEXP, *ERR);

@@ -271,8 +271,6 @@ TEST(QuadrupletGeneration, SharedSubgAndSubqFiles) {
         TQRFIL(&err);
         int32_t e2 = 0;
         TQCLOS(&unit, &e2);
-        if (err != 0 && FAILED_PHASE > 0 && PAIR_SPECIES_LAST(FAILED_PHASE) == 0)
-            GTEST_SKIP() << "the interaction-list reader does not generate the quadruplets yet";
         ASSERT_EQ(err, 0) << c.file;
         int32_t phases = 0;
         for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
