@@ -18,143 +18,20 @@
 
 #include "engine_state.hpp"
 #include "properties/standard_state.hpp"
+#include "test_support.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;
 
 namespace {
 
-// Just enough JSON for the reference file: objects, arrays, strings,
-// numbers, true/false/null.
-struct Json {
-    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-    double number = 0.0;
-    std::string text;
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;  // file order
+using test_support::Json;
+using test_support::load_datafile;
+using test_support::PEER_R;
 
-    const Json* find(const std::string& key) const {
-        for (const auto& [k, v] : members)
-            if (k == key) return &v;
-        return nullptr;
-    }
-};
+const std::string kShared = test_support::shared_dir;
 
-class JsonParser {
-public:
-    explicit JsonParser(const std::string& s) : s_(s) {}
-    Json parse() {
-        Json v = value();
-        return v;
-    }
-
-private:
-    const std::string& s_;
-    size_t i_ = 0;
-
-    void ws() {
-        while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
-    }
-    std::string string_token() {
-        std::string out;
-        ++i_;  // opening quote
-        while (i_ < s_.size() && s_[i_] != '"') {
-            if (s_[i_] == '\\' && i_ + 1 < s_.size()) {
-                ++i_;
-                const char c = s_[i_];
-                if (c == 'u') {  // the reference file holds ASCII; keep a marker
-                    out += '?';
-                    i_ += 4;
-                } else {
-                    out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-                }
-            } else {
-                out += s_[i_];
-            }
-            ++i_;
-        }
-        ++i_;  // closing quote
-        return out;
-    }
-    Json value() {
-        ws();
-        Json v;
-        if (i_ >= s_.size()) return v;
-        const char c = s_[i_];
-        if (c == '{') {
-            v.kind = Json::Object;
-            ++i_;
-            ws();
-            if (s_[i_] == '}') {
-                ++i_;
-                return v;
-            }
-            for (;;) {
-                ws();
-                std::string key = string_token();
-                ws();
-                ++i_;  // colon
-                v.members.emplace_back(std::move(key), value());
-                ws();
-                if (s_[i_++] == '}') break;
-            }
-        } else if (c == '[') {
-            v.kind = Json::Array;
-            ++i_;
-            ws();
-            if (s_[i_] == ']') {
-                ++i_;
-                return v;
-            }
-            for (;;) {
-                v.items.push_back(value());
-                ws();
-                if (s_[i_++] == ']') break;
-            }
-        } else if (c == '"') {
-            v.kind = Json::String;
-            v.text = string_token();
-        } else if (s_.compare(i_, 4, "true") == 0 || s_.compare(i_, 5, "false") == 0) {
-            v.kind = Json::Bool;
-            v.number = s_[i_] == 't';
-            i_ += s_[i_] == 't' ? 4 : 5;
-        } else if (s_.compare(i_, 4, "null") == 0) {
-            i_ += 4;
-        } else {
-            v.kind = Json::Number;
-            char* end = nullptr;
-            v.number = std::strtod(s_.c_str() + i_, &end);
-            i_ = static_cast<size_t>(end - s_.c_str());
-        }
-        return v;
-    }
-};
-
-const std::string kShared = EQUILIX_SHARED_DIR;
-constexpr double PEER_R = 8.314472;  // the other program's gas constant
-
-std::unique_ptr<Json> load_reference() {
-    std::ifstream in(kShared + "/reference/standard_gibbs.json");
-    if (!in) return nullptr;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    return std::make_unique<Json>(JsonParser(text).parse());
-}
-
-// Loads a data-file; returns the error code of the load.
-int32_t load_datafile(const std::string& name) {
-    int32_t err = 0;
-    TQAHS(&err);
-    int32_t unit = 10;
-    const std::string path = kShared + "/data/" + name;
-    TQOPNA(path.c_str(), static_cast<int64_t>(path.size()), &unit, &err);
-    if (err != 0) return err;
-    TQRFIL(&err);
-    int32_t err2 = 0;
-    TQCLOS(&unit, &err2);
-    return err;
-}
+std::unique_ptr<Json> load_reference() { return test_support::load_reference("standard_gibbs.json"); }
 
 // A stored name without the leading blank, the status marker and trailing
 // blanks; also the reference's keys without a trailing '#' and blanks.
