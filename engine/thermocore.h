@@ -159,6 +159,19 @@ TQ_EXPORT void TQGPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, i
 TQ_EXPORT void TQAPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* NCODE, int32_t* INDICES,
                       int32_t* NEXPR, int32_t* ERR);
 
+/* User-model hooks, called by the excess evaluation for phases of the user
+   model codes (US.., USG gas). The hooks delivered with the engine return at
+   once; a user model replaces them. */
+TQ_EXPORT void USERGP(int32_t* N, int32_t* K1, int32_t* K2, int32_t* K3, int32_t* K4, double* L, double* P,
+                      double* T, double* G0, double* VOL, double* X, double* CHARGE, char* MODEL, int64_t MODEL_len,
+                      int32_t* NCON, double* SLOPE_FACTORS, double* IONIC, double* MOLALITY, double* OUT1, double* MU,
+                      double* OUT2);
+TQ_EXPORT void USERGX(int32_t* N, int32_t* K1, int32_t* K2, int32_t* K3, int32_t* K4, double* L, double* P,
+                      double* T, double* G0, double* VOL, double* X, char* MODEL, int64_t MODEL_len, int32_t* NCON,
+                      double* GINT, double* DG);
+TQ_EXPORT void USERGG(int32_t* I, int32_t* J, double* P, double* T, double* X, double* C5, double* C7, double* C8,
+                      double* C9, double* C6, char* MODEL, int64_t MODEL_len, int32_t* NGAS, double* OUT);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,14 +3,47 @@
 
 #include <cstdint>
 
+#include "engine_state.hpp"
 #include "models/phase_assembly.hpp"
+#include "models/phase_evaluation.hpp"
 #include "models/term_kernels.hpp"
 
 namespace thermocore {
 
+// ---------------------------------------------------------------------------
+// data-area items not yet in engine_state.hpp
+// ---------------------------------------------------------------------------
+
+// Q at which MINIMISER_STOICHIOMETRY of the scaled end members of a SUBI phase
+// was last set (the energy scale is PHASE_SITE_SCALE).
+extern FArray1<double, 1, MAX_SOLUTION_PHASES> IONIC_STOICHIOMETRY_SCALE;
+// Pair fractions of a quadruplet phase, and (SUBQ) their normalised form.
+extern FArray1<double, 1, MAX_CONSTITUENTS> PAIR_FRACTION_WORK;
+extern FArray1<double, 1, MAX_CONSTITUENTS> NORMALISED_PAIR_FRACTION;
+
+// ---------------------------------------------------------------------------
+
 // Chemical potentials mu/RT (CHEMICAL_POTENTIAL) of the constituents of a
 // solution phase from MOLE_FRACTION and STANDARD_G: ideal mixing plus the
-// excess terms of the phase's model.
+// excess terms of the phase's model. mode > 2 takes the pair-based fractions
+// of a QUAS phase, mode > 3 also rescales SPECIES_AMOUNT of SUB* phases.
 void COMPUTE_PHASE_POTENTIALS(int32_t phase, int32_t mode);
+
+// Site fractions of a sublattice phase from its MOLE_FRACTION.
+void UPDATE_PHASE_TERMS(int32_t phase);
+
+// Adds half of each hetero pair fraction of a pair phase (MOLE_FRACTION of
+// species PHASE_LAST+1..) to both members in fractions (based, by species);
+// kind != 1 then divides the members by their coordination numbers.
+void CONVERT_PAIRS_TO_FRACTIONS(int32_t kind, int32_t phase, double* fractions);
+
+// End-member fractions of a quadruplet phase from its site fractions, into
+// fractions(first..lastb) (based, normalised to sum 1); scale gets the ratio
+// N/D that turns them into amounts of pair_fractions' scale.
+void CONVERT_SITE_TO_SPECIES_FRACTIONS(int32_t phase, double* fractions, const double* pair_fractions,
+                                       double& scale);
+
+// table(first..last) *= 0.25 (table based; divisor not read).
+void QUARTER_REAL_RANGE(int32_t first, int32_t last, double* table, double divisor);
 
 }  // namespace thermocore

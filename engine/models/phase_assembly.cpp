@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "models/term_kernels.hpp"
-#include "not_built.hpp"
 
 namespace thermocore {
 
@@ -31,15 +30,44 @@ model_class class_of(int32_t p, bool derivative_kinds) {
 inline int32_t pos(int32_t i, int32_t s) { return SUBLATTICE_MEMBER(i, s); }
 inline int32_t slot(int32_t i, int32_t s) { return MEMBER_SITE(i, s); }
 
-void distribute_kind5(int32_t p) {
+// Kinds 1 to 5. Kinds 1 to 4 first set up the end-member values P and their
+// total S from STANDARD_G (plain phases simply get G0); kind 5 takes them from
+// the caller.
+void distribute_reference(int32_t p, int32_t kind) {
     const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p);
     const int32_t n = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
+    const model_class cls = class_of(p, false);
+    const bool reference = kind != 5;
+    if (reference) {
+        double S = 0.0;
+        switch (cls) {
+            case model_class::general:
+            case model_class::ionic:
+                for (int32_t i = first; i <= last; ++i) {
+                    EXCESS_PARTIAL(i) = STANDARD_G(i);
+                    S += STANDARD_G(i) * MOLE_FRACTION(i);
+                }
+                break;
+            case model_class::subm:
+                for (int32_t i = first; i <= last; ++i) {
+                    EXCESS_PARTIAL(i) = CONSTITUENT_CHARGE(i) != 0.0 ? STANDARD_G(i) / CONSTITUENT_CHARGE(i) : 0.0;
+                    if (MOLE_FRACTION(i) > 0.0)
+                        S += EXCESS_PARTIAL(i) * SITE_WEIGHTED_FRACTION(slot(i, 1), 1) *
+                             SITE_WEIGHTED_FRACTION(slot(i, 2), 2);
+                }
+                break;
+            default:
+                for (int32_t i = first; i <= last; ++i) CHEMICAL_POTENTIAL(i) = STANDARD_G(i);
+                return;
+        }
+        EXCESS_INTEGRAL = S;
+    }
     const double S = EXCESS_INTEGRAL;
     auto P = [](int32_t i) { return EXCESS_PARTIAL(i); };
 
-    switch (class_of(p, false)) {
+    switch (cls) {
         case model_class::general: {
-            const double m = n * S;
+            const double m = (reference ? n - 1 : n) * S;
             EXCESS_INTEGRAL = m;
             for (int32_t j = first; j <= last; ++j) CHEMICAL_POTENTIAL(j) = -m;
             for (int32_t I = first; I <= last; ++I) {
@@ -68,7 +96,7 @@ void distribute_kind5(int32_t p) {
             break;
         }
         case model_class::subm: {
-            const double m = 2.0 * S;
+            const double m = reference ? S : 2.0 * S;
             EXCESS_INTEGRAL = m;
             for (int32_t j = first; j <= last; ++j) CHEMICAL_POTENTIAL(j) = -m;
             for (int32_t I = first; I <= last; ++I) {
@@ -88,17 +116,21 @@ void distribute_kind5(int32_t p) {
     }
 }
 
-void assemble_magnetic(int32_t p) {
+// Kinds 6 (excess term: S, P, F, D from the caller) and 7 (magnetic term:
+// prepared here from the magnetic factors).
+void distribute_derivatives(int32_t p, bool magnetic) {
     const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p), end = PHASE_END(p);
     const int32_t n = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
     const bool sublattices = PHASE_FLAGS(p, 4) != 0;
-    const double S = MAG_LOG_BETA1 * MAG_G_TERM;
     const double M6 = MAG_TAU_DERIV * MAG_LOG_OVER_TC;
     const double M5 = MAG_RECIP_BETA1 * MAG_G_TERM;
-    EXCESS_INTEGRAL = S;
+    if (magnetic) EXCESS_INTEGRAL = MAG_LOG_BETA1 * MAG_G_TERM;
+    const double S = EXCESS_INTEGRAL;
 
     auto& D = SUBLATTICE_TERM_DERIVATIVE;
-    if (!sublattices) {
+    if (!magnetic) {
+        // inputs set by the caller
+    } else if (!sublattices) {
         for (int32_t i = first; i <= last; ++i) {
             EXCESS_PARTIAL(i) = TC_PARTIAL(i) * M6 + BETA_PARTIAL(i) * M5;
             EXCESS_FRACTION(i) = MOLE_FRACTION(i);
@@ -130,10 +162,28 @@ void assemble_magnetic(int32_t p) {
                 EXCESS_GROUP_FRACTION(s) = q;
             }
             const double Q1 = EXCESS_GROUP_FRACTION(1), Q2 = EXCESS_GROUP_FRACTION(2);
+            // With vacancies on sublattice 2, adding a cation of charge v
+            // also adds vacancies to keep the phase neutral, and when v
+            // differs from Q it changes Q and so the number of vacancies
+            // that the anions already present leave. The potentials below are
+            // the derivatives of n G with respect to the amounts of the ions
+            // (the vacancies following from neutrality); they differ from the
+            // plain distribution by w1 (v/Q - 1) y_Va (S + dG/dy_Va + Q(2))
+            // for an end member whose cation has charge v (w2 = v/Q), which
+            // vanishes when all cations have the charge Q. With nothing but
+            // vacancies on sublattice 2, Q is fixed at 1 (a metallic liquid
+            // per mole of cations) and there is no such term.
+            const int32_t vac = SUBI_SPECIAL_MEMBER(p) > 0 ? SUBI_SPECIAL_INDEX(p) : 0;
+            const bool in_range = vac >= first && vac <= SITE_LAST(p, 2);
+            bool others = false;
+            for (int32_t k = first; in_range && k <= SITE_LAST(p, 2); ++k)
+                if (k != vac && SITE_FRACTION(k, 2) > 0.0) others = true;
+            const double y_va = others ? SITE_FRACTION(vac, 2) : 0.0;
+            const double u = y_va > 0.0 ? y_va * (S + D(vac, 2) + Q2) : 0.0;
             for (int32_t i = first; i <= last; ++i) {
                 const double w1 = CONSTITUENT_WORK(i, 1), w2 = CONSTITUENT_WORK(i, 2);
                 CHEMICAL_POTENTIAL(i) = (w1 + w2 - w1 * w2) * S + w1 * (D(slot(i, 1), 1) + Q1) +
-                                        w2 * (D(slot(i, 2), 2) + Q2);
+                                        w2 * (D(slot(i, 2), 2) + Q2) - w1 * (w2 - 1.0) * u;
             }
             break;
         }
@@ -153,22 +203,21 @@ void assemble_magnetic(int32_t p) {
                 if (in_j(i)) g -= EXCESS_PARTIAL(i) * EXCESS_FRACTION(i);
             for (int32_t i = first; i <= end; ++i)
                 if (in_j(i)) CHEMICAL_POTENTIAL(i) = g + EXCESS_PARTIAL(i);
-            if (!sublattices) return;
+            if (!sublattices || !magnetic) return;
             break;
         }
     }
+    if (!magnetic) return;
     for (int32_t i = first; i <= last; ++i) CHEMICAL_POTENTIAL(i) += TC_PARTIAL(i) * M6 + BETA_PARTIAL(i) * M5;
 }
 
 }  // namespace
 
 void ASSEMBLE_PHASE_PROPERTIES(int32_t p, int32_t kind) {
-    if (kind == 5) {
-        distribute_kind5(p);
-    } else if (kind == 7) {
-        assemble_magnetic(p);
-    } else {
-        not_built("ASSEMBLE_PHASE_PROPERTIES (kinds 1 to 4 and 6)");
+    if (kind >= 1 && kind <= 5) {
+        distribute_reference(p, kind);
+    } else if (kind == 6 || kind == 7) {
+        distribute_derivatives(p, kind == 7);
     }
 }
 

@@ -10,12 +10,18 @@
 
 namespace thermocore {
 
+// kinds 1 to 4: the reference (compound-energy) part of each end member's
+// mu/RT from STANDARD_G (G0 itself for phases without sublattices); sets
+// EXCESS_PARTIAL and EXCESS_INTEGRAL on the way.
 // kind 5: total in EXCESS_INTEGRAL, per-constituent values in EXCESS_PARTIAL
 // (the derivative-only partials of a sublattice phase; the values themselves
-// for any other phase). kind 7: the magnetic Gibbs term from the factors
-// MAG_* and TC_PARTIAL, BETA_PARTIAL (and TC_SITE_DERIV, BETA_SITE_DERIV for
-// sublattice phases); leaves the total in EXCESS_INTEGRAL. Kinds 1 to 4 and 6
-// are not built yet.
+// for any other phase).
+// kind 6: an excess term: total in EXCESS_INTEGRAL, derivatives in
+// EXCESS_PARTIAL with weights EXCESS_FRACTION (phases without sublattices) or
+// SUBLATTICE_TERM_DERIVATIVE (sublattice phases).
+// kind 7: the magnetic Gibbs term from the factors MAG_* and TC_PARTIAL,
+// BETA_PARTIAL (and TC_SITE_DERIV, BETA_SITE_DERIV for sublattice phases);
+// leaves the total in EXCESS_INTEGRAL.
 void ASSEMBLE_PHASE_PROPERTIES(int32_t phase, int32_t kind);
 
 }  // namespace thermocore

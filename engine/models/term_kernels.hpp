@@ -4,6 +4,10 @@
 // arguments come from INTERACTION_TERM (TERM_FRACTIONS, TERM_DCOEFF,
 // TERM_FIRST_COEFF, TERM_COUNT, TERM_KIND); the value is left in TERM_VALUE.
 //
+// The one-phase kernels (Redlich-Kister binary, Muggianu ternary, product
+// term) take the fractions as arguments and leave the value in TERM_VALUE and
+// the derivatives in TERM_DX (and TERM_DCOEFF for the fourth fraction).
+//
 // Destination by mode:
 //   ADD_TERNARY_TERM   1, 3: BETA_SITE_DERIV   2: TC_SITE_DERIV   4..9: SUBLATTICE_TERM_DERIVATIVE
 //   ADD_BINARY_SERIES  1: SUBLATTICE_TERM_DERIVATIVE   2: TC_SITE_DERIV   3..9: BETA_SITE_DERIV
@@ -29,5 +33,37 @@ void ADD_TERNARY_TERM(int32_t i, int32_t j, int32_t k, double s_i, double s_j, d
 // (y3 - y4) with the odd coefficients + series in (y1 - y2) with the even ones;
 // TERM_VALUE = y1 y2 y3 y4 L (without TERM_DCOEFF).
 void ADD_BINARY_SERIES(int32_t i, int32_t j, int32_t k, int32_t l, const double* values, int32_t mode);
+
+// Binary Redlich-Kister series x_i x_j sum L_m (x_i - x_j)^m over the
+// TERM_COUNT coefficients from TERM_FIRST_COEFF: TERM_VALUE, TERM_DX(1..2).
+void ADD_REDLICH_KISTER_BINARY(double x_i, double x_j, const double* values);
+
+// Ternary term x_i x_j x_k sum L_m v_m with composition-dependent weights
+// v_m = x_m + (1 - x_i - x_j - x_k)/3: TERM_VALUE, TERM_DX(1..3).
+void ADD_TERNARY_MUGGIANU_TERM(double x_i, double x_j, double x_k, double L_i, double L_j, double L_k);
+
+// Product term L x_i x_j x_k x_l: TERM_VALUE, TERM_DX(1..3) and, for x_l,
+// TERM_DCOEFF.
+void ADD_TERNARY_PRODUCT_TERM(double x_i, double x_j, double x_k, double x_l, double L);
+
+// Product of four site fractions L y1 y2 y3 y4 (L = values(TERM_FIRST_COEFF));
+// its derivatives go to rows i, j, k, l of column TERM_KIND(1), without
+// TERM_DCOEFF. Destination as ADD_BINARY_SERIES.
+void ADD_SUBLATTICE_HIGHER_TERM(int32_t i, int32_t j, int32_t k, int32_t l, const double* values, int32_t mode);
+
+// Interaction of the entities TERM_PAIR(1), TERM_PAIR(2) over all sublattices
+// of the phase, with a coefficient series in their normalised difference.
+// Mode 1: derivatives times TERM_DCOEFF; any other mode: the term itself,
+// also added to EXCESS_INTEGRAL. Derivatives go to SUBLATTICE_TERM_DERIVATIVE.
+void ADD_SUBLATTICE_BINARY_TERM(int32_t phase, int32_t mode);
+
+// Multicomponent extension (Kohler/Toop grouping, power terms) of the excess
+// term whose descriptor row and first coefficient are t; constituents up to
+// last take part in the grouping; count is the term's number of constituents.
+// Mode 1 QKTO phases, 2 and 3 sublattice phases, 4 the pair model.
+void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, int32_t mode);
+
+// destination(first..last) = source(first..last) / divisor.
+void SCALE_COPY_RANGE(int32_t first, int32_t last, double* destination, const double* source, double divisor);
 
 }  // namespace thermocore

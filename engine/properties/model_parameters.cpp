@@ -183,24 +183,30 @@ void quadruplet_parameters(int32_t p) {
         if (L(q) != 0) G(q) += V(L(q));
 }
 
-// Step 7: compound-energy phases.
+// Step 7: compound-energy phases. Only a SUBS phase builds the Gibbs
+// energies of its end members as site-weighted sums of those of the species
+// that stand for their members on each sublattice, just as its model
+// stoichiometry is the site-weighted sum of theirs. The other phases of this
+// kind (RKMP, SUBI, SUBP, SUBL/SUBO/SUBE/SUBX with a sixth character) list
+// their end members with their own data per formula unit and keep the plain
+// stoichiometry: their Gibbs energies stay as they are. A sum there would add
+// up unrelated end members.
 void compound_energy_parameters(int32_t p) {
+    if (!(MODEL_CODE(p) == " SUBS ")) return;
     const int32_t first = PHASE_FIRST(p);
     const int32_t nsub = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
-    if (MODEL_CODE(p) == " SUBS ") {
-        const int32_t last = std::min<int32_t>(EXCESS_LAST(p), MAX_EXCESS_TERMS);
-        for (int32_t r = EXCESS_FIRST(p); r >= 1 && r <= last;) {
-            const int32_t n = term_rows(r);
-            if (EXCESS_TERM_SUBLATTICE(r, 1) < 0) {
-                const int32_t sa = EXCESS_TERM_SUBLATTICE(r, 2), sb = EXCESS_TERM_SUBLATTICE(r, 3);
-                if (sa >= 1 && sa <= MAX_SUBLATTICES && sb >= 1 && sb <= MAX_SUBLATTICES) {
-                    const double a = SUBLATTICE_SITES(p, sa), b = SUBLATTICE_SITES(p, sb);
-                    const double f = divided(a * b, a + b);
-                    for (int32_t q = r; q < r + n && q <= MAX_EXCESS_TERMS; ++q) EXCESS_TERM_VALUE(q) *= f;
-                }
+    const int32_t last = std::min<int32_t>(EXCESS_LAST(p), MAX_EXCESS_TERMS);
+    for (int32_t r = EXCESS_FIRST(p); r >= 1 && r <= last;) {
+        const int32_t n = term_rows(r);
+        if (EXCESS_TERM_SUBLATTICE(r, 1) < 0) {
+            const int32_t sa = EXCESS_TERM_SUBLATTICE(r, 2), sb = EXCESS_TERM_SUBLATTICE(r, 3);
+            if (sa >= 1 && sa <= MAX_SUBLATTICES && sb >= 1 && sb <= MAX_SUBLATTICES) {
+                const double a = SUBLATTICE_SITES(p, sa), b = SUBLATTICE_SITES(p, sb);
+                const double f = divided(a * b, a + b);
+                for (int32_t q = r; q < r + n && q <= MAX_EXCESS_TERMS; ++q) EXCESS_TERM_VALUE(q) *= f;
             }
-            r += n;
         }
+        r += n;
     }
     for (int32_t i = first; i <= PHASE_LAST(p); ++i) CHEMICAL_POTENTIAL(i) = STANDARD_G(i);
     for (int32_t i = first; i <= PHASE_END(p); ++i) STANDARD_G(i) = 0.0;
@@ -217,7 +223,8 @@ void compound_energy_parameters(int32_t p) {
 bool model_parameters_transform_g(int32_t p, int32_t mode) {
     const FChar<6>& code = MODEL_CODE(p);
     if (begins(code, " ID")) return false;
-    if (PHASE_FLAGS(p, 1) != 0) return true;
+    if (PHASE_FLAGS(p, 1) == 1) return true;
+    if (PHASE_FLAGS(p, 1) != 0) return code == " SUBS ";
     if (PHASE_FLAGS(p, 3) & 1) return true;
     if (PHASE_FLAGS(p, 5) & 1) return true;
     if (code == " QUAS ") return mode == 3;

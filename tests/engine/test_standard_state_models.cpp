@@ -112,7 +112,7 @@ TEST(ModelParameters, RewriteMeetsFreshValuesOnce) {
                  default: return g(i);
              }
          }},
-        {"compound energy, reversed members", " RKMP ", -2, 0,
+        {"compound energy, reversed members", " SUBS ", -2, 0,
          [] {
              SUBLATTICE_SITES(2, 1) = 1.0;
              for (int i = 3; i <= 8; ++i) SUBLATTICE_MEMBER(i, 1) = 6 - i;  // 3, 2, 1, ...
@@ -127,7 +127,7 @@ TEST(ModelParameters, RewriteMeetsFreshValuesOnce) {
         PHASE_FLAGS(2, 5) = c.flag5;
         if (c.flag1 != 0) PHASE_FLAGS(2, 4) = -1;
         c.extra_setup();
-        const int32_t last_checked = std::string(c.code) == " QUAS " || c.flag1 == -2 ? 8 : 5;
+        const int32_t last_checked = std::string(c.code) == " QUAS " || std::string(c.code) == " SUBS " ? 8 : 5;
         auto check = [&](const char* what) {
             for (int32_t i = 3; i <= last_checked; ++i)
                 EXPECT_NEAR(STANDARD_G(i), c.expected(i), 1e-12 * (1.0 + std::fabs(c.expected(i))))
@@ -146,6 +146,49 @@ TEST(ModelParameters, RewriteMeetsFreshValuesOnce) {
         EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
         EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
         check("repeated");
+    }
+}
+
+// Only SUBS builds its end members' Gibbs energies from the species that
+// stand for their sublattice members. The other compound-energy phases
+// (value 2 or -2) list their end members with their own data and keep them,
+// whatever their sublattices: for a (A,B)(C,D)-type phase a site-weighted sum
+// would give G(B:C) = G(B:C) + 3 G(A:D) or the like.
+TEST(ModelParameters, CompoundEnergyPhasesKeepTheirEndMembers) {
+    struct Case {
+        const char* code;
+        int32_t flag1;
+    };
+    for (const Case& c : {Case{" SUBLM", 2}, Case{" SUBOM", 2}, Case{" SUBI ", -2}, Case{" SUBP ", -2},
+                          Case{" RKMP ", -2}, Case{" RKMPM", -2}}) {
+        SCOPED_TRACE(c.code);
+        system_with_phase2(c.code, c.flag1);
+        PHASE_FLAGS(2, 4) = -1;
+        // End members 3, 4, 5 = A:C, B:C, A:D on sites 1 and 3.
+        NUM_SUBLATTICES(2) = 2;
+        SUBLATTICE_SITES(2, 1) = 1.0;
+        SUBLATTICE_SITES(2, 2) = 3.0;
+        SUBLATTICE_END(2, 1) = 2;
+        SUBLATTICE_END(2, 2) = 4;
+        const int sub1[3] = {1, 2, 1}, sub2[3] = {1, 1, 2};
+        for (int i = 3; i <= 5; ++i) {
+            SUBLATTICE_MEMBER(i, 1) = sub1[i - 3];
+            SUBLATTICE_MEMBER(i, 2) = sub2[i - 3];
+        }
+        EXCESS_COEFF_COUNT = 1;
+        EXCESS_COEFF_LIST(1) = 1;
+        EXCESS_FIRST(2) = 1;
+        EXCESS_LAST(2) = 1;
+        EXCESS_TERM_CODE(1) = 3;
+        EXCESS_TERM_ROWS(1) = 1;
+        EXCESS_TERM_SUBLATTICE(1, 1) = -1;  // a SUBS-only row scaling must not apply
+        EXCESS_TERM_SUBLATTICE(1, 2) = 1;
+        EXCESS_TERM_SUBLATTICE(1, 3) = 2;
+        EXCESS_COEFFS(1, 1) = 4000.0;
+        EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+        for (int32_t i = 3; i <= 5; ++i) EXPECT_NEAR(STANDARD_G(i), fresh(i), 1e-12 * std::fabs(fresh(i))) << i;
+        EXPECT_NEAR(EXCESS_TERM_VALUE(1), 4000.0 / (R * CURRENT_TEMPERATURE), 1e-15);
+        EXPECT_DOUBLE_EQ(PHASE_SITE_SCALE(2), 1.0);
     }
 }
 

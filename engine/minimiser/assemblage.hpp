@@ -1,0 +1,198 @@
+// The phase-assemblage loop of the minimiser: the outer loop over assemblages,
+// its history and trial assemblages, the set-up of one assemblage for the
+// Newton iteration and the choice of a phase to remove.
+#pragma once
+
+#include <cstdint>
+
+#include "engine_state.hpp"
+#include "calculation/calculation.hpp"
+#include "minimiser/minimiser.hpp"
+#include "minimiser/numerics.hpp"
+#include "minimiser/step_helpers.hpp"
+
+namespace thermocore {
+
+// Most entries of the assemblage history; entry 0 is a scratch entry.
+inline constexpr int MAX_HISTORY = 2500;
+// Convergence count at which an assemblage is accepted although the
+// constituent test has not passed.
+inline constexpr int CONVERGENCE_COUNT_LIMIT = 9000;
+
+// ---------------------------------------------------------------------------
+// data-area items not yet in engine_state.hpp
+// ---------------------------------------------------------------------------
+
+// The current assemblage: its size, the species carrying the component basis,
+// the state of the inner iteration (0 never ran, 1 ran, 2 after the one
+// restart of the loop) and the amount below which a constituent is a trace.
+extern int32_t NUM_ASSEMBLAGE_PHASES;
+extern int32_t NUM_PRESENT_SPECIES;
+extern FArray1<int32_t, 1, NSP> PRESENT_SPECIES_LIST;
+extern int32_t INNER_ITERATION_STATE;
+extern double TRACE_THRESHOLD;
+
+// Candidate solution phases behind the assemblage in ASSEMBLAGE_LIST, in four
+// groups A..D.
+extern int32_t CANDIDATE_FIRST_POSITION;
+extern int32_t CANDIDATE_GROUP_A_END;
+extern int32_t CANDIDATE_GROUP_B_END;
+extern int32_t CANDIDATE_GROUP_C_END;
+extern int32_t CANDIDATE_LAST_POSITION;
+
+// Iteration state of the assemblage in hand.
+extern double ITERATION_TOLERANCE;
+extern int32_t ITERATION_COUNT;
+extern int32_t CONVERGENCE_COUNT;  // -1 solution part open, 0 converged, > 0 later passes
+extern FArray1<double, 1, 140> PREVIOUS_POTENTIAL;
+extern FArray1<double, 1, NPH> LAST_ADD_DRIVING_FORCE;  // 1e75 = never taken over
+extern FArray1<int32_t, 1, NSP> TRACE_INSERT_COUNT;
+
+// History of the assemblages of one call ('T' present, blank absent; a
+// stoichiometric phase index stands for a slot of the stoichiometric order).
+extern FArray1<FChar<MAX_PHASES>, 0, MAX_HISTORY> ASSEMBLAGE_HISTORY;
+
+// Enumeration of trial assemblages and the sole carriers of the components.
+extern int32_t CANDIDATE_COUNTER;
+extern int32_t FIRST_CANDIDATE_PHASE;
+extern int32_t CANDIDATE_SINGLES_END;
+extern int32_t CANDIDATE_PAIRS_END;
+extern int32_t CANDIDATE_TRIPLES_END;
+extern FArray1<int32_t, 1, MAX_COMPONENTS> SOLE_CARRIER_STATE;
+extern FArray1<int32_t, 1, MAX_COMPONENTS> SOLE_CARRIER_PHASE;
+// Last solution phase that vanished from an assemblage (0 none).
+extern int32_t LAST_VANISHED_PHASE;
+
+// The two persistent switches of the loop (kept between calls).
+inline int32_t& SINGLE_PHASE_RESET_ARMED() { return MINIMISER_SWITCHES(1); }
+inline int32_t& FLOOR_PHASE_REMOVAL_ARMED() { return MINIMISER_SWITCHES(2); }
+
+// ---------------------------------------------------------------------------
+// Small helpers of the loop
+
+// Instances of solution phase p: k = 1 the phase itself, k = 2 and 3 its other
+// instances (k = 3 repeats k = 2 when there is only one; p itself when there
+// is none), k = 4 the number of other instances.
+inline int32_t phase_instance(int32_t p, int k) {
+    if (k == 4) return PHASE_COPY_COUNT(p);
+    if (k == 1) return PHASE_COPY(p, 0);
+    if (k == 3 && PHASE_COPY_COUNT(p) < 2) return PHASE_COPY(p, 1);
+    return PHASE_COPY(p, k - 1);
+}
+
+// Species that the stoichiometric slot of phase index q stands for.
+inline int32_t slot_species(int32_t q) { return SORT_INDEX(PURE_PHASE_SPECIES(q)); }
+
+// The current history entry.
+inline FChar<MAX_PHASES>& current_pattern() { return ASSEMBLAGE_HISTORY(CALCULATION_STATE); }
+
+// True when entry 0 equals one of the entries 1..last.
+bool pattern_seen_before(int32_t last);
+
+// State of one call of the loop, and what one Newton pass of the assemblage
+// in hand decides.
+struct LoopState {
+    int32_t resume = 0;            // 1: the next assemblage continues from the current amounts
+    bool saved_state = false;      // SPECIES_WORK holds amounts saved before a take-over
+    bool restored = false;         // those amounts were put back once
+    bool full_step = false;        // the last amount update took the full step
+    bool new_assemblage = false;   // the assemblage in hand was not in the history
+    bool reinsertion = true;       // no post-convergence re-insertion yet in this assemblage
+    bool zero_atom_armed = false;  // the zero-atom-constituent rule may still fire
+    bool rebased = false;          // the components were re-based in this assemblage
+    double best_candidate_log = 1e75;
+    // Damping of the Newton steps.
+    double s = 0.125;
+    double s_ratio = 1.0 / 9.0;
+    double cap = 1024.0;
+    double floor = 0.125;
+    int32_t step_state = 0;
+    double previous_limit = 0.0;
+    int32_t counter_150 = 0;
+    int32_t counter_4 = 0;
+    int32_t counter_49 = 1;
+    bool potentials_moving = true;
+    bool trace_inserted = false;
+    // Outcome details: the phase to drop, the convergence state (0 or 2).
+    int32_t drop_phase = 0;
+    int32_t converged_state = 0;
+};
+
+enum class PassOutcome {
+    next_pass,
+    restart_iteration,   // counters and unknowns reset, amounts kept
+    restart_assemblage,  // the assemblage is set up again
+    add_phase,           // STEP_SELECTED is to be added
+    drop_phase,          // LoopState::drop_phase is to be dropped
+    new_assemblage,      // a new assemblage from the amounts
+    next_trial,          // the next trial assemblage
+    recovery,            // the assemblage failed
+    converged,           // LoopState::converged_state 0 or 2
+};
+
+// One damped Newton pass of the assemblage in hand.
+PassOutcome iteration_pass(LoopState& st);
+
+// The last two stages of a pass: the damping after the step (it may ask to
+// drop the phase of STEP_SELECTED or give the assemblage up), then the pass
+// counters, stall tests and the convergence decision.
+enum class Damping { go_on, drop, recovery };
+Damping adapt_damping(LoopState& st);
+PassOutcome count_and_decide(LoopState& st);
+
+// Entry of the loop: the order of the stoichiometric species (present ones
+// first; SORTED_ORDER gets the slot of each species) and the components that
+// a single phase or slot carries alone.
+void rebuild_stoichiometric_order();
+void find_sole_carriers();
+
+// Start amounts of the phase STEP_SELECTED that joins the assemblage: the
+// present amount spread over its trial composition, bounded per constituent.
+void add_selected_phase(LoopState& st);
+
+// ---------------------------------------------------------------------------
+
+// The outer loop: start 1 for a full minimisation, 2 to continue from the
+// previous result. Leaves 0, -2 (converged after the convergence count
+// reached its limit), 1 (no assemblage found) or 2 (history full) in
+// CALCULATION_STATE; while it runs CALCULATION_STATE is the history index.
+void ITERATE_PHASE_ASSEMBLAGES(int32_t start);
+
+// True (-1) when the current history entry, with character p set to 'T'
+// (mode 1), blank (mode 2) or unchanged (other modes), equals an earlier
+// entry. Leaves that pattern in entry 0.
+int32_t TEST_ASSEMBLAGE_SEEN(int32_t p, int32_t mode);
+
+// Records p as the phase to add (STEP_SELECTED, STEP_LARGEST_CHANGE := v), or
+// sets STEP_FLAG := 1 when the transition to the assemblage plus p has
+// occurred twice before.
+void RECORD_PHASE_TO_ADD(int32_t p, double v);
+
+// Fills the current history entry and the lists with the next admissible trial
+// assemblage and gives it start amounts; NUM_ASSEMBLAGE_PHASES := 0 when the
+// enumeration is exhausted.
+void NEXT_TRIAL_ASSEMBLAGE();
+
+// Re-expresses the component system on the species of PRESENT_SPECIES_LIST;
+// on refusal everything is restored and NUM_COMPONENT_ROWS := 0.
+void REBASE_COMPONENTS_ON_PRESENT_SPECIES();
+
+// Prepares the assemblage in the lists for the Newton iteration (continuing 1
+// when the amounts come from a previous result). TEST_RESULT_FLAG -1 when the
+// assemblage is rejected.
+void CHANGE_PHASE_ASSEMBLAGE(int32_t continuing);
+
+// Exchanges minimiser components a and b in the amounts and stoichiometry
+// (and their saved copies).
+void SWAP_COMPONENTS(int32_t a, int32_t b);
+
+// True (-1) when the listed solution phase p is degenerate: its zero-atom
+// constituent dominates, or an ordered phase has no vacant site fraction on
+// any pair of like sublattices.
+int32_t TEST_PHASE_ELIGIBLE(int32_t p);
+
+// a > 0: removes phase a; a = 0: chooses a phase to remove; a < 0: chooses
+// one other than -a and its instances. TEST_RESULT_FLAG -1 when removed.
+void CHOOSE_PHASE_TO_REMOVE(int32_t a);
+
+}  // namespace thermocore

@@ -1,0 +1,652 @@
+// The outer loop over phase assemblages.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "helpers.hpp"
+#include "minimiser/assemblage.hpp"
+#include "models/term_kernels.hpp"
+#include "properties/standard_state.hpp"
+
+namespace thermocore {
+
+// ---------------------------------------------------------------------------
+// data-area items not yet in engine_state.hpp
+// ---------------------------------------------------------------------------
+int32_t NUM_ASSEMBLAGE_PHASES;
+int32_t NUM_PRESENT_SPECIES;
+FArray1<int32_t, 1, NSP> PRESENT_SPECIES_LIST;
+int32_t INNER_ITERATION_STATE;
+double TRACE_THRESHOLD;
+int32_t CANDIDATE_FIRST_POSITION;
+int32_t CANDIDATE_GROUP_A_END;
+int32_t CANDIDATE_GROUP_B_END;
+int32_t CANDIDATE_GROUP_C_END;
+int32_t CANDIDATE_LAST_POSITION;
+double ITERATION_TOLERANCE;
+int32_t ITERATION_COUNT;
+int32_t CONVERGENCE_COUNT;
+FArray1<double, 1, 140> PREVIOUS_POTENTIAL;
+FArray1<double, 1, NPH> LAST_ADD_DRIVING_FORCE;
+FArray1<int32_t, 1, NSP> TRACE_INSERT_COUNT;
+FArray1<FChar<MAX_PHASES>, 0, MAX_HISTORY> ASSEMBLAGE_HISTORY;
+int32_t CANDIDATE_COUNTER;
+int32_t FIRST_CANDIDATE_PHASE;
+int32_t CANDIDATE_SINGLES_END;
+int32_t CANDIDATE_PAIRS_END;
+int32_t CANDIDATE_TRIPLES_END;
+FArray1<int32_t, 1, MAX_COMPONENTS> SOLE_CARRIER_STATE;
+FArray1<int32_t, 1, MAX_COMPONENTS> SOLE_CARRIER_PHASE;
+int32_t LAST_VANISHED_PHASE;
+// ---------------------------------------------------------------------------
+
+namespace {
+
+enum class Stage {
+    restart,           // the restart point of the entry
+    new_assemblage,    // a new assemblage from the amounts
+    accept,            // the assemblage is taken: damping cap and rules armed
+    assemblage_start,  // the assemblage is set up
+    iteration_start,   // counters and unknowns reset
+    iterate,           // Newton passes
+    add_phase,         // STEP_SELECTED joins the assemblage
+    converged,         // checks after convergence
+    drop_phase,        // one solution phase leaves
+    recovery,          // the assemblage failed
+    next_trial,        // the next trial assemblage
+    finish,
+};
+
+// Marker of a missing value (never taken over, key of a present species).
+constexpr double none = 1e75;
+// Restarts of one history entry (trace insertions, re-insertions, take-overs)
+// after which the assemblage counts as failed.
+constexpr int32_t max_restarts = 100000;
+
+bool model_is(int32_t p, std::string_view four) { return MODEL_CODE(p).view().substr(1, 4) == four; }
+bool has_stoichiometric_phases() { return FIRST_PURE_SPECIES >= 1 && FIRST_PURE_SPECIES <= NUM_SPECIES; }
+
+// The target phase of a precipitation, formation or phase-fraction target;
+// 0 for every other target (TARGET_INDEX then names no phase).
+int32_t target_phase() {
+    const int32_t k = TARGET_KIND;
+    const int32_t p = TARGET_INDEX;
+    if ((k == 9 || k == 10 || k == 18) && p >= FIRST_PHASE_INDEX && p <= NUM_SOLUTION_PHASES) return p;
+    return 0;
+}
+
+void restart_point(LoopState& st) {
+    CANDIDATE_COUNTER = 0;
+    CALCULATION_STATE = 0;
+    const int64_t n = LAST_PHASE_INDEX - FIRST_CANDIDATE_PHASE + 1;
+    CANDIDATE_SINGLES_END = static_cast<int32_t>(n);
+    CANDIDATE_PAIRS_END = static_cast<int32_t>(n * (n + 1) / 2);
+    CANDIDATE_TRIPLES_END = static_cast<int32_t>(n * (n - 1) * (n - 2) / 6 + n * (n + 1) / 2);
+    st.best_candidate_log = none;
+    if (NUM_SOLUTION_CONSTITUENTS > 0)
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) LAST_ADD_DRIVING_FORCE(p) = none;
+    if (has_stoichiometric_phases()) rebuild_stoichiometric_order();
+    find_sole_carriers();
+}
+
+// Lists and pattern of a new assemblage from the amounts; present instances
+// move to the lowest-numbered instances of their phase.
+void lists_from_amounts() {
+    FChar<MAX_PHASES>& entry = current_pattern();
+    entry.blank();
+    NUM_ASSEMBLAGE = 0;
+    if (NUM_SOLUTION_CONSTITUENTS > 0)
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+            if (PHASE_AMOUNT(p) > 0.0) {
+                ASSEMBLAGE_LIST(++NUM_ASSEMBLAGE) = p;
+                entry.at(p) = 'T';
+            }
+    NUM_PURE_ASSEMBLAGE = 0;
+    if (has_stoichiometric_phases())
+        for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) {
+            const int32_t t = SORT_INDEX(k);
+            if (!(SPECIES_AMOUNT(t) > 0.0)) continue;
+            if (NUM_PURE_ASSEMBLAGE < PURE_ASSEMBLAGE_LIST.hi) PURE_ASSEMBLAGE_LIST(++NUM_PURE_ASSEMBLAGE) = t;
+            entry.at(SPECIES_PURE_PHASE(k)) = 'T';
+        }
+    for (int32_t a = 1; a <= NUM_ASSEMBLAGE; ++a) {
+        const int32_t phase = ASSEMBLAGE_LIST(a);
+        int32_t q = phase;
+        for (int32_t j = phase_instance(phase, 4); j >= 1; --j) {
+            const int32_t r = phase_instance(phase, 1 + j);
+            if (r < q && PHASE_AMOUNT(r) == 0.0) {
+                entry.at(q) = ' ';
+                entry.at(r) = 'T';
+                SWAP_PHASES(r, q);
+                ASSEMBLAGE_LIST(a) = r;
+                q = r;
+            }
+        }
+    }
+    NUM_ASSEMBLAGE_PHASES = NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE;
+}
+
+// Largest component mismatch of the amounts: true when a component with more
+// than 0.01 incoming is off by more than 1 %.
+bool mass_balance_off() {
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        const double b = COMPONENT_AMOUNTS(k);
+        if (!(std::fabs(b) > 0.01)) continue;
+        double s = 0.0;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        if (std::fabs(b - s) > 0.01 * std::fabs(s)) return true;
+    }
+    return false;
+}
+
+
+// Trace constituents of the converged solution phases that would form
+// are put back; true when the iteration restarts for that.
+bool reinsert_traces(LoopState& st) {
+    static int32_t marked[MAX_CONSTITUENTS];
+    COMPUTE_PHASE_ACTIVITIES(1, NUM_ASSEMBLAGE, 3, NUM_COMPONENT_ROWS);
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        PHASE_ACTIVITY(p) = 1.0;
+        STEP_CONTROL.STEP_LARGEST_CHANGE = TRACE_THRESHOLD;
+        int32_t n = 0;
+        for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c) {
+            if (SPECIES_CALC_STATUS(c) != 7 || SPECIES_AMOUNT(c) != 0.0 || !(MOLE_FRACTION(c) > 0.0)) continue;
+            marked[n++] = c;
+            SPECIES_AMOUNT(c) = PHASE_AMOUNT(p) * MOLE_FRACTION(c);
+            STEP_CONTROL.STEP_LARGEST_CHANGE = std::max(STEP_CONTROL.STEP_LARGEST_CHANGE, SPECIES_AMOUNT(c));
+        }
+        if (n == 0) continue;
+        if ((PHASE_FLAGS(p, 4) & 1) || STEP_CONTROL.STEP_LARGEST_CHANGE > 100.0 * TRACE_THRESHOLD) {
+            if (st.reinsertion) {
+                EVALUATE_PHASE_SPECIES(p);
+                CONDITION_SOURCE += 2;
+                st.reinsertion = false;
+                return true;
+            }
+            for (int32_t m = 0; m < n; ++m) SPECIES_AMOUNT(marked[m]) = 0.0;
+        }
+        EVALUATE_PHASE_SPECIES(p);
+    }
+    return false;
+}
+
+// Decisions on the candidate instances of phases with a miscibility gap.
+// Returns the next stage, or Stage::converged when no candidate decided.
+Stage instance_decisions(LoopState& st, int32_t& value) {
+    for (int32_t k = CANDIDATE_GROUP_B_END + 1; k <= CANDIDATE_LAST_POSITION; ++k) {
+        const int32_t q = ASSEMBLAGE_LIST(k);
+        if (phase_instance(q, 4) <= 0 || !(PHASE_LOG_ACTIVITY(q) >= 1e-10)) continue;
+        STEP_CONTROL.STEP_SELECTED = phase_instance(q, 2);
+        int32_t p = STEP_CONTROL.STEP_SELECTED;
+        if (PHASE_CALC_STATUS(p) < 3) continue;
+        if (SUBO_PARTNER(q) == 0) {
+            if (PHASE_LOG_ACTIVITY(q) < 1e-7 && PHASE_AMOUNT(p) == 0.0) continue;
+        } else if (model_is(q, "SUBO")) {
+            CHECK_PHASE_FRACTIONS(q, SUBO_PARTNER(q), 1e-8);
+            if (TEST_RESULT_FLAG & 1) continue;
+        }
+        int32_t r = phase_instance(q, 3);
+        if (phase_instance(q, 4) > 1 && r >= q && PHASE_LOG_ACTIVITY(r) > PHASE_LOG_ACTIVITY(q)) {
+            SWAP_PHASES(q, r);
+            SWAP_REAL(PHASE_LOG_ACTIVITY(q), PHASE_LOG_ACTIVITY(r));
+            r = phase_instance(q, 3);
+        }
+        if (p != r && PHASE_AMOUNT(p) != 0.0) {
+            if (PHASE_AMOUNT(r) == 0.0) {
+                if (PHASE_CALC_STATUS(r) == 3) STEP_CONTROL.STEP_SELECTED = r;
+            } else if (LAST_ADD_DRIVING_FORCE(p) < none) {
+                STEP_CONTROL.STEP_SELECTED = r;
+            }
+            p = STEP_CONTROL.STEP_SELECTED;
+        }
+        if (PHASE_AMOUNT(p) == 0.0) {
+            // The absent instance takes the candidate's trial composition.
+            PHASE_ACTIVITY(p) = PHASE_ACTIVITY(q);
+            SWAP_REAL(PHASE_LOG_ACTIVITY(p), PHASE_LOG_ACTIVITY(q));
+            const int32_t count = std::min(PHASE_END(p) - PHASE_FIRST(p), PHASE_END(q) - PHASE_FIRST(q)) + 1;
+            for (int32_t c = 0; c < count; ++c)
+                SWAP_REAL(CONSTITUENT_ACTIVITY(PHASE_FIRST(p) + c), CONSTITUENT_ACTIVITY(PHASE_FIRST(q) + c));
+            return Stage::add_phase;
+        }
+        const double v = LAST_ADD_DRIVING_FORCE(p);
+        const double l = PHASE_LOG_ACTIVITY(q);
+        if (v < none) {
+            if (st.restored) continue;
+            if (l < 1e-7 && v < 1e-7) continue;
+            if (v * (1.0 - 0.01) < l && l < v * (1.0 + 0.01)) continue;
+            if (l >= v * (1.0 + 0.01)) {
+                if (MAP_LOCATING & 1) return Stage::recovery;
+                value = 1;
+                return Stage::finish;
+            }
+        }
+        if (!model_is(q, "SUBO") && NUM_ASSEMBLAGE_PHASES == 1 && EQUIVALENT_SUBLATTICE_COUNT(q) == 0) continue;
+        // Take-over: the present instance p takes q's composition.
+        if (l < st.best_candidate_log) {
+            for (int32_t i = 1; i <= NUM_SPECIES; ++i) ESTIMATED_AMOUNT(i) = SPECIES_AMOUNT(i);
+            st.best_candidate_log = l;
+        }
+        const int32_t count = std::min(PHASE_END(p) - PHASE_FIRST(p), PHASE_END(q) - PHASE_FIRST(q)) + 1;
+        for (int32_t c = 0; c < count; ++c)
+            SPECIES_AMOUNT(PHASE_FIRST(p) + c) =
+                std::min(MOLE_FRACTION(PHASE_FIRST(q) + c) * PHASE_AMOUNT(p), LARGEST_BASIS_AMOUNT);
+        st.cap = 1.0;
+        LAST_ADD_DRIVING_FORCE(p) = l;
+        st.resume = 1;
+        st.saved_state = true;
+        return Stage::assemblage_start;
+    }
+    return Stage::converged;
+}
+
+// E: the checks after an assemblage converged; the next stage.
+Stage converged_checks(LoopState& st, int32_t& value) {
+    value = st.converged_state == 2 ? -2 : 0;
+    if (NUM_MINIMISER_COMPONENTS > NUM_COMPONENT_ROWS)
+        for (int32_t k = FIRST_SOLUTION_ROW; k <= NUM_MINIMISER_COMPONENTS; ++k)
+            ELEMENT_POTENTIAL(k) = COMPONENT_POTENTIAL_BOUND(k);
+    if (NUM_SOLUTION_CONSTITUENTS <= 0) return Stage::finish;
+    if (NUM_ASSEMBLAGE > 0) {
+        if (reinsert_traces(st)) return Stage::iteration_start;
+    } else if ((FLOOR_PHASE_REMOVAL_ARMED() & 1) && NUM_PURE_ASSEMBLAGE > 0) {
+        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+            const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+            if (SPECIES_AMOUNT(t) != 1e-75) continue;
+            SPECIES_AMOUNT(t) = 0.0;
+            FLOOR_PHASE_REMOVAL_ARMED() = 0;
+            CHOOSE_PHASE_TO_REMOVE(SPECIES_PURE_PHASE(t));
+            return (TEST_RESULT_FLAG & 1) ? Stage::new_assemblage : Stage::recovery;
+        }
+    }
+    if (CANDIDATE_LAST_POSITION < CANDIDATE_FIRST_POSITION) return Stage::finish;
+
+    // Zero-atom-constituent rule, once per accepted assemblage.
+    if (st.zero_atom_armed && NUM_ASSEMBLAGE > 0) {
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+            const int32_t q = ASSEMBLAGE_LIST(k);
+            if (TEST_PHASE_ELIGIBLE(q) & 1) {
+                st.zero_atom_armed = false;
+                SPECIES_AMOUNT(ZERO_ATOM_SPECIES(q)) = 0.0;
+                return Stage::assemblage_start;
+            }
+            const int32_t o = SUBO_PARTNER(q);
+            if (!model_is(q, "SUBO") || o < FIRST_PHASE_INDEX || o > NUM_SOLUTION_PHASES) continue;
+            for (int32_t j = 0; j <= phase_instance(o, 4); ++j) {
+                const int32_t r = phase_instance(o, 1 + j);
+                if (PHASE_CALC_STATUS(r) != 3 || PHASE_AMOUNT(r) != 0.0) continue;
+                CHECK_PHASE_FRACTIONS(q, r, 1e-8);
+                if (TEST_RESULT_FLAG & 1) {
+                    // The ordered phase is in fact its disordered partner.
+                    STEP_CONTROL.STEP_SELECTED = r;
+                    PHASE_AMOUNT(q) = 0.0;
+                    for (int32_t c = PHASE_FIRST(q); c <= PHASE_END(q); ++c) SPECIES_AMOUNT(c) = 0.0;
+                    return Stage::add_phase;
+                }
+            }
+        }
+    }
+
+    // Potentials of the inactive components moved: new bounds.
+    if (NUM_COMPONENT_ROWS < NUM_MINIMISER_COMPONENTS) {
+        bool moved = false;
+        for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS && !moved; ++k)
+            moved = std::fabs(ELEMENT_POTENTIAL(k) - COMPONENT_POTENTIAL_BOUND(k)) >
+                    1e-7 * std::fabs(COMPONENT_POTENTIAL_BOUND(k));
+        if (moved) {
+            FLOOR_PHASE_COUNT = 0;
+            FIRST_FREE_COMPONENT = FIRST_SOLUTION_ROW;
+            for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k)
+                COMPONENT_POTENTIAL_BOUND(k) = none;
+            COMPUTE_POTENTIAL_BOUNDS();
+        }
+    }
+
+    // Candidate group D.
+    const int32_t d_first = CANDIDATE_GROUP_C_END + 1, d_last = CANDIDATE_LAST_POSITION;
+    if (d_first <= d_last) {
+        if (MAP_LOCATING & 1) {
+            const int32_t target = target_phase();
+            for (int32_t k = d_first; k <= d_last; ++k) {
+                const int32_t q = ASSEMBLAGE_LIST(k);
+                PHASE_ACTIVITY(q) = 0.0;
+                PHASE_LOG_ACTIVITY(q) = -1.0;
+                bool wanted = phase_instance(q, 4) > 0 && (MAP_PRESENT_LAST(phase_instance(q, 2)) & 1);
+                if (target > 0)
+                    wanted = wanted || q == target ||
+                             (phase_instance(target, 4) > 0 &&
+                              (q == phase_instance(target, 2) || q == phase_instance(target, 3)));
+                if (wanted) COMPUTE_PHASE_ACTIVITIES(k, k, 2, NUM_MINIMISER_COMPONENTS);
+            }
+            MERGE_MISCIBILITY_DUPLICATES(d_first, d_last);
+            if (HAS_SUBO_PHASES && target > 0)
+                for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+                    const int32_t q = ASSEMBLAGE_LIST(k);
+                    if (!model_is(q, "SUBO") || SUBO_PARTNER(q) != target) continue;
+                    CHECK_PHASE_FRACTIONS(q, target, 1e-12);
+                    if (TEST_RESULT_FLAG & 1) return Stage::recovery;
+                }
+        } else {
+            COMPUTE_PHASE_ACTIVITIES(d_first, d_last, 2, NUM_MINIMISER_COMPONENTS);
+            MERGE_MISCIBILITY_DUPLICATES(d_first, d_last);
+        }
+    }
+
+    const Stage decided = instance_decisions(st, value);
+    if (decided != Stage::converged) return decided;
+
+    // No decision: candidates of groups B and C keep their most stable
+    // compositions.
+    for (int32_t k = CANDIDATE_GROUP_A_END + 1; k <= CANDIDATE_GROUP_C_END; ++k) {
+        const int32_t q = ASSEMBLAGE_LIST(k);
+        if (PHASE_ACTIVITY(q) > 0.0 && PHASE_LOG_ACTIVITY(q) >= 0.0)
+            SCALE_COPY_RANGE(PHASE_FIRST(q), PHASE_END(q), MOLE_FRACTION.based(), CONSTITUENT_ACTIVITY.based(),
+                             PHASE_ACTIVITY(q));
+    }
+    value = st.converged_state == 2 ? -2 : 0;
+    return Stage::finish;
+}
+
+}  // namespace
+
+// Start amounts of the phase p = STEP_SELECTED that joins the assemblage.
+void add_selected_phase(LoopState& st) {
+    const int32_t p = STEP_CONTROL.STEP_SELECTED;
+    const bool solution = p <= NUM_SOLUTION_PHASES;
+    if (p >= 2 && (NUM_ASSEMBLAGE > 0 || solution)) st.resume = 1;
+    double total = 0.0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) total += PHASE_AMOUNT(ASSEMBLAGE_LIST(k));
+    if (total == 0.0)
+        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) total += SPECIES_AMOUNT(PURE_ASSEMBLAGE_LIST(k));
+    double f = NUM_PRESENT_SPECIES - NUM_FIXED_POTENTIALS;
+    if (f <= 0.0) f = 1.0;  // no present species: the amounts are not spread
+    if (solution) {
+        // A phase whose activity was never computed (an ordered phase taken
+        // as its disordered partner) keeps its own fractions.
+        const bool trial = PHASE_ACTIVITY(p) > 0.0;
+        for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c) {
+            if (SPECIES_CALC_STATUS(c) <= 5) continue;
+            SPECIES_AMOUNT(c) = total * (trial ? CONSTITUENT_ACTIVITY(c) / PHASE_ACTIVITY(p) : MOLE_FRACTION(c));
+            if (SPECIES_AMOUNT(c) > f * SPECIES_AMOUNT_BOUND(c)) f = SPECIES_AMOUNT(c) / SPECIES_AMOUNT_BOUND(c);
+        }
+        for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c)
+            if (SPECIES_CALC_STATUS(c) > 5) SPECIES_AMOUNT(c) /= f;
+        PHASE_AMOUNT(p) = total / f;
+    } else {
+        const int32_t t = slot_species(p);
+        SPECIES_AMOUNT(t) = std::min(total / f, SPECIES_AMOUNT_BOUND(t));
+    }
+}
+
+// The order of the stoichiometric species: present species first. Positions
+// that do not hold a permutation of the stoichiometric range (nothing sorted
+// yet) start from the identity.
+void rebuild_stoichiometric_order() {
+    const int32_t first = FIRST_PURE_SPECIES, last = NUM_SPECIES;
+    static bool seen[NSP + 1];
+    bool permutation = true;
+    for (int32_t k = first; k <= last; ++k) seen[k] = false;
+    for (int32_t k = first; k <= last && permutation; ++k) {
+        const int32_t t = SORT_INDEX(k);
+        permutation = t >= first && t <= last && !seen[t];
+        if (permutation) seen[t] = true;
+    }
+    if (!permutation)
+        for (int32_t k = first; k <= last; ++k) SORT_INDEX(k) = k;
+    // The sort takes its keys in CHEMICAL_POTENTIAL; the potentials of the
+    // stoichiometric species are put back afterwards.
+    static FArray1<double, 1, NSP> saved_potential;
+    for (int32_t k = first; k <= last; ++k) saved_potential(k) = CHEMICAL_POTENTIAL(k);
+    for (int32_t k = first; k <= last; ++k) {
+        if (SPECIES_AMOUNT(SORT_INDEX(k)) > 0.0) {
+            CHEMICAL_POTENTIAL(k) = none;
+            CONSTITUENT_ACTIVITY(k) = none;
+        } else {
+            CHEMICAL_POTENTIAL(k) = CONSTITUENT_ACTIVITY(k);
+        }
+    }
+    SORT_BY_VALUE(first, last, 3);
+    for (int32_t k = first; k <= last; ++k) CHEMICAL_POTENTIAL(k) = saved_potential(k);
+}
+
+// Components carried by one phase (or one stoichiometric slot) only.
+void find_sole_carriers() {
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        SOLE_CARRIER_STATE(k) = 0;
+        if (COMPONENT_AMOUNTS(k) == 0.0) continue;
+        for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE && SOLE_CARRIER_STATE(k) < 2; ++p) {
+            if (p <= NUM_SOLUTION_PHASES && p > phase_instance(p, 2)) continue;
+            for (int32_t c = PHASE_FIRST(p); c <= PHASE_LAST(p); ++c) {
+                if (SPECIES_CALC_STATUS(c) < 7 || MINIMISER_STOICHIOMETRY(c, k) == 0.0) continue;
+                const bool pure = c >= FIRST_PURE_SPECIES;
+                if (SOLE_CARRIER_STATE(k) == 0) {
+                    SOLE_CARRIER_STATE(k) = 1;
+                    SOLE_CARRIER_PHASE(k) = pure ? SORTED_ORDER(c) : SPECIES_PHASE(c);
+                } else if (pure || SPECIES_PHASE(c) != SOLE_CARRIER_PHASE(k)) {
+                    SOLE_CARRIER_STATE(k) = 2;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
+    LoopState st;
+    st.resume = start - 1;
+
+    // Entry: the gas phase enters trials only when a gas constituent is a
+    // basis species; otherwise both switches of the loop are armed.
+    FIRST_CANDIDATE_PHASE = FIRST_PHASE_INDEX;
+    bool gas_basis = false;
+    if (NUM_GAS_CONSTITUENTS > 0) {
+        for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k)
+            if (BASIS_SPECIES(k) >= 1 && BASIS_SPECIES(k) <= NUM_GAS_CONSTITUENTS) gas_basis = true;
+        if (!gas_basis) FIRST_CANDIDATE_PHASE = 2;
+    }
+    if (!gas_basis) {
+        SINGLE_PHASE_RESET_ARMED() = -1;
+        FLOOR_PHASE_REMOVAL_ARMED() = -1;
+    }
+
+    Stage stage = Stage::restart;
+    int32_t value = 0;               // result of the finish
+    bool trial_limit_checked = true;  // the next trial tests for a full history
+    int32_t restarts = 0;             // restarts of the current history entry
+    int32_t entry_of_restarts = -1;
+
+    for (;;) {
+        switch (stage) {
+            case Stage::restart:
+                restart_point(st);
+                stage = Stage::new_assemblage;
+                break;
+
+            case Stage::new_assemblage: {
+                if (CALCULATION_STATE >= MAX_HISTORY) {
+                    value = 2;
+                    stage = Stage::finish;
+                    break;
+                }
+                ++CALCULATION_STATE;
+                lists_from_amounts();
+                if (CALCULATION_STATE == 2 &&
+                    (NUM_ASSEMBLAGE_PHASES > MAX_ASSEMBLAGE_PHASES ||
+                     ((SINGLE_PHASE_RESET_ARMED() & 1) && NUM_ASSEMBLAGE_PHASES == 1))) {
+                    // The first entry is discarded once per call.
+                    ASSEMBLAGE_HISTORY(1) = ASSEMBLAGE_HISTORY(2);
+                    CALCULATION_STATE = 1;
+                    SINGLE_PHASE_RESET_ARMED() = 0;
+                }
+                if (NUM_ASSEMBLAGE_PHASES > MAX_ASSEMBLAGE_PHASES) {
+                    CHOOSE_PHASE_TO_REMOVE(-STEP_CONTROL.STEP_SELECTED);
+                    if (TEST_RESULT_FLAG & 1) break;  // again from the amounts
+                    stage = Stage::next_trial;
+                    break;
+                }
+                stage = Stage::accept;
+                break;
+            }
+
+            case Stage::accept:
+                st.cap = 1024.0;
+                st.zero_atom_armed = true;
+                st.rebased = false;
+                stage = Stage::assemblage_start;
+                break;
+
+            case Stage::assemblage_start: {
+                if (entry_of_restarts != CALCULATION_STATE) {
+                    entry_of_restarts = CALCULATION_STATE;
+                    restarts = 0;
+                } else if (++restarts > max_restarts) {
+                    stage = Stage::recovery;
+                    break;
+                }
+                CHANGE_PHASE_ASSEMBLAGE(st.resume);
+                if (TEST_RESULT_FLAG & 1) {
+                    stage = Stage::recovery;
+                    break;
+                }
+                LAST_UNKNOWN_INDEX = LAST_SOLUTION_ROW + NUM_PURE_ASSEMBLAGE;
+                STEP_CONTROL.STEP_LIMIT = 1e-7;
+                st.s = 0.125;
+                st.s_ratio = 1.0 / 9.0;
+                st.floor = 0.125;
+                st.step_state = 0;
+                st.trace_inserted = false;
+                st.new_assemblage = (TEST_ASSEMBLAGE_SEEN(0, 3) & 1) == 0;
+                if (!st.reinsertion && CONDITION_SOURCE > 2) CONDITION_SOURCE -= 2;
+                st.reinsertion = true;
+                st.potentials_moving = true;
+                st.full_step = false;
+                stage = Stage::iteration_start;
+                break;
+            }
+
+            case Stage::iteration_start:
+                if (entry_of_restarts == CALCULATION_STATE && ++restarts > max_restarts) {
+                    stage = Stage::recovery;
+                    break;
+                }
+                CONVERGENCE_COUNT = PURE_PSEUDO_PHASE == 1 ? 0 : -1;
+                ITERATION_COUNT = 0;
+                for (int32_t k = FIRST_FREE_COMPONENT; k <= LAST_UNKNOWN_INDEX; ++k) ELEMENT_POTENTIAL(k) = 0.0;
+                st.counter_150 = 0;
+                st.counter_4 = 0;
+                st.counter_49 = 1;
+                stage = Stage::iterate;
+                break;
+
+            case Stage::iterate:
+                switch (iteration_pass(st)) {
+                    case PassOutcome::next_pass: break;
+                    case PassOutcome::restart_iteration: stage = Stage::iteration_start; break;
+                    case PassOutcome::restart_assemblage: stage = Stage::assemblage_start; break;
+                    case PassOutcome::add_phase: stage = Stage::add_phase; break;
+                    case PassOutcome::drop_phase: stage = Stage::drop_phase; break;
+                    case PassOutcome::new_assemblage: stage = Stage::new_assemblage; break;
+                    case PassOutcome::next_trial: stage = Stage::next_trial; break;
+                    case PassOutcome::recovery: stage = Stage::recovery; break;
+                    case PassOutcome::converged: stage = Stage::converged; break;
+                }
+                break;
+
+            case Stage::add_phase:
+                add_selected_phase(st);
+                stage = Stage::new_assemblage;
+                break;
+
+            case Stage::converged:
+                stage = converged_checks(st, value);
+                break;
+
+            case Stage::drop_phase: {
+                const int32_t q = st.drop_phase;
+                int32_t t = q;
+                if (phase_instance(q, 4) > 0) {
+                    const int32_t i2 = phase_instance(q, 2), i3 = phase_instance(q, 3);
+                    if (i2 > q && PHASE_AMOUNT(i2) > 0.0) t = i2;
+                    if (i3 > q && PHASE_AMOUNT(i3) > 0.0) t = i3;
+                }
+                if (TEST_ASSEMBLAGE_SEEN(t, 2) & 1) {
+                    stage = Stage::recovery;
+                    break;
+                }
+                CHOOSE_PHASE_TO_REMOVE(q);
+                stage = (TEST_RESULT_FLAG & 1) ? Stage::new_assemblage : Stage::recovery;
+                break;
+            }
+
+            case Stage::recovery:
+                if (NUM_ZERO_COMPONENTS < NUM_ASSEMBLAGE_PHASES && st.resume == 1) {
+                    CHOOSE_PHASE_TO_REMOVE(-STEP_CONTROL.STEP_SELECTED);
+                    if (TEST_RESULT_FLAG & 1) {
+                        stage = Stage::new_assemblage;
+                        break;
+                    }
+                }
+                CHOOSE_PHASE_TO_REMOVE(0);
+                stage = (TEST_RESULT_FLAG & 1) ? Stage::new_assemblage : Stage::next_trial;
+                break;
+
+            case Stage::next_trial:
+                if (trial_limit_checked && CALCULATION_STATE >= MAX_HISTORY) {
+                    value = 2;
+                    stage = Stage::finish;
+                    break;
+                }
+                trial_limit_checked = true;
+                ++CALCULATION_STATE;
+                NEXT_TRIAL_ASSEMBLAGE();
+                if (NUM_ASSEMBLAGE_PHASES == 0) {
+                    value = 1;
+                    stage = Stage::finish;
+                    break;
+                }
+                // Trial phases are taken without the phase-rule removal; the
+                // zero-atom rule and the re-basing flag keep their states.
+                st.cap = 1024.0;
+                stage = Stage::assemblage_start;
+                break;
+
+            case Stage::finish:
+                if (INNER_ITERATION_STATE == 0) {
+                    // The inner iteration never ran: once more from the start.
+                    INNER_ITERATION_STATE = 2;
+                    stage = Stage::restart;
+                    break;
+                }
+                if (!st.reinsertion && CONDITION_SOURCE > 2) {
+                    CONDITION_SOURCE -= 2;
+                    st.reinsertion = true;  // lowered once only
+                }
+                if (value > 0 && st.saved_state && !st.restored) {
+                    // Back to the amounts before the first take-over.
+                    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = ESTIMATED_AMOUNT(i);
+                    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+                        PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
+                    st.resume = 1;
+                    st.restored = true;
+                    CALCULATION_STATE = 0;
+                    stage = Stage::new_assemblage;
+                    break;
+                }
+                if (value <= 0 && !st.full_step && mass_balance_off()) {
+                    // A damped finish that misses the mass balance is not
+                    // accepted; the trials go on from entry 1.
+                    CALCULATION_STATE = 0;
+                    trial_limit_checked = false;
+                    stage = Stage::next_trial;
+                    break;
+                }
+                CALCULATION_STATE = value;
+                return;
+        }
+    }
+}
+
+
+}  // namespace thermocore

@@ -1,0 +1,470 @@
+// Convergence and stability test of the current phase assemblage.
+#include <algorithm>
+#include <cmath>
+
+#include "calculation/calculation.hpp"
+#include "elimination.hpp"
+#include "helpers.hpp"
+#include "minimiser/assemblage.hpp"
+#include "minimiser/minimiser.hpp"
+#include "minimiser/numerics.hpp"
+#include "minimiser/step_helpers.hpp"
+#include "properties/standard_state.hpp"
+
+namespace thermocore {
+
+FArray1<double, 1, 140> SAVED_PHASE_VARIABLES;
+
+namespace {
+
+constexpr double kLnLimit = 172.693881974553;  // |ln 1e-75|
+constexpr double kNone = 1e75;
+constexpr int32_t kSearchLimit = 9000;
+// Guard over all restarts and re-insertions of one composition search; far
+// above what the restart bookkeeping allows.
+constexpr int32_t kMaxSearchIterations = 1000000;
+
+bool aqueous(int32_t p) { return MODEL_CODE(p).at(5) == 'Z'; }
+
+// What the composition searches of one stability test share.
+struct SearchState {
+    int32_t R = 0;        // phase whose potentials lowered the bounds most
+    double m = kNone;     // lowest bound lowered so far
+    int32_t control = 0;  // state of the step-length control
+};
+
+// Step A: true when every present constituent of the assemblage's solution
+// phases changed by less than the tolerance in the last step.
+bool step_converged() {
+    const double tol = ITERATION_COUNT < 500 ? 1e-8 : ITERATION_COUNT < 3000 ? 1e-6 : 1e-4;
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            const double n = SPECIES_AMOUNT(i);
+            if (n > 0.0 && std::fabs(SPECIES_ACTIVITY(i)) > n * tol) return false;
+        }
+    }
+    return true;
+}
+
+// Exchanges minimiser components a and b, their potentials and bounds with them.
+void exchange_components(int32_t a, int32_t b) {
+    if (a == b) return;
+    SWAP_REAL(ELEMENT_POTENTIAL(a), ELEMENT_POTENTIAL(b));
+    SWAP_REAL(COMPONENT_POTENTIAL_BOUND(a), COMPONENT_POTENTIAL_BOUND(b));
+    SWAP_COMPONENTS(a, b);
+}
+
+bool is_free(int32_t i) { return SORTED_ORDER(i) > 5; }
+
+// Step C1.1: an instance that follows an earlier one of equal standing.
+bool is_follower(int32_t p) {
+    if (phase_instance(p, 4) <= 0) return false;
+    const int32_t q2 = phase_instance(p, 2), q3 = phase_instance(p, 3);
+    const int32_t s = PHASE_CALC_STATUS(p);
+    const int32_t s2 = PHASE_CALC_STATUS(q2), s3 = PHASE_CALC_STATUS(q3);
+    if (s >= 3 && s2 == 2 && s3 == 2) return false;
+    return (q2 < p && s == s2) || (q3 < p && s == s3) || (s == 2 && (s2 == 3 || s3 == 3));
+}
+
+// Step C1.3: takes out the undetermined components that no free constituent
+// contains; false when one is contained with one sign only. mw: working M.
+bool settle_undetermined(int32_t C, int32_t& mw) {
+    int32_t j = C + 1;
+    while (j <= mw) {
+        bool pos = false, neg = false;
+        for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+            const double a = MINIMISER_STOICHIOMETRY(FREE_CONSTITUENT_LIST(k), j);
+            if (a > 0.0) pos = true;
+            if (a < 0.0) neg = true;
+        }
+        if (!pos && !neg) {
+            exchange_components(j, mw);
+            --mw;
+            j = C + 1;
+        } else if (pos != neg) {
+            return false;
+        } else {
+            ++j;
+        }
+    }
+    return true;
+}
+
+// True when a free constituent of a solution phase other than p contains
+// component j.
+bool in_other_phase(int32_t p, int32_t j) {
+    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q) {
+        if (q == p) continue;
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
+            if (is_free(i) && MINIMISER_STOICHIOMETRY(i, j) != 0.0) return true;
+        }
+    }
+    return false;
+}
+
+// Step C1.4: rank of the free constituents over the undetermined components;
+// L := C + rank. False when the components beyond the rank cannot be carried.
+bool rank_components(int32_t p, int32_t C, int32_t F, int32_t mw, int32_t& L) {
+    L = C;
+    if (C >= mw) return true;
+    const int32_t nrows = NUM_FREE_CONSTITUENTS, ncols = mw - C;
+    for (int32_t r = 1; r <= nrows; ++r) {
+        const int32_t i = FREE_CONSTITUENT_LIST(r);
+        for (int32_t j = F; j <= mw; ++j) WORK_MATRIX(r, j - F + 1) = MINIMISER_STOICHIOMETRY(i, j);
+    }
+    L = C + COMPUTE_MATRIX_RANK(nrows, ncols);
+    if (L >= mw) return true;
+    bool carrier = false;
+    for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS && !carrier; ++k) {
+        const int32_t i = FREE_CONSTITUENT_LIST(k);
+        carrier = true;
+        for (int32_t j = L; j <= mw; ++j) {
+            if (MINIMISER_STOICHIOMETRY(i, j) == 0.0) carrier = false;
+        }
+    }
+    if (!carrier) return false;
+    for (int32_t j = L; j <= mw; ++j) {
+        if (in_other_phase(p, j)) continue;
+        exchange_components(j, L);
+        break;
+    }
+    return true;
+}
+
+// Step C1.5: start amounts of p's constituents in CONSTITUENT_ACTIVITY.
+// Constituents that are not free start at 0: they take no part.
+void start_amounts(int32_t p, bool copy_from_q2) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    if (copy_from_q2) {
+        const int32_t fq = PHASE_FIRST(phase_instance(p, 2));
+        for (int32_t i = f; i <= e; ++i) CONSTITUENT_ACTIVITY(i) = CONSTITUENT_ACTIVITY(i - f + fq);
+        return;
+    }
+    for (int32_t i = f; i <= e; ++i) CONSTITUENT_ACTIVITY(i) = 0.0;
+    const bool z = aqueous(p);
+    const bool solvent_free = z && is_free(f);
+    double T = 0.0;
+    for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) T += ESTIMATED_AMOUNT(FREE_CONSTITUENT_LIST(k));
+    double factor = 0.0;
+    if (z) {
+        if (solvent_free && ESTIMATED_AMOUNT(f) < T) T -= ESTIMATED_AMOUNT(f);
+        if (T != 0.0) factor = 0.01 / T;
+    } else if (T != 0.0) {
+        factor = 1.0 / T;
+    }
+    for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+        const int32_t i = FREE_CONSTITUENT_LIST(k);
+        CONSTITUENT_ACTIVITY(i) = T == 0.0 ? 1e-68 : std::max(factor * ESTIMATED_AMOUNT(i), 1e-68);
+    }
+    if (solvent_free) CONSTITUENT_ACTIVITY(f) = 0.99;
+}
+
+enum class SearchEnd { success, failure };
+
+// Steps C1.6 and C1.7: the composition of largest activity of candidate p at
+// the potentials of components 1..C, the undetermined ones F..L solved with it.
+SearchEnd composition_search(int32_t p, int32_t F, int32_t L, int32_t& control) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    const bool instances = phase_instance(p, 4) > 0;
+    auto& sc = STEP_CONTROL;
+    RESTART_COUNT = 0;
+    RESTART_POSITION = 0;
+    DUPLICATE_TEST_FLAG = -1;
+    int32_t total = 0;
+
+restart:
+    for (int32_t i = f; i <= e; ++i) {
+        SPECIES_AMOUNT(i) = SPECIES_ACTIVITY(i) = CONSTITUENT_ACTIVITY(i);
+        TRACE_INSERT_COUNT(i) = 0;
+    }
+    double h = 1.0, hf = 0.5;
+    int32_t k = 0;
+    bool reinserted = false;
+
+    while (++total <= kMaxSearchIterations) {
+        EVALUATE_PHASE_SPECIES(p);
+        if (instances && RESTART_POSITION == RESTART_COUNT) {
+            if (PHASE_AMOUNT(p) < 1e-68) {
+                for (int32_t i = f; i <= e; ++i) MOLE_FRACTION(i) = 0.0;
+            }
+            PHASE_ACTIVITY(p) = PHASE_AMOUNT(p);
+            COMPARE_DUPLICATE_COMPOSITIONS(p, p);
+            if (TEST_RESULT_FLAG & 1) goto restart;
+        }
+        if (!(PHASE_AMOUNT(p) > 0.0)) return SearchEnd::failure;
+        ASSEMBLE_MINIMISER_SYSTEM(p, F, L);
+
+        if (!reinserted) {
+            double dmax = 1e-75;
+            for (int32_t i = f; i <= e; ++i) dmax = std::max(dmax, SPECIES_AMOUNT(i));
+            bool any = false;
+            for (int32_t q = 1; q <= NUM_FREE_CONSTITUENTS; ++q) {
+                const int32_t i = FREE_CONSTITUENT_LIST(q);
+                if (SPECIES_AMOUNT(i) != 0.0 || TRACE_INSERT_COUNT(i) >= 3) continue;
+                const double ev = std::clamp(
+                    CHEMICAL_POTENTIAL(i) - STANDARD_G(i) + COMPUTE_DRIVING_FORCE_RANGE(0, L, i), -kLnLimit, kLnLimit);
+                if (!(std::fabs(ev) < kLnLimit)) continue;
+                SPECIES_AMOUNT(i) = (aqueous(p) && i == f) ? dmax : std::min(std::exp(ev), dmax);
+                ++TRACE_INSERT_COUNT(i);
+                reinserted = true;
+                any = true;
+            }
+            if (any) EVALUATE_PHASE_SPECIES(p);
+        }
+
+        sc.STEP_LIMIT = 1.0;
+        sc.STEP_LARGEST_CHANGE = 1e-7;
+        sc.STEP_LARGEST_PREVIOUS = 0.0;
+        for (int32_t i = f; i <= e; ++i) {
+            const double n = SPECIES_AMOUNT(i);
+            if (!(n > 0.0)) continue;
+            sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(i) - n;
+            SPECIES_ACTIVITY(i) = -COMPUTE_DRIVING_FORCE_RANGE(0, L, i);
+            if (std::fabs(SPECIES_ACTIVITY(i)) > 1e-7) LIMIT_STEP_RATIO(i, h, hf);
+        }
+
+        const double t = sc.STEP_LIMIT;
+        if (t < 1e-68) return SearchEnd::success;
+        for (int32_t i = f; i <= e; ++i) {
+            const double n = SPECIES_AMOUNT(i);
+            if (!(n > 0.0)) continue;
+            const double decrease = t * SPECIES_ACTIVITY(i) * n;
+            SPECIES_ACTIVITY(i) = n;
+            const double next = n - decrease;
+            if (next < 1e-75) {
+                SPECIES_AMOUNT(i) = 0.0;
+                if (TRACE_INSERT_COUNT(i) > 0) reinserted = false;
+            } else {
+                SPECIES_AMOUNT(i) = next;
+            }
+        }
+
+        if (++k == kSearchLimit) return (AVERAGING_FLAG(p) & 1) ? SearchEnd::success : SearchEnd::failure;
+        if (k == 1 || (sc.STEP_LARGEST_PREVIOUS != 0.0 && PHASE_AMOUNT(p) < 1e75)) {
+            CONTROL_STEP_LENGTH(control, sc.STEP_LARGEST_CHANGE, sc.STEP_LARGEST_PREVIOUS, h, hf, 32.0);
+            continue;
+        }
+        if (reinserted) {
+            reinserted = false;
+            k = 0;
+            continue;
+        }
+        bool in_range = false;
+        for (int32_t i = f; i <= e; ++i) {
+            if (SPECIES_AMOUNT(i) >= 1e-68 && SPECIES_AMOUNT(i) <= 1e68) in_range = true;
+        }
+        if (!in_range) return SearchEnd::failure;
+        if (F <= L && ELEMENT_POTENTIAL(F) != 0.0) {
+            bool tiny = true;
+            for (int32_t j = F; j <= L; ++j) {
+                if (ELEMENT_POTENTIAL(j) == 0.0 || !(std::fabs(ELEMENT_POTENTIAL(j)) < 1e-10)) tiny = false;
+            }
+            if (tiny) return SearchEnd::failure;
+        }
+        if (sc.STEP_LARGEST_CHANGE == 1e-7 || PHASE_AMOUNT(p) >= 1e75) return SearchEnd::success;
+    }
+    return SearchEnd::failure;
+}
+
+// Steps C1.8 to C1.10 for candidate p.
+void finish_candidate(int32_t p, SearchEnd end, int32_t F, int32_t L, SearchState& st) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    if (end == SearchEnd::success) {
+        double pa = 0.0;
+        for (int32_t i = f; i <= e; ++i) {
+            if (SPECIES_CALC_STATUS(i) <= 1) continue;
+            pa += SPECIES_AMOUNT(i);
+            SPECIES_DRIVING_FORCE(i) = COMPUTE_DRIVING_FORCE(1, i);
+            CONSTITUENT_ACTIVITY(i) = SPECIES_AMOUNT(i);
+        }
+        PHASE_ACTIVITY(p) = pa;
+        PHASE_LOG_ACTIVITY(p) = pa > 1.0 ? std::log(pa) : 0.0;
+    } else {
+        for (int32_t j = F; j <= L; ++j) ELEMENT_POTENTIAL(j) = kNone;
+        PHASE_LOG_ACTIVITY(p) = -1.0;
+        for (int32_t i = f; i <= e; ++i) MOLE_FRACTION(i) = CONSTITUENT_ACTIVITY(i) = 0.0;
+    }
+    for (int32_t i = f; i <= e; ++i) SPECIES_AMOUNT(i) = 0.0;
+    PHASE_AMOUNT(p) = 0.0;
+    for (int32_t j = F; j <= L; ++j) {
+        const double pi = ELEMENT_POTENTIAL(j), old = COMPONENT_POTENTIAL_BOUND(j);
+        if (!(old - pi > 1e-6 * std::fabs(old))) continue;
+        COMPONENT_POTENTIAL_BOUND(j) = pi;
+        if (pi < st.m) {
+            st.m = pi;
+            st.R = (st.R != 0 && old != kNone) ? 0 : p;
+        }
+    }
+}
+
+// Step C4.1 for a candidate of the instances of one phase.
+void propose_instance(int32_t p, double v) {
+    const int32_t q2 = phase_instance(p, 2), q3 = phase_instance(p, 3);
+    if (PHASE_LOG_ACTIVITY(p) >= 1e-7 || PHASE_AMOUNT(q2) != 0.0) {
+        if (p < q3 || PHASE_AMOUNT(q3) > 0.0) {
+            RECORD_PHASE_TO_ADD(p, v);
+        } else {
+            RECORD_PHASE_TO_ADD(q3, v);
+            if (STEP_CONTROL.STEP_SELECTED == q3) STEP_CONTROL.STEP_SELECTED = p;
+        }
+        return;
+    }
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        if (SPECIES_CALC_STATUS(i) == 7 && COMPUTE_DRIVING_FORCE(1, i) == 0.0) RECORD_PHASE_TO_ADD(p, v);
+    }
+}
+
+}  // namespace
+
+void TEST_ASSEMBLAGE_CONVERGENCE() {
+    auto& sc = STEP_CONTROL;
+    sc.STEP_SELECTED = 0;
+    sc.STEP_FLAG = 0;
+    if (!step_converged()) return;
+
+    // B. Set-up of the stability test.
+    const int32_t C = NUM_COMPONENT_ROWS;
+    const int32_t M = NUM_MINIMISER_COMPONENTS;
+    const int32_t L0 = LAST_UNKNOWN_INDEX;
+    const bool undetermined = C < M;
+    const bool bc_empty = CANDIDATE_GROUP_A_END == CANDIDATE_GROUP_C_END;
+    // When the assemblage determines every component the searches solve for
+    // no potential (rows F..L empty) and the bounds are left alone, so the
+    // assemblage's own potentials are never overwritten.
+    const int32_t F = undetermined ? FIRST_SOLUTION_ROW : C + 1;
+    FLOOR_PHASE_COUNT = 0;
+    sc.STEP_LARGEST_CHANGE = 1e-10;
+    if (undetermined) {
+        FIRST_FREE_COMPONENT = F;
+        for (int32_t j = F; j <= std::min<int32_t>(L0, 140); ++j) SAVED_PHASE_VARIABLES(j) = ELEMENT_POTENTIAL(j);
+        for (int32_t j = F; j <= M; ++j) COMPONENT_POTENTIAL_BOUND(j) = kNone;
+        if (bc_empty) COMPUTE_POTENTIAL_BOUNDS();
+    }
+
+    const bool candidates = NUM_SOLUTION_CONSTITUENTS != 0 && CANDIDATE_GROUP_C_END >= CANDIDATE_FIRST_POSITION;
+    if (candidates) {
+        if (!bc_empty) {
+            // C1. Composition search of the candidates of groups B and C.
+            SearchState st;
+            for (int32_t pos = CANDIDATE_GROUP_A_END + 1; pos <= CANDIDATE_GROUP_C_END; ++pos) {
+                const int32_t p = ASSEMBLAGE_LIST(pos);
+                const bool follower = is_follower(p);
+                if (follower && PHASE_LOG_ACTIVITY(phase_instance(p, 2)) < 0.0) {
+                    PHASE_LOG_ACTIVITY(p) = -1.0;
+                    continue;
+                }
+                NUM_FREE_CONSTITUENTS = 0;
+                for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+                    if (is_free(i) && NUM_FREE_CONSTITUENTS < MAX_CONSTITUENTS) FREE_CONSTITUENT_LIST(++NUM_FREE_CONSTITUENTS) = i;
+                }
+                int32_t mw = M, L = C;
+                bool ok = !undetermined || settle_undetermined(C, mw);
+                if (ok && undetermined) ok = rank_components(p, C, F, mw, L);
+                LAST_UNKNOWN_INDEX = L;
+                SearchEnd end = SearchEnd::failure;
+                if (ok) {
+                    start_amounts(p, follower);
+                    end = composition_search(p, F, L, st.control);
+                }
+                finish_candidate(p, end, F, L, st);
+            }
+
+            // C2. Potentials of the undetermined components, then the
+            // activities of the candidates at them.
+            if (undetermined) COMPUTE_POTENTIAL_BOUNDS();
+            for (int32_t pos = CANDIDATE_GROUP_A_END + 1; pos <= CANDIDATE_GROUP_C_END; ++pos) {
+                const int32_t p = ASSEMBLAGE_LIST(pos);
+                const int32_t q = PURE_PHASE_SPECIES(p);
+                if (q != 0 && SPECIES_CALC_STATUS(q) % 2 == 0) {
+                    const double d = COMPUTE_DRIVING_FORCE(1, q);
+                    if (d > -kLnLimit) {
+                        PHASE_ACTIVITY(p) = std::exp(std::min(d, kLnLimit));
+                        if (d > 0.0) PHASE_LOG_ACTIVITY(p) = d;
+                        MOLE_FRACTION(q) = 1.0;
+                        CONSTITUENT_ACTIVITY(q) = PHASE_ACTIVITY(p);
+                    }
+                    continue;
+                }
+                const bool again = (p == st.R && FLOOR_PHASE_COUNT > 0) ||
+                                   (PHASE_LOG_ACTIVITY(p) == -1.0 && (st.R == 0 || FLOOR_PHASE_COUNT > 0));
+                if (!again) continue;
+                COMPUTE_PHASE_ACTIVITIES(pos, pos, 2, M);
+                for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+                    if (SPECIES_CALC_STATUS(i) > 1) SPECIES_DRIVING_FORCE(i) = COMPUTE_DRIVING_FORCE(1, i);
+                }
+            }
+            MERGE_MISCIBILITY_DUPLICATES(CANDIDATE_GROUP_A_END + 1, CANDIDATE_GROUP_C_END);
+            sc.STEP_FLAG = 0;
+            sc.STEP_SELECTED = 0;
+            LAST_UNKNOWN_INDEX = L0;
+            sc.STEP_LARGEST_CHANGE = 1e-10;
+        }
+
+        // C3. Group A at the potentials of the assemblage's components.
+        if (CANDIDATE_GROUP_A_END >= CANDIDATE_FIRST_POSITION) {
+            compute_candidate_activities(CANDIDATE_FIRST_POSITION, CANDIDATE_GROUP_A_END, C);
+            MERGE_MISCIBILITY_DUPLICATES(CANDIDATE_FIRST_POSITION, CANDIDATE_GROUP_A_END);
+        }
+
+        // C4. The most supersaturated candidate of groups A and B.
+        for (int32_t pos = CANDIDATE_FIRST_POSITION; pos <= CANDIDATE_GROUP_B_END; ++pos) {
+            const int32_t p = ASSEMBLAGE_LIST(pos);
+            if (PHASE_ACTIVITY(p) > 0.0) {
+                const double v = PHASE_LOG_ACTIVITY(p) / MEAN_ATOM_COUNT(p);
+                if (!(v >= sc.STEP_LARGEST_CHANGE && PHASE_LOG_ACTIVITY(p) >= 1e-10)) continue;
+                if (phase_instance(p, 4) <= 0) {
+                    RECORD_PHASE_TO_ADD(p, v);
+                } else {
+                    propose_instance(p, v);
+                }
+            } else {
+                for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+                    if (SPECIES_CALC_STATUS(i) == 7 && SPECIES_ACTIVITY(i) == 0.0) sc.STEP_FLAG = 1;
+                }
+            }
+        }
+    }
+
+    // D. Stoichiometric phases.
+    if (PURE_PSEUDO_PHASE > NUM_SOLUTION_PHASES) {
+        for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) {
+            const int32_t q = SORT_INDEX(k);
+            const int32_t status = SPECIES_CALC_STATUS(q);
+            if (SPECIES_AMOUNT(q) > 0.0) {
+                CONSTITUENT_ACTIVITY(k) = 0.0;
+            } else if (status < 6 || (NUM_SOLUTION_CONSTITUENTS == 0 && status == 6)) {
+                CONSTITUENT_ACTIVITY(k) = -kNone;
+            } else {
+                const double d = COMPUTE_DRIVING_FORCE(1, q);
+                CONSTITUENT_ACTIVITY(k) = d;
+                if (d > 1e-7) {
+                    const double w = d * INVERSE_ATOM_COUNT(q);
+                    if (w > (1.0 + 1e-10) * sc.STEP_LARGEST_CHANGE) RECORD_PHASE_TO_ADD(SPECIES_PURE_PHASE(k), w);
+                }
+            }
+        }
+    }
+
+    // E. End.
+    if (sc.STEP_SELECTED > 0 || sc.STEP_FLAG == 1) return;
+    if (FLOOR_PHASE_COUNT == 1 && FLOOR_PHASE_LIST(1) > NUM_SOLUTION_CONSTITUENTS) {
+        sc.STEP_SELECTED = SORTED_ORDER(FLOOR_PHASE_LIST(1));
+        return;
+    }
+    CONVERGENCE_COUNT = 0;
+    for (int32_t j = 1; j <= M; ++j) COMPONENT_POTENTIAL_BOUND(j) = ELEMENT_POTENTIAL(j);
+    if (undetermined) {
+        for (int32_t j = F; j <= std::min<int32_t>(L0, 140); ++j) ELEMENT_POTENTIAL(j) = SAVED_PHASE_VARIABLES(j);
+    }
+}
+
+double MEAN_ATOM_COUNT(int32_t p) {
+    double sum = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        if (MOLE_FRACTION(i) > 0.0 && INVERSE_ATOM_COUNT(i) > 0.0) sum += MOLE_FRACTION(i) / INVERSE_ATOM_COUNT(i);
+    }
+    return sum == 0.0 ? 1.0 : sum;
+}
+
+}  // namespace thermocore

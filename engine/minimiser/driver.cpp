@@ -1,0 +1,362 @@
+// Equilibrium driver: one equilibrium from the prepared minimiser input,
+// its set-up stages, the mapping repeats and the post-processing.
+#include <cmath>
+
+#include "calculation/calculation.hpp"
+#include "helpers.hpp"
+#include "minimiser/assemblage.hpp"
+#include "minimiser/driver_stages.hpp"
+#include "minimiser/minimiser.hpp"
+#include "minimiser/numerics.hpp"
+#include "models/models.hpp"
+#include "models/term_kernels.hpp"
+#include "properties/standard_state.hpp"
+
+namespace thermocore {
+
+// data-area items not yet in engine_state.hpp
+FArray1<int32_t, 1, MAX_SOLUTION_PHASES> INSTANCE_MARK;
+FArray1<int32_t, 1, MAX_PHASES> PHASE_ELIGIBLE;
+FArray1<int32_t, 1, MAX_PHASES> PHASE_PRESENT;
+FArray1<double, 1, MAX_PHASES> PHASE_DRIVING_FORCE;
+FArray1<double, 1, NSP> SPECIES_DRIVING_FORCE;
+FArray1<double, 1, NSP> SPECIES_AMOUNT_BOUND;
+double LARGEST_BASIS_AMOUNT;
+double SMALLEST_BASIS_AMOUNT;
+int32_t NUM_CANDIDATE_PHASES;
+int32_t MAX_ASSEMBLAGE_PHASES;
+FArray1<int32_t, 1, NSP> ELECTRON_SPECIES_MARK;
+FArray1<int32_t, 1, NSP> BASIS_CANDIDATE;
+FArray1<double, 1, MAX_COMPONENTS> COMPONENT_AMOUNTS_SAVED;
+FArray1<double, 1, MAX_COMPONENTS> ASSEMBLAGE_SAVED_AMOUNTS;
+FArray1<int32_t, 1, NPH> PHASE_BASIS_COUNT;
+FArray1<FChar<280>, 1, BASIS_HISTORY_RECORDS> BASIS_HISTORY;
+int32_t BASIS_HISTORY_COUNT;
+int32_t EXCLUDED_BASIS_COUNT;
+FArray1<int32_t, 1, NSP> EXCLUDED_BASIS_LIST;
+
+namespace {
+
+using driver::Next;
+using driver::Switches;
+
+constexpr double ln_floor = -172.693881974553;
+// Restarts of the set-up within one call (absent components found late,
+// components without a basis candidate, dormant basis species, mapping
+// repeats). Each normally removes something, but nothing guarantees it.
+constexpr int32_t max_setups = 200;
+
+bool mapping() { return (MAP_LOCATING & 1) != 0; }
+
+int32_t other_instance(int32_t p, int32_t k) {
+    return PHASE_COPY_COUNT(p) >= k ? PHASE_COPY(p, k) : 0;
+}
+
+void mark_instances_to_try() {
+    int32_t present = 0;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
+        if (p <= NUM_SOLUTION_PHASES) INSTANCE_MARK(p) = 0;
+        if ((MAP_PRESENT_LAST(p) & 1) != 0) ++present;
+    }
+    if (NUM_SOLUTION_CONSTITUENTS <= 0 || present < 2) return;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        const int32_t q = other_instance(p, 1);
+        if (q != 0 && (MAP_PRESENT_LAST(p) & 1) == 0 && (MAP_PRESENT_LAST(q) & 1) != 0 && MAP_PHASE_EVENT(p) < 2)
+            INSTANCE_MARK(p) = 1;
+    }
+}
+
+// Stage G; false when a dropped component now has an amount (state 5).
+bool continue_from_previous() {
+    if (mapping() || TARGET_VARIABLE == 4) {
+        LARGEST_BASIS_AMOUNT = 0.0;
+        for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+            COMPONENT_AMOUNTS_SAVED(k) = COMPONENT_AMOUNTS(k);
+            LARGEST_BASIS_AMOUNT = std::max(LARGEST_BASIS_AMOUNT, COMPONENT_AMOUNTS(k));
+        }
+    } else {
+        for (int32_t k = NUM_MINIMISER_COMPONENTS + 1; k <= NUM_ELEMENTS; ++k)
+            if (COMPONENT_AMOUNTS(k) != 0.0) return false;
+    }
+    const int32_t t = driver::target_phase();
+    if (mapping() && t >= 1 && t <= NUM_SOLUTION_PHASES) {
+        const int32_t q = other_instance(t, 1);
+        if (q != 0 && (MAP_PRESENT_LAST(q) & 1) != 0) {
+            for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+                if (INSTANCE_MARK(p) != 1 || (PHASE_ELIGIBLE(p) & 1) == 0) continue;
+                PHASE_CALC_STATUS(p) = 3;
+                for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j)
+                    if (SPECIES_CALC_STATUS(j) > 3) SPECIES_CALC_STATUS(j) = 7;
+            }
+        }
+    }
+    return true;
+}
+
+void reset_stoichiometry_and_amounts() {
+    if (NUM_FIXED_POTENTIALS != 0) return;
+    for (int32_t k = 1; k <= NUM_ELEMENTS; ++k) {
+        for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j) MINIMISER_STOICHIOMETRY(j, k) = MODEL_STOICHIOMETRY(j, k);
+        double sum = 0.0;
+        for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
+            if (INCOMING_KIND(i) < 3)
+                SUBTRACT_GUARDED(sum, -INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), k), 1e13);
+        COMPONENT_AMOUNTS(k) = sum;
+    }
+}
+
+// Step J1; true when the equilibrium is to be computed again without an
+// extra instance that took an amount.
+bool mapping_repeat(Switches& sw) {
+    if (!mapping() || NUM_SOLUTION_CONSTITUENTS <= 0) return false;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        if (INSTANCE_MARK(p) != 1 || !(PHASE_AMOUNT(p) > 0.0)) continue;
+        INSTANCE_MARK(p) = 2;
+        const int32_t q = other_instance(p, 2);
+        if (q != 0 && INSTANCE_MARK(q) == 1) INSTANCE_MARK(q) = 2;
+        for (int32_t j = 1; j <= NUM_SOLUTION_CONSTITUENTS; ++j) {
+            SAVED_FRACTION(j) = MOLE_FRACTION(j);
+            ESTIMATED_AMOUNT(j) = SPECIES_AMOUNT(j);
+        }
+        for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) ESTIMATED_AMOUNT(j) = 0.0;
+        sw.restore_compositions = true;
+        sw.repeat = true;
+        return true;
+    }
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+        if ((PHASE_ELIGIBLE(p) & 1) != 0 && INSTANCE_MARK(p) > 0) PHASE_CALC_STATUS(p) = 2;
+    return false;
+}
+
+bool first_nonzero_fraction_larger(int32_t p, int32_t q) {
+    for (int32_t i = 0; i <= PHASE_END(p) - PHASE_FIRST(p); ++i) {
+        const double xp = MOLE_FRACTION(PHASE_FIRST(p) + i);
+        if (xp == 0.0) continue;
+        return PHASE_FIRST(q) + i <= PHASE_END(q) && xp > MOLE_FRACTION(PHASE_FIRST(q) + i);
+    }
+    return false;
+}
+
+// Steps J2 and J3: start amounts for a later run, phase driving forces and
+// the order of the instances of each phase.
+void phase_driving_forces() {
+    if (NUM_SOLUTION_CONSTITUENTS <= 0) return;
+    const int32_t nphase = NUM_SOLUTION_PHASES - PHASE_INDEX_OFFSET;
+    const double mean = nphase > 0 ? SUM_REAL_RANGE(FIRST_PHASE_INDEX, NUM_SOLUTION_PHASES, PHASE_AMOUNT.based()) / nphase : 0.0;
+    const double A = std::max(mean, SMALLEST_BASIS_AMOUNT);
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        if (PHASE_AMOUNT(p) > 0.0) {
+            COPY_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_WORK.col(1), SPECIES_AMOUNT.based());
+        } else if ((PHASE_ELIGIBLE(p) & 1) != 0 && PHASE_COPY_COUNT(p) == 0) {
+            SCALE_COPY_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_WORK.col(1), MOLE_FRACTION.based(), 1.0 / A);
+        }
+        double d = GUARDED_LOG(PHASE_ACTIVITY(p), -1e6);
+        const int32_t s = PURE_PHASE_SPECIES(p);
+        if (s >= 1 && d != -1e6 && d != 172.693881974553) d *= INVERSE_ATOM_COUNT(s);
+        PHASE_DRIVING_FORCE(p) = d;
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+            const int32_t q = PHASE_COPY(p, c);
+            if (q > p || PHASE_AMOUNT(q) > PHASE_AMOUNT(p) || q == p) continue;
+            const double dp = PHASE_DRIVING_FORCE(p);
+            const double dq = PHASE_DRIVING_FORCE(q);
+            bool exchange;
+            if (PHASE_CALC_STATUS(p) == PHASE_CALC_STATUS(q) && std::fabs(dp) < 9.99e-8 && std::fabs(dq) < 9.99e-8 &&
+                PHASE_AMOUNT(p) == 0.0 && PHASE_AMOUNT(q) == 0.0) {
+                exchange = first_nonzero_fraction_larger(p, q);
+            } else {
+                exchange = dp > dq || PHASE_AMOUNT(p) > PHASE_AMOUNT(q) || (TEST_PHASE_ELIGIBLE(p) & 1) != 0;
+            }
+            if (exchange) {
+                SWAP_PHASES(q, p);
+                std::swap(PHASE_DRIVING_FORCE(p), PHASE_DRIVING_FORCE(q));
+            }
+        }
+    }
+}
+
+void species_driving_forces() {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE; ++p) {
+        for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) {
+            if (SPECIES_DRIVING_FORCE(j) != 0.0) continue;
+            if (SPECIES_CALC_STATUS(j) > 1) {
+                SPECIES_DRIVING_FORCE(j) = COMPUTE_DRIVING_FORCE(1, j);
+            } else if (CONSTITUENT_STATUS(j) == '#') {
+                const double d = COMPUTE_DRIVING_FORCE(1, j);
+                if (!(std::fabs(STANDARD_G(j) + d) < std::fabs(STANDARD_G(j)) * 1e-14)) SPECIES_DRIVING_FORCE(j) = d;
+            } else {
+                SPECIES_DRIVING_FORCE(j) = ln_floor;
+            }
+        }
+    }
+    for (int32_t i = 1; i <= ACTIVITY_TERM_COUNT; ++i) {
+        const int32_t s = ACTIVITY_TERM_SPECIES(i);
+        if (SPECIES_DRIVING_FORCE(s) != ln_floor)
+            SPECIES_DRIVING_FORCE(s) += ACTIVITY_TERM_A(s) / CURRENT_TEMPERATURE + ACTIVITY_TERM_B(s);
+    }
+}
+
+void phases_present() {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
+        const bool was = (MAP_PRESENT_LAST(p) & 1) != 0 && mapping();
+        if (p <= NUM_SOLUTION_PHASES) {
+            PHASE_PRESENT(p) = (PHASE_AMOUNT(p) > 0.0 || (was && PHASE_DRIVING_FORCE(p) > 1e-7)) ? -1 : 0;
+            continue;
+        }
+        const int32_t s = PURE_PHASE_SPECIES(p);
+        const double n = SPECIES_AMOUNT(s);
+        const double L = n > 0.0 ? 0.0
+                         : SPECIES_DRIVING_FORCE(s) == ln_floor ? -1e6
+                                                                : INVERSE_ATOM_COUNT(s) * SPECIES_DRIVING_FORCE(s);
+        auto drop_floor = [&] {
+            if (n != 1e-75 || FLOOR_PHASE_COUNT >= 140) return;
+            FLOOR_PHASE_LIST(++FLOOR_PHASE_COUNT) = s;
+            SPECIES_DRIVING_FORCE(s) = 0.0;
+            SPECIES_AMOUNT(s) = 0.0;
+            --NUM_ZERO_COMPONENTS;
+        };
+        if (!mapping()) drop_floor();
+        const bool present = SPECIES_AMOUNT(s) > 0.0 || (was && L > 1e-7);
+        PHASE_PRESENT(p) = present ? -1 : 0;
+        if (mapping()) drop_floor();
+        PHASE_DRIVING_FORCE(p) = (!present && std::fabs(L) < 1e-14) ? -1e-14 : L;
+    }
+}
+
+void supplied_amounts() {
+    for (int32_t k = 1; k <= NUM_FIXED_POTENTIALS; ++k) {
+        double v = 0.0;
+        for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
+            if (INCOMING_KIND(i) < 3)
+                SUBTRACT_GUARDED(v, INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), k), 1e10);
+        for (int32_t j = 1; j <= NUM_SPECIES; ++j)
+            if (SPECIES_AMOUNT(j) > 0.0) SUBTRACT_GUARDED(v, -MINIMISER_STOICHIOMETRY(j, k) * SPECIES_AMOUNT(j), 1e10);
+        const int32_t s = BASIS_SPECIES(k);
+        const int32_t ph = SPECIES_PHASE(s);
+        const bool neutral_ionic = ph >= 1 && ph <= NUM_SOLUTION_PHASES && MODEL_CODE(ph) == " SUBI " &&
+                                   s <= PHASE_LAST_BASIC(ph) && MEMBER_SITE(s, 2) == SUBI_SPECIAL_INDEX(ph) &&
+                                   MINIMISER_STOICHIOMETRY(s, k) != 0.0;
+        INCOMING_AMOUNT_USED(FIXED_POTENTIAL_ENTRIES(k)) =
+            neutral_ionic ? v * IONIC_STOICHIOMETRY_SCALE(ph) / MINIMISER_STOICHIOMETRY(s, k) : v;
+    }
+}
+
+void unscale_entries() {
+    for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
+        const int32_t s = INCOMING_SPECIES(i);
+        const int32_t ph = SPECIES_PHASE(s);
+        if (ph < 1 || ph > NUM_SOLUTION_PHASES) continue;
+        if (PHASE_FLAGS(ph, 1) == 1) {
+            INCOMING_AMOUNT_USED(i) *= SITE_SUM_INVERSE(ph);
+        } else if (((PHASE_FLAGS(ph, 3) & 1) != 0 || MODEL_CODE(ph).view().substr(0, 3) == " QU") &&
+                   s <= PHASE_LAST_BASIC(ph)) {
+            INCOMING_AMOUNT_USED(i) /= CONSTITUENT_CHARGE(s);
+        }
+    }
+}
+
+void post_process() {
+    phase_driving_forces();
+    species_driving_forces();
+    phases_present();
+    if (NUM_GAS_CONSTITUENTS > 0 && VOLUME_CONDITION > 0.0 && PHASE_CALC_STATUS(1) == 3 && !(PHASE_AMOUNT(1) > 0.0))
+        CURRENT_PRESSURE = 0.0;
+    if (NUM_FIXED_POTENTIALS > 0 && CURRENT_PRESSURE > 0.0) supplied_amounts();
+    unscale_entries();
+    FIRST_SOLUTION_ROW = MAX_ASSEMBLAGE_PHASES - driver::zero_components_after_setup;
+}
+
+}  // namespace
+
+void MINIMISE_GIBBS_ENERGY(int32_t mode) {
+    EVAL_PRESSURE = CURRENT_PRESSURE;
+    EVAL_TEMPERATURE = CURRENT_TEMPERATURE;
+    EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    if (mapping()) mark_instances_to_try();
+
+    Switches sw;
+    Next next = Next::c1;
+    int32_t argument = 1;
+    if (mode == 1) {
+        for (int32_t k = 1; k <= NUM_ELEMENTS; ++k)
+            for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j)
+                ASSEMBLAGE_SAVED_STOICHIOMETRY(j, k) = MINIMISER_STOICHIOMETRY(j, k);
+        for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j) BASIS_CANDIDATE(j) = -1;
+    } else {
+        if (!continue_from_previous()) {
+            CALCULATION_STATE = 5;
+            return;
+        }
+        next = Next::minimise_full;
+        argument = 2;
+    }
+
+    for (int32_t setups = 0;; ++setups) {
+        if (setups > max_setups) {
+            CALCULATION_STATE = 5;
+            return;
+        }
+        // Set-up (stages C to E) and its restarts.
+        while (next != Next::minimise_full) {
+            switch (next) {
+                case Next::c1:
+                case Next::c6:
+                    next = driver::select_components_and_species(next == Next::c6);
+                    break;
+                case Next::estimate:
+                    next = driver::estimate_initial_basis(sw);
+                    break;
+                case Next::i4:
+                    reset_stoichiometry_and_amounts();
+                    [[fallthrough]];
+                case Next::i5:
+                    if (mode == 1 || sw.repeat) {
+                        next = Next::c1;
+                        if (++setups > max_setups) {
+                            CALCULATION_STATE = 5;
+                            return;
+                        }
+                    } else {
+                        if (!continue_from_previous()) {
+                            CALCULATION_STATE = 5;
+                            return;
+                        }
+                        next = Next::minimise_full;
+                        argument = 2;
+                    }
+                    break;
+                case Next::done:
+                    return;
+                default:
+                    break;
+            }
+        }
+
+        // Stage H.
+        INNER_ITERATION_STATE = 0;
+        ITERATE_PHASE_ASSEMBLAGES(argument);
+        argument = 1;
+        if (CALCULATION_STATE >= 1) {
+            if (!(mapping() && NUM_SOLUTION_CONSTITUENTS > 0 && mode != 2)) return;
+            // Stage I: try again without the next marked instance.
+            int32_t first = 0;
+            for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES && first == 0; ++p)
+                if (INSTANCE_MARK(p) == 1) first = p;
+            if (first == 0) {
+                if (INNER_ITERATION_STATE != 1) CALCULATION_STATE = 5;
+                return;
+            }
+            for (int32_t p = first; p <= NUM_SOLUTION_PHASES; ++p)
+                if (INSTANCE_MARK(p) == 1) INSTANCE_MARK(p) = 2;
+        } else if (mapping_repeat(sw)) {
+            // Step J1 goes on at step I3.
+        } else {
+            post_process();
+            return;
+        }
+        for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j) BASIS_CANDIDATE(j) = -1;
+        reset_stoichiometry_and_amounts();
+        next = (mode == 1 || sw.repeat) ? Next::c1 : Next::i5;
+    }
+}
+
+}  // namespace thermocore

@@ -1,0 +1,473 @@
+// Equilibrium set-up, second half: the greedy search for an initial basis of
+// species, the mass-balance checks and the start values of the assemblage.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "calculation/calculation.hpp"
+#include "helpers.hpp"
+#include "minimiser/assemblage.hpp"
+#include "minimiser/driver_stages.hpp"
+#include "minimiser/minimiser.hpp"
+#include "minimiser/numerics.hpp"
+#include "models/term_kernels.hpp"
+#include "properties/standard_state.hpp"
+#include "frame/units.hpp"
+
+namespace thermocore::driver {
+
+namespace {
+
+constexpr double ln_floor = -172.693881974553;
+// Most basis exchanges of one estimate; each one enters a new record into a
+// history that forbids repeats, so the bound is never reached in practice.
+constexpr int32_t max_estimate_passes = 100000;
+
+int32_t field_of(int32_t k) { return k - NUM_FIXED_POTENTIALS; }
+
+void write_field(int32_t record, int32_t k, int32_t species) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%4d", species);
+    FChar<280>& r = BASIS_HISTORY(record);
+    const int32_t f = field_of(k);
+    for (int32_t i = 0; i < 4; ++i) r.at(4 * f - 3 + i) = text[i];
+}
+
+// The first MAX_ASSEMBLAGE_PHASES fields of the current record, as a set, all
+// occur among the fields of an earlier record 1..count-2.
+bool basis_seen_before() {
+    const int32_t n = std::min(MAX_ASSEMBLAGE_PHASES, 70);
+    const std::string_view cur = BASIS_HISTORY(BASIS_HISTORY_COUNT).view();
+    for (int32_t r = 1; r <= BASIS_HISTORY_COUNT - 2; ++r) {
+        const std::string_view old = BASIS_HISTORY(r).view();
+        bool all = true;
+        for (int32_t i = 0; i < n && all; ++i) {
+            const std::string_view f = cur.substr(static_cast<std::size_t>(4 * i), 4);
+            bool found = false;
+            for (int32_t m = 0; m < n && !found; ++m) found = old.substr(static_cast<std::size_t>(4 * m), 4) == f;
+            all = found;
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
+void open_history_record() {
+    if (BASIS_HISTORY_COUNT < BASIS_HISTORY_RECORDS) {
+        ++BASIS_HISTORY_COUNT;
+        BASIS_HISTORY(BASIS_HISTORY_COUNT) = BASIS_HISTORY(BASIS_HISTORY_COUNT - 1);
+    } else {
+        for (int32_t r = 2; r < BASIS_HISTORY_RECORDS; ++r) BASIS_HISTORY(r) = BASIS_HISTORY(r + 1);
+    }
+}
+
+void restore_saved_system() {
+    for (int32_t k = 1; k <= NUM_ELEMENTS; ++k) COMPONENT_AMOUNTS(k) = ASSEMBLAGE_SAVED_AMOUNTS(k);
+    for (int32_t k = 1; k <= NUM_ELEMENTS; ++k)
+        for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j)
+            MINIMISER_STOICHIOMETRY(j, k) = ASSEMBLAGE_SAVED_STOICHIOMETRY(j, k);
+}
+
+bool is_basis_species(int32_t j) {
+    for (int32_t k = 1; k <= NUM_MINIMISER_COMPONENTS; ++k)
+        if (BASIS_SPECIES(k) == j) return true;
+    return false;
+}
+
+bool has_free_component(int32_t j) {
+    for (int32_t m = FIRST_FREE_COMPONENT; m <= NUM_MINIMISER_COMPONENTS; ++m)
+        if (MINIMISER_STOICHIOMETRY(j, m) != 0.0) return true;
+    return false;
+}
+
+bool all_pivots_nonzero() {
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k)
+        if (WORK_MATRIX(k, k) == 0.0) return false;
+    return true;
+}
+
+bool aqueous_solute(int32_t p, int32_t j) {
+    return p <= NUM_SOLUTION_PHASES && MODEL_CODE(p).at(5) == 'Z' && j != PHASE_FIRST(p);
+}
+
+// Step D1; false when a component has no candidate at all.
+bool first_basis(const Switches& sw) {
+    BASIS_HISTORY(1).blank();
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        int32_t chosen = 0;
+        for (int32_t j = LAST_COMPONENT_INDEX; j >= 1; --j) {
+            const int32_t st = SPECIES_CALC_STATUS(j);
+            if (st < 5 || MINIMISER_STOICHIOMETRY(j, k) == 0.0 || (!sw.dormant_basis_allowed && st == 5)) continue;
+            chosen = j;
+            bool alone = true;
+            for (int32_t m = 1; m <= NUM_MINIMISER_COMPONENTS && alone; ++m)
+                alone = m == k || MINIMISER_STOICHIOMETRY(j, m) == 0.0;
+            if (alone) break;
+        }
+        if (chosen == 0) return false;
+        BASIS_SPECIES(k) = chosen;
+        ELEMENT_POTENTIAL(k) = COMPONENT_AMOUNTS(k) / MINIMISER_STOICHIOMETRY(chosen, k);
+        write_field(1, k, chosen);
+    }
+    BASIS_HISTORY_COUNT = 1;
+    return true;
+}
+
+// Step D2: the pressure of a constant-volume calculation from the gas basis.
+void constant_volume_pressure() {
+    double n = 0.0;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k)
+        if (BASIS_SPECIES(k) <= NUM_GAS_CONSTITUENTS) n += ELEMENT_POTENTIAL(k);
+    CURRENT_PRESSURE = CURRENT_RT * 0.01 * n / VOLUME_CONDITION;
+    for (int32_t k = 1; k <= NUM_FIXED_POTENTIALS; ++k)
+        if (BASIS_SPECIES(k) <= NUM_GAS_CONSTITUENTS) CURRENT_PRESSURE += GET_UNIT_FACTOR(6) * std::exp(COMPONENT_AMOUNTS(k));
+    if (CURRENT_PRESSURE == 0.0) CURRENT_PRESSURE = 1.0;
+    for (int32_t k = 1; k <= NUM_FIXED_POTENTIALS; ++k) {
+        const int32_t s = BASIS_SPECIES(k);
+        ELEMENT_POTENTIAL(k) = STANDARD_G(s) + COMPONENT_AMOUNTS(k);
+        if (s <= NUM_GAS_CONSTITUENTS && CURRENT_PRESSURE > 0.0)
+            ELEMENT_POTENTIAL(k) -= std::log(GET_UNIT_FACTOR(12) * CURRENT_PRESSURE);
+    }
+    EVAL_PRESSURE = CURRENT_PRESSURE;
+    EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+}
+
+bool phase_searched(int32_t p) {
+    if (p > NUM_SOLUTION_PHASES || PHASE_COPY_COUNT(p) == 0) return true;
+    const int32_t q1 = PHASE_COPY(p, 1);
+    const int32_t q2 = PHASE_COPY_COUNT(p) >= 2 ? PHASE_COPY(p, 2) : 0;
+    const double a2 = q2 != 0 ? PHASE_AMOUNT(q2) : 0.0;
+    const int32_t s2 = q2 != 0 ? PHASE_CALC_STATUS(q2) : 0;
+    if (PHASE_AMOUNT(q1) != 0.0 || a2 != 0.0) return false;
+    return PHASE_CALC_STATUS(p) == 3 || (PHASE_CALC_STATUS(p) == 2 && PHASE_CALC_STATUS(q1) < 3 && s2 < 3);
+}
+
+// Step D5: the most stable species at the current potentials (0 when none
+// exceeds the threshold).
+int32_t best_candidate(const Switches& sw, double threshold) {
+    double best = threshold;
+    int32_t chosen = 0;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE; ++p) {
+        if (!phase_searched(p)) continue;
+        for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) {
+            const int32_t st = SPECIES_CALC_STATUS(j);
+            if (ELECTRON_SPECIES_MARK(j) != 0 || BASIS_CANDIDATE(j) != -1) continue;
+            if (!(st == 7 || (st == 5 && sw.dormant_basis_allowed))) continue;
+            if (is_basis_species(j) || (NUM_FIXED_POTENTIALS > 0 && !has_free_component(j))) continue;
+            double d = COMPUTE_DRIVING_FORCE(0, j);
+            if (aqueous_solute(p, j)) {
+                const double xs = MOLE_FRACTION(PHASE_FIRST(p));
+                d -= xs > 0.0 ? std::log(SOLVENT_MOLES_PER_KG(p) * xs) : std::log(SOLVENT_MOLES_PER_KG(p));
+            }
+            const double y = d * INVERSE_ATOM_COUNT(j);
+            SPECIES_DRIVING_FORCE(j) = y;
+            const bool take = j < FIRST_PURE_SPECIES ? y >= std::max(best, 1e-6) : y > best;
+            if (take) {
+                best = y;
+                chosen = j;
+            }
+        }
+    }
+    return chosen;
+}
+
+enum class Exchange { kept, ended, excluded };
+
+// Step D7: candidate c enters the basis at the first position where the mass
+// balance stays feasible.
+Exchange exchange_into_basis(int32_t c) {
+    open_history_record();
+    const int32_t rec = BASIS_HISTORY_COUNT;
+    bool cycle = false;
+    int32_t remembered = 0;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        const FChar<280> saved = BASIS_HISTORY(rec);
+        const int32_t old = BASIS_SPECIES(k);
+        write_field(rec, k, c);
+        if (basis_seen_before()) {
+            if (SPECIES_DRIVING_FORCE(c) < 1e10) cycle = true;
+            BASIS_HISTORY(rec) = saved;
+            continue;
+        }
+        BASIS_SPECIES(k) = c;
+        COMPUTE_BASIS_AMOUNTS();
+        bool feasible = all_pivots_nonzero();
+        for (int32_t m = FIRST_FREE_COMPONENT; m <= NUM_MINIMISER_COMPONENTS && feasible; ++m)
+            feasible = !(COMPONENT_AMOUNTS(m) >= 0.0 && ELEMENT_POTENTIAL(m) < 0.0);
+        if (feasible && (ELEMENT_POTENTIAL(k) > 0.0 || COMPONENT_AMOUNTS(k) < 0.0)) return Exchange::kept;
+        if (feasible) remembered = k;
+        BASIS_SPECIES(k) = old;
+        BASIS_HISTORY(rec) = saved;
+    }
+    if (remembered != 0) {
+        write_field(rec, remembered, c);
+        BASIS_SPECIES(remembered) = c;
+        COMPUTE_BASIS_AMOUNTS();
+        return Exchange::kept;
+    }
+    COMPUTE_BASIS_AMOUNTS();
+    bool stuck = cycle;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS && !stuck; ++k)
+        stuck = BASIS_SPECIES(k) > NUM_SPECIES && ELEMENT_POTENTIAL(k) > 1e-15;
+    if (!stuck || c >= FIRST_PURE_SPECIES) return Exchange::ended;
+    // The candidate and its counterparts in the other instances stay out.
+    const int32_t p = SPECIES_PHASE(c);
+    const int32_t offset = c - PHASE_FIRST(p);
+    for (int32_t i = 0; i <= PHASE_COPY_COUNT(p); ++i) {
+        if (i == 2 && PHASE_COPY_COUNT(p) < 2) break;
+        const int32_t j = PHASE_FIRST(PHASE_COPY(p, i)) + offset;
+        if (BASIS_CANDIDATE(j) == 0) continue;
+        BASIS_CANDIDATE(j) = 0;
+        EXCLUDED_BASIS_LIST(++EXCLUDED_BASIS_COUNT) = j;
+    }
+    return Exchange::excluded;
+}
+
+// Step D8.3: negligible basis amounts become 0.
+void cut_small_amounts() {
+    double largest = 0.0;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k)
+        largest = std::max(largest, ELEMENT_POTENTIAL(k));
+    const double M = 1e-4 * largest;
+    const double C = std::min(M, 0.1);
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        double& a = ELEMENT_POTENTIAL(k);
+        if (!(a > 0.0 && a < C)) continue;
+        const double t = std::trunc(a * 1e10) * 1e-10;
+        if (std::fabs(t - a) < a * 1e-10) a = t;
+        const int32_t s = BASIS_SPECIES(k);
+        if (!(MINIMISER_STOICHIOMETRY(s, k) != 0.0 || a <= 1e-15)) continue;
+        const double b = COMPONENT_AMOUNTS(k);
+        const bool cut = (std::fabs(b) <= M && b != 0.0 && a < std::fabs(b) * 1e-9) ||
+                         (std::fabs(b) <= M && b == 0.0 && SPECIES_CALC_STATUS(s) == 7 && a < 1e-12) ||
+                         (std::fabs(b) > M && a < std::fabs(b) * 1e-15);
+        if (cut) a = 0.0;
+    }
+}
+
+enum class Dormant { none, replaced, restart_c1, repeat_i4 };
+
+// Step D8.4: a dormant basis species with an amount is replaced once by an
+// entered species of the same formula.
+Dormant replace_dormant_basis(Switches& sw) {
+    if (!sw.dormant_basis_allowed) {
+        for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k)
+            if (SPECIES_CALC_STATUS(BASIS_SPECIES(k)) == 5 && ELEMENT_POTENTIAL(k) > 0.0) return Dormant::repeat_i4;
+        return Dormant::none;
+    }
+    sw.dormant_basis_allowed = false;
+    bool replaced = false;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        const int32_t s = BASIS_SPECIES(k);
+        if (!(SPECIES_CALC_STATUS(s) == 5 && ELEMENT_POTENTIAL(k) > 0.0)) continue;
+        int32_t found = 0;
+        if (COMPONENT_AMOUNTS(k) >= 0.0) {
+            for (int32_t j = 1; j <= LAST_COMPONENT_INDEX && found == 0; ++j) {
+                if (SPECIES_CALC_STATUS(j) < 7) continue;
+                if (j < FIRST_PURE_SPECIES) {
+                    const int32_t p = SPECIES_PHASE(j);
+                    bool higher = false;
+                    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c)
+                        higher = higher || (PHASE_COPY(p, c) > p && PHASE_CALC_STATUS(PHASE_COPY(p, c)) == 3);
+                    if (higher) continue;
+                }
+                bool same = true;
+                for (int32_t m = 1; m <= NUM_MINIMISER_COMPONENTS && same; ++m)
+                    same = MINIMISER_STOICHIOMETRY(j, m) == MINIMISER_STOICHIOMETRY(s, m);
+                if (same) found = j;
+            }
+        }
+        if (found == 0) {
+            if (HAS_SUBI_PHASES) restore_saved_system();
+            return Dormant::restart_c1;
+        }
+        BASIS_SPECIES(k) = found;
+        replaced = true;
+    }
+    return replaced ? Dormant::replaced : Dormant::none;
+}
+
+// Stage E: start amounts of the solution phases and the amount bounds.
+void start_values(const Switches& sw) {
+    if (sw.restore_compositions) {
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+            PHASE_AMOUNT(p) = 0.0;
+            for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) {
+                MOLE_FRACTION(j) = SAVED_FRACTION(j);
+                SPECIES_AMOUNT(j) = ESTIMATED_AMOUNT(j);
+                PHASE_AMOUNT(p) += SPECIES_AMOUNT(j);
+            }
+        }
+    }
+    for (int32_t j = 1; j <= NUM_SOLUTION_CONSTITUENTS; ++j) ESTIMATED_AMOUNT(j) = 0.0;
+    const int32_t nphase = NUM_SOLUTION_PHASES - PHASE_INDEX_OFFSET;
+    const double mean = nphase > 0 ? SUM_REAL_RANGE(FIRST_PHASE_INDEX, NUM_SOLUTION_PHASES, PHASE_AMOUNT.based()) / nphase : 0.0;
+    const double A = std::max(mean, SMALLEST_BASIS_AMOUNT);
+    for (int32_t p = NUM_SOLUTION_PHASES; p >= FIRST_PHASE_INDEX; --p) {
+        const int32_t q = PHASE_COPY_COUNT(p) > 0 ? PHASE_COPY(p, PHASE_COPY_COUNT(p)) : 0;
+        if (PHASE_AMOUNT(p) == 0.0) {
+            if ((PHASE_ELIGIBLE(p) & 1) == 0) continue;
+            if (q == 0 || PHASE_AMOUNT(q) <= 0.0) {
+                for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) {
+                    if (SPECIES_CALC_STATUS(j) <= 1) continue;
+                    const double d = std::clamp(COMPUTE_DRIVING_FORCE(0, j), ln_floor, -0.5);
+                    ESTIMATED_AMOUNT(j) = j * A / (j + 2) * std::exp(d);
+                }
+            } else {
+                for (int32_t i = 0; i <= PHASE_END(p) - PHASE_FIRST(p); ++i) {
+                    const int32_t jp = PHASE_FIRST(p) + i;
+                    const int32_t jq = PHASE_FIRST(q) + i;
+                    if (SPECIES_CALC_STATUS(jp) <= 1 || jq > PHASE_END(q)) continue;
+                    const double num = static_cast<double>((jq + 2) * jp);
+                    const double den = static_cast<double>((jp + 2) * jq);
+                    ESTIMATED_AMOUNT(jp) = ESTIMATED_AMOUNT(jq) * num / den;
+                }
+            }
+            continue;
+        }
+        const bool aqueous = MODEL_CODE(p).at(5) == 'Z';
+        const int32_t solvent = PHASE_FIRST(p);
+        if (aqueous && MOLE_FRACTION(solvent) == 0.0)
+            LARGEST_BASIS_AMOUNT = std::max(LARGEST_BASIS_AMOUNT, SOLVENT_MOLES_PER_KG(p));
+        if (!sw.restore_compositions) {
+            bool empty = false;
+            for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) empty = empty || MOLE_FRACTION(j) <= 0.0;
+            if (empty) {
+                ASSEMBLAGE_LIST(1) = p;
+                COMPUTE_PHASE_ACTIVITIES(1, 1, 3, NUM_MINIMISER_COMPONENTS);
+            }
+        }
+        for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) {
+            if (SPECIES_CALC_STATUS(j) != 7) continue;
+            if (MOLE_FRACTION(j) == 0.0) {
+                double x = std::exp(std::clamp(COMPUTE_DRIVING_FORCE(0, j), ln_floor, -2.0));
+                if (aqueous && j != solvent) x = x * MOLE_FRACTION(solvent) / SOLVENT_MOLES_PER_KG(p);
+                MOLE_FRACTION(j) = x;
+            }
+            SPECIES_AMOUNT(j) = MOLE_FRACTION(j) * PHASE_AMOUNT(p);
+            ESTIMATED_AMOUNT(j) = SPECIES_AMOUNT(j);
+        }
+    }
+    for (int32_t j = FIRST_PURE_SPECIES; j <= NUM_SPECIES; ++j)
+        if (SPECIES_CALC_STATUS(j) == 7) CONSTITUENT_ACTIVITY(j) = SPECIES_DRIVING_FORCE(j);
+
+    if (sw.restore_compositions && NUM_FIXED_POTENTIALS > 0) return;
+    for (int32_t j = 1; j <= NUM_SPECIES; ++j) SPECIES_AMOUNT_BOUND(j) = 1e75;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_ELEMENTS; ++k) {
+        const double b = ASSEMBLAGE_SAVED_AMOUNTS(k);
+        if (b == 0.0) continue;
+        bool pos = false;
+        bool neg = false;
+        for (int32_t j = 1; j <= NUM_SPECIES; ++j) {
+            if (SPECIES_CALC_STATUS(j) != 7) continue;
+            const double a = ASSEMBLAGE_SAVED_STOICHIOMETRY(j, k);
+            pos = pos || a > 0.0;
+            neg = neg || a < 0.0;
+        }
+        if (pos && neg) continue;
+        for (int32_t j = 1; j <= NUM_SPECIES; ++j) {
+            const double a = ASSEMBLAGE_SAVED_STOICHIOMETRY(j, k);
+            if (SPECIES_CALC_STATUS(j) != 7 || a == 0.0) continue;
+            const double r = b / a;
+            if (r > 0.0) SPECIES_AMOUNT_BOUND(j) = std::min(SPECIES_AMOUNT_BOUND(j), r);
+        }
+    }
+    for (int32_t j = 1; j <= NUM_SPECIES; ++j)
+        if (INVERSE_ATOM_COUNT(j) > 0.0 && SPECIES_AMOUNT_BOUND(j) == 1e75) SPECIES_AMOUNT_BOUND(j) = LARGEST_BASIS_AMOUNT;
+}
+
+}  // namespace
+
+Next estimate_initial_basis(Switches& sw) {
+    if (!first_basis(sw)) {
+        restore_saved_system();
+        return Next::i5;
+    }
+    EXCLUDED_BASIS_COUNT = 0;
+    bool ended = false;
+    for (int32_t pass = 0; pass < max_estimate_passes && !ended; ++pass) {
+        if (VOLUME_CONDITION > 0.0) constant_volume_pressure();
+        COMPUTE_ELEMENT_POTENTIALS(ELEMENT_POTENTIAL.based());
+        bool small = false;
+        for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k)
+            small = small || std::fabs(ELEMENT_POTENTIAL(k)) < 1e11;
+        const int32_t c = best_candidate(sw, small ? 1e-15 : 1e-4);
+        if (c == 0) {
+            COMPUTE_BASIS_AMOUNTS();
+            ended = true;
+        } else {
+            ended = exchange_into_basis(c) == Exchange::ended;
+        }
+        if (!ended) continue;
+
+        // End of the estimate.
+        if (CURRENT_PRESSURE == 0.0) {
+            TOTAL_VOLUME = 0.0;
+            CALCULATION_STATE = 0;
+            return Next::done;
+        }
+        for (int32_t i = 1; i <= EXCLUDED_BASIS_COUNT; ++i) BASIS_CANDIDATE(EXCLUDED_BASIS_LIST(i)) = -1;
+        EXCLUDED_BASIS_COUNT = 0;
+        cut_small_amounts();
+        const Dormant d = replace_dormant_basis(sw);
+        if (d == Dormant::restart_c1) return Next::i5;
+        if (d == Dormant::repeat_i4) return Next::i4;
+        if (d == Dormant::replaced) {
+            BASIS_HISTORY_COUNT = 1;
+            ended = false;
+        }
+    }
+    if (!ended) {
+        CALCULATION_STATE = 5;
+        return Next::done;
+    }
+
+    // Amounts of the components.
+    LARGEST_BASIS_AMOUNT = 0.0;
+    SMALLEST_BASIS_AMOUNT = 1e75;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        const int32_t s = BASIS_SPECIES(k);
+        double a = ELEMENT_POTENTIAL(k);
+        if (s > NUM_SPECIES) {
+            if (a > 1e-15) {
+                CALCULATION_STATE = 5;
+                return Next::done;
+            }
+            if (NUM_FIXED_POTENTIALS == 0) a = 0.0;
+        }
+        COMPONENT_AMOUNTS(k) = a;
+        COMPONENT_AMOUNTS_SAVED(k) = a;
+        if (a > 0.0) {
+            LARGEST_BASIS_AMOUNT = std::max(LARGEST_BASIS_AMOUNT, a);
+            SMALLEST_BASIS_AMOUNT = std::min(SMALLEST_BASIS_AMOUNT, a);
+            if (s >= FIRST_PURE_SPECIES) SPECIES_AMOUNT(s) = a;
+        }
+    }
+    // Components that left must still balance.
+    for (int32_t k = NUM_MINIMISER_COMPONENTS + 1; k <= NUM_ELEMENTS; ++k) {
+        double v = 0.0;
+        for (int32_t m = FIRST_FREE_COMPONENT; m <= NUM_MINIMISER_COMPONENTS; ++m)
+            v += COMPONENT_AMOUNTS(m) * MINIMISER_STOICHIOMETRY(BASIS_SPECIES(m), k);
+        const double b = COMPONENT_AMOUNTS(k);
+        if ((b == 0.0 && std::fabs(v) > 1e-4) || std::fabs(v - b) > std::fabs(b) * 1e-4) {
+            CALCULATION_STATE = 5;
+            return Next::done;
+        }
+    }
+    BUILD_COMPONENT_BASIS(NUM_MINIMISER_COMPONENTS, NUM_MINIMISER_COMPONENTS);
+    if (NUM_SOLUTION_PHASES >= FIRST_PHASE_INDEX) {
+        bool mixture = false;
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES && !mixture; ++p)
+            mixture = (PHASE_ELIGIBLE(p) & 1) != 0 && PURE_PHASE_SPECIES(p) <= 0;
+        if (mixture) {
+            MARK_ABSENT_COMPONENTS(2);
+            if (NUM_ZERO_COMPONENTS == -1) return Next::c6;
+        }
+    }
+    for (int32_t k = NUM_MINIMISER_COMPONENTS + 1; k <= NUM_ELEMENTS; ++k) COMPONENT_AMOUNTS(k) = 0.0;
+    COMPUTE_ELEMENT_POTENTIALS(COMPONENT_AMOUNTS.based());
+    start_values(sw);
+    return Next::minimise_full;
+}
+
+}  // namespace thermocore::driver

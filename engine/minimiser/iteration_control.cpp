@@ -1,0 +1,454 @@
+// The damped Newton iteration of one phase assemblage: one pass solves the
+// Newton system, lets the convergence test adjust the solution phases, limits
+// and applies the step, drops what vanishes and decides how the assemblage
+// goes on.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "elimination.hpp"
+#include "helpers.hpp"
+#include "minimiser/assemblage.hpp"
+#include "properties/standard_state.hpp"
+
+namespace thermocore {
+
+namespace {
+
+// ln 1e-75: the driving force of a species with a component at the floor.
+constexpr double floor_log = -172.693881974553;
+// Newton passes of one assemblage after which it has failed.
+constexpr int32_t max_iterations = 24000;
+
+bool no_solution_phases() { return PURE_PSEUDO_PHASE == 1; }
+
+// A phase just added with a large Newton variable starts again from
+// amounts scaled down towards the trace threshold.
+bool rescale_added_phase() {
+    const int32_t p = STEP_CONTROL.STEP_SELECTED;
+    if (p < FIRST_PHASE_INDEX || p > NUM_SOLUTION_PHASES) return false;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        if (ASSEMBLAGE_LIST(k) != p) continue;
+        if (ELEMENT_POTENTIAL(NUM_COMPONENT_ROWS + k) <= 1000.0) return false;
+        double f = 1000.0;
+        for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c) {
+            const double ratio = SPECIES_AMOUNT(c) / TRACE_THRESHOLD;
+            if (ratio > 0.0 && ratio < f) f = ratio;
+        }
+        if (f == 1.0) return false;
+        SCALE_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based(), f);
+        return true;
+    }
+    return false;
+}
+
+// Puts back the most promising trace constituent; true when one was
+// inserted.
+bool insert_trace_constituent(LoopState& st) {
+    COMPUTE_PHASE_ACTIVITIES(1, NUM_ASSEMBLAGE, 3, NUM_COMPONENT_ROWS);
+    double best = TRACE_THRESHOLD;
+    int32_t choice = 0, choice_phase = 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        PHASE_ACTIVITY(p) = 1.0;
+        for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c) {
+            if (TRACE_INSERT_COUNT(c) >= 2 || SPECIES_CALC_STATUS(c) != 7 || SPECIES_AMOUNT(c) != 0.0) continue;
+            const double a = MOLE_FRACTION(c) * PHASE_AMOUNT(p);
+            if (a > best || a > 0.01 * PHASE_AMOUNT(p)) {
+                choice = c;
+                choice_phase = p;
+                best = a;
+            }
+        }
+    }
+    STEP_CONTROL.STEP_LARGEST_CHANGE = best;
+    if (choice != 0 && best != TRACE_THRESHOLD && best > 1e-61) {
+        STEP_CONTROL.STEP_SELECTED = choice;
+        SPECIES_AMOUNT(choice) = std::min(best, 1000.0 * TRACE_THRESHOLD);
+        EVALUATE_PHASE_SPECIES(choice_phase);
+        ++TRACE_INSERT_COUNT(choice);
+        st.trace_inserted = true;
+        return true;
+    }
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) EVALUATE_PHASE_SPECIES(ASSEMBLAGE_LIST(k));
+    st.potentials_moving = false;
+    return false;
+}
+
+// The vanishing constituent leaves the basis; the components are
+// re-based on the species still present.
+PassOutcome rebase_on_present(LoopState& st, int32_t c) {
+    if (st.rebased) return PassOutcome::recovery;
+    SPECIES_AMOUNT(c) = 0.0;
+    int32_t m = 0;
+    for (int32_t k = 1; k <= NUM_FIXED_POTENTIALS; ++k) PRESENT_SPECIES_LIST(++m) = BASIS_SPECIES(k);
+    for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
+        const int32_t i = ACTIVE_CONSTITUENT_SPECIES(j);
+        if (SPECIES_AMOUNT(i) > 0.0) PRESENT_SPECIES_LIST(++m) = i;
+    }
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) PRESENT_SPECIES_LIST(++m) = PURE_ASSEMBLAGE_LIST(k);
+    NUM_PRESENT_SPECIES = m;
+    for (int32_t r = 1; r <= m; ++r)
+        for (int32_t k = 1; k <= NUM_COMPONENT_ROWS; ++k)
+            WORK_MATRIX(r, k) = MINIMISER_STOICHIOMETRY(PRESENT_SPECIES_LIST(r), k);
+    if (COMPUTE_MATRIX_RANK(m, NUM_COMPONENT_ROWS) != NUM_COMPONENT_ROWS) return PassOutcome::recovery;
+    REBASE_COMPONENTS_ON_PRESENT_SPECIES();
+    if (NUM_ASSEMBLAGE > 0) st.resume = 1;
+    st.rebased = true;
+    return PassOutcome::restart_assemblage;
+}
+
+// Constituents that fall below the cut.
+PassOutcome drop_vanishing_constituents(LoopState& st, double cut) {
+    NUM_PRESENT_SPECIES = NUM_PURE_ASSEMBLAGE + NUM_FIXED_POTENTIALS + NUM_ACTIVE_CONSTITUENTS;
+    for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
+        const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
+        const double n = SPECIES_AMOUNT(c);
+        if (!(n > 0.0 && n < cut)) continue;
+        bool drop = NUM_PRESENT_SPECIES != NUM_COMPONENT_ROWS;
+        if (!drop && NUM_ASSEMBLAGE < 2 && NUM_PURE_ASSEMBLAGE == 0 && NUM_COMPONENT_ROWS != 2) {
+            // A single solution phase: plain removal when some component is
+            // left without a carrier above the cut anyway.
+            const int32_t p = ASSEMBLAGE_LIST(1);
+            for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS && !drop; ++k) {
+                bool carried = false;
+                for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+                    if (SPECIES_AMOUNT(i) > cut && MINIMISER_STOICHIOMETRY(i, k) != 0.0) {
+                        carried = true;
+                        break;
+                    }
+                drop = !carried;
+            }
+        }
+        if (drop) {
+            SPECIES_AMOUNT(c) = 0.0;
+            --NUM_PRESENT_SPECIES;
+            continue;
+        }
+        return rebase_on_present(st, c);
+    }
+    return PassOutcome::next_pass;
+}
+
+// Phases of the assemblage that empty.
+PassOutcome check_phases(LoopState& st) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) EVALUATE_PHASE_SPECIES(ASSEMBLAGE_LIST(k));
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t q = ASSEMBLAGE_LIST(k);
+        if (phase_instance(q, 4) == 0) continue;
+        const int32_t u = phase_instance(q, 2);
+        if (PHASE_AMOUNT(u) > 0.0 && PHASE_AMOUNT(u) < 1e-14 * PHASE_AMOUNT(q)) {
+            st.drop_phase = u;
+            return PassOutcome::drop_phase;
+        }
+    }
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t q = ASSEMBLAGE_LIST(k);
+        if (PHASE_AMOUNT(q) != 0.0) continue;
+        if (NUM_CANDIDATE_PHASES == 2) return PassOutcome::recovery;
+        if (NUM_ASSEMBLAGE_PHASES == 1 && current_pattern().at(q) == 'T') {
+            LAST_VANISHED_PHASE = 0;
+            return PassOutcome::new_assemblage;
+        }
+        // A phase that empties twice in a row: the history leads nowhere.
+        if (q == LAST_VANISHED_PHASE) return PassOutcome::next_trial;
+        LAST_VANISHED_PHASE = q;
+        return PassOutcome::new_assemblage;
+    }
+    return PassOutcome::next_pass;
+}
+
+void halve_cap(LoopState& st) {
+    st.cap *= 0.5;
+    st.floor = std::min(st.cap, 0.125);
+    if (st.cap < st.s) {
+        st.s = st.cap;
+        st.s_ratio = st.s / (1.0 + st.s);
+    }
+}
+
+}  // namespace
+
+// Adapts the damping; may drop a phase or give up.
+Damping adapt_damping(LoopState& st) {
+    auto& sc = STEP_CONTROL;
+    if (sc.STEP_LARGEST_PREVIOUS == 0.0) {
+        st.step_state = 0;
+        return Damping::go_on;
+    }
+    bool control = sc.STEP_LIMIT == 1e-9 || st.previous_limit == 1e-9;
+    if (!control && !st.trace_inserted && ITERATION_COUNT != 0 && st.previous_limit <= 1e-9) {
+        const int32_t sel = sc.STEP_SELECTED;
+        if (sel >= 1 && sel < FIRST_PURE_SPECIES && CONVERGENCE_COUNT == -1 &&
+            st.previous_limit / st.cap > sc.STEP_LIMIT) {
+            st.drop_phase = SPECIES_PHASE(sel);
+            return Damping::drop;
+        }
+        control = true;
+    }
+    if (!control) {
+        if (st.s < 1e-8 && sc.STEP_LIMIT < 1e-8) return Damping::recovery;
+        if (!(sc.STEP_LIMIT < 0.125 || st.cap == st.floor)) {
+            if (std::fabs(sc.STEP_LIMIT - st.s_ratio) < 1e-7) {
+                st.cap = 1024.0;
+            } else {
+                const bool wide = st.new_assemblage || st.s > 1.0;
+                st.cap = std::clamp(st.cap * 0.25, wide ? 1.0 : 0.125, wide ? 8.0 : 1.0);
+            }
+        }
+    }
+    const int32_t sel = sc.STEP_SELECTED;
+    const double change = sel >= 1 && sel <= NUM_SPECIES ? SPECIES_ACTIVITY(sel) : 0.0;
+    CONTROL_STEP_LENGTH(st.step_state, change, sc.STEP_LARGEST_PREVIOUS, st.s, st.s_ratio, st.cap);
+    return Damping::go_on;
+}
+
+// Iteration counters, stall detection and the convergence decision.
+PassOutcome count_and_decide(LoopState& st) {
+    auto& sc = STEP_CONTROL;
+    if (ITERATION_COUNT > 10 && sc.STEP_LIMIT < 1e-15) {
+        // Vanishing step: blamed on the stoichiometric phase nearest to 0.
+        if (CONVERGENCE_COUNT >= 0 || NUM_PURE_ASSEMBLAGE == 0) return PassOutcome::recovery;
+        double smallest = 1e75;
+        int32_t t = 0;
+        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+            const double x = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + k);
+            if (x < smallest) {
+                smallest = x;
+                t = PURE_ASSEMBLAGE_LIST(k);
+            }
+        }
+        if (t == 0) return PassOutcome::recovery;
+        sc.STEP_SELECTED = SORTED_ORDER(t);
+        sc.STEP_LARGEST_CHANGE = smallest;
+        if (SPECIES_AMOUNT(t) > 1e-15) return PassOutcome::recovery;
+        SPECIES_AMOUNT(t) = 0.0;
+        CONDITION_SOURCE += 2;
+        st.reinsertion = false;
+        return PassOutcome::new_assemblage;
+    }
+    ++ITERATION_COUNT;
+    if (ITERATION_COUNT == 1) return PassOutcome::next_pass;
+    if (ITERATION_COUNT >= 250) {
+        // The pass limit holds whatever the step flag says.
+        if (ITERATION_COUNT > max_iterations) return PassOutcome::recovery;
+        if (sc.STEP_FLAG != 0) {
+            if (CONVERGENCE_COUNT == -1 && st.counter_49 > 0) {
+                ++st.counter_4;
+                st.counter_49 = 0;
+                if (st.counter_4 % 4 == 0) {
+                    halve_cap(st);
+                    return PassOutcome::next_pass;
+                }
+            } else if (ITERATION_COUNT > 6000 && st.counter_49 == 0 &&
+                       sc.STEP_LIMIT < st.previous_limit * (1.0 + 1e-7)) {
+                return PassOutcome::recovery;
+            }
+        } else {
+            ++st.counter_49;
+            if (st.counter_49 % 49 == 0 && st.cap > st.s && st.s != st.floor) {
+                halve_cap(st);
+                return PassOutcome::next_pass;
+            }
+            if (CONVERGENCE_COUNT >= 0 && sc.STEP_LIMIT == 1.0 && st.s == st.cap) st.step_state = 6;
+        }
+    }
+    if (st.cap < 1.0) {
+        if (st.cap > st.s && st.s != st.floor) {
+            st.counter_150 = 0;
+        } else if (st.counter_150 < 150) {
+            ++st.counter_150;
+        } else {
+            if (ITERATION_COUNT > 6000 && CONVERGENCE_COUNT == -1) return PassOutcome::recovery;
+            st.counter_150 = 0;
+            st.cap = std::min(2.0 * st.cap, 1.0);
+            st.floor = std::min(2.0 * st.floor, 0.125);
+        }
+    }
+    if (sc.STEP_FLAG == 1 && st.step_state == 0 && CONVERGENCE_COUNT == 0) return PassOutcome::recovery;
+    if (sc.STEP_FLAG == 2) return PassOutcome::recovery;
+    if (CONVERGENCE_COUNT == -1) return PassOutcome::next_pass;
+    if (st.step_state >= 1 && st.step_state <= 5) {
+        if (CONVERGENCE_COUNT > 0) ++CONVERGENCE_COUNT;
+        return PassOutcome::next_pass;
+    }
+    if (st.step_state == 6) {
+        for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
+            const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
+            if (!(std::fabs(SPECIES_ACTIVITY(c)) < 1e-7 * SPECIES_AMOUNT(c))) {
+                if (++CONVERGENCE_COUNT >= CONVERGENCE_COUNT_LIMIT) {
+                    st.converged_state = 2;
+                    return PassOutcome::converged;
+                }
+                return PassOutcome::next_pass;
+            }
+        }
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+            const int32_t p = ASSEMBLAGE_LIST(k);
+            bool empty = true;
+            for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p) && empty; ++c)
+                empty = SPECIES_AMOUNT(c) < 1e-14 * SPECIES_AMOUNT_BOUND(c);
+            if (empty) {
+                st.drop_phase = p;
+                return PassOutcome::drop_phase;
+            }
+        }
+        st.converged_state = 0;
+        return PassOutcome::converged;
+    }
+    if (st.step_state == 0) {
+        st.converged_state = 0;
+        return PassOutcome::converged;
+    }
+    return PassOutcome::next_pass;
+}
+
+PassOutcome iteration_pass(LoopState& st) {
+    auto& sc = STEP_CONTROL;
+    // Save the unknowns, then build and solve the Newton system.
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_COMPONENT_ROWS; ++k) PREVIOUS_POTENTIAL(k) = ELEMENT_POTENTIAL(k);
+    ASSEMBLE_MINIMISER_SYSTEM(-1, FIRST_FREE_COMPONENT, LAST_UNKNOWN_INDEX);
+    if (TEST_RESULT_FLAG & 1) return PassOutcome::recovery;
+    // Tolerance of the step vector.
+    ITERATION_TOLERANCE = ITERATION_COUNT < 1500 ? 1e-8 : ITERATION_COUNT < 3000 ? 1e-7 : 1e-5;
+
+    if (ITERATION_COUNT < 2) {
+        // The first two passes go straight to the step.
+        if (st.resume == 1) {
+            st.resume = 0;
+            if (rescale_added_phase()) return PassOutcome::restart_iteration;
+        }
+    } else {
+        // Do the potentials still move?
+        bool scan_finished = true;
+        if (NUM_ASSEMBLAGE > 0) {
+            for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS; ++k) {
+                const double v = ELEMENT_POTENTIAL(k);
+                if (std::fabs(v) >= 1e4) {
+                    scan_finished = false;
+                    break;
+                }
+                if (std::fabs(v) >= 1e-7 && std::fabs(PREVIOUS_POTENTIAL(k) - v) >= 5e-5 * std::fabs(v)) {
+                    st.potentials_moving = true;
+                    if (COMPONENT_AMOUNTS(k) != 0.0) {
+                        scan_finished = false;
+                        break;
+                    }
+                }
+            }
+            // Trace insertion.
+            if (scan_finished && st.potentials_moving && insert_trace_constituent(st))
+                return PassOutcome::restart_iteration;
+        }
+        // The convergence and stability test of the solution phases.
+        if (CONVERGENCE_COUNT < 0 && (st.s >= 1e-8 || sc.STEP_LIMIT >= 1e-8) && sc.STEP_FLAG == 0 &&
+            sc.STEP_LIMIT != 1e-9) {
+            if (INNER_ITERATION_STATE == 0) INNER_ITERATION_STATE = 1;
+            TEST_ASSEMBLAGE_CONVERGENCE();
+            if (sc.STEP_SELECTED > 0) return PassOutcome::add_phase;
+            if (sc.STEP_FLAG == 1) return PassOutcome::recovery;
+        }
+    }
+
+    // Reset of the step words.
+    st.previous_limit = sc.STEP_LIMIT;
+    sc.STEP_FLAG = 0;
+    sc.STEP_LIMIT = 1.0;
+    sc.STEP_LARGEST_PREVIOUS = 0.0;
+    sc.STEP_LARGEST_CHANGE = ITERATION_TOLERANCE;
+
+    // Steps of the stoichiometric phases.
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        const double x = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + k);
+        const double n = SPECIES_AMOUNT(t);
+        if (x == 0.0 || n <= 1e-75) {
+            SPECIES_ACTIVITY(t) = 0.0;
+            continue;
+        }
+        if (COMPUTE_DRIVING_FORCE_RANGE(1, NUM_COMPONENT_ROWS, t) == floor_log) return PassOutcome::recovery;
+        sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(t);
+        SPECIES_ACTIVITY(t) = (n - x) / n;
+        if (std::fabs(SPECIES_ACTIVITY(t)) > ITERATION_TOLERANCE) LIMIT_STEP_RATIO(t, st.s, st.s_ratio);
+    }
+    // Steps of the active constituents (relative decreases).
+    if (NUM_ASSEMBLAGE > 0) {
+        for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
+            const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
+            const double g = COMPUTE_DRIVING_FORCE_RANGE(1, NUM_COMPONENT_ROWS, c);
+            if (g == floor_log) {
+                SPECIES_ACTIVITY(c) = 0.0;
+                continue;
+            }
+            sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(c);
+            const double d = g + ELEMENT_POTENTIAL(ACTIVE_CONSTITUENT_ROW(j));
+            SPECIES_ACTIVITY(c) = -d;
+            if (std::fabs(d) > ITERATION_TOLERANCE) LIMIT_STEP_RATIO(c, st.s, st.s_ratio);
+        }
+    }
+    // Limit adjustment after the first pass.
+    if (ITERATION_COUNT != 0) {
+        if (st.cap == 0.125) {
+            if (sc.STEP_LIMIT == 1.0 && st.previous_limit < 0.5) sc.STEP_LIMIT = 0.5 * st.previous_limit + 0.5;
+        } else if (st.previous_limit > 0.01 && sc.STEP_LIMIT > 1e-9 && sc.STEP_LIMIT < 0.01 * st.previous_limit) {
+            sc.STEP_LIMIT = 1e-9;
+        }
+    }
+    // Update of the active constituents; the old amount is kept in the
+    // step vector for the absolute change below.
+    for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
+        const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
+        const double n = SPECIES_AMOUNT(c);
+        const double relative = SPECIES_ACTIVITY(c);
+        SPECIES_ACTIVITY(c) = n;
+        SPECIES_AMOUNT(c) = n - sc.STEP_LIMIT * relative * n;
+    }
+    // Update of the stoichiometric phases.
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        const double x = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + k);
+        double& n = SPECIES_AMOUNT(t);
+        if (x == 0.0) {
+            n = 1e-75;
+        } else if (n <= 1e-75) {
+            n = std::min(std::fabs(x), 1e-10 * LARGEST_BASIS_AMOUNT);
+            CONVERGENCE_COUNT = no_solution_phases() ? 0 : -1;
+        } else {
+            n += sc.STEP_LIMIT * (x - n);
+        }
+    }
+    if (sc.STEP_LIMIT == 1.0) st.full_step = true;
+    // Trace threshold and the cut below which amounts vanish.
+    double cut = 1e-68;
+    if (CONDITION_SOURCE <= 2) {
+        TRACE_THRESHOLD = COMPUTE_TRACE_THRESHOLD(1e-61);
+        if (st.new_assemblage && st.cap > st.floor) {
+            cut = TRACE_THRESHOLD;
+            const int32_t sel = sc.STEP_SELECTED;
+            if (CONVERGENCE_COUNT != -1 && sel >= FIRST_PURE_SPECIES && sel <= NUM_SPECIES &&
+                SPECIES_AMOUNT(sel) < TRACE_THRESHOLD) {
+                SPECIES_AMOUNT(sel) = 0.0;
+                return PassOutcome::new_assemblage;
+            }
+        }
+    }
+    // Vanishing constituents.
+    if (const PassOutcome o = drop_vanishing_constituents(st, cut); o != PassOutcome::next_pass) return o;
+    // Phase checks, then the absolute changes of the active constituents.
+    if (NUM_ASSEMBLAGE > 0)
+        if (const PassOutcome o = check_phases(st); o != PassOutcome::next_pass) return o;
+    for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
+        const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
+        SPECIES_ACTIVITY(c) -= SPECIES_AMOUNT(c);
+    }
+    // Damping.
+    switch (adapt_damping(st)) {
+        case Damping::drop: return PassOutcome::drop_phase;
+        case Damping::recovery: return PassOutcome::recovery;
+        case Damping::go_on: break;
+    }
+    // Counters and the decision.
+    return count_and_decide(st);
+}
+
+}  // namespace thermocore

@@ -1,0 +1,120 @@
+// Numerical services of the minimiser: convergence and stability test,
+// driving forces and potential bounds, phase activities at given potentials,
+// and the handling of miscibility-gap instances.
+#pragma once
+
+#include <cstdint>
+
+#include "engine_state.hpp"
+
+namespace thermocore {
+
+// ---------------------------------------------------------------------------
+// data-area items not yet in engine_state.hpp
+// ---------------------------------------------------------------------------
+
+// Starting potential of each component for the bounding of undetermined
+// component potentials; 1e75 = unknown.
+extern FArray1<double, 1, MAX_COMPONENTS> COMPONENT_POTENTIAL_BOUND;
+// Species of the stoichiometric phases whose stability limit fixed a component
+// potential, in the order the components were fixed. 140 entries: the driver
+// appends the floor phases behind the bound entries.
+extern FArray1<int32_t, 1, 140> FLOOR_PHASE_LIST;
+extern int32_t FLOOR_PHASE_COUNT;
+// Un-normalised activity of each constituent at the current potentials
+// (for stoichiometric slots: the driving force of the slot's species).
+extern FArray1<double, 1, NSP> CONSTITUENT_ACTIVITY;
+// Sum over the components of ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j).
+extern FArray1<double, 1, NSP> POTENTIAL_SUM;
+// ln PHASE_ACTIVITY where the activity search sets it; -1 = failed search.
+extern FArray1<double, 1, MAX_PHASES> PHASE_LOG_ACTIVITY;
+// Constituents iterated for the phase in hand, in species order.
+extern FArray1<int32_t, 1, NSP> FREE_CONSTITUENT;  // logical, -1 true
+extern FArray1<int32_t, 1, MAX_CONSTITUENTS> FREE_CONSTITUENT_LIST;
+extern int32_t NUM_FREE_CONSTITUENTS;
+// Restart bookkeeping of the composition search of phase instances.
+extern int32_t RESTART_COUNT;
+extern int32_t RESTART_POSITION;
+extern int32_t DUPLICATE_TEST_FLAG;  // logical, -1 true
+// Copy of ELEMENT_POTENTIAL(FIRST_SOLUTION_ROW..LAST_UNKNOWN_INDEX) kept over
+// the stability test of an assemblage that leaves components undetermined.
+extern FArray1<double, 1, 140> SAVED_PHASE_VARIABLES;
+
+// ---------------------------------------------------------------------------
+// Convergence and stability test
+// ---------------------------------------------------------------------------
+
+// After a Newton step of the current assemblage: not converged (STEP_SELECTED
+// and STEP_FLAG 0), a phase to add (STEP_SELECTED > 0), a cycle (STEP_FLAG 1),
+// or converged and stable (both 0 and CONVERGENCE_COUNT 0).
+void TEST_ASSEMBLAGE_CONVERGENCE();
+
+// Mean number of atoms of solution phase p's formula units at its current
+// fractions (1 when no constituent contributes).
+double MEAN_ATOM_COUNT(int32_t p);
+
+// ---------------------------------------------------------------------------
+// Driving forces, potential bounds, trace threshold, phase exchange
+// ---------------------------------------------------------------------------
+
+// -STANDARD_G(i) + sum over j = 1..NUM_MINIMISER_COMPONENTS of pi_j a_ij.
+// Mode 1: ln 1e-75 for a species containing an absent component (pi_j = 1e-75).
+double COMPUTE_DRIVING_FORCE(int32_t mode, int32_t i);
+
+// The same with CHEMICAL_POTENTIAL(i) in place of STANDARD_G(i) and the sum
+// over components 1..count.
+double COMPUTE_DRIVING_FORCE_RANGE(int32_t mode, int32_t count, int32_t i);
+
+// Fixes the potentials of components FIRST_FREE_COMPONENT..NUM_MINIMISER_COMPONENTS
+// between the stability limits of the stoichiometric phases; leaves
+// FIRST_FREE_COMPONENT = NUM_FIXED_POTENTIALS + 1.
+void COMPUTE_POTENTIAL_BOUNDS();
+
+// Amount below which a constituent or phase of the assemblage is a trace.
+double COMPUTE_TRACE_THRESHOLD(double x);
+
+// Exchanges everything the minimiser keeps about two instances of one
+// solution phase.
+void SWAP_PHASES(int32_t p1, int32_t p2);
+
+// ---------------------------------------------------------------------------
+// Phase activities at given potentials
+// ---------------------------------------------------------------------------
+
+// Activities (and compositions of largest activity) of the phases at list
+// positions first..last of ASSEMBLAGE_LIST. Mode 2: candidates; mode 3:
+// assemblage phases, only their zero-amount constituents iterated. Potential
+// sums of solution phases run over components 1..ncomp.
+void COMPUTE_PHASE_ACTIVITIES(int32_t first, int32_t last, int32_t mode, int32_t ncomp);
+
+// COMPUTE_PHASE_ACTIVITIES in mode 2 for the candidates the stability test
+// searches at the assemblage's own potentials: an instance whose earlier
+// instance of status 3 already forms (log activity above 1e-7) is not searched.
+void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp);
+
+// ---------------------------------------------------------------------------
+// Miscibility-gap instances
+// ---------------------------------------------------------------------------
+
+// True when all fractions of P are 0 or each lies within tol of instance Q's;
+// in the second case with copy = 1 P takes Q's PHASE_ACTIVITY.
+bool TEST_SAME_COMPOSITION(int32_t copy, int32_t p, int32_t q, double tol);
+
+// Duplicate test (check != 0) or forced restart (check = 0) of instance P's
+// composition search; TEST_RESULT_FLAG true when a restart composition was
+// set or the restart compositions are used up.
+void COMPARE_DUPLICATE_COMPOSITIONS(int32_t p, int32_t check);
+
+// Candidate instances at list positions first..last that duplicate a present
+// instance become copies of it (PHASE_LOG_ACTIVITY 0).
+void MERGE_MISCIBILITY_DUPLICATES(int32_t first, int32_t last);
+
+// Orders the instances of P so that the dominant one has the lowest index.
+void TEST_DUPLICATE_INSTANCE(int32_t p);
+
+// Brings P's equivalent sublattices into canonical (descending) order. Mode 1
+// also exchanges SPECIES_AMOUNT, mode 3 SPECIES_ACTIVITY and
+// CONSTITUENT_ACTIVITY, mode 2 the fractions only.
+void ORDER_EQUIVALENT_SUBLATTICES(int32_t p, int32_t mode);
+
+}  // namespace thermocore

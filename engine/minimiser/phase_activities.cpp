@@ -1,0 +1,372 @@
+// Phase activities and compositions of largest activity at given component
+// potentials.
+#include <algorithm>
+#include <cmath>
+
+#include "calculation/calculation.hpp"
+#include "models/models.hpp"
+#include "models/phase_evaluation.hpp"
+#include "minimiser/numerics.hpp"
+
+namespace thermocore {
+
+FArray1<double, 1, NSP> CONSTITUENT_ACTIVITY;
+FArray1<double, 1, NSP> POTENTIAL_SUM;
+FArray1<double, 1, MAX_PHASES> PHASE_LOG_ACTIVITY;
+FArray1<int32_t, 1, NSP> FREE_CONSTITUENT;
+FArray1<int32_t, 1, MAX_CONSTITUENTS> FREE_CONSTITUENT_LIST;
+int32_t NUM_FREE_CONSTITUENTS;
+int32_t RESTART_COUNT;
+int32_t RESTART_POSITION;
+int32_t DUPLICATE_TEST_FLAG;
+
+namespace {
+
+constexpr double kLnFloor = -172.693881974553;  // ln 1e-75
+constexpr double kAbsent = 1e-75;
+// Guard against a restart sequence that never settles: far above every
+// iteration limit of one search.
+constexpr int32_t kMaxTotalIterations = 1000000;
+
+bool contains_absent(int32_t i, int32_t ncomp) {
+    for (int32_t j = 1; j <= ncomp; ++j) {
+        if (ELEMENT_POTENTIAL(j) == kAbsent && MINIMISER_STOICHIOMETRY(i, j) != 0.0) return true;
+    }
+    return false;
+}
+
+double potential_sum(int32_t i, int32_t ncomp) {
+    double s = 0.0;
+    for (int32_t j = 1; j <= ncomp; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+    return s;
+}
+
+// Phase with a single constituent: its activity is that of the constituent.
+void single_constituent_phase(int32_t p) {
+    const int32_t s = PHASE_FIRST(p);
+    const double g = contains_absent(s, NUM_MINIMISER_COMPONENTS)
+                         ? kLnFloor
+                         : potential_sum(s, NUM_MINIMISER_COMPONENTS) - STANDARD_G(s);
+    PHASE_LOG_ACTIVITY(p) = g;
+    PHASE_ACTIVITY(p) = std::exp(g);
+    CONSTITUENT_ACTIVITY(s) = PHASE_ACTIVITY(p);
+    MOLE_FRACTION(s) = 1.0;
+}
+
+// Step limits of the activity iteration: c1 the largest relative increase,
+// c2 = c1 / (1 + c1) the largest relative decrease.
+struct StepLimits {
+    double c1 = 0.5;
+    double c2 = 1.0 / 3.0;
+    int32_t state = 0;
+
+    void set(double v) {
+        c1 = v;
+        c2 = v / (1.0 + v);
+    }
+    // r: recorded relative change of the most-changed constituent, p: its
+    // previous change; cap: the largest c1.
+    void adapt(double r, double p, double cap) {
+        if (p == 0.0) {
+            state = 0;
+        } else if (r * p <= 0.0) {
+            set(state == 3 ? c1 * 0.5 * 1.05 : c1 * 0.5);
+            state = 6;
+        } else if (state == 1 || state == 3) {
+            if (c1 < cap) {
+                set(state == 3 ? c1 * 2.0 * 1.1 : c1 * 2.0);
+                state += 2;
+            } else {
+                set(cap);
+                state += 1;
+            }
+        } else if (state == 2) {
+            state = 4;
+        } else {
+            if (c1 > cap) set(cap);
+            state = 1;
+        }
+    }
+};
+
+bool sub_family(int32_t p) {
+    const auto& code = MODEL_CODE(p);
+    return code.at(2) == 'S' && code.at(3) == 'U' && code.at(4) == 'B';
+}
+
+void normalise_fractions(int32_t p, double a) {
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = CONSTITUENT_ACTIVITY(i) / a;
+}
+
+double activity_sum(int32_t p) {
+    double a = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) a += CONSTITUENT_ACTIVITY(i);
+    return a;
+}
+
+// An instance that an earlier instance of status 3 already represents as a
+// forming phase is not searched again.
+bool follows_stable_instance(int32_t p) {
+    const int32_t q2 = PHASE_COPY(p, 1);
+    const int32_t q3 = PHASE_COPY_COUNT(p) > 1 ? PHASE_COPY(p, 2) : q2;
+    if (q2 < p && PHASE_CALC_STATUS(q2) == 3 && PHASE_LOG_ACTIVITY(q2) > 1e-7) return true;
+    return q3 != q2 && q3 < p && PHASE_CALC_STATUS(q3) == 3 && PHASE_LOG_ACTIVITY(q3) > 1e-7 &&
+           PHASE_AMOUNT(q3) == 0.0;
+}
+
+// Solution phase at list position k. State of the step control carries over
+// from phase to phase within one call.
+void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, bool hold_followers) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    const bool instances = PHASE_COPY_COUNT(p) > 0;
+    const double cap = mode == 2 ? 1.0 : 1024.0;
+    bool saved = false;
+
+    PHASE_LOG_ACTIVITY(p) = 0.0;
+    int32_t nsub = 0;
+    if (mode == 2) {
+        if (instances) {
+            saved = true;
+            for (int32_t q = 2; q <= NUM_SOLUTION_PHASES; ++q) {
+                if (q == p || EQUIVALENT_SUBLATTICE_COUNT(q) <= 0) continue;
+                for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) FRACTION_BACKUP(i) = MOLE_FRACTION(i);
+                ORDER_EQUIVALENT_SUBLATTICES(q, 2);
+            }
+        }
+        // The candidate status of each constituent is left by the assemblage change.
+        for (int32_t i = f; i <= e; ++i) FREE_CONSTITUENT(i) = SORTED_ORDER(i) > 5 ? -1 : 0;
+    } else {
+        for (int32_t i = f; i <= e; ++i) {
+            CONSTITUENT_ACTIVITY(i) = 0.0;
+            FREE_CONSTITUENT(i) = (SPECIES_CALC_STATUS(i) == 7 && SPECIES_AMOUNT(i) == 0.0) ? -1 : 0;
+        }
+        if (sub_family(p)) {
+            for (int32_t s = 1; s <= NUM_SUBLATTICES(p); ++s) {
+                if (SUBLATTICE_NCON(p, s) > 1) ++nsub;
+            }
+        }
+    }
+
+    NUM_FREE_CONSTITUENTS = 0;
+    for (int32_t i = f; i <= e; ++i) {
+        if (FREE_CONSTITUENT(i) && contains_absent(i, ncomp)) {
+            FREE_CONSTITUENT(i) = 0;
+            MOLE_FRACTION(i) = 0.0;
+        }
+        if (!FREE_CONSTITUENT(i)) {
+            CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i);
+            continue;
+        }
+        FREE_CONSTITUENT_LIST(++NUM_FREE_CONSTITUENTS) = i;
+        POTENTIAL_SUM(i) = potential_sum(i, ncomp);
+        SPECIES_ACTIVITY(i) = 0.0;
+        if (CONSTITUENT_ACTIVITY(i) == 0.0 || CONSTITUENT_ACTIVITY(i) > 1e68) {
+            CONSTITUENT_ACTIVITY(i) = std::exp(std::clamp(POTENTIAL_SUM(i) - STANDARD_G(i), kLnFloor, -0.5));
+        }
+    }
+
+    auto finish = [&]() {
+        if (mode == 2 && saved) {
+            for (int32_t q = 2; q <= NUM_SOLUTION_PHASES; ++q) {
+                if (q == p || EQUIVALENT_SUBLATTICE_COUNT(q) <= 0) continue;
+                for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) MOLE_FRACTION(i) = FRACTION_BACKUP(i);
+            }
+        }
+    };
+    if (NUM_FREE_CONSTITUENTS == 0) return finish();
+    if (hold_followers && instances && follows_stable_instance(p)) return finish();
+
+    DUPLICATE_TEST_FLAG = -1;
+    double a = activity_sum(p);
+    PHASE_ACTIVITY(p) = a;
+    if (a <= 0.0) return finish();
+    normalise_fractions(p, a);
+
+    // Tolerance and iteration limit.
+    const int32_t partner = SUBO_PARTNER(p);
+    double tol = 1e-10;
+    int32_t limit;
+    if (!instances) {
+        if (partner == 0) {
+            tol = 1e-7;
+            limit = 750;
+        } else {
+            limit = mode == 2 ? 12000 : 1500;
+        }
+    } else if (mode == 3) {
+        limit = 1500;
+    } else if (PHASE_AMOUNT(PHASE_COPY(p, 1)) != 0.0) {
+        if (partner != 0) {
+            tol = 1e-11;
+            limit = 27000;
+        } else {
+            limit = 39000;
+        }
+    } else {
+        limit = 12000;
+    }
+
+    RESTART_COUNT = 0;
+    RESTART_POSITION = 0;
+    int32_t total = 0;
+restart:
+    lim.set(0.5);
+    int32_t counter = 0;
+    bool confirming = false;
+    while (++total <= kMaxTotalIterations) {
+        if (++counter == limit) {
+            if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
+                PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
+            }
+            return finish();
+        }
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        if (MODEL_CODE(p).text().substr(0, 5) == " SUBI") {
+            for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+                const int32_t i = FREE_CONSTITUENT_LIST(k);
+                if (MOLE_FRACTION(i) > 0.0 && CONSTITUENT_ACTIVITY(i) > 0.0) POTENTIAL_SUM(i) = potential_sum(i, ncomp);
+            }
+        } else if (mode == 2 && MULTI_SUBLATTICE_PHASE(p) && NUM_FREE_CONSTITUENTS > 1 && lim.c1 != 1.0) {
+            bool rebuild = true;
+            if (lim.c1 > 1.0) {
+                for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+                    const int32_t i = FREE_CONSTITUENT_LIST(k);
+                    if ((1.0 + lim.c1) * CONSTITUENT_ACTIVITY(i) < MOLE_FRACTION(i) * PHASE_ACTIVITY(p)) rebuild = false;
+                }
+            }
+            if (rebuild) {
+                for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+                    const int32_t i = FREE_CONSTITUENT_LIST(k);
+                    CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i) * PHASE_ACTIVITY(p);
+                }
+            }
+        }
+
+        // Damped fixed-point update of the free constituents.
+        const double a0 = std::max(PHASE_ACTIVITY(p), 1.0);
+        double r = tol, prev = 0.0;
+        for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+            const int32_t i = FREE_CONSTITUENT_LIST(k);
+            const double d = CONSTITUENT_ACTIVITY(i);
+            if (d <= 1e-75 * a0) {
+                CONSTITUENT_ACTIVITY(i) = 0.0;
+                continue;
+            }
+            const double ex = std::min(POTENTIAL_SUM(i) - CHEMICAL_POTENTIAL(i), -kLnFloor);
+            const double delta = ex <= kLnFloor ? -d : std::exp(ex) * MOLE_FRACTION(i) - d;
+            double step = 0.0;
+            if (delta > 0.0) {
+                step = std::min(delta, lim.c1 * d);
+            } else if (delta < 0.0) {
+                step = std::max(delta, -lim.c2 * d);
+            }
+            const double dn = d + step;
+            CONSTITUENT_ACTIVITY(i) = dn;
+            if (step != 0.0) {
+                const double rel = std::fabs(step) / dn;
+                bool take;
+                if (step == r * dn) {
+                    take = r * SPECIES_ACTIVITY(i) > 0.0;
+                } else {
+                    take = rel >= std::fabs(r);
+                }
+                if (take) {
+                    r = step / dn;
+                    prev = SPECIES_ACTIVITY(i);
+                }
+            }
+            SPECIES_ACTIVITY(i) = step;
+        }
+        if (nsub > 1) {
+            for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+                const int32_t i = FREE_CONSTITUENT_LIST(k);
+                CONSTITUENT_ACTIVITY(i) = std::min(CONSTITUENT_ACTIVITY(i), 1.25);
+            }
+        }
+        a = activity_sum(p);
+        PHASE_ACTIVITY(p) = a;
+        if (a <= 0.0) {
+            for (int32_t i = f; i <= e; ++i) MOLE_FRACTION(i) = 0.0;
+            return finish();
+        }
+        normalise_fractions(p, a);
+
+        int32_t check = p;
+        bool go_on = false;  // converged, but treated as not converged
+        if (r == tol && counter >= 2) {
+            if (mode == 3) return;
+            if (instances && RESTART_POSITION < RESTART_COUNT) {
+                const int32_t q2 = PHASE_COPY(p, 1), q3 = PHASE_COPY(p, 2);
+                if (DUPLICATE_TEST_FLAG && PHASE_COPY_COUNT(p) != 1 && q3 <= p && RESTART_POSITION > 3 &&
+                    EQUIVALENT_SUBLATTICE_COUNT(p) == 0 &&
+                    (TEST_SAME_COMPOSITION(0, p, q2, 0.001) || TEST_SAME_COMPOSITION(0, p, q3, 0.001))) {
+                    DUPLICATE_TEST_FLAG = 0;
+                    RESTART_COUNT = 0;
+                    RESTART_POSITION = 0;
+                    goto restart;
+                }
+                for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+                    const int32_t q = PHASE_COPY(p, c);
+                    if (PHASE_AMOUNT(q) == 0.0) continue;
+                    bool all_zero = true, close = true;
+                    for (int32_t i = f; i <= e; ++i) {
+                        if (MOLE_FRACTION(i) != 0.0) all_zero = false;
+                        if (std::fabs(MOLE_FRACTION(i) - MOLE_FRACTION(i - f + PHASE_FIRST(q))) >= 1e-5) close = false;
+                    }
+                    if (all_zero || close) {
+                        if (!all_zero) PHASE_ACTIVITY(p) = PHASE_ACTIVITY(q);
+                        for (int32_t i = f; i <= e; ++i) CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i);
+                        return finish();
+                    }
+                }
+            }
+            if (!confirming && lim.c1 == cap) {
+                confirming = true;
+                limit = 18000;
+                counter = 0;
+                tol /= 100.0;
+                continue;
+            }
+            if (PHASE_ACTIVITY(p) > 1e68) PHASE_ACTIVITY(p) = 1e75;
+            if (PHASE_ACTIVITY(p) > 1.0) PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
+            if (PHASE_COPY_COUNT(p) == 2 && PHASE_COPY(p, 2) < p && PHASE_ACTIVITY(p) <= 1.0) {
+                const double m = std::max(PHASE_ACTIVITY(PHASE_COPY(p, 1)), PHASE_ACTIVITY(PHASE_COPY(p, 2)));
+                if (m < 1.0 && std::fabs(PHASE_ACTIVITY(p) - m) >= 1e-7 * m) {
+                    go_on = true;
+                    check = 0;
+                }
+            }
+            if (!go_on) return finish();
+        }
+        if (mode == 2 && instances && RESTART_POSITION == RESTART_COUNT) {
+            COMPARE_DUPLICATE_COMPOSITIONS(p, check);
+            if (TEST_RESULT_FLAG & 1) goto restart;
+        }
+        lim.adapt(r, prev, cap);
+    }
+    finish();
+}
+
+void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t ncomp, bool hold_followers) {
+    StepLimits lim;
+    for (int32_t k = first; k <= last; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (PHASE_FIRST(p) >= PHASE_END(p)) {
+            single_constituent_phase(p);
+        } else {
+            solution_phase(p, mode, ncomp, lim, hold_followers);
+        }
+    }
+}
+
+}  // namespace
+
+void COMPUTE_PHASE_ACTIVITIES(int32_t first, int32_t last, int32_t mode, int32_t ncomp) {
+    activities_of_positions(first, last, mode, ncomp, false);
+}
+
+void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp) {
+    activities_of_positions(first, last, 2, ncomp, true);
+}
+
+}  // namespace thermocore

@@ -1,0 +1,202 @@
+// Removal of one phase from the current assemblage: a named phase, or the
+// phase whose removal keeps the rest able to carry the incoming amounts,
+// leads to an assemblage not tried before and removes the largest Gibbs
+// energy.
+#include <cmath>
+#include <cstdint>
+
+#include "elimination.hpp"
+#include "minimiser/assemblage.hpp"
+
+namespace thermocore {
+
+namespace {
+
+void remove_phase(int32_t a) {
+    if (a > NUM_SOLUTION_PHASES)
+        SPECIES_AMOUNT(PURE_PHASE_SPECIES(a)) = 0.0;
+    else
+        PHASE_AMOUNT(a) = 0.0;
+    TEST_RESULT_FLAG = -1;
+}
+
+// Rank of the rows of the listed stoichiometric species (without the one at
+// list position `skip`, if > 0) over all minimiser components.
+int32_t pure_rank(int32_t skip) {
+    int32_t rows = 0;
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        if (k == skip) continue;
+        ++rows;
+        for (int32_t c = 1; c <= NUM_MINIMISER_COMPONENTS; ++c)
+            WORK_MATRIX(rows, c) = MINIMISER_STOICHIOMETRY(PURE_ASSEMBLAGE_LIST(k), c);
+    }
+    return COMPUTE_MATRIX_RANK(rows, NUM_MINIMISER_COMPONENTS);
+}
+
+// The current history entry with position q blanked is one of the earlier
+// entries.
+bool blanked_pattern_seen(int32_t q) {
+    const int32_t n = CALCULATION_STATE;
+    if (n < 2 || n > MAX_HISTORY) return false;
+    ASSEMBLAGE_HISTORY(0) = ASSEMBLAGE_HISTORY(n);
+    ASSEMBLAGE_HISTORY(0).at(q) = ' ';
+    return pattern_seen_before(n - 1);
+}
+
+// Amounts of the listed stoichiometric species other than `skip_species`
+// that reproduce COMPONENT_AMOUNTS over the active free components; true
+// when none of them is negative. ELEMENT_POTENTIAL holds them afterwards.
+bool pure_phases_carry_amounts(int32_t skip_species) {
+    auto& A = WORK_MATRIX;
+    const int32_t rows = NUM_COMPONENT_ROWS - FIRST_FREE_COMPONENT + 1;
+    int32_t cols = 0;
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        if (t == skip_species) continue;
+        ++cols;
+        for (int32_t r = 1; r <= rows; ++r)
+            A(r, cols) = MINIMISER_STOICHIOMETRY(t, FIRST_FREE_COMPONENT + r - 1);
+    }
+    if (rows <= 0 || cols <= 0) return true;
+    for (int32_t r = 1; r <= rows; ++r) {
+        A(r, 0) = COMPONENT_AMOUNTS(FIRST_FREE_COMPONENT + r - 1);
+        RHS_MAGNITUDE(r) = std::fabs(A(r, 0));
+    }
+    for (int32_t c = 1; c <= cols; ++c) {
+        PIVOT_PERMUTATION(c) = c;
+        ELEMENT_POTENTIAL(c) = 0.0;
+    }
+    int32_t pivots = 0;
+    const int32_t steps = rows < cols ? rows : cols;
+    for (int32_t k = 1; k <= steps; ++k) {
+        int32_t mode = 2;
+        ELIMINATION_STEP(mode, 1, k, rows, cols, 1e8);
+        if (A(k, k) == 0.0) break;
+        pivots = k;
+    }
+    for (int32_t i = pivots; i >= 1; --i) {
+        const double x = A(i, 0) / A(i, i);
+        ELEMENT_POTENTIAL(PIVOT_PERMUTATION(i)) = x;
+        for (int32_t r = 1; r < i; ++r) {
+            const double c = A(r, i) * x;
+            double v = A(r, 0) - c;
+            if (std::fabs(v) * 1e13 < std::fabs(c) || (v != 0.0 && std::fabs(v) * 1e13 < RHS_MAGNITUDE(r)))
+                v = 0.0;
+            A(r, 0) = v;
+        }
+    }
+    for (int32_t c = 1; c <= cols; ++c)
+        if (ELEMENT_POTENTIAL(c) < 0.0) return false;
+    return true;
+}
+
+// Every free active component with an incoming amount stays carried without
+// the chosen phase.
+bool carried_without(int32_t choice) {
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_COMPONENT_ROWS; ++k) {
+        const double b = COMPONENT_AMOUNTS(k);
+        if (b == 0.0) continue;
+        bool carried = false;
+        for (int32_t a = 1; a <= NUM_ASSEMBLAGE && !carried; ++a) {
+            const int32_t p = ASSEMBLAGE_LIST(a);
+            if (p == choice) continue;
+            for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c)
+                if (SPECIES_CALC_STATUS(c) > 5 && b * MINIMISER_STOICHIOMETRY(c, k) > 0.0) {
+                    carried = true;
+                    break;
+                }
+        }
+        for (int32_t a = 1; a <= NUM_PURE_ASSEMBLAGE && !carried; ++a) {
+            const int32_t t = PURE_ASSEMBLAGE_LIST(a);
+            if (SPECIES_PURE_PHASE(t) != choice && b * MINIMISER_STOICHIOMETRY(t, k) > 0.0) carried = true;
+        }
+        if (!carried) return false;
+    }
+    return true;
+}
+
+double molar_gibbs(int32_t p, int32_t count) {
+    double g = 0.0;
+    for (int32_t c = PHASE_FIRST(p); c < PHASE_FIRST(p) + count; ++c) g += CHEMICAL_POTENTIAL(c) * MOLE_FRACTION(c);
+    return g;
+}
+
+// Present instances of a phase are ordered by molar Gibbs energy, the lower
+// one at the lower index.
+void order_present_instances(int32_t a) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t q = ASSEMBLAGE_LIST(k);
+        for (int32_t j = 1; j <= phase_instance(q, 4); ++j) {
+            const int32_t r = phase_instance(q, 1 + j);
+            if (r <= q || PHASE_AMOUNT(r) == 0.0 || r == -a) continue;
+            const int32_t count = PHASE_END(q) - PHASE_FIRST(q) + 1;
+            if (molar_gibbs(q, count) > molar_gibbs(r, count)) SWAP_PHASES(q, r);
+        }
+    }
+}
+
+}  // namespace
+
+void CHOOSE_PHASE_TO_REMOVE(int32_t a) {
+    TEST_RESULT_FLAG = 0;
+    if (NUM_ASSEMBLAGE_PHASES <= 1) return;
+    if (a > 0) {
+        if (a == 1 && VOLUME_CONDITION > 0.0) return;
+        remove_phase(a);
+        return;
+    }
+    bool excluded[MAX_PHASES + 1] = {};
+    // Each pass excludes one more phase, so the number of passes is bounded.
+    for (int pass = 0; pass <= MAX_PHASES; ++pass) {
+        double best = -1e75;
+        int32_t choice = 0;
+        const bool independent = NUM_PURE_ASSEMBLAGE < 2 || pure_rank(0) == NUM_PURE_ASSEMBLAGE;
+        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+            const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+            const int32_t ph = SPECIES_PURE_PHASE(t);
+            // Never the stoichiometric phase just added (its slot is -a).
+            if (excluded[ph] || (a < 0 && SORTED_ORDER(t) == -a)) continue;
+            if (!independent && NUM_PURE_ASSEMBLAGE > 2 && pure_rank(k) < NUM_PURE_ASSEMBLAGE - 1) continue;
+            if (blanked_pattern_seen(SORTED_ORDER(t))) continue;
+            const double g = STANDARD_G(t) * SPECIES_AMOUNT(t);
+            if (g > best) {
+                best = g;
+                choice = ph;
+            }
+        }
+        if (independent && NUM_ASSEMBLAGE > 0) {
+            order_present_instances(a);
+            for (int32_t q = NUM_SOLUTION_PHASES; q >= FIRST_PHASE_INDEX; --q) {
+                if (excluded[q] || PHASE_AMOUNT(q) == 0.0) continue;
+                if (q == 1 && (VOLUME_CONDITION != 0.0 || choice != 0)) continue;
+                bool duplicate = false;
+                if (phase_instance(q, 4) > 0) {
+                    const int32_t i2 = phase_instance(q, 2), i3 = phase_instance(q, 3);
+                    if (a == 0 && ((i2 > q && PHASE_AMOUNT(i2) > 0.0) || (i3 > q && PHASE_AMOUNT(i3) > 0.0)))
+                        continue;
+                    if (a < 0 && (q == -a || i2 == -a || i3 == -a)) continue;
+                    duplicate = PHASE_AMOUNT(i2) > 0.0 && PHASE_AMOUNT(i3) > 0.0;
+                }
+                if (!duplicate && blanked_pattern_seen(q)) continue;
+                if (NUM_ASSEMBLAGE == 1 && !pure_phases_carry_amounts(0)) continue;
+                double g = 0.0;
+                for (int32_t c = PHASE_FIRST(q); c <= PHASE_END(q); ++c) g += CHEMICAL_POTENTIAL(c) * SPECIES_AMOUNT(c);
+                if (g > best) {
+                    best = g;
+                    choice = q;
+                }
+            }
+        }
+        if (choice == 0) return;
+        bool keep = carried_without(choice);
+        if (keep && NUM_ASSEMBLAGE == 0 && NUM_ZERO_COMPONENTS < NUM_ASSEMBLAGE_PHASES)
+            keep = pure_phases_carry_amounts(PURE_PHASE_SPECIES(choice));
+        if (keep) {
+            remove_phase(choice);
+            return;
+        }
+        excluded[choice] = true;
+    }
+}
+
+}  // namespace thermocore

@@ -1,0 +1,269 @@
+// The linear system of one Newton step and the step-length controls shared by
+// the minimiser and the solution models that iterate internally.
+#include "minimiser/step_helpers.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "models/models.hpp"
+
+namespace thermocore {
+
+FArray2<double, 1, 140, 1, 141> MINIMISER_MATRIX;
+int32_t NUM_ACTIVE_CONSTITUENTS;
+FArray1<int32_t, 1, MAX_CONSTITUENTS> ACTIVE_CONSTITUENT_SPECIES;
+FArray1<int32_t, 1, MAX_CONSTITUENTS> ACTIVE_CONSTITUENT_ROW;
+int32_t NUM_COMPONENT_ROWS;
+int32_t FIRST_SOLUTION_ROW;
+int32_t LAST_SOLUTION_ROW;
+int32_t LAST_UNKNOWN_INDEX;
+int32_t NUM_PURE_ASSEMBLAGE;
+FArray1<int32_t, 1, 140> PURE_ASSEMBLAGE_LIST;
+FArray1<int32_t, 1, MAX_COMPONENTS> BASIS_SPECIES;
+
+namespace {
+
+constexpr int RHS = 141;
+inline double& A(int r, int c) { return MINIMISER_MATRIX(r, c); }
+inline double& b(int r) { return MINIMISER_MATRIX(r, RHS); }
+inline double a(int32_t i, int j) { return MINIMISER_STOICHIOMETRY(i, j); }
+
+// Bar per unit of the current pressure unit.
+double pressure_unit_bar() {
+    switch (SYSTEM_UNITS(5)) {
+        case 0: return 1.0;
+        case 1: return 1.01325;
+        case 2: return 1e-5;
+        case 3: return 0.01;
+        case 4: return 0.06895;
+        default: return 0.0013332236842105263;
+    }
+}
+
+void clear_upper(int N) {
+    for (int c = 1; c <= N; ++c)
+        for (int r = 1; r <= c; ++r) A(r, c) = 0.0;
+}
+
+// Gaussian elimination on rows and columns F..N with the pivot rules of the
+// minimiser, then back substitution into ELEMENT_POTENTIAL.
+void solve(int F, int N, bool full) {
+    const int C = NUM_COMPONENT_ROWS;
+    for (int r = F; r <= N; ++r) PIVOT_PERMUTATION(r) = r;
+    for (int s = F; s < N; ++s) {
+        int pr = 0, pc = 0;
+        // A row with a single non-zero entry left pivots there, whatever its size.
+        for (int r = s; r <= N && pr == 0; ++r) {
+            int count = 0, where = 0;
+            for (int c = s; c <= N; ++c)
+                if (A(r, c) != 0.0) {
+                    ++count;
+                    where = c;
+                }
+            if (count == 1) {
+                pr = r;
+                pc = where;
+            }
+        }
+        if (pr == 0) {
+            double big = 0.0;
+            for (int r = s; r <= N; ++r)
+                for (int c = s; c <= N; ++c)
+                    if (std::fabs(A(r, c)) > big) {
+                        big = std::fabs(A(r, c));
+                        pr = r;
+                        pc = c;
+                    }
+            if (big == 0.0) continue;
+        }
+        if (pr != s) {
+            for (int c = s; c <= N; ++c) std::swap(A(pr, c), A(s, c));
+            std::swap(b(pr), b(s));
+        }
+        if (pc != s) {
+            for (int r = F; r <= N; ++r) std::swap(A(r, pc), A(r, s));
+            std::swap(PIVOT_PERMUTATION(pc), PIVOT_PERMUTATION(s));
+        }
+        for (int r = s + 1; r <= N; ++r) {
+            const double f = -A(r, s) / A(s, s);
+            for (int c = s + 1; c <= N; ++c) A(r, c) += f * A(s, c);
+            b(r) += f * b(s);
+        }
+    }
+    for (int r = N; r >= F; --r) {
+        const int q = PIVOT_PERMUTATION(r);
+        const double d = A(r, r);
+        if (std::fabs(d) > 1e-75 && std::fabs(d) < 1e75) {
+            const double x = b(r) / d;
+            ELEMENT_POTENTIAL(q) = x;
+            for (int t = F; t < r; ++t) {
+                const double yv = A(t, r) * x;
+                const double v = b(t) - yv;
+                b(t) = std::fabs(yv) > 1e13 * std::fabs(v) ? 0.0 : v;
+            }
+        } else if (full) {
+            if (q > C || COMPONENT_AMOUNTS(q) != 0.0) {
+                TEST_RESULT_FLAG = -1;
+                return;
+            }
+            ELEMENT_POTENTIAL(q) = 1e-75;
+        } else {
+            ELEMENT_POTENTIAL(q) = 0.0;
+        }
+    }
+}
+
+void assemble_full(int F, int N) {
+    const int C = NUM_COMPONENT_ROWS, S = NUM_ASSEMBLAGE, L = LAST_SOLUTION_ROW;
+    clear_upper(N);
+    for (int j = F; j <= C; ++j) b(j) = COMPONENT_AMOUNTS(j);
+    NUM_ACTIVE_CONSTITUENTS = 0;
+    for (int s = 1; s <= S; ++s) b(C + s) = 0.0;
+    for (int s = 1; s <= S; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            const double n = SPECIES_AMOUNT(i);
+            if (!(n > 0.0)) continue;
+            if (NUM_ACTIVE_CONSTITUENTS < MAX_CONSTITUENTS) {
+                ++NUM_ACTIVE_CONSTITUENTS;
+                ACTIVE_CONSTITUENT_SPECIES(NUM_ACTIVE_CONSTITUENTS) = i;
+                ACTIVE_CONSTITUENT_ROW(NUM_ACTIVE_CONSTITUENTS) = C + s;
+            }
+            const double mu = CHEMICAL_POTENTIAL(i);
+            b(C + s) += mu * n;
+            for (int j = 1; j <= C; ++j) {
+                if (a(i, j) == 0.0) continue;  // a NaN takes part
+                const double w = n * a(i, j);
+                A(j, C + s) += w;
+                if (j >= F) b(j) += mu * w;
+                for (int k = j; k <= C; ++k) A(j, k) += w * a(i, k);
+            }
+        }
+    }
+    for (int c = FIRST_SOLUTION_ROW; c <= LAST_SOLUTION_ROW; ++c)
+        for (int r = F; r <= C; ++r) b(r) -= A(r, c);
+    for (int k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t q = PURE_ASSEMBLAGE_LIST(k);
+        b(L + k) = STANDARD_G(q);
+        for (int j = 1; j <= C; ++j) A(j, L + k) = a(q, j);
+    }
+    for (int r = 2; r <= N; ++r)
+        for (int c = 1; c < r; ++c) A(r, c) = A(c, r);
+    for (int f = 1; f <= NUM_FIXED_POTENTIALS; ++f) {
+        const int32_t q = BASIS_SPECIES(f);
+        const int32_t p = SPECIES_PHASE(q);
+        const double cf = COMPONENT_AMOUNTS(f);
+        double pi;
+        if (p >= 1 && p <= NPH && MODEL_CODE(p) == " SUBI " && q <= PHASE_LAST_BASIC(p)) {
+            pi = SUBLATTICE_MEMBER(q, 2) == SUBI_SPECIAL_MEMBER(p)
+                     ? (STANDARD_G(q) + IONIC_STOICHIOMETRY_SCALE(p) * cf) / a(q, f)
+                     : STANDARD_G(q) + cf;
+        } else if (q > NUM_GAS_CONSTITUENTS) {
+            pi = STANDARD_G(q) + cf;
+        } else {
+            pi = STANDARD_G(q) + cf - std::log(CURRENT_PRESSURE / pressure_unit_bar());
+        }
+        ELEMENT_POTENTIAL(f) = pi;
+        for (int r = F; r <= N; ++r) b(r) -= A(r, f) * pi;
+    }
+}
+
+void assemble_single(int32_t p, int F, int N) {
+    const int C = NUM_COMPONENT_ROWS;
+    const int J = std::min(N, MAX_COMPONENTS);  // stoichiometry columns there are
+    clear_upper(N);
+    for (int r = F; r <= N; ++r) b(r) = 0.0;
+    const double lnN = PHASE_AMOUNT(p) > 0.0 ? std::log(PHASE_AMOUNT(p)) : 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        const double n = SPECIES_AMOUNT(i);
+        if (!(n > 0.0)) continue;
+        CHEMICAL_POTENTIAL(i) += lnN;
+        const double mu = CHEMICAL_POTENTIAL(i);
+        for (int j = 1; j <= J; ++j) {
+            if (a(i, j) == 0.0) continue;
+            const double w = n * a(i, j);
+            if (j >= F) b(j) += mu * w - w;
+            for (int k = j; k <= J; ++k) A(j, k) += w * a(i, k);
+        }
+    }
+    for (int r = F; r <= N; ++r)
+        for (int c = 1; c < r; ++c) A(r, c) = A(c, r);
+    for (int k = 1; k <= C; ++k)
+        for (int r = F; r <= N; ++r) b(r) -= A(r, k) * ELEMENT_POTENTIAL(k);
+}
+
+}  // namespace
+
+void ASSEMBLE_MINIMISER_SYSTEM(int32_t mode, int32_t first, int32_t last) {
+    TEST_RESULT_FLAG = 0;
+    // The system has at most 140 variables; anything else cannot be solved.
+    if (first < 1 || last > 140) {
+        TEST_RESULT_FLAG = -1;
+        return;
+    }
+    if (mode < 0) {
+        assemble_full(first, last);
+    } else if (mode > 0) {
+        assemble_single(mode, first, last);
+    }
+    solve(first, last, mode < 0);
+}
+
+void LIMIT_STEP_RATIO(int32_t i, double lo, double hi) {
+    auto& sc = STEP_CONTROL;
+    const double v = SPECIES_ACTIVITY(i), w0 = sc.STEP_PREVIOUS_CHANGE, big = sc.STEP_LARGEST_CHANGE;
+    if (v > 0.0) {
+        if (w0 != 0.0 && v > 1.0) sc.STEP_FLAG = 1;
+        if (hi / v < sc.STEP_LIMIT) sc.STEP_LIMIT = hi / v;
+        if (-big > v || (big > 0.0 && big > v)) return;
+    } else {
+        // No change sets no bound.
+        if (v < 0.0 && -lo / v < sc.STEP_LIMIT) sc.STEP_LIMIT = -lo / v;
+        if (v > big || (big > 0.0 && v > -big)) return;
+    }
+    if (w0 == 0.0) return;
+    if (v == big && big * w0 < 0.0) return;
+    sc.STEP_SELECTED = i;
+    sc.STEP_LARGEST_CHANGE = v;
+    sc.STEP_LARGEST_PREVIOUS = w0;
+}
+
+void CONTROL_STEP_LENGTH(int32_t& state, double change, double previous, double& factor, double& fraction,
+                         double factor_max) {
+    if (previous == 0.0) {
+        state = 0;
+        return;
+    }
+    const double product = change * previous;
+    if (product <= 0.0) {
+        factor *= state == 3 ? 0.525 : 0.5;
+        fraction = factor / (1.0 + factor);
+        state = 6;
+        return;
+    }
+    switch (state) {
+        case 1:
+        case 3:
+            if (factor < factor_max) {
+                factor *= state == 3 ? 2.2 : 2.0;
+                state += 2;
+            } else {
+                factor = factor_max;
+                state += 1;
+            }
+            fraction = factor / (1.0 + factor);
+            break;
+        case 2:
+            state = 4;
+            break;
+        default:
+            state = 1;
+            if (factor > factor_max) {
+                factor = factor_max;
+                fraction = factor_max / (1.0 + factor_max);
+            }
+            break;
+    }
+}
+
+}  // namespace thermocore

@@ -1,0 +1,426 @@
+// Chemical potentials of the constituents of a solution phase: the standard
+// part, the excess part of the phase's model and the ideal (configurational)
+// part in the form the model code asks for. Additional constituents that mix
+// ideally with the whole phase are set aside first and given back last.
+#include <algorithm>
+#include <cmath>
+
+#include "minimiser/step_helpers.hpp"
+#include "models/aqueous.hpp"
+#include "models/excess.hpp"
+#include "models/models.hpp"
+#include "properties/standard_state.hpp"
+
+namespace thermocore {
+
+FArray1<double, 1, MAX_SOLUTION_PHASES> IONIC_STOICHIOMETRY_SCALE;
+FArray1<double, 1, MAX_CONSTITUENTS> PAIR_FRACTION_WORK;
+FArray1<double, 1, MAX_CONSTITUENTS> NORMALISED_PAIR_FRACTION;
+
+namespace {
+
+bool code_is(int32_t p, const char* six) { return MODEL_CODE(p) == six; }
+bool code_begins(int32_t p, const char* prefix) {
+    return MODEL_CODE(p).view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
+}
+bool quadruplet_phase(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) != 0; }
+
+inline int32_t slot(int32_t i, int32_t s) { return MEMBER_SITE(i, s); }
+inline double& y(int32_t k, int32_t s) { return SITE_FRACTION(k, s); }
+inline double z(int32_t k, int32_t s) { return SITE_WEIGHTED_FRACTION(k, s); }
+inline double& e1(int32_t i) { return SITE_COEFF_1(i); }
+inline double& e2(int32_t i) { return SITE_COEFF_2(i); }
+inline double& CW(int32_t i, int32_t c) { return CONSTITUENT_WORK(i, c); }
+
+// Slot of member m (1, 2 on sublattice 1; 3, 4 on sublattice 2) of quadruplet q.
+int32_t quad_slot(int32_t q, int m) {
+    switch (m) {
+        case 1: return QUAD_MEMBER_A(q);
+        case 2: return QUAD_MEMBER_B(q);
+        case 3: return QUAD_MEMBER_X(q);
+        default: return QUAD_MEMBER_Y(q);
+    }
+}
+double quad_coord(int32_t q, int m) {
+    switch (m) {
+        case 1: return QUAD_COORD_A(q);
+        case 2: return QUAD_COORD_B(q);
+        case 3: return QUAD_COORD_X(q);
+        default: return QUAD_COORD_Y(q);
+    }
+}
+// The per-constituent coordination read for the basic constituents of a SUBQ phase.
+inline double pair_coordination(int32_t k) { return CONSTITUENT_RATIO(k); }
+
+bool scaled_member(int32_t p, int32_t i) { return SUBLATTICE_MEMBER(i, 2) == SUBI_SPECIAL_MEMBER(p); }
+
+// Variable site numbers of an ionic two-sublattice phase (P on sublattice 1,
+// Q on sublattice 2), the end members' site numbers and the Q-scaling of the
+// scaled end members' stoichiometry and standard energy.
+void ionic_site_numbers(int32_t p) {
+    const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p);
+    const int32_t vac = SUBI_SPECIAL_INDEX(p);
+    const int32_t kind = SUBI_SPECIAL_MEMBER(p);
+    bool anion = false;
+    for (int32_t k = first; k <= SITE_LAST(p, 2); ++k)
+        if (k != vac && y(k, 2) > 0.0) anion = true;
+    if (kind != 0 && !anion) {
+        SUBLATTICE_SITES(p, 2) = 1.0;
+        if (vac >= 1) CHARGE_SQUARE(vac) = 1.0;
+    } else {
+        double Q = 0.0;
+        for (int32_t k = first; k <= SITE_LAST(p, 1); ++k) Q += CHARGE_MAGNITUDE(k) * y(k, 1);
+        SUBLATTICE_SITES(p, 2) = Q;
+        if (kind > 0 && vac >= 1) CHARGE_SQUARE(vac) = Q;
+    }
+    double P = 0.0;
+    for (int32_t k = first; k <= SITE_LAST(p, 2); ++k) P += CHARGE_SQUARE(k) * y(k, 2);
+    SUBLATTICE_SITES(p, 1) = P;
+    for (int32_t i = first; i <= lastb; ++i) {
+        e1(i) = CHARGE_SQUARE(slot(i, 2));
+        e2(i) = CHARGE_MAGNITUDE(slot(i, 1));
+    }
+    for (int32_t s = 1; s <= 2; ++s) {
+        const double a = SUBLATTICE_SITES(p, s);
+        for (int32_t i = first; i <= lastb; ++i) CW(i, s) = a > 0.0 ? (s == 1 ? e1(i) : e2(i)) / a : 0.0;
+    }
+    const double Q = SUBLATTICE_SITES(p, 2);
+    if (kind > 0 && Q > 0.0) {
+        // A scale never set (0) stands for the unscaled values.
+        const double old_n = IONIC_STOICHIOMETRY_SCALE(p) > 0.0 ? IONIC_STOICHIOMETRY_SCALE(p) : 1.0;
+        const double old_g = PHASE_SITE_SCALE(p) > 0.0 ? PHASE_SITE_SCALE(p) : 1.0;
+        const double r = Q / old_n, g = Q / old_g;
+        for (int32_t i = first; i <= lastb; ++i) {
+            if (!scaled_member(p, i)) continue;
+            for (int32_t c = 1; c <= NUM_MINIMISER_COMPONENTS; ++c) MINIMISER_STOICHIOMETRY(i, c) *= r;
+            STANDARD_G(i) *= g;
+        }
+        IONIC_STOICHIOMETRY_SCALE(p) = Q;
+        PHASE_SITE_SCALE(p) = Q;
+    }
+}
+
+// Ideal part of a quadruplet phase (the excess part is already in mu).
+void quadruplet_potentials(int32_t p, int32_t mode) {
+    const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), end = PHASE_END(p);
+    auto& X = MOLE_FRACTION;
+    auto& mu = CHEMICAL_POTENTIAL;
+    auto& PF = PAIR_FRACTION_WORK;
+    const bool subg = code_begins(p, " SUBG");
+
+    for (int32_t k = first; k <= lastb; ++k) PF(k) = 0.0;
+    for (int m = 1; m <= 4; ++m)
+        for (int32_t q = first; q <= end; ++q) {
+            const int32_t k = QUADRUPLET_MEMBER_SPECIES(q, m);
+            if (X(q) > 0.0 && k >= first && k <= lastb) PF(k) += X(q);
+        }
+    QUARTER_REAL_RANGE(first, lastb, PF.based(), 4.0);
+
+    if (code_begins(p, " SUBQ")) {
+        double t = 0.0;
+        for (int32_t k = first; k <= lastb; ++k) {
+            const double c = pair_coordination(k);
+            NORMALISED_PAIR_FRACTION(k) = c != 0.0 ? PF(k) / c : 0.0;
+            t += NORMALISED_PAIR_FRACTION(k);
+        }
+        if (t > 0.0) {
+            for (int32_t k = first; k <= lastb; ++k) NORMALISED_PAIR_FRACTION(k) /= t;
+            for (int32_t s = 1; s <= 2; ++s)
+                for (int32_t k = first; k <= SITE_LAST(p, s); ++k) CW(k, s) = 0.0;
+            for (int32_t k = first; k <= lastb; ++k) {
+                CW(QUAD_MEMBER_A(k), 1) += NORMALISED_PAIR_FRACTION(k);
+                CW(QUAD_MEMBER_X(k), 2) += NORMALISED_PAIR_FRACTION(k);
+            }
+        }
+    }
+
+    COMPUTE_EXCESS_GIBBS(p, mode);
+
+    for (int32_t q = first; q <= end; ++q) {
+        double b = mu(q) + STANDARD_G(q);
+        // Species without members (read with "+", "-", "?") have no quadruplet terms.
+        if (X(q) <= 0.0 || QUAD_MEMBER_A(q) < 1) {
+            mu(q) = b;
+            continue;
+        }
+        for (int m = 1; m <= 4; ++m) {
+            const int s = m <= 2 ? 1 : 2;
+            const double ys = y(quad_slot(q, m), s);
+            if (ys > 0.0) b += std::log(ys) / quad_coord(q, m);
+        }
+        const double A = z(quad_slot(q, 1), 1) * z(quad_slot(q, 2), 1) * z(quad_slot(q, 3), 2) * z(quad_slot(q, 4), 2);
+        double Y = 1.0;
+        for (int m = 1; m <= 4; ++m) {
+            const int32_t k = QUADRUPLET_MEMBER_SPECIES(q, m);
+            Y *= (k >= first && k <= lastb) ? PF(k) : 0.0;
+        }
+        if (A == 0.0 || Y == 0.0) {
+            mu(q) = b;
+            continue;
+        }
+        double C = 1.0;
+        if (QUAD_TERM_INDEX(q, 1) != QUAD_TERM_INDEX(q, 2)) C *= 2.0;
+        if (QUAD_TERM_INDEX(q, 3) != QUAD_TERM_INDEX(q, 4)) C *= 2.0;
+        if (subg) {
+            double Yp = Y;
+            if (QUADRUPLET_MEMBER_SPECIES(q, 1) != QUADRUPLET_MEMBER_SPECIES(q, 2)) Yp *= 4.0;
+            if (QUADRUPLET_MEMBER_SPECIES(q, 2) != QUADRUPLET_MEMBER_SPECIES(q, 3)) Yp *= 4.0;
+            const double r = C * A / Yp;
+            mu(q) = b + std::log(X(q) * r) - std::log(C * A * r) / PHASE_HEADER_RATIO(p);
+        } else {
+            const double E = std::exp(0.75 * std::log(Y));
+            double sum = 0.0;
+            for (int m = 1; m <= 4; ++m) {
+                const int32_t km = QUADRUPLET_MEMBER_SPECIES(q, m);
+                const double w = CW(MEMBER_SITE(km, 1), 1) * CW(MEMBER_SITE(km, 2), 2);
+                const double n = NORMALISED_PAIR_FRACTION(km);
+                if (n > 0.0 && w > 0.0) sum += std::log(n / w) / pair_coordination(km);
+            }
+            mu(q) = b + sum + std::log(X(q) * std::sqrt(A) / (C * E));
+        }
+    }
+}
+
+}  // namespace
+
+void QUARTER_REAL_RANGE(int32_t first, int32_t last, double* table, double) {
+    for (int32_t i = first; i <= last; ++i) table[i] *= 0.25;
+}
+
+void UPDATE_PHASE_TERMS(int32_t p) {
+    if (!(PHASE_FLAGS(p, 2) & 1) && !(PHASE_FLAGS(p, 5) & 1)) {
+        COMPUTE_SITE_FRACTIONS(p, quadruplet_phase(p) ? 0 : 1);
+    } else {
+        COMPUTE_SITE_FRACTIONS(p, 0);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
+            y(slot(i, 1), 1) += e1(i) * MOLE_FRACTION(i);
+            y(slot(i, 2), 2) += e2(i) * MOLE_FRACTION(i);
+        }
+    }
+    COMPUTE_SITE_FRACTIONS(p, 2);
+}
+
+void CONVERT_PAIRS_TO_FRACTIONS(int32_t kind, int32_t p, double* R) {
+    const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), last = PHASE_LAST(p);
+    if (first < lastb) {
+        int32_t k = last;
+        for (int32_t a = first; a < lastb; ++a)
+            for (int32_t b = a + 1; b <= lastb; ++b) {
+                const double x = MOLE_FRACTION(++k);
+                if (x > 0.0) {
+                    R[a] += 0.5 * x;
+                    R[b] += 0.5 * x;
+                }
+            }
+        if (kind == 1) return;
+    }
+    for (int32_t i = first; i <= lastb; ++i)
+        if (CONSTITUENT_CHARGE(i) != 0.0) R[i] /= CONSTITUENT_CHARGE(i);
+}
+
+void CONVERT_SITE_TO_SPECIES_FRACTIONS(int32_t p, double* F, const double* Xq, double& scale) {
+    const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), end = PHASE_END(p);
+    double T = 0.0;
+    for (int32_t i = first; i <= lastb; ++i) {
+        F[i] = e1(i) != 0.0
+                   ? CHARGE_SQUARE(slot(i, 2)) * y(slot(i, 1), 1) * y(slot(i, 2), 2) / e1(i)
+                   : 0.0;
+        T += F[i];
+    }
+    scale = 0.0;
+    if (T == 0.0) return;
+    int32_t top = 0;
+    for (int32_t i = first; i <= lastb; ++i) {
+        F[i] /= T;
+        top = std::max({top, QUAD_TERM_INDEX(i, 1), QUAD_TERM_INDEX(i, 3)});
+    }
+    // The smallest member number kappa whose weighted sum D is not zero; the
+    // search ends at the largest member number of the basic constituents.
+    for (int32_t kappa = 1; kappa <= top; ++kappa) {
+        double D = 0.0;
+        for (int32_t i = first; i <= lastb; ++i) {
+            if (QUAD_TERM_INDEX(i, 1) == kappa) D += F[i] * e1(i);
+            else if (QUAD_TERM_INDEX(i, 3) == kappa) D += F[i] * e2(i);
+        }
+        if (D == 0.0) continue;
+        double N = 0.0;
+        for (int32_t i = first; i <= end; ++i) {
+            if (!(SPECIES_MODEL_FLAGS(i) & 1)) continue;
+            double w = 0.0;
+            for (int m = 1; m <= 4; ++m)
+                if (QUAD_TERM_INDEX(i, m) == kappa && quad_coord(i, m) != 0.0) w += 1.0 / quad_coord(i, m);
+            N += Xq[i] * w;
+        }
+        scale = N / D;
+        return;
+    }
+}
+
+void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
+    const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), last = PHASE_LAST(p);
+    const int32_t end = PHASE_END(p);
+    auto& X = MOLE_FRACTION;
+    auto& mu = CHEMICAL_POTENTIAL;
+    auto& F = EXCESS_FRACTION;
+    const bool additional = lastb < last;
+    const bool quad = quadruplet_phase(p);
+    const bool subi = code_is(p, " SUBI ");
+    double fb = 1.0, sumX = 1.0;
+
+    // Step A: working fractions of the basic constituents; the additional
+    // constituents are taken out and the rest renormalised.
+    if (additional) {
+        if (PHASE_FLAGS(p, 1) == 1) {
+            for (int32_t i = first; i <= lastb; ++i) F(i) = SITE_SUM_INVERSE(p) * X(i);
+        } else if (subi) {
+            for (int32_t i = first; i <= lastb; ++i)
+                F(i) = scaled_member(p, i) ? IONIC_STOICHIOMETRY_SCALE(p) * X(i) : X(i);
+        } else if (code_begins(p, " QUSL")) {
+            for (int32_t i = first; i <= lastb; ++i)
+                F(i) = CONSTITUENT_CHARGE(i) != 0.0 ? X(i) / CONSTITUENT_CHARGE(i) : 0.0;
+        } else if (!quad) {
+            for (int32_t i = first; i <= lastb; ++i) F(i) = X(i);
+            if (code_is(p, " QUAS ") && mode > 2) CONVERT_PAIRS_TO_FRACTIONS(0, p, F.based());
+        } else {
+            UPDATE_PHASE_TERMS(p);
+            double k = 0.0;
+            CONVERT_SITE_TO_SPECIES_FRACTIONS(p, F.based(), X.based(), k);
+            for (int32_t i = first; i <= lastb; ++i) F(i) *= k;
+        }
+        double s = 0.0;
+        for (int32_t i = first; i <= lastb; ++i) s += F(i);
+        double total = s;
+        for (int32_t j = lastb + 1; j <= last; ++j) {
+            F(j) = X(j);
+            X(j) = 0.0;
+            total += F(j);
+        }
+        const double inv = total > 0.0 ? 1.0 / total : 0.0;
+        fb = s * inv;
+        for (int32_t j = lastb + 1; j <= last; ++j) {
+            CW(j, 1) = inv * F(j);
+            CW(j, 2) = F(j);
+        }
+        if (fb > 0.0 && fb < 1.0) {
+            sumX = 0.0;
+            for (int32_t i = first; i <= end; ++i) sumX += X(i);
+            if (sumX != 0.0)
+                for (int32_t i = first; i <= end; ++i) X(i) /= sumX;
+        }
+    }
+
+    if (!(PHASE_FLAGS(p, 4) & 1)) {
+        // Step B: a phase without sublattices.
+        COMPUTE_EXCESS_GIBBS(p, mode);
+        for (int32_t i = first; i <= end; ++i) mu(i) += STANDARD_G(i);
+        if (!code_is(p, " GAYE ") && !code_is(p, " QUAS ") && !code_is(p, " QSOL "))
+            for (int32_t i = first; i <= lastb; ++i)
+                if (X(i) > 0.0) mu(i) += std::log(X(i));
+    } else {
+        // Step C: a sublattice phase.
+        UPDATE_PHASE_TERMS(p);
+        if (quad) {
+            quadruplet_potentials(p, mode);
+        } else {
+            if (subi) ionic_site_numbers(p);
+            COMPUTE_EXCESS_GIBBS(p, mode);
+            for (int32_t i = first; i <= lastb; ++i) EXCESS_SAVED(i) = mu(i);
+            // The reference part; every evaluation mode takes the same form.
+            ASSEMBLE_PHASE_PROPERTIES(p, std::clamp<int32_t>(mode, 1, 4));
+            for (int32_t i = first; i <= lastb; ++i) mu(i) += EXCESS_SAVED(i);
+            const int32_t n = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
+
+            if (code_is(p, " SUBS ") || PHASE_FLAGS(p, 1) > 0) {
+                for (int32_t i = first; i <= lastb; ++i)
+                    for (int32_t s = 1; s <= n; ++s) {
+                        const double ys = y(slot(i, s), s);
+                        if (ys > 0.0) mu(i) += SUBLATTICE_SITES(p, s) * std::log(ys);
+                    }
+                if (code_begins(p, " SUBO") && SUBO_PARTNER(p) >= 1) {
+                    EVALUATE_PHASE_IN_MODE(1, p, SUBO_PARTNER(p));
+                    EVALUATE_PHASE_IN_MODE(3, p, SUBO_PARTNER(p));
+                    EVALUATE_PHASE_IN_MODE(3, p, p);
+                }
+            } else if (code_is(p, " SUBP ") || code_is(p, " SUBK ")) {
+                for (int32_t i = first; i <= lastb; ++i)
+                    if (X(i) > 0.0) mu(i) += std::log(X(i));
+            } else {
+                // The site fractions of a present end member include its own
+                // fraction; a zero one (zero site number) adds nothing.
+                for (int32_t i = first; i <= lastb; ++i) {
+                    if (X(i) <= 0.0) continue;
+                    const double y1 = y(slot(i, 1), 1), y2 = y(slot(i, 2), 2);
+                    if (y1 > 0.0) mu(i) += e1(i) * std::log(y1);
+                    if (y2 > 0.0) mu(i) += e2(i) * std::log(y2);
+                }
+                if (SUBI_SPECIAL_MEMBER(p) < 1) {
+                    if (PHASE_FLAGS(p, 5) & 1)
+                        for (int32_t i = first; i <= lastb; ++i) {
+                            const double w = z(slot(i, 1), 1) * z(slot(i, 2), 2);
+                            if (X(i) > 0.0 && w > 0.0) mu(i) += PHASE_HEADER_RATIO(p) * std::log(X(i) / w);
+                        }
+                } else {
+                    const int32_t vac = SUBI_SPECIAL_INDEX(p);
+                    const double v = vac >= 1 ? y(vac, 2) : 0.0;
+                    if (v > 0.0) {
+                        const double t = v * std::log(v);
+                        for (int32_t i = first; i <= lastb; ++i)
+                            mu(i) += CW(i, 1) * t * (SUBLATTICE_SITES(p, 2) - e2(i));
+                    }
+                }
+            }
+        }
+    }
+
+    // Step D: the additional constituents come back.
+    if (additional) {
+        if (fb > 0.0 && fb < 1.0) {
+            const double L = std::log(fb);
+            if (PHASE_FLAGS(p, 1) == 1) {
+                for (int32_t i = first; i <= lastb; ++i) mu(i) += SITE_SUM_INVERSE(p) * L;
+            } else if (subi) {
+                for (int32_t i = first; i <= lastb; ++i)
+                    mu(i) += scaled_member(p, i) ? IONIC_STOICHIOMETRY_SCALE(p) * L : L;
+            } else if (code_begins(p, " QUSL")) {
+                for (int32_t i = first; i <= lastb; ++i)
+                    if (CONSTITUENT_CHARGE(i) != 0.0) mu(i) += L / CONSTITUENT_CHARGE(i);
+            } else if (quad) {
+                for (int32_t i = first; i <= lastb; ++i)
+                    if (CONSTITUENT_CHARGE(i) != 0.0) mu(i) += L / CONSTITUENT_CHARGE(i);
+                for (int32_t j = last + 1; j <= PAIR_SPECIES_LAST(p); ++j)
+                    mu(j) += L / QUAD_COORD_A(QUADRUPLET_MEMBER_SPECIES(j, 1)) +
+                             L / QUAD_COORD_A(QUADRUPLET_MEMBER_SPECIES(j, 3));
+                for (int32_t j = PAIR_SPECIES_LAST(p) + 1; j <= end; ++j)
+                    for (int m = 1; m <= 4; ++m) {
+                        const int32_t km = QUADRUPLET_MEMBER_SPECIES(j, m);
+                        const double d = e1(km) * QUAD_COORD_A(km);
+                        if (d != 0.0) mu(j) += 0.5 * L / d;
+                    }
+            } else if (code_is(p, " QUAS ") && mode > 2) {
+                for (int32_t i = first; i <= lastb; ++i) mu(i) += L / CONSTITUENT_CHARGE(i);
+                int32_t k = last;
+                for (int32_t a = first; a < lastb; ++a)
+                    for (int32_t b = a + 1; b <= lastb; ++b)
+                        mu(++k) += 0.5 * (L / CONSTITUENT_CHARGE(a) + L / CONSTITUENT_CHARGE(b));
+            } else {
+                for (int32_t i = first; i <= lastb; ++i) mu(i) += L;
+            }
+            for (int32_t i = first; i <= end; ++i) X(i) *= sumX;
+        }
+        const double lambda =
+            MODEL_CODE(p).at(5) == 'Z' && MOLALITY_FACTOR(p) > 0.0 ? std::log(MOLALITY_FACTOR(p)) : 0.0;
+        for (int32_t j = lastb + 1; j <= last; ++j) {
+            X(j) = CW(j, 2);
+            mu(j) = STANDARD_G(j) + lambda + (CW(j, 1) > 0.0 ? std::log(CW(j, 1)) : 0.0);
+        }
+    }
+
+    // Step E: amounts of the constituents of an ordinary sublattice phase
+    // follow its fractions.
+    if (mode > 3 && PHASE_AMOUNT(p) != 0.0 && !quad && code_begins(p, " SUB") && !code_is(p, " SUBP ") &&
+        !code_is(p, " SUBK "))
+        for (int32_t i = first; i <= end; ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) SPECIES_AMOUNT(i) = X(i) * PHASE_AMOUNT(p);
+}
+
+}  // namespace thermocore

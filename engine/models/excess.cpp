@@ -1,0 +1,455 @@
+// Excess Gibbs energy of a solution phase by model code.
+#include "models/excess.hpp"
+
+#include <cmath>
+#include <string_view>
+
+#include "helpers.hpp"
+#include "models/aqueous.hpp"
+#include "models/cell_model.hpp"
+#include "models/composition_limit.hpp"
+#include "models/pair_quasichemical.hpp"
+#include "models/phase_assembly.hpp"
+#include "models/phase_evaluation.hpp"
+#include "models/quadruplet_model.hpp"
+#include "models/sublattice_excess.hpp"
+#include "models/term_kernels.hpp"
+#include "properties/real_gas.hpp"
+#include "properties/standard_state.hpp"
+#include "thermocore.h"
+
+namespace thermocore {
+
+FArray1<double, 1, NSP> EXCESS_SAVED;
+FArray1<double, 1, 140> ELEMENT_POTENTIAL_SAVE;
+FArray1<double, 1, MAX_CONSTITUENTS> USER_G_WORK;
+FArray1<double, 1, MAX_CONSTITUENTS> USER_G2_WORK;
+FArray1<double, 1, MAX_CONSTITUENTS> USER_FRACTION_WORK;
+FArray1<double, 1, MAX_CONSTITUENTS> USER_CHARGE_WORK;
+FArray1<double, 1, MAX_CONSTITUENTS> USER_MU_WORK;
+FChar<5> USER_MODEL_NAME;
+
+namespace {
+
+constexpr double LN_TINY = -172.693881974553;  // ln 1e-75
+
+std::string_view code6(int32_t p) { return MODEL_CODE(p).view(); }
+bool code_is(int32_t p, std::string_view c) { return code6(p) == c; }
+bool code_begins(int32_t p, std::string_view c) { return code6(p).substr(0, c.size()) == c; }
+char code_char(int32_t p, int i) { return MODEL_CODE(p).at(i); }
+bool has_terms(int32_t p) { return EXCESS_LAST(p) >= EXCESS_FIRST(p); }
+double log_or_zero(double v) { return v > 0.0 ? std::log(v) : 0.0; }
+
+// Next term of a walk over the coefficient rows; a row count below 1 still
+// moves on by one row.
+int32_t next_term(int32_t t) { return t + (EXCESS_TERM_ROWS(t) > 0 ? EXCESS_TERM_ROWS(t) : 1); }
+
+// EXCESS_FRACTION = MOLE_FRACTION and EXCESS_PARTIAL = 0 over the phase.
+void copy_fractions(int32_t p) {
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        EXCESS_FRACTION(i) = MOLE_FRACTION(i);
+        EXCESS_PARTIAL(i) = 0.0;
+    }
+}
+
+// Redlich-Kister-Muggianu terms: binary series, ternary Muggianu terms and
+// four-constituent products.
+void redlich_kister_terms(int32_t p) {
+    InteractionTerm& it = INTERACTION_TERM;
+    const int32_t o = PHASE_OFFSET(p);
+    auto& x = EXCESS_FRACTION;
+    const double* values = EXCESS_TERM_VALUE.based();
+    EXCESS_INTEGRAL = 0.0;
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); t = next_term(t)) {
+        const int32_t i = o + EXCESS_TERM_INDICES(t, 1), j = o + EXCESS_TERM_INDICES(t, 2);
+        if (x(i) == 0.0 || x(j) == 0.0) continue;
+        const int32_t kind = EXCESS_TERM_CODE(t) % 100;
+        if (kind == 2) {
+            it.TERM_FIRST_COEFF = t;
+            it.TERM_COUNT = EXCESS_TERM_INDICES(t, 3);
+            ADD_REDLICH_KISTER_BINARY(x(i), x(j), values);
+        } else if (kind == 3) {
+            const int32_t k = o + EXCESS_TERM_INDICES(t, 3);
+            if (x(k) == 0.0) continue;
+            ADD_TERNARY_MUGGIANU_TERM(x(i), x(j), x(k), values[t], values[t + 1], values[t + 2]);
+            EXCESS_PARTIAL(k) += it.TERM_DX(3);
+        } else {
+            const int32_t k = o + EXCESS_TERM_INDICES(t, 3), l = o + EXCESS_TERM_INDICES(t, 4);
+            if (x(k) == 0.0 || x(l) == 0.0) continue;
+            ADD_TERNARY_PRODUCT_TERM(x(i), x(j), x(k), x(l), values[t]);
+            EXCESS_PARTIAL(k) += it.TERM_DX(3);
+            EXCESS_PARTIAL(l) += it.TERM_DCOEFF;
+        }
+        EXCESS_PARTIAL(i) += it.TERM_DX(1);
+        EXCESS_PARTIAL(j) += it.TERM_DX(2);
+        EXCESS_INTEGRAL += it.TERM_VALUE;
+    }
+}
+
+// HOCH terms: x_i L n (1 - (1 - x_j)^(n-1)).
+void hoch_terms(int32_t p) {
+    const int32_t o = PHASE_OFFSET(p);
+    auto& x = EXCESS_FRACTION;
+    double total = 0.0;
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); ++t) {
+        const int32_t i = o + EXCESS_TERM_INDICES(t, 1), j = o + EXCESS_TERM_INDICES(t, 2);
+        if (!(x(i) > 0.0) || !(x(j) > 0.0)) continue;
+        const double n = EXCESS_TERM_INDICES(t, 3);
+        const double L = EXCESS_TERM_VALUE(t);
+        INTERACTION_TERM.TERM_DCOEFF = n - 1.0;
+        const double e = std::exp((n - 1.0) * std::log(1.0 - x(j)));
+        EXCESS_PARTIAL(i) += L * n * (1.0 - e);
+        EXCESS_PARTIAL(j) += (n - 1.0) * x(i) * L * n * e / (1.0 - x(j));
+        total += x(i) * L * n * (1.0 - e);
+    }
+    EXCESS_INTEGRAL = total;
+}
+
+// Kohler/Toop extrapolated terms on charge-weighted fractions.
+void kohler_toop_terms(int32_t p) {
+    InteractionTerm& it = INTERACTION_TERM;
+    const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p), o = PHASE_OFFSET(p);
+    for (int32_t i = first; i <= last; ++i) {
+        SPECIES_SITE_CLASS(i) = SUBLATTICE_INDEX(i, 1);
+        EXCESS_FRACTION(i) = MOLE_FRACTION(i) * CONSTITUENT_CHARGE(i);
+        EXCESS_PARTIAL(i) = 0.0;
+    }
+    SCALE_REAL_RANGE(first, last, EXCESS_FRACTION.based(), SUM_REAL_RANGE(first, last, EXCESS_FRACTION.based()));
+    EXCESS_INTEGRAL = 0.0;
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); ++t) {
+        const int32_t n = EXCESS_TERM_CODE(t) % 100;
+        if (n >= 1) {
+            bool zero = false;
+            for (int32_t m = 1; m <= n && m <= 8; ++m) {
+                const int32_t k = o + EXCESS_TERM_INDICES(t, m);
+                it.TERM_CONSTITUENTS(m) = k;
+                zero = zero || EXCESS_FRACTION(k) == 0.0;
+            }
+            if (zero) continue;
+            for (int32_t m = 1; m <= n && m <= 8; ++m)
+                EXCESS_GROUP_FRACTION(it.TERM_CONSTITUENTS(m)) = EXCESS_FRACTION(it.TERM_CONSTITUENTS(m));
+        }
+        it.TERM_FIRST_COEFF = t;
+        EXTRAPOLATE_TERNARY(p, t, last, n, 1);
+    }
+    ASSEMBLE_PHASE_PROPERTIES(p, 6);
+    for (int32_t i = first; i <= last; ++i) CHEMICAL_POTENTIAL(i) *= CONSTITUENT_CHARGE(i);
+}
+
+// ELEMENT_POTENTIAL(1..n+1) kept across a model that uses it as scratch.
+int32_t save_element_potential(int32_t p) {
+    int32_t n = PHASE_CONSTITUENT_COUNT(p) + 1;
+    if (n > ELEMENT_POTENTIAL.hi) n = ELEMENT_POTENTIAL.hi;
+    COPY_REAL_RANGE(1, n, ELEMENT_POTENTIAL_SAVE.based(), ELEMENT_POTENTIAL.based());
+    return n;
+}
+
+// Positional factor (d-1)!/prod r! of a WAGN product term over the runs r of
+// equal neighbouring constituent numbers.
+double wagner_factor(int32_t t, int32_t d) {
+    double f = 1.0;
+    for (int32_t m = 2; m < d; ++m) f *= m;
+    int32_t run = 1;
+    for (int32_t m = 2; m <= d + 1; ++m) {
+        if (m <= d && EXCESS_TERM_INDICES(t, m) == EXCESS_TERM_INDICES(t, m - 1)) {
+            ++run;
+            continue;
+        }
+        for (int32_t r = 2; r <= run; ++r) f /= r;
+        run = 1;
+    }
+    return f;
+}
+
+// The user gas hook for the pair (i, j) of gas constituents.
+double user_gas_term(int32_t i, int32_t j) {
+    int32_t ii = i, jj = j, ng = NUM_GAS_CONSTITUENTS;
+    double P = CURRENT_PRESSURE, T = CURRENT_TEMPERATURE, out = 0.0;
+    USERGG(&ii, &jj, &P, &T, MOLE_FRACTION.ptr(1), CONSTITUENT_DATA.ptr(1, 5), CONSTITUENT_DATA.ptr(1, 7),
+           CONSTITUENT_DATA.ptr(1, 8), CONSTITUENT_DATA.ptr(1, 9), CONSTITUENT_DATA.ptr(1, 6), USER_MODEL_NAME.c, 5,
+           &ng, &out);
+    return out;
+}
+
+void set_user_model_name(int32_t p) {
+    for (int i = 1; i <= 4; ++i) USER_MODEL_NAME.at(i) = code_char(p, i + 1);
+    USER_MODEL_NAME.at(5) = code_char(p, 6);
+}
+
+// The slope of water followed by the molality factor of every phase, as the
+// hook USERGP receives them.
+FArray1<double, 1, NPH + 1> slope_and_factors;
+
+void call_usergp(int32_t n, int32_t k1, int32_t k2, int32_t k3, int32_t k4, double L, int32_t p, double& out1,
+                 double& out2) {
+    slope_and_factors(1) = DEBYE_HUCKEL_SLOPE;
+    for (int32_t q = 1; q <= NPH; ++q) slope_and_factors(q + 1) = MOLALITY_FACTOR(q);
+    int32_t ncon = PHASE_NPCON(p);
+    double P = CURRENT_PRESSURE, T = CURRENT_TEMPERATURE;
+    USERGP(&n, &k1, &k2, &k3, &k4, &L, &P, &T, USER_G_WORK.ptr(1), USER_G2_WORK.ptr(1), USER_FRACTION_WORK.ptr(1),
+           USER_CHARGE_WORK.ptr(1), USER_MODEL_NAME.c, 5, &ncon, slope_and_factors.ptr(1), IONIC_STRENGTH.ptr(p),
+           TOTAL_MOLALITY.ptr(p), &out1, USER_MU_WORK.ptr(1), &out2);
+}
+
+// User models through USERGP (plain, or aqueous with the fourth letter Z).
+void user_gp_model(int32_t p) {
+    InteractionTerm& it = INTERACTION_TERM;
+    const int32_t o = PHASE_OFFSET(p), n = PHASE_NPCON(p);
+    set_user_model_name(p);
+    for (int32_t c = 1; c <= n; ++c) {
+        USER_G_WORK(c) = STANDARD_G(o + c);
+        USER_G2_WORK(c) = MOLAR_VOLUME(o + c);
+    }
+    if (code_begins(p, " USP")) {
+        for (int32_t c = 1; c <= n; ++c) USER_FRACTION_WORK(c) = MOLE_FRACTION(o + c);
+    } else {
+        it.TERM_FIRST_COEFF = n + 1;
+        COMPUTE_AQUEOUS_EXCESS(p);
+        for (int32_t c = 2; c <= n; ++c) {
+            USER_CHARGE_WORK(c) = CONSTITUENT_CHARGE(o + c);
+            USER_FRACTION_WORK(c) = EXCESS_FRACTION(o + c);
+            USER_MU_WORK(c) = 0.0;
+        }
+        double out1 = 0.0, out2 = 0.0;
+        call_usergp(0, 0, 0, 0, 0, 0.0, p, out1, out2);
+        for (int32_t c = 1; c <= n; ++c) STANDARD_G(o + c) = USER_G_WORK(c);
+        const double ln_factor = log_or_zero(MOLALITY_FACTOR(p));
+        for (int32_t c = 2; c <= n; ++c)
+            CHEMICAL_POTENTIAL(o + c) = CHARGE_SQUARE(o + c) * out1 + ln_factor + USER_MU_WORK(c);
+        OSMOTIC_COEFFICIENT(p) = 1.0 + out2;
+    }
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); ++t) {
+        FILL_REAL_RANGE(1, n, USER_MU_WORK.based(), 0.0);
+        double out1 = 0.0, out2 = 0.0;
+        call_usergp(EXCESS_TERM_CODE(t) % 100, EXCESS_TERM_INDICES(t, 1), EXCESS_TERM_INDICES(t, 2),
+                    EXCESS_TERM_INDICES(t, 3), EXCESS_TERM_INDICES(t, 4), EXCESS_TERM_VALUE(t), p, out1, out2);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) CHEMICAL_POTENTIAL(i) += USER_MU_WORK(i - o);
+        OSMOTIC_COEFFICIENT(p) += out2;
+    }
+    if (code_char(p, 5) == 'Z') {
+        const int32_t w = PHASE_FIRST(p);
+        if (MOLE_FRACTION(w) > 0.0 && SOLVENT_MOLES_PER_KG(p) != 0.0)
+            CHEMICAL_POTENTIAL(w) = -(OSMOTIC_COEFFICIENT(p) * TOTAL_MOLALITY(p) / SOLVENT_MOLES_PER_KG(p) +
+                                      std::log(MOLE_FRACTION(w)));
+    }
+}
+
+// User models through USERGX: the hook gives the integral and its derivatives.
+void user_gx_model(int32_t p) {
+    const int32_t o = PHASE_OFFSET(p), n = PHASE_NPCON(p);
+    set_user_model_name(p);
+    for (int32_t c = 1; c <= n; ++c) {
+        USER_G_WORK(c) = STANDARD_G(o + c);
+        USER_G2_WORK(c) = MOLAR_VOLUME(o + c);
+        USER_FRACTION_WORK(c) = EXCESS_FRACTION(o + c) = MOLE_FRACTION(o + c);
+        EXCESS_PARTIAL(o + c) = 0.0;
+    }
+    if (!has_terms(p)) return;
+    EXCESS_INTEGRAL = 0.0;
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); ++t) {
+        FILL_REAL_RANGE(1, n, USER_MU_WORK.based(), 0.0);
+        int32_t kind = EXCESS_TERM_CODE(t) % 100;
+        int32_t k1 = EXCESS_TERM_INDICES(t, 1), k2 = EXCESS_TERM_INDICES(t, 2);
+        int32_t k3 = EXCESS_TERM_INDICES(t, 3), k4 = EXCESS_TERM_INDICES(t, 4), ncon = n;
+        double L = EXCESS_TERM_VALUE(t), P = CURRENT_PRESSURE, T = CURRENT_TEMPERATURE, out = 0.0;
+        USERGX(&kind, &k1, &k2, &k3, &k4, &L, &P, &T, USER_G_WORK.ptr(1), USER_G2_WORK.ptr(1),
+               USER_FRACTION_WORK.ptr(1), USER_MODEL_NAME.c, 5, &ncon, &out, USER_MU_WORK.ptr(1));
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) EXCESS_PARTIAL(i) += USER_MU_WORK(i - o);
+        EXCESS_INTEGRAL += out;
+    }
+    ASSEMBLE_PHASE_PROPERTIES(p, 6);
+}
+
+// Correction of the gas phase for its charged constituents.
+void charged_gas_correction() {
+    double s = 0.0;
+    for (int32_t i = 1; i <= PHASE_END(1); ++i) s += MOLE_FRACTION(i) * CHARGE_SQUARE(i);
+    if (s == 0.0) return;
+    const double kT = CURRENT_RT / 6.02214129e23;
+    const double F = -3.97887357729737e-07 / (1.227259841e-19 * std::sqrt(kT) + kT * kT / std::sqrt(s * CURRENT_PRESSURE));
+    for (int32_t i = 1; i <= PHASE_END(1); ++i) CHEMICAL_POTENTIAL(i) = CHARGE_SQUARE(i) * F;
+}
+
+}  // namespace
+
+void EVALUATE_BDEF_PHASE(int32_t p) {
+    const int32_t b = PHASE_FIRST(p);
+    const double x1 = MOLE_FRACTION(b), x2 = MOLE_FRACTION(b + 1);
+    if (x1 == 0.0 || x2 == 0.0) {
+        CHEMICAL_POTENTIAL(b) = CHEMICAL_POTENTIAL(b + 1) = 100000.0;
+        return;
+    }
+    const double L1 = EXCESS_TERM_VALUE(EXCESS_FIRST(p)), L2 = EXCESS_TERM_VALUE(EXCESS_FIRST(p) + 1);
+    const double g = L1 + L2;
+    const double K = g < 172.693881974553 ? std::exp(-g) : 0.0;
+    const double c1 = BDEF_PARAMETERS(p, 1), c2 = BDEF_PARAMETERS(p, 2), c3 = BDEF_PARAMETERS(p, 3);
+    const double delta = c1 * (x2 - c3);
+    const double u = SOLVE_FRACTION_EQUILIBRIUM(delta, K, std::max(BDEF_STATE(p, 1), -delta));
+    const double v = SOLVE_FRACTION_EQUILIBRIUM(-delta, K, std::max(BDEF_STATE(p, 2), delta));
+    const double w = SOLVE_FRACTION_EQUILIBRIUM(0.0, K, BDEF_STATE(p, 3));
+    BDEF_STATE(p, 1) = u > 0.0 ? u : 0.5;
+    BDEF_STATE(p, 2) = v > 0.0 ? v : 0.5;
+    BDEF_STATE(p, 3) = w;
+
+    double H = -2.0 * (w * log_or_zero(w) + (1.0 - w) * log_or_zero(1.0 - w)) - g * w;
+    double Ku = 0.0, Kv = 0.0;
+    if (u > 0.0) {
+        H += (1.0 - u) * log_or_zero(1.0 - u) + u * (std::log(u) + L1);
+        Ku = std::log(u) + L1 - log_or_zero(1.0 - u);
+    } else {
+        Ku = std::log(std::fabs(1.0 / delta - 1.0)) - L2;
+    }
+    if (v > 0.0) {
+        H += (1.0 - v) * log_or_zero(1.0 - v) + v * (std::log(v) + L2);
+        Kv = std::log(v) + L2 - log_or_zero(1.0 - v);
+    } else {
+        Kv = std::log(std::fabs(1.0 + 1.0 / delta)) - L1;
+    }
+    const double Y = 0.5 * c2 * (Kv - Ku);
+    const double Z = c2 * H / c1;
+    const double Q = Z + STANDARD_G(b + 2) - x2 * Y;
+    CHEMICAL_POTENTIAL(b) = Q - STANDARD_G(b) - std::log(x1);
+    CHEMICAL_POTENTIAL(b + 1) = Y + Q - STANDARD_G(b + 1) - std::log(x2);
+}
+
+void EVALUATE_WAGN_TERMS(int32_t p) {
+    if (!has_terms(p)) return;
+    const int32_t o = PHASE_OFFSET(p);
+    const auto& x = MOLE_FRACTION;
+    double R = 0.0;
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); ++t) {
+        const double L = EXCESS_TERM_VALUE(t);
+        const int32_t d = EXCESS_TERM_CODE(t) % 100;
+        const int32_t i = o + EXCESS_TERM_INDICES(t, 1);
+        if (d == 1) {
+            CHEMICAL_POTENTIAL(i) += L;
+        } else if (d >= 2 && d <= 4) {
+            double G = wagner_factor(t, d) * L;
+            bool positive = true;
+            for (int32_t m = 1; m <= d; ++m) {
+                const double xm = x(o + EXCESS_TERM_INDICES(t, m));
+                positive = positive && xm > 0.0;
+                G *= xm;
+            }
+            if (!positive) continue;
+            for (int32_t m = 1; m <= d; ++m) {
+                const int32_t k = o + EXCESS_TERM_INDICES(t, m);
+                CHEMICAL_POTENTIAL(k) += G / x(k);
+            }
+            R += (d - 1) * G;
+        } else if (d >= 5 && x(i) > 0.0) {
+            const double E = (d - 1) * std::log(x(i));
+            if (E > LN_TINY) {
+                const double power = std::exp(E);
+                CHEMICAL_POTENTIAL(i) += L * power;
+                R += (d - 1) * L * power * x(i) / d;
+            }
+        }
+    }
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) CHEMICAL_POTENTIAL(i) -= R;
+}
+
+void EVALUATE_GAS_NONIDEAL_TERMS(int32_t mode) {
+    double& saved = STEP_CONTROL.PREVIOUS_PRESSURE;
+    if (mode == 4 && VOLUME_CONDITION > 0.0) std::swap(saved, CURRENT_PRESSURE);
+    const int32_t e = NUM_GAS_CONSTITUENTS;
+    const bool user = code_begins(1, " USG");
+    if (user) set_user_model_name(1);
+    const auto& x = MOLE_FRACTION;
+    double S = 0.0;
+    if (e >= 1) {
+        for (int32_t i = 1; i <= e; ++i) {
+            const double b = user ? user_gas_term(i, i) : GAS_CORRECTION(i);
+            CONSTITUENT_CHARGE(i) = x(i) * b;
+        }
+        int64_t pair = e;
+        for (int32_t i = 1; i < e; ++i)
+            for (int32_t j = i + 1; j <= e; ++j) {
+                ++pair;
+                const double b = user ? user_gas_term(i, j) : GAS_CORRECTION(static_cast<int>(pair));
+                CHEMICAL_POTENTIAL(i) += b * x(j);
+                CHEMICAL_POTENTIAL(j) += b * x(i);
+                S += b * x(i) * x(j);
+            }
+        S *= 2.0;
+        for (int32_t i = 1; i <= e; ++i) {
+            CHEMICAL_POTENTIAL(i) += CONSTITUENT_CHARGE(i);
+            S += x(i) * CONSTITUENT_CHARGE(i);
+        }
+        for (int32_t i = 1; i <= e; ++i) CHEMICAL_POTENTIAL(i) = 2.0 * CHEMICAL_POTENTIAL(i) - S;
+    }
+    if (mode >= 4 && VOLUME_CONDITION != 0.0) {
+        const double used = CURRENT_PRESSURE;
+        const double P_new = saved * (1.0 + S);
+        saved = used;
+        if (P_new > 0.0) {
+            CURRENT_PRESSURE = P_new;
+        } else {
+            CURRENT_PRESSURE = -P_new;
+            STEP_CONTROL.STEP_FLAG = 1e-5 * std::fabs(P_new) > std::fabs(used - std::fabs(P_new)) ? 2 : 1;
+        }
+    }
+}
+
+void COMPUTE_EXCESS_GIBBS(int32_t phase, int32_t mode) {
+    const int32_t p = phase;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) CHEMICAL_POTENTIAL(i) = 0.0;
+
+    if (code_is(p, " IDMX ")) {
+        // ideal mixing only
+    } else if (PHASE_FLAGS(p, 3) & 1) {
+        copy_fractions(p);
+        EXCESS_INTEGRAL = 0.0;
+        COMPUTE_QUADRUPLET_MODEL(p);
+        ASSEMBLE_PHASE_PROPERTIES(p, 6);
+    } else if (code_begins(p, " RKMP") || code_begins(p, " HOCH")) {
+        if (has_terms(p)) {
+            copy_fractions(p);
+            if (code_begins(p, " RKMP")) redlich_kister_terms(p);
+            else hoch_terms(p);
+            ASSEMBLE_PHASE_PROPERTIES(p, 6);
+        }
+    } else if (code_begins(p, " QKTO")) {
+        if (has_terms(p)) kohler_toop_terms(p);
+    } else if (code_begins(p, " SUB") && !code_is(p, " SUBX ")) {
+        if (has_terms(p)) sublattice_excess_terms(p);
+    } else if (PHASE_FLAGS(p, 5) & 1) {
+        if (has_terms(p)) grouped_sublattice_terms(p);
+    } else if (code_is(p, " GAYE ")) {
+        const int32_t n = save_element_potential(p);
+        COMPUTE_GAYE_MODEL(p);
+        COPY_REAL_RANGE(1, n, ELEMENT_POTENTIAL.based(), ELEMENT_POTENTIAL_SAVE.based());
+    } else if (code_char(p, 2) == 'Q') {
+        const int32_t n = save_element_potential(p);
+        COMPUTE_QUASICHEMICAL_PAIRS(p, mode);
+        COPY_REAL_RANGE(1, n, ELEMENT_POTENTIAL.based(), ELEMENT_POTENTIAL_SAVE.based());
+    } else if (code_is(p, " BDEF ")) {
+        EVALUATE_BDEF_PHASE(p);
+    } else if (code_begins(p, " WAGN")) {
+        EVALUATE_WAGN_TERMS(p);
+    } else if (code_char(p, 5) == 'Z' && !code_begins(p, " US")) {
+        COMPUTE_AQUEOUS_EXCESS(p);
+    } else if (code_begins(p, " IDV") || code_begins(p, " USG")) {
+        EVALUATE_GAS_NONIDEAL_TERMS(mode);
+    } else if (code_is(p, " IDSR ")) {
+        for (int32_t i = 1; i <= PHASE_END(1); ++i) CHEMICAL_POTENTIAL(i) = EXCESS_PARTIAL(i);
+    } else if (code_is(p, " IDBS ")) {
+        COMPUTE_GAS_MIXING_POTENTIALS();
+    } else if (code_begins(p, " US") && (code_char(p, 4) == 'P' || code_char(p, 5) == 'Z')) {
+        user_gp_model(p);
+    } else if (code_begins(p, " US") && code_char(p, 4) == 'X') {
+        user_gx_model(p);
+    }
+
+    if (code_char(p, 6) == 'M' && mode > 2) {
+        const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p);
+        COPY_REAL_RANGE(first, last, EXCESS_SAVED.based(), CHEMICAL_POTENTIAL.based());
+        ADD_MAGNETIC_CONTRIBUTION(p, 2);
+        for (int32_t i = first; i <= last; ++i) SUBTRACT_GUARDED(CHEMICAL_POTENTIAL(i), -EXCESS_SAVED(i), 1e10);
+    } else if (p == 1 && ELECTRON_REFERENCE(1) > 0) {
+        charged_gas_correction();
+    }
+    if (AVERAGING_FLAG(p) & 1) ADD_COMPOSITION_LIMIT_TERMS(p, mode);
+}
+
+}  // namespace thermocore

@@ -1,0 +1,345 @@
+// Evaluation of a phase (or of the caller's assemblage) outside the
+// minimiser's loop: standard properties of species ranges and the chemical
+// potentials at the stored composition or, in the order-3 form, after the
+// internal equilibrium at fixed element amounts. Everything but the results
+// is put back before return.
+#include "models/phase_evaluation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "elimination.hpp"
+#include "minimiser/step_helpers.hpp"
+#include "models/aqueous.hpp"
+#include "models/models.hpp"
+#include "models/pair_quasichemical.hpp"
+#include "properties/standard_state.hpp"
+
+namespace thermocore {
+
+int32_t EVAL_RANGE_COUNT;
+FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_RANGE_FIRST;
+FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_RANGE_LAST;
+int32_t EVAL_PHASE;
+FArray2<double, 1, NSP, 1, MAX_COMPONENTS> ASSEMBLAGE_SAVED_STOICHIOMETRY;
+
+namespace {
+
+// Private save areas: the phase models use FRACTION_BACKUP themselves.
+FArray1<double, 1, NSP> saved_fraction;
+FArray1<double, 1, NSP> saved_amount;
+FArray1<double, 1, NSP> saved_activity;
+FArray1<double, 1, NPH> saved_phase_amount;
+FArray1<double, 1, NPH> saved_tc, saved_beta, saved_ionic_scale;
+FArray1<double, 1, NPH> saved_molality, saved_total_molality, saved_ionic_strength, saved_osmotic;
+FArray1<double, 1, MAX_QSOL_PAIRS> saved_pair_result;
+FArray1<double, 1, MAX_COMPONENTS> saved_component_amounts;
+// Position in ASSEMBLAGE_LIST of the phase of each listed constituent.
+FArray1<int32_t, 1, MAX_CONSTITUENTS> listed_position;
+
+struct AssemblageState {
+    int32_t num_assemblage, num_pure, first_listed, component_rows, first_solution_row, last_solution_row;
+    int32_t fixed_potentials, first_free, minimiser_components;
+};
+
+bool code_begins(int32_t p, const char* prefix) {
+    return MODEL_CODE(p).view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
+}
+
+bool solution_phase(int32_t p) { return p >= 1 && p <= std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES) && PHASE_FIRST(p) > 0; }
+
+// mu of range 1: the standard part, or 0 for a phase outside the assemblage.
+void set_range_potentials(bool standard) {
+    for (int32_t i = EVAL_RANGE_FIRST(1); i <= EVAL_RANGE_LAST(1); ++i)
+        CHEMICAL_POTENTIAL(i) = standard ? STANDARD_G(i) : 0.0;
+}
+
+void potentials_of_assemblage(int32_t o) {
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) COMPUTE_PHASE_POTENTIALS(ASSEMBLAGE_LIST(s), o);
+}
+
+// Rank of the rows of the listed species over the given element columns.
+int32_t listed_rank(int32_t rows, int32_t ne, int32_t replaced, int32_t by) {
+    for (int32_t r = 1; r <= rows; ++r) {
+        const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+        for (int32_t e = 1; e <= ne; ++e)
+            WORK_MATRIX(r, e) = MINIMISER_STOICHIOMETRY(i, e == replaced ? by : e);
+    }
+    return COMPUTE_MATRIX_RANK(rows, ne);
+}
+
+// Lists the present constituents of the assemblage's solution phases, then
+// the stoichiometric species; returns the length of the whole list.
+int32_t list_constituents() {
+    NUM_ACTIVE_CONSTITUENTS = 0;
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            if (SPECIES_AMOUNT(i) > 0.0 && NUM_ACTIVE_CONSTITUENTS < MAX_CONSTITUENTS) {
+                ++NUM_ACTIVE_CONSTITUENTS;
+                ACTIVE_CONSTITUENT_SPECIES(NUM_ACTIVE_CONSTITUENTS) = i;
+                listed_position(NUM_ACTIVE_CONSTITUENTS) = s;
+            } else if (!(SPECIES_AMOUNT(i) > 0.0)) {
+                MOLE_FRACTION(i) = 0.0;
+            }
+        }
+    }
+    int32_t n = NUM_ACTIVE_CONSTITUENTS;
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE && n < MAX_CONSTITUENTS; ++k)
+        ACTIVE_CONSTITUENT_SPECIES(++n) = PURE_ASSEMBLAGE_LIST(k);
+    return n;
+}
+
+// Component rows and element order (independent elements first) of the
+// listed species; returns the rank.
+int32_t component_rows(int32_t rows) {
+    const int32_t ne = NUM_ELEMENTS;
+    for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) SPECIES_ACTIVITY(ACTIVE_CONSTITUENT_SPECIES(r)) = 0.0;
+    const int32_t rank = listed_rank(rows, ne, 0, 0);
+    NUM_COMPONENT_ROWS = rank;
+    FIRST_SOLUTION_ROW = rank + 1;
+    LAST_SOLUTION_ROW = rank + NUM_ASSEMBLAGE;
+    NUM_MINIMISER_COMPONENTS = rank;
+    int32_t start = 1;
+    for (int32_t m = ne; m > rank; --m) {
+        for (int32_t k = 0; k < m - 1; ++k) {
+            const int32_t e = (start - 1 + k) % (m - 1) + 1;
+            if (listed_rank(rows, m - 1, e, m) != rank) continue;
+            for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+                std::swap(MINIMISER_STOICHIOMETRY(i, e), MINIMISER_STOICHIOMETRY(i, m));
+            start = e;
+            break;
+        }
+    }
+    return rank;
+}
+
+// Newton iteration of the assemblage at fixed element amounts; returns the
+// step count (1000 when converged).
+int32_t internal_equilibrium(int32_t kind, int32_t o) {
+    const int32_t ne = NUM_ELEMENTS;
+    FIRST_FREE_COMPONENT = 1;
+    NUM_FIXED_POTENTIALS = 0;
+    if (kind < 3) {
+        const int32_t p = EVAL_PHASE;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) SPECIES_AMOUNT(i) = saved_fraction(i);
+    }
+    int32_t rows = list_constituents();
+    if (NUM_ACTIVE_CONSTITUENTS == 0) return 0;
+    int32_t rank = component_rows(rows);
+    // Element amounts of the listed species (the stoichiometric phases included).
+    for (int32_t c = 1; c <= rank; ++c) {
+        double b = 0.0;
+        for (int32_t r = 1; r <= rows; ++r) {
+            const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+            b += SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, c);
+        }
+        COMPONENT_AMOUNTS(c) = b;
+    }
+    if (kind < 3) {
+        const int32_t p = EVAL_PHASE;
+        double total = 0.0;
+        for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) total += SPECIES_AMOUNT(ACTIVE_CONSTITUENT_SPECIES(r));
+        PHASE_AMOUNT(p) = total;
+        if (total > 0.0)
+            for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
+                const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+                MOLE_FRACTION(i) = SPECIES_AMOUNT(i) / total;
+            }
+    }
+    const double factor_max = kind < 3 ? 1.0 : 0.125;
+    potentials_of_assemblage(o);
+
+    auto& sc = STEP_CONTROL;
+    int32_t n = 0, restarts = 0, state = 0;
+    double factor = 0.125, fraction = 1.0 / 9.0;
+    for (;;) {
+        ASSEMBLE_MINIMISER_SYSTEM(-2, 1, NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE + NUM_MINIMISER_COMPONENTS);
+        if (TEST_RESULT_FLAG & 1) return n;
+        bool absent = false;
+        for (int32_t c = 1; c <= rank; ++c)
+            if (ELEMENT_POTENTIAL(c) == 1e-75) absent = true;
+        if (absent) {
+            // Once: the element columns as the data give them, and the
+            // element order found again with the stoichiometric phases.
+            if (++restarts > 1 || NUM_PURE_ASSEMBLAGE == 0) return n;
+            for (int32_t e = 1; e <= ne; ++e)
+                for (int32_t i = 1; i <= NUM_SPECIES; ++i) MINIMISER_STOICHIOMETRY(i, e) = MODEL_STOICHIOMETRY(i, e);
+            rows = list_constituents();
+            rank = component_rows(rows);
+            for (int32_t c = 1; c <= rank; ++c) {
+                double b = 0.0;
+                for (int32_t r = 1; r <= rows; ++r) {
+                    const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+                    b += SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, c);
+                }
+                COMPONENT_AMOUNTS(c) = b;
+            }
+            continue;
+        }
+        sc.STEP_LIMIT = 1.0;
+        sc.STEP_LARGEST_CHANGE = 1e-7;
+        sc.STEP_LARGEST_PREVIOUS = 0.0;
+        sc.STEP_SELECTED = 0;
+        for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
+            const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+            sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(i);
+            double d = CHEMICAL_POTENTIAL(i) - ELEMENT_POTENTIAL(rank + listed_position(r));
+            for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
+            SPECIES_ACTIVITY(i) = d;
+            if (std::fabs(d) > 1e-7) LIMIT_STEP_RATIO(i, factor, fraction);
+        }
+        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+            const int32_t q = PURE_ASSEMBLAGE_LIST(k);
+            const double s = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + k), a = SPECIES_AMOUNT(q);
+            if (s == 0.0 || !(a > 0.0)) continue;
+            sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(q);
+            SPECIES_ACTIVITY(q) = (a - s) / a;
+            if (std::fabs(SPECIES_ACTIVITY(q)) > 1e-7) LIMIT_STEP_RATIO(q, factor, fraction);
+        }
+        const double lambda = sc.STEP_LIMIT;
+        for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+            const int32_t p = ASSEMBLAGE_LIST(s);
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = 0.0;
+            PHASE_AMOUNT(p) = 0.0;
+        }
+        for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
+            const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+            const double a = SPECIES_AMOUNT(i), next = a - SPECIES_ACTIVITY(i) * lambda * a;
+            SPECIES_AMOUNT(i) = next;
+            PHASE_AMOUNT(ASSEMBLAGE_LIST(listed_position(r))) += next;
+            SPECIES_ACTIVITY(i) = a - next;
+        }
+        for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
+            const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+            const double total = PHASE_AMOUNT(ASSEMBLAGE_LIST(listed_position(r)));
+            MOLE_FRACTION(i) = total > 0.0 ? SPECIES_AMOUNT(i) / total : 0.0;
+        }
+        potentials_of_assemblage(o);
+        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+            const int32_t q = PURE_ASSEMBLAGE_LIST(k);
+            const double s = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + k), a = SPECIES_AMOUNT(q);
+            if (s != 0.0 && a > 0.0) SPECIES_AMOUNT(q) = a + lambda * (s - a);
+        }
+        ++n;
+        if (n >= 2) {
+            if (std::fabs(sc.STEP_LARGEST_PREVIOUS) > 1e75) return n;
+            bool converged = true;
+            for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS && converged; ++r) {
+                const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+                converged = std::fabs(SPECIES_ACTIVITY(i)) <= SPECIES_AMOUNT(i) * 1e-7;
+            }
+            if (converged) return 1000;
+            if (sc.STEP_LARGEST_PREVIOUS != 0.0 && sc.STEP_SELECTED >= 1)
+                CONTROL_STEP_LENGTH(state, SPECIES_ACTIVITY(sc.STEP_SELECTED), sc.STEP_LARGEST_PREVIOUS, factor,
+                                    fraction, factor_max);
+            if (n > 999) return n;
+        }
+    }
+}
+
+}  // namespace
+
+void EVALUATE_PHASES(int32_t kind, int32_t order) {
+    int32_t o = std::abs(order);
+    if (kind != 3 && o >= 3) o = 2;
+    const int32_t ranges = std::clamp<int32_t>(EVAL_RANGE_COUNT, 0, MAX_COMPONENTS);
+
+    for (int32_t k = 1; k <= ranges; ++k) {
+        EVALUATE_STANDARD_PROPERTIES(o, EVAL_RANGE_FIRST(k), EVAL_RANGE_LAST(k));
+        const int32_t first = EVAL_RANGE_FIRST(k);
+        const int32_t p = first >= 1 && first <= NSP ? SPECIES_PHASE(first) : 0;
+        if (solution_phase(p) && code_begins(p, " SUBO") && solution_phase(SUBO_PARTNER(p)))
+            EVALUATE_STANDARD_PROPERTIES(o, PHASE_FIRST(SUBO_PARTNER(p)), PHASE_END(SUBO_PARTNER(p)));
+    }
+    if (ranges < 1) return;
+    if (o == 0 || EVAL_PHASE > NUM_SOLUTION_PHASES || !solution_phase(EVAL_PHASE)) {
+        set_range_potentials(true);
+        return;
+    }
+    if (o != 2 && PHASE_CALC_STATUS(EVAL_PHASE) < 1) {
+        set_range_potentials(false);
+        return;
+    }
+
+    // The assemblage description and the per-phase state, put back at the end.
+    const AssemblageState entry{NUM_ASSEMBLAGE,     NUM_PURE_ASSEMBLAGE,  ASSEMBLAGE_LIST(1),
+                                NUM_COMPONENT_ROWS, FIRST_SOLUTION_ROW,   LAST_SOLUTION_ROW,
+                                NUM_FIXED_POTENTIALS, FIRST_FREE_COMPONENT, NUM_MINIMISER_COMPONENTS};
+    if (kind < 3) {
+        NUM_ASSEMBLAGE = 1;
+        NUM_PURE_ASSEMBLAGE = 0;
+        ASSEMBLAGE_LIST(1) = EVAL_PHASE;
+    }
+    const int32_t last_phase = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
+    for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) saved_component_amounts(c) = COMPONENT_AMOUNTS(c);
+    for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
+        if (!solution_phase(p)) continue;
+        saved_phase_amount(p) = PHASE_AMOUNT(p);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) saved_fraction(i) = MOLE_FRACTION(i);
+        saved_tc(p) = PHASE_TC(p);
+        saved_beta(p) = PHASE_BETA(p);
+        saved_ionic_scale(p) = IONIC_STOICHIOMETRY_SCALE(p);
+        saved_molality(p) = MOLALITY_FACTOR(p);
+        saved_total_molality(p) = TOTAL_MOLALITY(p);
+        saved_ionic_strength(p) = IONIC_STRENGTH(p);
+        saved_osmotic(p) = OSMOTIC_COEFFICIENT(p);
+        for (int32_t e = std::max(QSOL_PAIR_FIRST(p), 1); e <= std::min(QSOL_PAIR_LAST(p), MAX_QSOL_PAIRS); ++e)
+            saved_pair_result(e) = PAIR_RESULT_FRACTION(e);
+    }
+    const int32_t ne = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        saved_amount(i) = SPECIES_AMOUNT(i);
+        saved_activity(i) = SPECIES_ACTIVITY(i);
+        for (int32_t e = 1; e <= ne; ++e) ASSEMBLAGE_SAVED_STOICHIOMETRY(i, e) = MINIMISER_STOICHIOMETRY(i, e);
+    }
+
+    if (std::abs(order) == 3) {
+        const int32_t n = internal_equilibrium(kind, o);
+        NUM_FIXED_POTENTIALS = entry.first_free - 1;
+        FIRST_FREE_COMPONENT = entry.first_free;
+        NUM_MINIMISER_COMPONENTS = entry.minimiser_components;
+        NUM_COMPONENT_ROWS = entry.component_rows;
+        FIRST_SOLUTION_ROW = entry.first_solution_row;
+        for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
+        if (n < 1000) potentials_of_assemblage(o);
+    } else {
+        potentials_of_assemblage(o);
+    }
+
+    for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
+        if (!solution_phase(p)) continue;
+        PHASE_AMOUNT(p) = saved_phase_amount(p);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
+        if (PHASE_FLAGS(p, 4) & 1) {
+            UPDATE_PHASE_TERMS(p);
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
+        }
+        PHASE_TC(p) = saved_tc(p);
+        PHASE_BETA(p) = saved_beta(p);
+        IONIC_STOICHIOMETRY_SCALE(p) = saved_ionic_scale(p);
+        MOLALITY_FACTOR(p) = saved_molality(p);
+        TOTAL_MOLALITY(p) = saved_total_molality(p);
+        IONIC_STRENGTH(p) = saved_ionic_strength(p);
+        OSMOTIC_COEFFICIENT(p) = saved_osmotic(p);
+        for (int32_t e = std::max(QSOL_PAIR_FIRST(p), 1); e <= std::min(QSOL_PAIR_LAST(p), MAX_QSOL_PAIRS); ++e)
+            PAIR_RESULT_FRACTION(e) = saved_pair_result(e);
+    }
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        SPECIES_AMOUNT(i) = saved_amount(i);
+        SPECIES_ACTIVITY(i) = saved_activity(i);
+        for (int32_t e = 1; e <= ne; ++e) MINIMISER_STOICHIOMETRY(i, e) = ASSEMBLAGE_SAVED_STOICHIOMETRY(i, e);
+    }
+    for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
+    NUM_ASSEMBLAGE = entry.num_assemblage;
+    NUM_PURE_ASSEMBLAGE = entry.num_pure;
+    ASSEMBLAGE_LIST(1) = entry.first_listed;
+    NUM_COMPONENT_ROWS = entry.component_rows;
+    FIRST_SOLUTION_ROW = entry.first_solution_row;
+    LAST_SOLUTION_ROW = entry.last_solution_row;
+    NUM_FIXED_POTENTIALS = entry.fixed_potentials;
+    FIRST_FREE_COMPONENT = entry.first_free;
+    NUM_MINIMISER_COMPONENTS = entry.minimiser_components;
+}
+
+}  // namespace thermocore

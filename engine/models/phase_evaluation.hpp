@@ -1,0 +1,50 @@
+// Evaluation of phases outside the minimiser's loop: the standard part and
+// the chemical potentials of a list of species ranges, and the transfer of a
+// composition between an ordered phase and its disordered partner.
+#pragma once
+
+#include <cstdint>
+
+#include "engine_state.hpp"
+
+namespace thermocore {
+
+// ---------------------------------------------------------------------------
+// data-area items not yet in engine_state.hpp
+// ---------------------------------------------------------------------------
+
+// The species ranges that EVALUATE_PHASES evaluates and the phase whose
+// chemical potentials are wanted (that of range 1).
+extern int32_t EVAL_RANGE_COUNT;
+extern FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_RANGE_FIRST;
+extern FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_RANGE_LAST;
+extern int32_t EVAL_PHASE;
+// Fractions of a phase before EVALUATE_PHASE_IN_MODE recomputed them (the
+// fraction checks compare against it).
+extern FArray1<double, 1, NSP> FRACTION_BACKUP;
+// The minimiser's stoichiometry columns, kept while EVALUATE_PHASES works.
+extern FArray2<double, 1, NSP, 1, MAX_COMPONENTS> ASSEMBLAGE_SAVED_STOICHIOMETRY;
+
+// ---------------------------------------------------------------------------
+
+// Standard properties of the ranges EVAL_RANGE_FIRST/LAST(1..EVAL_RANGE_COUNT)
+// and, with |order| >= 1, the chemical potentials of EVAL_PHASE (kind < 3) or
+// of the current assemblage (kind 3); |order| = 3 with kind 3 first brings the
+// assemblage to internal equilibrium at fixed element amounts. Everything but
+// CHEMICAL_POTENTIAL and the standard-state tables is put back.
+void EVALUATE_PHASES(int32_t kind, int32_t order);
+
+// Composition transfer between an ordered phase and its disordered partner:
+//   1: gathers the overall composition of the ordered phase `source`;
+//   2: carries it into `target` (MOLE_FRACTION recomputed, the previous values
+//      in FRACTION_BACKUP);
+//   3: as 2, then evaluates `target` there: the partner leaves its component
+//      potentials in a private table, the ordered phase gets its combined
+//      chemical potentials; MOLE_FRACTION is restored.
+void EVALUATE_PHASE_IN_MODE(int32_t mode, int32_t source, int32_t target);
+
+// Root y in (0, 1) of y (y + a) = K (1 - y)(1 - y - a), by Newton steps from
+// y0; 0 when none is found.
+double SOLVE_FRACTION_EQUILIBRIUM(double a, double K, double y0);
+
+}  // namespace thermocore

@@ -1,0 +1,142 @@
+// Chemical potentials of an ionic two-sublattice liquid (cations Cr+3, Sn+2;
+// O-2, vacancies and the neutral O2Sn on the second sublattice) must be the
+// derivatives of its Gibbs energy. The phase is described by the amounts of
+// the ions and of the neutral; the vacancies follow from neutrality (the
+// cation charge per formula, Q, is the charge-weighted cation fraction), and
+// n G = (N_cations / P) G_m, with G_m = sum x mu the molar Gibbs energy per
+// formula (P cation sites, Q anion sites). An end member then has the
+// potential v_j mu_cation + v mu_anion (cation:anion), Q mu_cation
+// (cation:vacancy, per formula at the current Q) or v mu_neutral (the
+// neutral, listed with a cation of charge v, per v molecules). The excess
+// terms of the fixture cover the binary, vacancy (Q y_Va^2), neutral-vacancy
+// (Q y y_Va y_B), reciprocal and the ternary cation-cation:vacancy-neutral
+// forms; the cations' charges differ, so Q moves with composition.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine_state.hpp"
+#include "models/models.hpp"
+#include "properties/standard_state.hpp"
+#include "test_support.hpp"
+
+using namespace thermocore;
+
+namespace {
+
+const std::string fixture = std::string(EQUILIX_TEST_DATA_DIR) + "/ionic_liquid_va.dat";
+
+int32_t load(const std::string& path) {
+    int32_t err = 0, unit = 10;
+    TQAHS(&err);
+    TQOPNA(path.data(), static_cast<int64_t>(path.size()), &unit, &err);
+    if (err != 0) return err;
+    TQRFIL(&err);
+    int32_t e2 = 0;
+    TQCLOS(&unit, &e2);
+    return err;
+}
+
+// Ion amounts, in the order Cr+3, Sn+2, O-2, O2Sn.
+enum { CR, SN, OX, NEUTRAL };
+constexpr double CHARGE[2] = {3.0, 2.0};
+
+struct Sites {
+    double y1[2];  // Cr, Sn
+    double y2[3];  // O, Va, O2Sn
+    double P, Q, formulas;
+};
+
+Sites sites_of(const std::vector<double>& n) {
+    Sites s{};
+    const double cations = n[CR] + n[SN];
+    s.Q = (CHARGE[0] * n[CR] + CHARGE[1] * n[SN]) / cations;
+    const double vacancies = cations - 2.0 * n[OX] / s.Q;  // neutrality
+    const double anion_sites = n[OX] + vacancies + n[NEUTRAL];
+    s.y1[0] = n[CR] / cations;
+    s.y1[1] = n[SN] / cations;
+    s.y2[0] = n[OX] / anion_sites;
+    s.y2[1] = vacancies / anion_sites;
+    s.y2[2] = n[NEUTRAL] / anion_sites;
+    s.P = 2.0 * s.y2[0] + s.Q * s.y2[1];
+    s.formulas = cations / s.P;
+    return s;
+}
+
+class IonicPotentials : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(load(fixture), 0) << fixture;
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
+            if (MODEL_CODE(q) == " SUBI ") p = q;
+        ASSERT_GT(p, 0);
+        ASSERT_EQ(PHASE_LAST_BASIC(p) - PHASE_FIRST(p) + 1, 6);
+        const double T = 1500.0;
+        GAS_CONSTANT = test_support::PEER_R;
+        CURRENT_TEMPERATURE = EVAL_TEMPERATURE = T;
+        CURRENT_PRESSURE = EVAL_PRESSURE = 1.01325;
+        CURRENT_RT = GAS_CONSTANT * T;
+        IONIC_STOICHIOMETRY_SCALE(p) = 1.0;
+        EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    }
+
+    // n G / RT at the ion amounts n; the end members' potentials in mu.
+    double nG(const std::vector<double>& n, std::vector<double>* mu) {
+        const Sites s = sites_of(n);
+        const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p);
+        for (int32_t i = first; i <= last; ++i)
+            MOLE_FRACTION(i) = s.y1[SUBLATTICE_MEMBER(i, 1) - 1] * s.y2[SUBLATTICE_MEMBER(i, 2) - 1];
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        double g = 0.0;
+        for (int32_t i = first; i <= last; ++i) g += MOLE_FRACTION(i) * CHEMICAL_POTENTIAL(i);
+        if (mu) mu->assign(&CHEMICAL_POTENTIAL(first), &CHEMICAL_POTENTIAL(first) + (last - first + 1));
+        return s.formulas * g;
+    }
+
+    int32_t p = 0;
+};
+
+TEST_F(IonicPotentials, AreDerivativesOfTheGibbsEnergy) {
+    // Amounts of Cr+3, Sn+2, O-2, O2Sn: everything present; vacancies and the
+    // neutral without O-2; anions without the neutral; nearly all vacancies.
+    const std::vector<std::vector<double>> cases = {
+        {0.4, 0.6, 0.5, 0.3},
+        {0.5, 0.5, 0.0, 0.6},
+        {0.7, 0.3, 0.9, 0.0},
+        {0.33, 0.67, 1e-3, 0.0},
+    };
+    for (const auto& n : cases) {
+        std::vector<double> mu;
+        nG(n, &mu);
+        const Sites s = sites_of(n);
+        ASSERT_GT(s.y2[1], 0.0);
+        EXPECT_NEAR(SUBLATTICE_SITES(p, 2), s.Q, 1e-12);
+        EXPECT_NEAR(SUBLATTICE_SITES(p, 1), s.P, 1e-12);
+        // Potentials of the ions (and of the neutral) by central differences.
+        double ion[4] = {0, 0, 0, 0};
+        for (int c = 0; c < 4; ++c) {
+            if (n[c] == 0.0) continue;
+            const double h = 1e-6;
+            std::vector<double> up = n, down = n;
+            up[c] += h;
+            down[c] -= h;
+            ion[c] = (nG(up, nullptr) - nG(down, nullptr)) / (2.0 * h);
+        }
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
+            const int32_t cation = SUBLATTICE_MEMBER(i, 1) - 1, anion = SUBLATTICE_MEMBER(i, 2) - 1;
+            if (s.y1[cation] == 0.0 || s.y2[anion] == 0.0) continue;
+            const double v = CHARGE[cation];
+            double want = 0.0;
+            if (anion == 0) want = 2.0 * ion[cation] + v * ion[OX];
+            else if (anion == 1) want = s.Q * ion[cation];
+            else want = v * ion[NEUTRAL];
+            EXPECT_NEAR(mu[i - PHASE_FIRST(p)], want, 1e-6)
+                << "end member " << i - PHASE_FIRST(p) + 1 << " at Cr " << n[CR] << " Sn " << n[SN] << " O "
+                << n[OX] << " O2Sn " << n[NEUTRAL];
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// Component basis, classification and the minimiser services on small
+// hand-set systems.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "calculation/calculation.hpp"
+#include "minimiser/minimiser.hpp"
+
+using namespace thermocore;
+
+namespace {
+
+// Two components A, B; species 1 = A, 2 = B, 3 = AB2 (stoichiometric from 3).
+void two_component_system() {
+    NUM_ELEMENTS = 2;
+    NUM_SPECIES = 3;
+    LAST_COMPONENT_INDEX = 3;
+    FIRST_PURE_SPECIES = 3;
+    CONDITION_COUNT = 0;
+    const double a[3][2] = {{1, 0}, {0, 1}, {1, 2}};
+    for (int j = 1; j <= 3; ++j)
+        for (int k = 1; k <= 2; ++k) MINIMISER_STOICHIOMETRY(j, k) = a[j - 1][k - 1];
+}
+
+}  // namespace
+
+TEST(ComponentBasis, ReexpressesInTheFixedSpeciesAndAUnitRow) {
+    two_component_system();
+    BASIS_SPECIES(1) = 3;
+    BUILD_COMPONENT_BASIS(1, 2);
+    // Basis rows AB2 and A: A = (0, 1), B = (1/2, -1/2), AB2 = (1, 0).
+    const double want[3][2] = {{0, 1}, {0.5, -0.5}, {1, 0}};
+    for (int j = 1; j <= 3; ++j)
+        for (int k = 1; k <= 2; ++k) EXPECT_NEAR(MINIMISER_STOICHIOMETRY(j, k), want[j - 1][k - 1], 1e-14) << j << k;
+    EXPECT_NE(WORK_MATRIX(1, 1), 0.0);
+    EXPECT_NE(WORK_MATRIX(2, 2), 0.0);
+}
+
+TEST(ComponentBasis, DependentFixedSpeciesLeaveAZeroPivot) {
+    two_component_system();
+    MINIMISER_STOICHIOMETRY(2, 1) = 2.0;  // species 2 = A2
+    MINIMISER_STOICHIOMETRY(2, 2) = 0.0;
+    BASIS_SPECIES(1) = 1;
+    BASIS_SPECIES(2) = 2;
+    BUILD_COMPONENT_BASIS(2, 2);
+    EXPECT_TRUE(WORK_MATRIX(1, 1) == 0.0 || WORK_MATRIX(2, 2) == 0.0);
+}
+
+TEST(ComponentBasis, TinyCoefficientsSurviveOnlyForIncomingSpecies) {
+    two_component_system();
+    MINIMISER_STOICHIOMETRY(1, 2) = 5e-8;
+    MINIMISER_STOICHIOMETRY(3, 2) = 5e-8;
+    MINIMISER_STOICHIOMETRY(3, 1) = 1.0;
+    CONDITION_COUNT = 1;
+    INCOMING_KIND(1) = 1;
+    INCOMING_SPECIES(1) = 1;
+    BUILD_COMPONENT_BASIS(0, 2);
+    EXPECT_EQ(MINIMISER_STOICHIOMETRY(1, 2), 5e-8);
+    EXPECT_EQ(MINIMISER_STOICHIOMETRY(3, 2), 0.0);
+    CONDITION_COUNT = 0;
+}
+
+TEST(ComponentBasis, BasisAmountsFromTheMassBalance) {
+    two_component_system();
+    FIRST_FREE_COMPONENT = 1;
+    NUM_MINIMISER_COMPONENTS = 2;
+    BASIS_SPECIES(1) = 1;  // A
+    BASIS_SPECIES(2) = 3;  // AB2
+    COMPONENT_AMOUNTS(1) = 3.0;
+    COMPONENT_AMOUNTS(2) = 4.0;
+    COMPUTE_BASIS_AMOUNTS();
+    EXPECT_NEAR(ELEMENT_POTENTIAL(1), 1.0, 1e-14);
+    EXPECT_NEAR(ELEMENT_POTENTIAL(2), 2.0, 1e-14);
+    // A tiny negative amount is cut to exactly 0.
+    COMPONENT_AMOUNTS(1) = 2.0 - 1e-16;
+    COMPUTE_BASIS_AMOUNTS();
+    EXPECT_EQ(ELEMENT_POTENTIAL(1), 0.0);
+}
+
+TEST(Classification, DemotesByStatusCharacterAndFreeComponents) {
+    two_component_system();
+    FIRST_FREE_COMPONENT = 2;
+    NUM_MINIMISER_COMPONENTS = 2;
+    NUM_FIXED_POTENTIALS = 1;
+    BASIS_SPECIES(2) = -1;
+    CONSTITUENT_STATUS(1) = ' ';
+    CONSTITUENT_STATUS(2) = ' ';
+    CONSTITUENT_STATUS(3) = ' ';
+    // A solution range: species 2 carries free component 2, so species 1 keeps 5.
+    SPECIES_CALC_STATUS(1) = 7;
+    SPECIES_CALC_STATUS(2) = 7;
+    CLASSIFY_CONSTITUENTS(1, 2);
+    EXPECT_EQ(SPECIES_CALC_STATUS(1), 5);
+    EXPECT_EQ(SPECIES_CALC_STATUS(2), 5);
+    // A dormant carrier does not keep the range: everything drops to 3.
+    CONSTITUENT_STATUS(2) = '!';
+    SPECIES_CALC_STATUS(1) = 7;
+    SPECIES_CALC_STATUS(2) = 7;
+    CLASSIFY_CONSTITUENTS(1, 2);
+    EXPECT_EQ(SPECIES_CALC_STATUS(1), 3);
+    EXPECT_EQ(SPECIES_CALC_STATUS(2), 3);
+    // Only fixed-component species left at 5: the range drops to 3.
+    SPECIES_CALC_STATUS(1) = 7;
+    SPECIES_CALC_STATUS(2) = 1;
+    CLASSIFY_CONSTITUENTS(1, 2);
+    EXPECT_EQ(SPECIES_CALC_STATUS(1), 3);
+    EXPECT_EQ(SPECIES_CALC_STATUS(2), 1);
+    // Stoichiometric species: only a free component whose basis is still open counts.
+    SPECIES_CALC_STATUS(3) = 7;
+    CLASSIFY_CONSTITUENTS(3, 3);
+    EXPECT_EQ(SPECIES_CALC_STATUS(3), 5);
+    BASIS_SPECIES(2) = 2;
+    SPECIES_CALC_STATUS(3) = 7;
+    CLASSIFY_CONSTITUENTS(3, 3);
+    EXPECT_EQ(SPECIES_CALC_STATUS(3), 3);
+    NUM_FIXED_POTENTIALS = 0;
+}
+
+TEST(Classification, MarkerSetsAndGuardedLog) {
+    EXPECT_EQ(FIND_MARKER_CHAR("!-", '!'), 1);
+    EXPECT_EQ(FIND_MARKER_CHAR("!-", '-'), 2);
+    EXPECT_EQ(FIND_MARKER_CHAR("!-", ' '), 0);
+    EXPECT_EQ(FIND_MARKER_CHAR("#?", '+'), 0);
+    EXPECT_EQ(FIND_MARKER_CHAR("  ", ' '), 1);
+    EXPECT_EQ(GUARDED_LOG(0.0, -1e6), -1e6);
+    EXPECT_EQ(GUARDED_LOG(1e75, -1.0), 172.693881974553);
+    EXPECT_EQ(GUARDED_LOG(std::nan(""), -3.0), -3.0);
+    EXPECT_DOUBLE_EQ(GUARDED_LOG(std::exp(2.0), 0.0), 2.0);
+}
+
+TEST(SortByValue, DescendingAndStable) {
+    const double keys[5] = {1.0, 3.0, 1.0, 2.0, 3.0};
+    for (int k = 1; k <= 5; ++k) CHEMICAL_POTENTIAL(k) = keys[k - 1];
+    SORT_BY_VALUE(1, 5, 0);
+    const int order[5] = {2, 5, 4, 1, 3};
+    for (int k = 1; k <= 5; ++k) {
+        EXPECT_EQ(SORT_INDEX(k), order[k - 1]);
+        EXPECT_EQ(CHEMICAL_POTENTIAL(k), keys[order[k - 1] - 1]);
+    }
+    SORT_BY_VALUE(4, 4, 0);
+    EXPECT_EQ(SORT_INDEX(4), 4);
+}
+
+TEST(SortByValue, ModeThreeOrdersPresentSpeciesByEnergyPerAtom) {
+    NUM_SPECIES = 3;
+    for (int k = 1; k <= 3; ++k) {
+        SORT_INDEX(k) = k;
+        CHEMICAL_POTENTIAL(k) = 0.0;
+        INVERSE_ATOM_COUNT(k) = 1.0;
+        SPECIES_PURE_PHASE(k) = 10 + k;
+    }
+    STANDARD_G(1) = -1.0;
+    STANDARD_G(2) = -5.0;
+    STANDARD_G(3) = -9.0;
+    SPECIES_AMOUNT(1) = 1.0;
+    SPECIES_AMOUNT(2) = 1.0;
+    SPECIES_AMOUNT(3) = 0.0;  // absent: last
+    SORT_BY_VALUE(1, 3, 3);
+    EXPECT_EQ(SORT_INDEX(1), 2);
+    EXPECT_EQ(SORT_INDEX(2), 1);
+    EXPECT_EQ(SORT_INDEX(3), 3);
+    EXPECT_EQ(SORTED_ORDER(2), 11);
+    EXPECT_EQ(SORTED_ORDER(1), 12);
+    EXPECT_EQ(CHEMICAL_POTENTIAL(3), -1e75);
+}
+
+TEST(AbsentComponents, OneSignedComponentLeavesMixedInOnePhaseIsCounted) {
+    // Component 2 has no amount; species: 1 = A, 2 = AB, 3 = A2 (pure).
+    NUM_ELEMENTS = 2;
+    NUM_SPECIES = 3;
+    LAST_COMPONENT_INDEX = 3;
+    FIRST_PURE_SPECIES = 3;
+    FIRST_PHASE_INDEX = 1;
+    NUM_SOLUTION_PHASES = 1;
+    PURE_PSEUDO_PHASE = 2;
+    PHASE_FIRST(1) = 1;
+    PHASE_END(1) = 2;
+    PHASE_FIRST(2) = 3;
+    PHASE_END(2) = 3;
+    MODEL_CODE(1) = " IDMX ";
+    NUM_FIXED_POTENTIALS = 0;
+    NUM_MINIMISER_COMPONENTS = 2;
+    CURRENT_PRESSURE = 1.0;
+    CURRENT_TEMPERATURE = 1000.0;
+    const double a[3][2] = {{1, 0}, {1, 2e-5}, {2, 0}};
+    for (int j = 1; j <= 3; ++j) {
+        for (int k = 1; k <= 2; ++k) MINIMISER_STOICHIOMETRY(j, k) = a[j - 1][k - 1];
+        SPECIES_CALC_STATUS(j) = 7;
+        CONSTITUENT_STATUS(j) = ' ';
+    }
+    COMPONENT_AMOUNTS(1) = 1.0;
+    COMPONENT_AMOUNTS(2) = 0.0;
+    BASIS_SPECIES(1) = -1;
+    BASIS_SPECIES(2) = -1;
+    MARK_ABSENT_COMPONENTS(2);
+    EXPECT_EQ(NUM_ZERO_COMPONENTS, -1);
+    MARK_ABSENT_COMPONENTS(1);
+    EXPECT_EQ(BASIS_SPECIES(2), 0);
+    EXPECT_EQ(SPECIES_CALC_STATUS(2), 7);  // coefficient 2e-5 is below 1e-4
+    EXPECT_EQ(NUM_ZERO_COMPONENTS, 0);
+
+    // Both signs, all in phase 1: counted, not removed.
+    BASIS_SPECIES(2) = -1;
+    MINIMISER_STOICHIOMETRY(1, 2) = -1.0;
+    MINIMISER_STOICHIOMETRY(2, 2) = 1.0;
+    MARK_ABSENT_COMPONENTS(1);
+    EXPECT_EQ(BASIS_SPECIES(2), -1);
+    EXPECT_EQ(NUM_ZERO_COMPONENTS, 1);
+    // Spread over two phases with entered carriers of both signs: stays, not counted.
+    MINIMISER_STOICHIOMETRY(3, 2) = 1.0;
+    MARK_ABSENT_COMPONENTS(1);
+    EXPECT_EQ(BASIS_SPECIES(2), -1);
+    EXPECT_EQ(NUM_ZERO_COMPONENTS, 0);
+    // ... removed when only the entered ones are one-signed.
+    CONSTITUENT_STATUS(1) = '!';
+    MARK_ABSENT_COMPONENTS(1);
+    EXPECT_EQ(BASIS_SPECIES(2), 0);
+    EXPECT_EQ(SPECIES_CALC_STATUS(1), 1);
+}
+
+TEST(AqueousExclusion, RangeAndSolventRules) {
+    NUM_SPECIES = 3;
+    FIRST_PHASE_INDEX = 1;
+    NUM_SOLUTION_PHASES = 1;
+    PHASE_FIRST(1) = 1;
+    PHASE_END(1) = 3;
+    MODEL_CODE(1) = " IDWZ ";
+    struct Case { double p, t; int solvent_status, want_state, want_status; };
+    const Case cases[] = {
+        {5000.0, 1273.15, 7, 0, 7},  // at the limits: nothing
+        {5001.0, 298.15, 7, 1, 1},
+        {1.0, 1300.0, 7, 1, 1},
+        {1.0, 298.15, 1, 2, 1},      // solvent out: the solutes follow
+    };
+    for (const Case& c : cases) {
+        CURRENT_PRESSURE = c.p;
+        CURRENT_TEMPERATURE = c.t;
+        AQUEOUS_EXCLUSION(1) = 0;
+        SPECIES_CALC_STATUS(1) = c.solvent_status;
+        SPECIES_CALC_STATUS(2) = 7;
+        SPECIES_CALC_STATUS(3) = 7;
+        WRITE_PHASE_NOTES(0, 0);
+        EXPECT_EQ(AQUEOUS_EXCLUSION(1), c.want_state) << c.p << " " << c.t;
+        EXPECT_EQ(SPECIES_CALC_STATUS(3), c.want_status) << c.p << " " << c.t;
+    }
+}
+
+TEST(Preparation, TooManyPotentialsEndWithStateThree) {
+    NUM_ELEMENTS = 1;
+    LAST_COMPONENT_INDEX = 1;
+    CONDITION_COUNT = 1;
+    INCOMING_SPECIES(1) = 1;
+    SPECIES_PHASE(1) = 0;
+    INCOMING_KIND(1) = 5;
+    INCOMING_SEARCH_TRIAL(1) = 1.0;
+    CURRENT_TEMPERATURE = 1000.0;
+    GAS_CONSTANT = 8.31451;
+    CALCULATION_STATE = 0;
+    PREPARE_AND_MINIMISE(1);
+    EXPECT_EQ(CALCULATION_STATE, 3);
+    EXPECT_EQ(NUM_FIXED_POTENTIALS, 1);
+    EXPECT_EQ(CONDITION_VALUE(1), 0.0);  // an activity of 1 is a potential of 0
+    CONDITION_COUNT = 0;
+}

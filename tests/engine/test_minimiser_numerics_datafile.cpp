@@ -1,0 +1,191 @@
+// Activities of a real solution phase at given potentials: the activity
+// search and the composition search of the stability test against the
+// definition A = sum x_i exp(sum_j pi_j a_ij - mu_i).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "calculation/calculation.hpp"
+#include "minimiser/assemblage.hpp"
+#include "minimiser/minimiser.hpp"
+#include "minimiser/numerics.hpp"
+#include "models/models.hpp"
+#include "not_built.hpp"
+#include "properties/standard_state.hpp"
+#include "test_support.hpp"
+
+using namespace thermocore;
+
+namespace {
+
+constexpr double kT = 1200.0;
+
+class PhaseActivity : public ::testing::Test {
+protected:
+    int32_t p = 0;  // a solution phase of at least two constituents
+
+    void SetUp() override {
+        if (test_support::load_datafile("WAuArO-1.dat") != 0) GTEST_SKIP() << "data-file WAuArO-1.dat not readable";
+        CURRENT_TEMPERATURE = EVAL_TEMPERATURE = kT;
+        CURRENT_PRESSURE = EVAL_PRESSURE = 1.0;
+        CURRENT_RT = GAS_CONSTANT * kT;
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) IONIC_STOICHIOMETRY_SCALE(q) = 1.0;
+        EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+        for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES && p == 0; ++q) {
+            if (PHASE_END(q) > PHASE_FIRST(q)) p = q;
+        }
+        if (p == 0) GTEST_SKIP() << "no solution phase of two constituents";
+        NUM_MINIMISER_COMPONENTS = NUM_ELEMENTS;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+            for (int32_t j = 1; j <= NUM_ELEMENTS; ++j) MINIMISER_STOICHIOMETRY(i, j) = MODEL_STOICHIOMETRY(i, j);
+            SPECIES_CALC_STATUS(i) = 6;
+            SORTED_ORDER(i) = i <= NUM_SOLUTION_CONSTITUENTS ? 7 : SPECIES_PURE_PHASE(i);
+            SORT_INDEX(i) = i;
+            SPECIES_AMOUNT(i) = 0.0;
+            ESTIMATED_AMOUNT(i) = 1.0;
+        }
+        // Potentials at which each constituent's pure activity is of order
+        // one: pi chosen so that pi.a_i - G0_i = c_i for the constituents
+        // made of one element.
+        for (int32_t j = 1; j <= NUM_ELEMENTS; ++j) ELEMENT_POTENTIAL(j) = 0.0;
+        int32_t k = 0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            int32_t only = 0, count = 0;
+            for (int32_t j = 1; j <= NUM_ELEMENTS; ++j) {
+                if (MINIMISER_STOICHIOMETRY(i, j) != 0.0) {
+                    ++count;
+                    only = j;
+                }
+            }
+            if (count != 1) GTEST_SKIP() << "constituent " << i << " is not made of one element";
+            ELEMENT_POTENTIAL(only) = (STANDARD_G(i) + 0.3 + 0.2 * k++) / MINIMISER_STOICHIOMETRY(i, only);
+        }
+        PHASE_COPY_COUNT(p) = 0;
+        TARGET_KIND = 0;
+        TARGET_INDEX = 0;
+    }
+
+    // Sum x_i exp(pi.a_i - mu_i) at the phase's current fractions, and the
+    // largest relative spread of exp(pi.a_i - mu_i) over the present
+    // constituents (0 at the composition of largest activity).
+    double definition(double& spread) {
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        double a = 0.0, lo = 1e300, hi = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            if (!(MOLE_FRACTION(i) > 0.0)) continue;
+            double s = -CHEMICAL_POTENTIAL(i);
+            for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+            const double e = std::exp(s);
+            a += MOLE_FRACTION(i) * e;
+            lo = std::min(lo, e);
+            hi = std::max(hi, e);
+        }
+        spread = hi / lo - 1.0;
+        return a;
+    }
+};
+
+TEST_F(PhaseActivity, ActivitySearchMeetsTheDefinition) {
+    ASSEMBLAGE_LIST(1) = p;
+    try {
+        COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+    } catch (const NotBuilt& e) {
+        GTEST_SKIP() << e.what();
+    }
+    const double a = PHASE_ACTIVITY(p);
+    ASSERT_GT(a, 1.0);
+    EXPECT_NEAR(PHASE_LOG_ACTIVITY(p), std::log(a), 1e-12);
+    double sum = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) sum += MOLE_FRACTION(i);
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    double spread = 0.0;
+    EXPECT_NEAR(definition(spread), a, 1e-6 * a);
+    EXPECT_LT(spread, 1e-6);
+}
+
+TEST_F(PhaseActivity, CompositionSearchOfTheStabilityTestAgrees) {
+    // The phase as the only candidate (group B) of an empty assemblage that
+    // determines every component.
+    NUM_ASSEMBLAGE = 0;
+    NUM_COMPONENT_ROWS = NUM_MINIMISER_COMPONENTS;
+    LAST_UNKNOWN_INDEX = NUM_MINIMISER_COMPONENTS;
+    FIRST_SOLUTION_ROW = NUM_MINIMISER_COMPONENTS + 1;
+    ASSEMBLAGE_LIST(1) = p;
+    CANDIDATE_FIRST_POSITION = 1;
+    CANDIDATE_GROUP_A_END = 0;
+    CANDIDATE_GROUP_B_END = CANDIDATE_GROUP_C_END = 1;
+    PURE_PSEUDO_PHASE = NUM_SOLUTION_PHASES;  // no stoichiometric competitor
+    CALCULATION_STATE = 1;
+    CONVERGENCE_COUNT = 5;
+    double potentials[MAX_COMPONENTS + 1];
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) potentials[j] = ELEMENT_POTENTIAL(j);
+    try {
+        TEST_ASSEMBLAGE_CONVERGENCE();
+    } catch (const NotBuilt& e) {
+        GTEST_SKIP() << e.what();
+    }
+    const double a = PHASE_ACTIVITY(p);
+    ASSERT_GT(a, 1.0);
+    EXPECT_NEAR(PHASE_LOG_ACTIVITY(p), std::log(a), 1e-12);
+    EXPECT_EQ(STEP_CONTROL.STEP_SELECTED, p);
+    EXPECT_EQ(CONVERGENCE_COUNT, 5);
+    EXPECT_EQ(PHASE_AMOUNT(p), 0.0);
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) {
+        EXPECT_EQ(ELEMENT_POTENTIAL(j), potentials[j]) << "component " << j << " moved";
+    }
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        EXPECT_EQ(SPECIES_AMOUNT(i), 0.0);
+        // The fractions are those of the last evaluation, one step (of
+        // relative size below 1e-7) behind the amounts.
+        EXPECT_NEAR(MOLE_FRACTION(i), CONSTITUENT_ACTIVITY(i) / a, 1e-7 * MOLE_FRACTION(i));
+    }
+    double spread = 0.0;
+    EXPECT_NEAR(definition(spread), a, 1e-5 * a);
+    EXPECT_LT(spread, 1e-5);
+}
+
+TEST_F(PhaseActivity, OneSignedUndeterminedComponentFailsTheSearchThenCountsAsAbsent) {
+    // The element of the phase's last constituent becomes the last component
+    // and is left undetermined by an assemblage of the other components; the
+    // candidate carries it with one sign only, so its search fails and its
+    // activity is taken at the bounded potentials, where that component
+    // (bounded by nothing) is absent.
+    const int32_t M = NUM_MINIMISER_COMPONENTS, last = PHASE_END(p);
+    int32_t e = 0;
+    for (int32_t j = 1; j <= M; ++j) {
+        if (MINIMISER_STOICHIOMETRY(last, j) != 0.0) e = j;
+    }
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) std::swap(MINIMISER_STOICHIOMETRY(i, e), MINIMISER_STOICHIOMETRY(i, M));
+    std::swap(ELEMENT_POTENTIAL(e), ELEMENT_POTENTIAL(M));
+    for (int32_t i = NUM_SOLUTION_CONSTITUENTS + 1; i <= NUM_SPECIES; ++i) SPECIES_CALC_STATUS(i) = 5;
+    NUM_ASSEMBLAGE = 0;
+    NUM_FIXED_POTENTIALS = 0;
+    NUM_COMPONENT_ROWS = M - 1;
+    FIRST_SOLUTION_ROW = LAST_UNKNOWN_INDEX = M;
+    ELEMENT_POTENTIAL(M) = 0.7;  // a phase variable of the assemblage
+    ASSEMBLAGE_LIST(1) = p;
+    CANDIDATE_FIRST_POSITION = 1;
+    CANDIDATE_GROUP_A_END = 0;
+    CANDIDATE_GROUP_B_END = CANDIDATE_GROUP_C_END = 1;
+    CALCULATION_STATE = 1;
+    try {
+        TEST_ASSEMBLAGE_CONVERGENCE();
+    } catch (const NotBuilt& ex) {
+        GTEST_SKIP() << ex.what();
+    }
+    EXPECT_EQ(ELEMENT_POTENTIAL(M), 1e-75);
+    EXPECT_EQ(FIRST_FREE_COMPONENT, 1);
+    EXPECT_EQ(LAST_UNKNOWN_INDEX, M);
+    EXPECT_EQ(MOLE_FRACTION(last), 0.0);
+    const double a = PHASE_ACTIVITY(p);
+    ASSERT_GT(a, 1.0);
+    EXPECT_NEAR(PHASE_LOG_ACTIVITY(p), std::log(a), 1e-12);
+    EXPECT_EQ(STEP_CONTROL.STEP_SELECTED, p);
+    double spread = 0.0;
+    EXPECT_NEAR(definition(spread), a, 1e-6 * a);
+    EXPECT_LT(spread, 1e-6);
+}
+
+}  // namespace

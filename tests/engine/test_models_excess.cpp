@@ -1,0 +1,242 @@
+// Excess part of the chemical potentials: the term kernels against their
+// formulas, and whole phases set by hand against finite differences of n G.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "engine_state.hpp"
+#include "models/composition_limit.hpp"
+#include "models/excess.hpp"
+#include "models/term_kernels.hpp"
+#include "not_built.hpp"
+#include "thermocore.h"
+
+using namespace thermocore;
+
+namespace {
+
+// A fresh data area with one solution phase (phase 1) of n constituents.
+void set_phase(const char* code, int n) {
+    int32_t err = 0;
+    TQAHS(&err);
+    MODEL_CODE(1) = code;
+    PHASE_FIRST(1) = 1;
+    PHASE_OFFSET(1) = 0;
+    PHASE_LAST_BASIC(1) = PHASE_LAST(1) = PHASE_END(1) = n;
+    PHASE_NPCON(1) = PHASE_CONSTITUENT_COUNT(1) = n;
+    for (int c = 1; c <= 5; ++c) PHASE_FLAGS(1, c) = 0;
+    AVERAGING_FLAG(1) = 0;
+    EXCESS_FIRST(1) = 1;
+    EXCESS_LAST(1) = 0;
+    ELECTRON_REFERENCE(1) = 0;
+    for (int i = 1; i <= n; ++i) {
+        SPECIES_MODEL_FLAGS(i) = -1;
+        CONSTITUENT_CHARGE(i) = 1.0;
+        SUBLATTICE_INDEX(i, 1) = 1;
+    }
+    TERNARY_FIRST(1) = 1;
+    TERNARY_LAST(1) = 0;
+}
+
+// Appends a term of the given kind, indices and coefficient values.
+int add_term(int kind, std::vector<int> indices, std::vector<double> values) {
+    const int t = EXCESS_LAST(1) + 1;
+    EXCESS_TERM_CODE(t) = kind;
+    for (int c = 1; c <= 8; ++c) EXCESS_TERM_INDICES(t, c) = c <= int(indices.size()) ? indices[c - 1] : 0;
+    EXCESS_TERM_ROWS(t) = int(values.size());
+    for (std::size_t m = 0; m < values.size(); ++m) EXCESS_TERM_VALUE(t + int(m)) = values[m];
+    EXCESS_LAST(1) = t + int(values.size()) - 1;
+    return t;
+}
+
+// mu_i = d(n G)/d n_i at the composition x, by central differences.
+std::vector<double> numeric_potentials(const std::vector<double>& x, const std::function<double(const std::vector<double>&)>& G) {
+    const double h = 1e-6;
+    std::vector<double> mu(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        auto at = [&](double d) {
+            std::vector<double> n = x;
+            n[i] += d;
+            double total = 0.0;
+            for (double v : n) total += v;
+            std::vector<double> y(n.size());
+            for (std::size_t k = 0; k < n.size(); ++k) y[k] = n[k] / total;
+            return total * G(y);
+        };
+        mu[i] = (at(h) - at(-h)) / (2 * h);
+    }
+    return mu;
+}
+
+std::vector<double> excess_potentials(const std::vector<double>& x, int mode = 3) {
+    for (std::size_t i = 0; i < x.size(); ++i) MOLE_FRACTION(int(i) + 1) = x[i];
+    COMPUTE_EXCESS_GIBBS(1, mode);
+    std::vector<double> mu(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) mu[i] = CHEMICAL_POTENTIAL(int(i) + 1);
+    return mu;
+}
+
+#define SKIP_IF_NOT_BUILT(stmt)                                          \
+    try {                                                                \
+        stmt;                                                            \
+    } catch (const NotBuilt& e) {                                        \
+        GTEST_SKIP() << e.what();                                        \
+    }
+
+}  // namespace
+
+TEST(TermKernels, RedlichKisterSeriesAndDerivatives) {
+    int32_t err = 0;
+    TQAHS(&err);
+    const double L[] = {1.5, -0.7, 0.3, 0.2};
+    for (int m = 0; m < 4; ++m) EXCESS_TERM_VALUE(11 + m) = L[m];
+    struct Case { double xi, xj; int count; };
+    for (const Case c : {Case{0.3, 0.5, 4}, Case{0.4, 0.4, 4}, Case{0.2, 0.7, 1}, Case{0.6, 0.1, 2}}) {
+        auto value = [&](double xi, double xj) {
+            double S = 0.0;
+            for (int m = 0; m < c.count; ++m) S += L[m] * std::pow(xi - xj, m);
+            return xi * xj * S;
+        };
+        INTERACTION_TERM.TERM_FIRST_COEFF = 11;
+        INTERACTION_TERM.TERM_COUNT = c.count;
+        ADD_REDLICH_KISTER_BINARY(c.xi, c.xj, EXCESS_TERM_VALUE.based());
+        const double h = 1e-7;
+        EXPECT_NEAR(INTERACTION_TERM.TERM_VALUE, value(c.xi, c.xj), 1e-14);
+        EXPECT_NEAR(INTERACTION_TERM.TERM_DX(1), (value(c.xi + h, c.xj) - value(c.xi - h, c.xj)) / (2 * h), 1e-7);
+        EXPECT_NEAR(INTERACTION_TERM.TERM_DX(2), (value(c.xi, c.xj + h) - value(c.xi, c.xj - h)) / (2 * h), 1e-7);
+    }
+}
+
+TEST(TermKernels, MuggianuAndProductTerms) {
+    auto mug = [](double a, double b, double c) {
+        const double L[] = {2.0, -1.0, 0.5};
+        const double r = (1 - a - b - c) / 3;
+        return a * b * c * (L[0] * (a + r) + L[1] * (b + r) + L[2] * (c + r));
+    };
+    const double x[] = {0.2, 0.3, 0.1}, h = 1e-7;
+    ADD_TERNARY_MUGGIANU_TERM(x[0], x[1], x[2], 2.0, -1.0, 0.5);
+    EXPECT_NEAR(INTERACTION_TERM.TERM_VALUE, mug(x[0], x[1], x[2]), 1e-15);
+    EXPECT_NEAR(INTERACTION_TERM.TERM_DX(1), (mug(x[0] + h, x[1], x[2]) - mug(x[0] - h, x[1], x[2])) / (2 * h), 1e-8);
+    EXPECT_NEAR(INTERACTION_TERM.TERM_DX(2), (mug(x[0], x[1] + h, x[2]) - mug(x[0], x[1] - h, x[2])) / (2 * h), 1e-8);
+    EXPECT_NEAR(INTERACTION_TERM.TERM_DX(3), (mug(x[0], x[1], x[2] + h) - mug(x[0], x[1], x[2] - h)) / (2 * h), 1e-8);
+
+    ADD_TERNARY_PRODUCT_TERM(0.1, 0.2, 0.3, 0.4, 3.0);
+    EXPECT_DOUBLE_EQ(INTERACTION_TERM.TERM_VALUE, 3.0 * 0.1 * 0.2 * 0.3 * 0.4);
+    EXPECT_DOUBLE_EQ(INTERACTION_TERM.TERM_DCOEFF, 3.0 * 0.1 * 0.2 * 0.3);
+    EXPECT_DOUBLE_EQ(INTERACTION_TERM.TERM_DX(1), 3.0 * 0.2 * 0.3 * 0.4);
+}
+
+// A ternary RKMP phase: two binary series and a ternary term.
+TEST(ExcessModels, RedlichKisterMuggianuPotentialsAreDerivativesOfNG) {
+    set_phase(" RKMP ", 3);
+    PHASE_FLAGS(1, 1) = -2;
+    add_term(2, {1, 2, 3}, {1.2, -0.8, 0.4});
+    add_term(2, {2, 3, 1}, {-2.0});
+    add_term(3, {1, 2, 3, 1}, {3.0, 1.0, -2.0});
+    auto G = [](const std::vector<double>& x) {
+        const double d = x[0] - x[1], r = (1 - x[0] - x[1] - x[2]) / 3;
+        return x[0] * x[1] * (1.2 - 0.8 * d + 0.4 * d * d) - 2.0 * x[1] * x[2] +
+               x[0] * x[1] * x[2] * (3.0 * (x[0] + r) + 1.0 * (x[1] + r) - 2.0 * (x[2] + r));
+    };
+    const std::vector<double> x = {0.25, 0.45, 0.30};
+    std::vector<double> mu;
+    SKIP_IF_NOT_BUILT(mu = excess_potentials(x));
+    EXPECT_NEAR(EXCESS_INTEGRAL, G(x), 1e-14);
+    const auto expected = numeric_potentials(x, G);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(mu[i], expected[i], 1e-7) << "constituent " << i + 1;
+}
+
+TEST(ExcessModels, RedlichKisterTermWithZeroFractionIsSkipped) {
+    set_phase(" RKMP ", 3);
+    add_term(2, {1, 2, 2}, {5.0, 1.0});
+    add_term(2, {2, 3, 1}, {2.0});
+    std::vector<double> mu;
+    SKIP_IF_NOT_BUILT(mu = excess_potentials({0.0, 0.5, 0.5}));
+    EXPECT_NEAR(EXCESS_INTEGRAL, 0.5, 1e-15);
+    EXPECT_NEAR(mu[1], 2.0 * 0.25, 1e-14);  // L x_3^2
+    EXPECT_NEAR(mu[2], 2.0 * 0.25, 1e-14);
+}
+
+// Kohler (equal classes: third constituents excluded) and Toop (constituent 3
+// grouped with constituent 1 by its class) extrapolation of a binary term.
+TEST(ExcessModels, KohlerToopPotentialsAreDerivativesOfNG) {
+    struct Case { int class3; const char* name; };
+    for (const Case c : {Case{1, "Kohler"}, Case{2, "Toop"}}) {
+        set_phase(" QKTO ", 3);
+        SUBLATTICE_INDEX(1, 1) = c.class3 == 2 ? 2 : 1;
+        SUBLATTICE_INDEX(2, 1) = 1;
+        SUBLATTICE_INDEX(3, 1) = c.class3;
+        add_term(2, {1, 2, 2, 1}, {1.7});  // L x1 x2 xi1^(2-1) xi2^(1-1)
+        const double L = 1.7;
+        auto G = [&](const std::vector<double>& x) {
+            const double X1 = x[0] + (c.class3 == 2 ? x[2] : 0.0), X2 = x[1];
+            const double W = x[0] + x[1] + (c.class3 == 2 ? x[2] : 0.0);
+            const double xi1 = 0.5 + (X1 - X2) / (2 * W);
+            return L * x[0] * x[1] * xi1;
+        };
+        const std::vector<double> x = {0.3, 0.5, 0.2};
+        std::vector<double> mu;
+        SKIP_IF_NOT_BUILT(mu = excess_potentials(x));
+        EXPECT_NEAR(EXCESS_INTEGRAL, G(x), 1e-14) << c.name;
+        const auto expected = numeric_potentials(x, G);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(mu[i], expected[i], 1e-7) << c.name << " constituent " << i + 1;
+    }
+}
+
+TEST(ExcessModels, WagnerPolynomialTerms) {
+    set_phase(" WAGN ", 2);
+    add_term(1, {1}, {0.7});
+    add_term(3, {2, 2, 2}, {1.5});  // (1/3) L x2^3
+    std::vector<double> mu;
+    SKIP_IF_NOT_BUILT(mu = excess_potentials({0.4, 0.6}));
+    const double R = 2.0 / 3.0 * 1.5 * 0.216;
+    EXPECT_NEAR(mu[0], 0.7 - R, 1e-14);
+    EXPECT_NEAR(mu[1], 1.5 * 0.36 - R, 1e-14);
+}
+
+TEST(ExcessModels, VirialGasPotentials) {
+    set_phase(" IDVD ", 2);
+    NUM_GAS_CONSTITUENTS = 2;
+    GAS_CORRECTION(1) = 0.1;
+    GAS_CORRECTION(2) = -0.2;
+    GAS_CORRECTION(3) = 0.05;  // pair (1,2)
+    VOLUME_CONDITION = 0.0;
+    auto G = [](const std::vector<double>& x) {
+        return 0.1 * x[0] * x[0] - 0.2 * x[1] * x[1] + 2 * 0.05 * x[0] * x[1];
+    };
+    const std::vector<double> x = {0.3, 0.7};
+    std::vector<double> mu;
+    SKIP_IF_NOT_BUILT(mu = excess_potentials(x));
+    // mu_i = 2 sum_j b_ij x_j - sum b_jk x_j x_k = d(nG)/dn_i
+    const auto expected = numeric_potentials(x, G);
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(mu[i], expected[i], 1e-8);
+    EXPECT_NEAR(CONSTITUENT_CHARGE(1), 0.3 * 0.1, 1e-15);
+}
+
+TEST(CompositionLimit, LowerLimitTermValues) {
+    set_phase(" RKMP ", 2);
+    AVERAGING_FLAG(1) = -1;
+    NAME_LINE_VALUE_1(1) = -0.1;
+    NAME_LINE_VALUE_RT(1) = 2.0;
+    NAME_LINE_VALUE_1(2) = 1.0;
+    NAME_LINE_VALUE_RT(2) = 0.0;
+    CURRENT_TEMPERATURE = EVAL_TEMPERATURE = 1000.0;
+    std::vector<double> mu;
+    SKIP_IF_NOT_BUILT(mu = excess_potentials({0.05, 0.95}));
+    const double S = 2.0 * (1 - std::log(2.0) - 0.25);
+    EXPECT_NEAR(EXCESS_INTEGRAL, S, 1e-12);
+    const double P1 = 2 * 10 * 2.0 * (1 - std::log(2.0) - 0.5);
+    EXPECT_NEAR(P1, -3.862944 * 2.0, 1e-6);
+    EXPECT_NEAR(mu[0], P1 + S - 0.05 * P1, 1e-12);
+    EXPECT_NEAR(mu[1], S - 0.05 * P1, 1e-12);
+    EXPECT_EQ(COMPOSITION_LIMIT_MARK(1), -1);
+    // At the limit the term vanishes, and an evaluation at another temperature
+    // keeps the marks.
+    CURRENT_TEMPERATURE = 900.0;
+    SKIP_IF_NOT_BUILT(mu = excess_potentials({0.1, 0.9}));
+    EXPECT_NEAR(EXCESS_INTEGRAL, 0.0, 1e-15);
+    EXPECT_EQ(mu[0], 0.0);
+    EXPECT_EQ(COMPOSITION_LIMIT_MARK(1), -1);
+}
