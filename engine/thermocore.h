@@ -59,9 +59,45 @@ TQ_EXPORT void TQSTCA(const char* IDENTS, int64_t IDENTS_len, int32_t* INDEXP, i
 TQ_EXPORT void TQSTEC(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, double* VAL,
                       int32_t* ERR);
 TQ_EXPORT void TQSTRM(const char* IDENTS, int64_t IDENTS_len, int32_t* ERR);
+/* Property CP, H, S, G or V of one stream at its own T and P, current units. */
+TQ_EXPORT void TQSTXP(const char* IDENTS, int64_t IDENTS_len, const char* OPTION, int64_t OPTION_len,
+                      double* VAL, int32_t* ERR);
+
+/* Calculations: OPTION names the target or map variable, VALS holds two
+   doubles; TQMAP and TQMAPL return ICONT = minus the calculation state. */
+TQ_EXPORT void TQCE(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS,
+                    int32_t* ERR);
+TQ_EXPORT void TQCEL(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS,
+                     int32_t* ERR);
+TQ_EXPORT void TQCEN(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS,
+                     int32_t* ERR);
+TQ_EXPORT void TQCENL(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS,
+                      int32_t* ERR);
+TQ_EXPORT void TQMAP(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS,
+                     int32_t* ICONT, int32_t* ERR);
+TQ_EXPORT void TQMAPL(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS,
+                      int32_t* ICONT, int32_t* ERR);
+
+/* Saved start estimates: the equilibrium amounts kept under a name. */
+TQ_EXPORT void TQYSAV(const char* NAME, int64_t NAME_len, int32_t* ERR);
+TQ_EXPORT void TQYGET(const char* NAME, int64_t NAME_len, int32_t* ERR);
 
 /* Limits of the target variables, in bar, dm3 and K. */
 TQ_EXPORT void TQCLIM(const char* OPTION, int64_t OPTION_len, double* VAL, int32_t* ERR);
+
+/* Results: TQGETR reads a calculated result selected by option and two
+   indices into VALS; TQGTLC a site fraction, TQBOND a pair or quadruplet
+   fraction, TQGDPC a standard-state property of one constituent. */
+TQ_EXPORT void TQGETR(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXX,
+                      double* VALS, int32_t* ERR);
+TQ_EXPORT void TQGTLC(int32_t* INDEXP, int32_t* INDEXS, int32_t* INDEXC, double* VALUE, int32_t* ERR);
+TQ_EXPORT void TQBOND(int32_t* INDEXP, int32_t* I1, int32_t* I2, int32_t* I3, int32_t* I4, double* VALUE,
+                      int32_t* ERR);
+TQ_EXPORT void TQGDPC(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC,
+                      double* VALUE, int32_t* ERR);
+
+/* Settings listing on the LIST unit. */
+TQ_EXPORT void TQSHOW(int32_t* ERR);
 
 /* Array sizes. */
 TQ_EXPORT void TQSIZE(int32_t* NA, int32_t* NB, int32_t* NC, int32_t* ND, int32_t* NE, int32_t* NF,

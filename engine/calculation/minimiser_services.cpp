@@ -4,9 +4,9 @@
 #include <string>
 
 #include "calculation/calculation.hpp"
+#include "calculation/listings.hpp"
 #include "minimiser/minimiser.hpp"
 #include "models/phase_evaluation.hpp"
-#include "not_built.hpp"
 #include "unitio/unitio.hpp"
 
 namespace thermocore {
@@ -182,8 +182,40 @@ void MARK_ABSENT_COMPONENTS(int32_t mode) {
     }
 }
 
+namespace {
+
+// Curie or Neel temperature (in the temperature unit) and the average
+// magnetic moment of solution phase p, as its last evaluation left them.
+void write_magnetic_lines(int32_t p, int32_t unit) {
+    if (p > MAX_SOLUTION_PHASES) return;
+    const double tc = PHASE_TC(p);
+    const double beta = PHASE_BETA(p);
+    if (tc == 0.0 && beta == 0.0) return;
+    const char letter = UNIT_LABELS.TEMPERATURE_LETTER.at(1);
+    auto in_unit = [letter](double t) {
+        if (letter == 'C') return t - 273.15;
+        if (letter == 'F') return (t - 273.15) * 1.8 + 32.0;
+        return t;
+    };
+    if (tc >= 0.0) {
+        LINE_BUFFER.assign(std::string("    Curie temperature = ") + letter);
+        PUT_FIXED_FIELD(24, in_unit(tc));
+    } else {
+        LINE_BUFFER.assign(std::string("    Neel temperature = ") + letter);
+        PUT_FIXED_FIELD(23, in_unit(-tc));
+    }
+    write_line_buffer(unit);
+    LINE_BUFFER.assign("    Average magnetic moment/atom =");
+    PUT_REAL_FIELD(1, 35, beta, unit);
+}
+
+}  // namespace
+
 void WRITE_PHASE_NOTES(int32_t selector, int32_t unit) {
-    if (selector > 1) not_built("WRITE_PHASE_NOTES magnetic lines (PUT_FIXED_FIELD)");
+    if (selector > 1) {
+        write_magnetic_lines(selector, unit);
+        return;
+    }
     const bool notes = selector == 1;
     auto name_of = [](int32_t q) {
         return std::string(PHASE_NAMES(q).view().substr(0, static_cast<std::size_t>(PHASE_NAME_LENGTH(q))));

@@ -1,10 +1,213 @@
-// Property evaluation of phase constituents by finite differences.
-#include "calculation/calculation.hpp"
+// Property evaluation of phase constituents by finite differences of their
+// chemical potentials: Cp, H, S, G from four trial temperatures around the
+// current one, V from two trial pressures. Nothing is allocated and nothing
+// is reported.
+#include <algorithm>
+#include <cmath>
+#include <string_view>
 
-#include "not_built.hpp"
+#include "calculation/calculation.hpp"
+#include "calculation/evaluation.hpp"
+#include "frame/elimination.hpp"
+#include "minimiser/step_helpers.hpp"
+#include "models/models.hpp"
+#include "models/phase_evaluation.hpp"
+#include "properties/standard_state.hpp"
 
 namespace thermocore {
 
-void EVALUATE_PHASE_PROPERTIES(int32_t, int32_t, int32_t, int32_t) { not_built("EVALUATE_PHASE_PROPERTIES"); }
+FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_LIST_PHASE;
+FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_LIST_DERIVED_FIRST;
+
+namespace {
+
+// Potentials at the lower trial pressure, kept until the upper one is known.
+FArray1<double, 1, NSP> low_pressure_potential;
+
+bool solution_phase(int32_t p) { return p >= 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES; }
+
+bool code_is(int32_t p, std::string_view code) { return solution_phase(p) && MODEL_CODE(p).view() == code; }
+
+bool code_begins(int32_t p, std::string_view head) {
+    return solution_phase(p) && MODEL_CODE(p).view().substr(0, head.size()) == head;
+}
+
+// First species of an entry whose volume comes from pressure differences:
+// behind the real-gas species of an IDBS phase, else the entry's first.
+int32_t derived_first(int32_t p, int32_t first) {
+    if (code_is(p, " IDBS ") && first <= PHASE_LAST_BASIC(p)) return PHASE_LAST_BASIC(p) + 1;
+    return first;
+}
+
+void set_entry(int32_t k, int32_t first, int32_t last, int32_t p) {
+    EVAL_RANGE_FIRST(k) = first;
+    EVAL_RANGE_LAST(k) = last;
+    EVAL_LIST_PHASE(k) = p;
+    EVAL_LIST_DERIVED_FIRST(k) = derived_first(p, first);
+}
+
+}  // namespace
+
+void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_t level) {
+    // 1. The evaluation list; n entries get properties (solution phases only
+    //    in mode 3, whose stoichiometric entries are only evaluated).
+    int32_t n = 1;
+    if (mode < 3) {
+        EVAL_RANGE_COUNT = 1;
+        set_entry(1, first, last, first >= 1 && first <= NSP ? SPECIES_PHASE(first) : 0);
+    } else {
+        if (NUM_ASSEMBLAGE == 0) return;
+        n = std::min<int32_t>(NUM_ASSEMBLAGE, MAX_COMPONENTS);
+        const int32_t count = std::min<int32_t>(NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE, MAX_COMPONENTS);
+        EVAL_RANGE_COUNT = count;
+        for (int32_t k = 1; k <= n; ++k) {
+            const int32_t p = ASSEMBLAGE_LIST(k);
+            set_entry(k, PHASE_FIRST(p), PHASE_END(p), p);
+        }
+        for (int32_t k = n + 1; k <= count; ++k) {
+            const int32_t s = PURE_ASSEMBLAGE_LIST(k - NUM_ASSEMBLAGE);
+            set_entry(k, s, s, SPECIES_PHASE(s));
+        }
+    }
+    EVAL_PHASE = EVAL_LIST_PHASE(1);
+    auto for_each_species = [n](auto f) {
+        for (int32_t k = 1; k <= n; ++k)
+            for (int32_t i = EVAL_RANGE_FIRST(k); i <= EVAL_RANGE_LAST(k); ++i) f(i);
+    };
+
+    // 2. Reference evaluation.
+    EVALUATE_PHASES(mode, -level);
+    const double T0 = CURRENT_TEMPERATURE;
+    const double P0 = CURRENT_PRESSURE;
+
+    // 3. Volume start values: the real-gas volumes of an IDBS phase, else 0.
+    if (mode != 2) {
+        for (int32_t k = 1; k <= n; ++k) {
+            const int32_t p = EVAL_LIST_PHASE(k);
+            if (code_is(p, " IDBS ")) {
+                for (int32_t i = EVAL_RANGE_FIRST(k); i < EVAL_LIST_DERIVED_FIRST(k); ++i)
+                    SPECIES_PROPERTY(i, 5) = GAS_SPECIES_VOLUME_TERM(i);
+            } else {
+                for (int32_t i = EVAL_RANGE_FIRST(k); i <= EVAL_RANGE_LAST(k); ++i) SPECIES_PROPERTY(i, 5) = 0.0;
+            }
+        }
+    }
+
+    if (mode != 1) {
+        // 4. Temperature derivatives from T0 -/+ 0.1 K and T0 -/+ 0.2 K:
+        //    Cp/RT0 = -(2 g' + T0 g''), H/RT0 = -T0 g', S/RT0 = (H/RT0 - g)/T0.
+        for_each_species([T0](int32_t i) {
+            const double g = CHEMICAL_POTENTIAL(i);
+            SPECIES_PROPERTY(i, 1) = 50.0 * T0 * g;
+            SPECIES_PROPERTY(i, 2) = g;
+            SPECIES_PROPERTY(i, 4) = g;
+        });
+        const double rt = CURRENT_RT;
+        for (const double d : {-0.2, 0.2}) {
+            const double a = -(T0 + 0.5 * d) / d;
+            const double b = (T0 + 0.5 * d) / (T0 * d);
+            CURRENT_TEMPERATURE = T0 + 0.5 * d;
+            EVALUATE_PHASES(mode, level);
+            for_each_species([a, b](int32_t i) {
+                SPECIES_PROPERTY(i, 1) += b * CHEMICAL_POTENTIAL(i);
+                SPECIES_PROPERTY(i, 2) += a * CHEMICAL_POTENTIAL(i);
+            });
+            CURRENT_TEMPERATURE = T0 + d;
+            EVALUATE_PHASES(mode, level);
+            for_each_species([a, b, d](int32_t i) { SPECIES_PROPERTY(i, 1) += (a / d - b) * CHEMICAL_POTENTIAL(i); });
+        }
+        for_each_species([T0](int32_t i) {
+            if (std::fabs(SPECIES_PROPERTY(i, 1)) < 1e-6) SPECIES_PROPERTY(i, 1) = 0.0;
+            if (std::fabs(SPECIES_PROPERTY(i, 2)) < 1e-6) SPECIES_PROPERTY(i, 2) = 0.0;
+            SPECIES_PROPERTY(i, 3) = (SPECIES_PROPERTY(i, 2) - SPECIES_PROPERTY(i, 4)) / T0;
+        });
+        CURRENT_RT = rt;
+        CURRENT_TEMPERATURE = T0;
+
+        // 5. Magnetic part of a standard-state evaluation. Constituents behind
+        //    the basic ones carry it in their standard Gibbs energy already.
+        const int32_t p = EVAL_LIST_PHASE(1);
+        if (level == 0 && p >= 1 && p <= NPH && MODEL_CODE(p).at(6) == 'M') {
+            int32_t upto = EVAL_RANGE_LAST(1);
+            if (solution_phase(p)) upto = std::min(upto, PHASE_LAST_BASIC(p));
+            for (int32_t i = EVAL_RANGE_FIRST(1); i <= upto; ++i) {
+                ADD_MAGNETIC_CONTRIBUTION(p, -i);
+                for (int32_t c = 1; c <= 4; ++c) SPECIES_PROPERTY(i, c) += PHASE_PROPERTY_WORK(c);
+            }
+        }
+        if (mode == 2) return;
+    }
+
+    // 6. Pressure derivative, one entry at a time in entry 1.
+    EVAL_RANGE_COUNT = 1;
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t p = EVAL_LIST_PHASE(k);
+        const bool idbs = code_is(p, " IDBS ");
+        if (idbs && EVAL_RANGE_LAST(k) <= PHASE_LAST_BASIC(p)) continue;
+        if (k > 1) set_entry(1, EVAL_RANGE_FIRST(k), EVAL_RANGE_LAST(k), p);
+        EVAL_PHASE = p;
+        const int32_t from = EVAL_LIST_DERIVED_FIRST(1);
+        const int32_t to = EVAL_RANGE_LAST(1);
+        const double dp = (idbs || p == 1) ? 0.001 * P0 : PRESSURE_STEP(P0);
+        CURRENT_PRESSURE = P0 - dp;
+        EVALUATE_PHASES(2, level);
+        for (int32_t i = from; i <= to; ++i) low_pressure_potential(i) = CHEMICAL_POTENTIAL(i);
+        CURRENT_PRESSURE = P0 + dp;
+        EVALUATE_PHASES(2, level);
+        for (int32_t i = from; i <= to; ++i) {
+            const double low = low_pressure_potential(i);
+            double delta = CHEMICAL_POTENTIAL(i) - low;
+            if (std::fabs(low) > 1e13 * std::fabs(delta)) delta = 0.0;
+            CHEMICAL_POTENTIAL(i) = delta;
+            // 0.01 turns J/bar into dm3.
+            SPECIES_PROPERTY(i, 5) = delta * 0.01 / (2.0 * dp);
+        }
+        CURRENT_PRESSURE = P0;
+    }
+}
+
+void REEVALUATE_SWAPPED_PHASE(int32_t p) {
+    const int32_t first = PHASE_FIRST(p);
+    const int32_t end = PHASE_END(p);
+    const int32_t last = PHASE_LAST(p);
+    const int32_t basic = PHASE_LAST_BASIC(p);
+    // 1. Constituent volumes at the minimiser's own composition.
+    for (int32_t i = first; i <= end; ++i) std::swap(MOLE_FRACTION(i), SAVED_MOLE_FRACTION(i));
+    EVALUATE_PHASE_PROPERTIES(1, first, end, 3);
+    for (int32_t i = first; i <= end; ++i) std::swap(MOLE_FRACTION(i), SAVED_MOLE_FRACTION(i));
+
+    // 2. Volumes per reported formula unit, by model.
+    if (PHASE_FLAGS(p, 1) == 1) {
+        for (int32_t i = first; i <= basic; ++i) SPECIES_PROPERTY(i, 5) /= SITE_SUM_INVERSE(p);
+    } else if (code_is(p, " SUBS ")) {
+        // Element volumes that reproduce the end-member volumes, then the
+        // volumes of the sublattice constituents from them.
+        const int32_t ne = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
+        const int32_t rows = last - PHASE_OFFSET(p);
+        for (int32_t i = first; i <= last; ++i) {
+            const int32_t j = i - PHASE_OFFSET(p);
+            WORK_MATRIX(j, 0) = SPECIES_PROPERTY(i, 5);
+            for (int32_t e = 1; e <= ne; ++e) WORK_MATRIX(j, e) = MODEL_STOICHIOMETRY(i, e);
+        }
+        if (rows >= 1 && ne >= 1) {
+            ELIMINATE_FULL_PIVOT(1, rows, ne);
+            for (int32_t i = first; i <= last; ++i) {
+                double v = 0.0;
+                for (int32_t e = 1; e <= ne; ++e) v += STOICHIOMETRY(i, e) * ELEMENT_POTENTIAL(e);
+                SPECIES_PROPERTY(i, 5) = v;
+            }
+        }
+    } else if (code_is(p, " SUBI ")) {
+        for (int32_t i = first; i <= basic; ++i)
+            if (MEMBER_SITE(i, 2) == SUBI_SPECIAL_INDEX(p)) SPECIES_PROPERTY(i, 5) /= IONIC_STOICHIOMETRY_SCALE(p);
+    } else if ((PHASE_FLAGS(p, 3) & 1) != 0 || code_begins(p, " QUSL")) {
+        for (int32_t i = first; i <= basic; ++i) SPECIES_PROPERTY(i, 5) *= CONSTITUENT_CHARGE(i);
+    }
+
+    // 3. Molar volume of the phase at its current fractions.
+    double v = 0.0;
+    for (int32_t i = first; i <= last; ++i) v += MOLE_FRACTION(i) * SPECIES_PROPERTY(i, 5);
+    PHASE_PROPERTY(p, 5) = v;
+}
 
 }  // namespace thermocore

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calculation/calculation.hpp"
+#include "calculation/evaluation.hpp"
 #include "minimiser/minimiser.hpp"
 #include "not_built.hpp"
 #include "test_support.hpp"
@@ -114,12 +115,11 @@ const test_support::Json* listed_species_potential(const test_support::Json& res
     return nullptr;
 }
 
-double integral_gibbs_energy() {
-    double g = 0.0;
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i)
-        if (SPECIES_AMOUNT(i) > 0.0) g += SPECIES_AMOUNT(i) * species_potential(i);
-    return g * GAS_CONSTANT * CURRENT_TEMPERATURE;
-}
+// The Gibbs energy of the system as the evaluation after the minimiser sums
+// it (J). The evaluation re-expresses the amounts of site-scaled and pair
+// phases for the results, so a sum of amounts times the minimiser's
+// potentials no longer describes the equilibrium afterwards.
+double integral_gibbs_energy() { return SYSTEM_PROPERTY(4); }
 
 int32_t phases_present() {
     int32_t present = 0;

@@ -1,0 +1,345 @@
+// The calculation sequence: a plain minimisation (from scratch or from the
+// previous result), a target search, the constant-volume pressure search, or
+// one stage of a one-dimensional phase map, whose stage lives in
+// CALCULATION_STATE from one map call to the next.
+#include <cmath>
+#include <cstdint>
+
+#include "calculation/calculation.hpp"
+#include "calculation/calculation_control.hpp"
+#include "calculation/listings.hpp"
+#include "calculation/targets.hpp"
+#include "minimiser/minimiser.hpp"
+
+namespace thermocore {
+
+// data-area items not yet in engine_state.hpp
+double MAP_START_PRESSURE;
+double MAP_START_VOLUME;
+double MAP_START_TEMPERATURE;
+int32_t MAP_CHANGE_COUNT;
+
+namespace {
+
+constexpr int32_t logical_true = -1;
+
+bool is_true(int32_t v) { return (v & 1) != 0; }
+
+double sign_of(double v) { return v < 0.0 ? -1.0 : 1.0; }
+
+// Running sum that drops to exactly 0 when a term swamps it (cancellation).
+void add_guarded(double& sum, double term) {
+    sum += term;
+    if (std::fabs(term) > 1e13 * std::fabs(sum)) sum = 0.0;
+}
+
+// Restores the target settings changed for the constant-volume search, also
+// when the search stops early.
+struct VolumeSearchScope {
+    int32_t saved_variable = TARGET_VARIABLE;
+    VolumeSearchScope() {
+        CONDITION_SOURCE += 2;
+        TARGET_VARIABLE = 1;
+        TARGET_VALUE = VOLUME_CONDITION;
+        VOLUME_CONDITION = 0.0;
+    }
+    ~VolumeSearchScope() {
+        VOLUME_CONDITION = TARGET_VALUE;
+        CONDITION_SOURCE -= 2;
+        TARGET_VARIABLE = saved_variable;
+    }
+    VolumeSearchScope(const VolumeSearchScope&) = delete;
+    VolumeSearchScope& operator=(const VolumeSearchScope&) = delete;
+};
+
+// Whether the previous result can serve as the estimate: not when a free
+// component switched between absent and present.
+bool previous_result_usable() {
+    for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        double in_result = 0.0;
+        for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE; ++p)
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i)
+                add_guarded(in_result, SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, k));
+        double in_input = 0.0;
+        for (int32_t e = 1; e <= CONDITION_COUNT; ++e)
+            if (INCOMING_KIND(e) < 3)
+                add_guarded(in_input, INCOMING_SEARCH_TRIAL(e) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(e), k));
+        if ((in_result == 0.0) != (in_input == 0.0)) return false;
+    }
+    return true;
+}
+
+// Plain minimisation; the pressure it left (p0).
+double plain_minimisation(int32_t mode) {
+    bool full = true;
+    if (mode == 3 || mode == 4) {
+        if (previous_result_usable()) {
+            PREPARE_AND_MINIMISE(2);
+            full = CALCULATION_STATE > 0;  // a failed continuation falls back to a full run
+        }
+    }
+    if (full) PREPARE_AND_MINIMISE(1);
+    const double p0 = CURRENT_PRESSURE;
+    if (p0 == 0.0) CURRENT_PRESSURE = 1.0;
+    return p0;
+}
+
+// Working values of the entries for this calculation (stage dispatch for s0
+// of 0, above 0 and -1).
+void set_working_values(int32_t s0) {
+    if (s0 == -1) {
+        // Second map call: the map variable goes to its end value.
+        switch (TARGET_VARIABLE) {
+            case 1: CURRENT_PRESSURE = MAP_RANGE(1); break;
+            case 2: VOLUME_CONDITION = MAP_RANGE(1); break;
+            case 3: CURRENT_TEMPERATURE = MAP_RANGE(4); break;
+            case 4:
+                for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
+                    if (INCOMING_AMOUNT(i, 3) != 0.0) INCOMING_SEARCH_TRIAL(i) = INCOMING_AMOUNT(i, 2);
+                break;
+            default: break;
+        }
+    }
+    if (s0 != 0) {
+        if (TARGET_VARIABLE < 4)
+            for (int32_t i = 1; i <= CONDITION_COUNT; ++i) INCOMING_SEARCH_TRIAL(i) = INCOMING_AMOUNT(i, 1);
+        return;
+    }
+    for (int32_t i = 1; i <= CONDITION_COUNT; ++i) INCOMING_SEARCH_TRIAL(i) = INCOMING_AMOUNT(i, 1);
+    if (TARGET_VARIABLE == 4 && TARGET_KIND == 6) {
+        // First call of an amount map: the start moves back against the map
+        // direction by a little, so that a phase appearing at the start is seen.
+        for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
+            const double span = INCOMING_AMOUNT(i, 3);
+            if (span == 0.0) continue;
+            const double v = INCOMING_SEARCH_TRIAL(i);
+            INCOMING_SEARCH_TRIAL(i) = v == 0.0 ? span * 1e-9 : v - sign_of(span) * std::fabs(1e-8 * v);
+        }
+    }
+}
+
+bool phase_sets_differ(const PhaseSet& a, const PhaseSet& b) {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p)
+        if (is_true(a(p)) != is_true(b(p))) return true;
+    return false;
+}
+
+// After the start point (s0 = 0) or the end point of a map.
+void map_bookkeeping(int32_t s0) {
+    if (s0 == 0) {
+        for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) MAP_PRESENT_REFERENCE(p) = PHASE_PRESENT(p);
+        switch (TARGET_VARIABLE) {
+            case 1: MAP_START_PRESSURE = CURRENT_PRESSURE; break;
+            case 2: MAP_START_VOLUME = VOLUME_CONDITION; break;
+            case 3: MAP_START_TEMPERATURE = CURRENT_TEMPERATURE; break;
+            case 4:
+                for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
+                    const double span = INCOMING_AMOUNT(i, 3);
+                    if (span == 0.0) continue;
+                    INCOMING_SEARCH_BASE(i) = INCOMING_SEARCH_TRIAL(i);
+                    // The end moves by as much as the start did.
+                    if (INCOMING_AMOUNT(i, 1) == 0.0)
+                        INCOMING_AMOUNT(i, 2) += INCOMING_SEARCH_TRIAL(i);
+                    else
+                        INCOMING_AMOUNT(i, 2) -= sign_of(span) * std::fabs(1e-8 * INCOMING_AMOUNT(i, 1));
+                }
+                break;
+            default: break;
+        }
+        CALCULATION_STATE = -1;
+        return;
+    }
+    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
+        MAP_PRESENT_LAST(p) = MAP_PRESENT_REFERENCE(p);
+        MAP_PRESENT_REFERENCE(p) = PHASE_PRESENT(p);
+    }
+    CALCULATION_STATE = phase_sets_differ(MAP_PRESENT_LAST, MAP_PRESENT_REFERENCE) ? -2 : 0;
+}
+
+void apply_search_value() { PREPARE_AND_MINIMISE_AT_TARGET(0); }
+
+int32_t count_differences(const PhaseSet& a, const PhaseSet& b) { return COUNT_STATUS_CHANGES(a, b); }
+
+// Set-up of boundary location after the end point (s0 = -2).
+void start_boundary_location() {
+    TARGET_KIND = 7;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
+        MAP_PRESENT_PREVIOUS(p) = MAP_PRESENT_LAST(p);
+        MAP_PHASE_EVENT(p) = 0;
+    }
+    switch (TARGET_VARIABLE) {
+        case 1:
+            MAP_END_VALUE = std::log(CURRENT_PRESSURE);
+            CURRENT_PRESSURE = MAP_START_PRESSURE;
+            MAP_DIRECTION = MAP_RANGE(3) < 1.0 ? -1.0 : 1.0;
+            break;
+        case 2:
+            MAP_END_VALUE = std::log(VOLUME_CONDITION);
+            VOLUME_CONDITION = MAP_START_VOLUME;
+            MAP_DIRECTION = MAP_RANGE(3) < 1.0 ? -1.0 : 1.0;
+            break;
+        case 3:
+            MAP_END_VALUE = CURRENT_TEMPERATURE;
+            CURRENT_TEMPERATURE = MAP_START_TEMPERATURE;
+            MAP_DIRECTION = MAP_RANGE(6) < 0.0 ? -100.0 : 100.0;
+            break;
+        default:
+            MAP_END_VALUE = -1e-10;
+            ALPHA = 1e-10;
+            MAP_DIRECTION = 0.5;
+            for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
+                if (INCOMING_AMOUNT(i, 3) != 0.0)
+                    INCOMING_SEARCH_DELTA(i) = INCOMING_SEARCH_TRIAL(i) - INCOMING_SEARCH_BASE(i);
+            break;
+    }
+    MAP_ZERO_COMPONENTS = NUM_ZERO_COMPONENTS;
+    MAP_PREVIOUS_BOUNDARY_PHASE = 0;
+    MAP_STAGE = 1;
+    MAP_LAST_STEP = 0.0;
+    MAP_PREVIOUS_BOUNDARY_VALUE = 0.0;
+}
+
+// One boundary of a map (s0 = -2 or -3).
+void locate_boundary(int32_t s0, int32_t mode, int32_t list_unit) {
+    if (s0 == -2) {
+        start_boundary_location();
+    } else {
+        for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
+            MAP_PRESENT_PREVIOUS(p) = MAP_PRESENT_LAST(p);
+            if (MAP_PHASE_EVENT(p) == 2) MAP_PHASE_EVENT(p) = 0;
+            MAP_PRESENT_LAST(p) = PHASE_PRESENT(p);
+        }
+        MAP_LAST_STEP = 1e-6;
+    }
+    MAP_BOUNDARY_PHASE = 0;
+    MAP_PHASE_BOUNDARIES(mode, list_unit);
+    if (CALCULATION_STATE > 0) return;
+
+    const int32_t b = MAP_BOUNDARY_PHASE;
+    if (is_true(MAP_PARTNER_PRESENT) && b >= FIRST_PHASE_INDEX && b <= LAST_PHASE_INDEX) {
+        // Step just past the boundary, where the ordering partner takes over.
+        SEARCH_VALUE += sign_of(MAP_DIRECTION) * std::fabs(0.001 * SEARCH_VALUE);
+        MAP_PRESENT_LAST(b) = logical_true;
+        apply_search_value();
+        PREPARE_AND_MINIMISE(1);
+        const int32_t q = SUBO_PARTNER(b);
+        if (q >= 1 && q <= LAST_PHASE_INDEX && !(is_true(PHASE_PRESENT(b)) && is_true(PHASE_PRESENT(q)))) {
+            if (MAP_PHASE_EVENT(b) == 1) {
+                PHASE_PRESENT(q) = logical_true;
+                PHASE_PRESENT(b) = 0;
+                MAP_PRESENT_PREVIOUS(b) = 0;
+            } else {
+                PHASE_PRESENT(b) = logical_true;
+                PHASE_PRESENT(q) = 0;
+                MAP_PRESENT_PREVIOUS(q) = 0;
+            }
+        }
+    }
+
+    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
+        MAP_PRESENT_LAST(p) = MAP_PRESENT_PREVIOUS(p);
+        MAP_PRESENT_PREVIOUS(p) = (is_true(MAP_PRESENT_PREVIOUS(p)) || is_true(MAP_PRESENT_REFERENCE(p)))
+                                      ? logical_true
+                                      : 0;
+    }
+    if (phase_sets_differ(PHASE_PRESENT, MAP_PRESENT_PREVIOUS)) {
+        CALCULATION_STATE = -3;
+        return;
+    }
+    // PHASE_PRESENT_NEGATIVE serves as the scratch copy of the union.
+    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
+        PHASE_PRESENT_NEGATIVE(p) = MAP_PRESENT_PREVIOUS(p);
+        MAP_PRESENT_PREVIOUS(p) = MAP_PRESENT_LAST(p);
+        MAP_PRESENT_LAST(p) = PHASE_PRESENT(p);
+    }
+
+    // Probe just beyond the boundary, then settle on it again.
+    const double x0 = SEARCH_VALUE;
+    SEARCH_VALUE = x0 + sign_of(MAP_DIRECTION) * std::fabs(1e-6 * x0);
+    apply_search_value();
+    PREPARE_AND_MINIMISE(1);
+    int32_t n = count_differences(PHASE_PRESENT, MAP_PRESENT_PREVIOUS);
+    if (n < 1) n = 1;
+    SEARCH_VALUE = x0;
+    apply_search_value();
+    PREPARE_AND_MINIMISE(1);
+    // The boundary point is the result handed back: a failure there must
+    // reach the caller, not be overwritten by a map stage.
+    if (CALCULATION_STATE > 0) return;
+    EVALUATE_RESULTS();
+
+    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
+        PHASE_PRESENT(p) = MAP_PRESENT_LAST(p);
+        MAP_PRESENT_LAST(p) = MAP_PRESENT_PREVIOUS(p);
+        MAP_PRESENT_PREVIOUS(p) = PHASE_PRESENT_NEGATIVE(p);
+    }
+    MAP_CHANGE_COUNT = count_differences(PHASE_PRESENT, MAP_PRESENT_REFERENCE);
+
+    if (n <= MAP_CHANGE_COUNT && MAP_CHANGE_COUNT >= 2 && !(TARGET_VARIABLE == 4 && MAP_CHANGE_COUNT == 2 && n == 2)) {
+        CALCULATION_STATE = -3;
+        return;
+    }
+    COMPARE_PHASE_SETS(MAP_PRESENT_LAST, MAP_PRESENT_REFERENCE);
+    const bool boundary_phase_changed =
+        b >= FIRST_PHASE_INDEX && b <= LAST_PHASE_INDEX &&
+        is_true(MAP_PRESENT_LAST(b)) != is_true(MAP_PRESENT_REFERENCE(b));
+    const bool done = is_true(TEST_RESULT_FLAG) &&
+                      (TARGET_VARIABLE == 4 || MAP_CHANGE_COUNT == 0 || boundary_phase_changed);
+    CALCULATION_STATE = done ? 0 : -3;
+}
+
+}  // namespace
+
+void CALCULATE_EQUILIBRIUM(int32_t mode, int32_t list_unit) {
+    int32_t s0 = CALCULATION_STATE;
+    // Only maps carry a stage between calls; elsewhere a negative state left
+    // behind (the minimiser's "converged after 9000" is -2) means success.
+    if (mode <= 4 && s0 < 0) s0 = 0;
+    if (s0 <= -2) {
+        locate_boundary(s0, mode, list_unit);
+        return;
+    }
+    set_working_values(s0);
+
+    double p0 = 1.0;
+    if (TARGET_VARIABLE == 0 || TARGET_KIND == 6) {
+        p0 = plain_minimisation(mode);
+        if (CALCULATION_STATE > 0) return;
+        if (p0 <= 0.0) {
+            if (NUM_FIXED_POTENTIALS != 0 || !(VOLUME_CONDITION > TOTAL_VOLUME)) {
+                CALCULATION_STATE = 6;
+                return;
+            }
+            // A negative pressure left by the minimiser is no start for a
+            // search in ln P.
+            if (CURRENT_PRESSURE <= 0.0) CURRENT_PRESSURE = 1.0;
+            {
+                VolumeSearchScope scope;
+                SOLVE_TARGET();
+            }
+            if (CALCULATION_STATE > 0) return;
+        }
+    } else {
+        if (TARGET_INDEX == 0) {
+            // Extensive-property targets: every entry an amount, none negative.
+            for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
+                if (CONDITION_SOURCE == 1 && INCOMING_KIND(i) > 2) {
+                    CALCULATION_STATE = 8;
+                    return;
+                }
+                if (INCOMING_SEARCH_TRIAL(i) < 0.0) {
+                    CALCULATION_STATE = 9;
+                    return;
+                }
+            }
+        }
+        SOLVE_TARGET();
+        if (CALCULATION_STATE > 0) return;
+    }
+
+    if (mode % 2 == 0) WRITE_RESULT_TABLE(list_unit);
+    if (TARGET_KIND != 6) return;
+    map_bookkeeping(s0);
+}
+
+}  // namespace thermocore

@@ -1,0 +1,118 @@
+// Text listings of the calculation control: the number fields of listing
+// lines, the settings listing, the result table and its parts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine_state.hpp"
+
+namespace thermocore {
+
+// ---------------------------------------------------------------------------
+// data-area items not yet in engine_state.hpp: the listing data of the result
+// table (they keep the last table's values until the next one).
+// ---------------------------------------------------------------------------
+
+// Fraction column of each species; saved SORT_INDEX of the solution phases.
+extern FArray1<double, 1, NSP> LISTED_FRACTION;
+extern FArray1<int32_t, 1, NSP> SORT_INDEX_SAVE;
+// Header of the fraction and activity columns of each solution phase.
+extern FArray1<FChar<28>, 1, NPH> PHASE_COLUMN_HEADER;
+// " >", " <" or two blanks before each species' activity.
+extern FArray1<FChar<2>, 1, NSP> ACTIVITY_MARK;
+// Label of the species row in hand; units line of the property blocks.
+extern FChar<33> ROW_LABEL;
+extern FChar<68> PROPERTY_UNIT_LINE;
+// Phases listed with a positive total or an activity of exactly 1.
+extern FArray1<int32_t, 1, MAX_PHASES> LISTED_PHASES;
+extern int32_t LISTED_PHASE_COUNT;
+// -1 when a further instance of a phase has been named or listed.
+extern FArray1<int32_t, 1, NPH> INSTANCE_LISTED;
+extern FArray1<int32_t, 1, NPH> INSTANCE_DONE;
+// Rows written with "!", "+", "T", "C", "B", "V" and "O".
+extern FArray1<int32_t, 1, 7> FOOTNOTE_COUNTS;
+// Thermal expansivity (1/K) and bulk modulus (bar) of each phase, printed in
+// the phase property block.
+extern FArray1<double, 1, MAX_PHASES> THERMAL_EXPANSIVITY;
+extern FArray1<double, 1, MAX_PHASES> BULK_MODULUS;
+
+// --- Number fields of listing lines (LINE_BUFFER) ---------------------------
+
+// Inserts value into LINE_BUFFER at column |column| in an integer, general or
+// scientific form chosen by its magnitude (column <= 0 forbids the integer
+// form, 0 excepted); text from that column on moves right. mode 1 then
+// writes the line up to its last non-blank character to unit.
+void PUT_REAL_FIELD(int32_t mode, int32_t column, double value, int32_t unit);
+
+// Inserts value into LINE_BUFFER at column with two decimals in the narrowest
+// fitting field, or as a bare integer when it is whole; never writes.
+void PUT_FIXED_FIELD(int32_t column, double value);
+
+// --- Settings listing --------------------------------------------------------
+
+// The " P =" / " *P =" line and the " V =" / " *V =" line of the listings.
+void WRITE_PRESSURE_LINE(int32_t unit);
+void WRITE_VOLUME_LINE(int32_t unit);
+
+// --- Result table --------------------------------------------------------------
+
+// The result table of the evaluated equilibrium, written to unit.
+void WRITE_RESULT_TABLE(int32_t unit);
+
+// Condition lines (T, P, V) and the column values and listing order of the
+// table.
+void WRITE_CONDITION_LINE(int32_t unit);
+
+// Details of solution phase p after its TOTAL line.
+void WRITE_PHASE_DETAILS(int32_t p, int32_t unit);
+
+// Phase property block and system density lines; the temperature line.
+void WRITE_PROPERTY_LINES(int32_t unit);
+void WRITE_TEMPERATURE_LINE(int32_t unit);
+
+// 32-character label of a condition entry's species: form 1 plain, other
+// values marked (" *").
+void BUILD_ENTRY_LABEL(char* label, int32_t species, int32_t form);
+
+// Appends the numbers of equal-composition instances to the phase line of p.
+void LABEL_DUPLICATE_PHASES(int32_t p);
+
+// mode 0: clear the counts and set the species markers; mode > 0: count the
+// markers of species mode; mode < 0: write the footnotes to unit.
+void WRITE_SPECIES_FOOTNOTES(int32_t mode, int32_t unit);
+
+// Activity of gas constituent k kept while the table shows fugacities (the
+// table's own scratch, apart from the minimiser's SPECIES_WORK).
+double& gas_activity_save(int32_t k);
+
+// --- Text helpers shared by the listings --------------------------------------
+
+// A real in scientific form with one digit before the point (width w,
+// d decimals), in fixed point, and an integer right-justified in w.
+std::string sci_field(double value, int w, int d);
+std::string fixed_field(double value, int w, int d);
+std::string int_field(int64_t value, int w);
+
+// Writes one record; writes LINE_BUFFER up to its last non-blank character
+// (at least one character).
+void write_line(int32_t unit, std::string_view text);
+void write_line_buffer(int32_t unit);
+// The text of LINE_BUFFER up to one position past its last non-blank.
+std::string_view line_buffer_and_blank();
+
+// Used characters of the current unit names; the temperature letter.
+std::string_view pressure_unit_name();
+std::string_view volume_unit_name();
+std::string_view energy_unit_name();
+std::string_view amount_unit_name();
+char temperature_letter();
+
+// A phase's name with its leading blank (its used length); a species'
+// display text from column 2; a species' stored name with its leading blank.
+std::string_view phase_name(int32_t p);
+std::string_view species_display(int32_t i);
+std::string_view species_name(int32_t i);
+
+}  // namespace thermocore

@@ -1,0 +1,83 @@
+// The system property sums: partial properties of every constituent, summed
+// per solution phase and, weighted by the amounts present, into the system
+// totals and the phase volumes.
+#include <algorithm>
+#include <string_view>
+
+#include "calculation/calculation.hpp"
+#include "calculation/evaluation.hpp"
+#include "calculation/system_properties.hpp"
+#include "properties/standard_state.hpp"
+
+namespace thermocore {
+
+namespace {
+
+// The potentials and standard Gibbs energies the sums start from.
+FArray1<double, 1, NSP> entry_chemical_potential;
+FArray1<double, 1, NSP> entry_standard_g;
+
+void sum_phase_properties(int32_t p) {
+    for (int32_t k = 1; k <= 5; ++k) {
+        double sum = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) sum += MOLE_FRACTION(i) * SPECIES_PROPERTY(i, k);
+        PHASE_PROPERTY(p, k) = sum;
+    }
+}
+
+}  // namespace
+
+void SUM_SYSTEM_PROPERTIES() {
+    // The derivatives leave the standard-state tables and the potentials at
+    // trial temperatures and pressures; the minimiser calls this routine in
+    // the middle of its run, so both are put back on return.
+    const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, MAX_CONSTITUENTS);
+    for (int32_t i = 1; i <= ns; ++i) {
+        entry_chemical_potential(i) = CHEMICAL_POTENTIAL(i);
+        entry_standard_g(i) = STANDARD_G(i);
+    }
+    for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) = 0.0;
+    if (NUM_SOLUTION_CONSTITUENTS >= 1) {
+        EVALUATE_PHASE_PROPERTIES(3, 1, NUM_SPECIES, 3);
+        PHASE_VOLUME(1) = 0.0;
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+            if (PHASE_AMOUNT(p) > 0.0) {
+                sum_phase_properties(p);
+                const double s = CURRENT_RT * PHASE_AMOUNT(p);
+                for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
+                PHASE_VOLUME(p) = PHASE_PROPERTY(p, 5) * s;
+            } else if (PHASE_CALC_STATUS(p) > 0) {
+                // Absent phase still considered: its molar properties only,
+                // at the fractions at which its activity was found. Level 3
+                // would first re-equilibrate one mole of it internally and
+                // give potentials of other fractions than MOLE_FRACTION.
+                EVALUATE_PHASE_PROPERTIES(0, PHASE_FIRST(p), PHASE_END(p), 2);
+                sum_phase_properties(p);
+                if (MODEL_CODE(p).at(6) == 'M') ADD_MAGNETIC_CONTRIBUTION(p, 1);
+            }
+        }
+    }
+    for (int32_t i = FIRST_PURE_SPECIES; i <= NUM_SPECIES; ++i) {
+        EVALUATE_PHASE_PROPERTIES(0, i, i, 0);
+        if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
+        const double s = CURRENT_RT * SPECIES_AMOUNT(i);
+        for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) += SPECIES_PROPERTY(i, k) * s;
+        PHASE_VOLUME(SPECIES_PURE_PHASE(i)) = SPECIES_PROPERTY(i, 5) * s;
+    }
+    TOTAL_VOLUME = SYSTEM_PROPERTY(5);
+    restore_equilibrium_state(entry_chemical_potential, entry_standard_g);
+}
+
+void restore_equilibrium_state(const FArray1<double, 1, NSP>& chemical_potential,
+                               const FArray1<double, 1, NSP>& standard_g) {
+    // Model parameters of the current state, then the values as they were
+    // (the minimiser may have adjusted its standard Gibbs energies).
+    if (NUM_SPECIES >= 1) EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, MAX_CONSTITUENTS);
+    for (int32_t i = 1; i <= ns; ++i) {
+        CHEMICAL_POTENTIAL(i) = chemical_potential(i);
+        STANDARD_G(i) = standard_g(i);
+    }
+}
+
+}  // namespace thermocore

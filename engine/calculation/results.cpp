@@ -1,0 +1,484 @@
+// Result retrieval: TQGETR and its two helpers. Every value leaves the engine
+// in the current system units; with a mass amount unit amounts, fractions
+// and molar values are on a mass basis.
+#include "calculation/results.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "calculation/calculation.hpp"
+#include "calculation/evaluation.hpp"
+#include "calculation/stream_properties.hpp"
+#include "elimination.hpp"
+#include "engine_state.hpp"
+#include "frame.hpp"
+#include "helpers.hpp"
+#include "messages.hpp"
+#include "minimiser/minimiser.hpp"
+#include "not_built.hpp"
+#include "options.hpp"
+#include "properties/data_access.hpp"
+#include "thermocore.h"
+#include "units.hpp"
+
+namespace thermocore {
+
+namespace {
+
+// ln 1e-75: a species without activity.
+constexpr double NO_ACTIVITY = -172.693881974553;
+constexpr double ACTIVITY_FLOOR = 1e-75;
+
+// Keyword positions of table 4.
+enum Option : int32_t {
+    OPT_P = 1, OPT_VT, OPT_T, OPT_A, OPT_IA, OPT_MU, OPT_AC, OPT_CP, OPT_VM = 17, OPT_X, OPT_XP, OPT_AP,
+    OPT_EH, OPT_PH, OPT_AT, OPT_XT, OPT_XPT, OPT_XC
+};
+
+// Per-species (or per-component) values being returned, and the species
+// behind each row of the component-potential system. Kept apart from the
+// minimiser's SPECIES_WORK and SORT_INDEX, whose contents it carries from one
+// run to the next.
+FArray1<double, 1, NSP> result_work;
+FArray1<int32_t, 1, NSP> row_species;
+
+bool is_stoichiometric(int32_t p) { return p > NUM_SOLUTION_PHASES; }
+
+// Number of phases as the caller counts them.
+int32_t caller_phase_count() { return LAST_PHASE_INDEX - PHASE_INDEX_OFFSET; }
+
+// True when system component k has a species index; otherwise 401 with k.
+bool check_component(int32_t k, int32_t& err) {
+    const int64_t i = static_cast<int64_t>(NUM_SPECIES) + k;
+    if (k >= 1 && i >= FIRST_COMPONENT_INDEX && i <= LAST_COMPONENT_INDEX) return true;
+    REPORT_MESSAGE(401, " ", 1, k, err);
+    return false;
+}
+
+double unit_mass_sum(int32_t first, int32_t last, const FArray1<double, 1, NSP>& w) {
+    double sum = 0.0;
+    for (int32_t i = first; i <= last; ++i) sum += AMOUNT_UNIT_MASS(i) * w(i);
+    return sum;
+}
+
+// A and IA: equilibrium or incoming amounts.
+void get_amounts(int32_t option, int32_t indexp, int32_t indexx, double* vals, int32_t& err) {
+    auto& w = result_work;
+    int32_t n = NUM_SPECIES;
+    if (option == OPT_A) {
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) w(i) = SPECIES_AMOUNT(i);
+    } else {
+        if (indexp < 1 && indexx == 0) {
+            REPORT_MESSAGE(601, " ", 1, 0, err);
+            return;
+        }
+        // Incoming amounts may stand on constituents and on system
+        // components. After a successful run every entry, potential entries
+        // included, holds the amount it supplied.
+        n = LAST_COMPONENT_INDEX;
+        for (int32_t i = 1; i <= n; ++i) w(i) = 0.0;
+        for (int32_t e = 1; e <= CONDITION_COUNT; ++e) {
+            const int32_t i = INCOMING_SPECIES(e);
+            if (i >= 1 && i <= n) w(i) += INCOMING_AMOUNT_USED(e);
+        }
+    }
+
+    if (indexp < 1) {
+        auto component_amount = [&](int32_t k) {
+            double sum = 0.0;
+            for (int32_t i = 1; i <= n; ++i) sum += w(i) * STOICHIOMETRY(i, k);
+            return sum * AMOUNT_UNIT_MASS(NUM_SPECIES + k);
+        };
+        if (indexx > 0) {
+            if (!check_component(indexx, err)) return;
+            vals[0] = component_amount(indexx);
+        } else if (indexx < 0) {
+            for (int32_t k = 1; k <= NUM_ELEMENTS; ++k) vals[k - 1] = component_amount(k);
+        } else if (indexp < 0) {
+            for (int32_t j = 1; j <= caller_phase_count(); ++j) {
+                const int32_t p = j + PHASE_INDEX_OFFSET;
+                if (is_stoichiometric(p)) {
+                    const int32_t s = PURE_PHASE_SPECIES(p);
+                    vals[j - 1] = AMOUNT_UNIT_MASS(s) * w(s);
+                } else {
+                    vals[j - 1] = unit_mass_sum(PHASE_FIRST(p), PHASE_LAST(p), w);
+                }
+            }
+        } else {
+            vals[0] = unit_mass_sum(1, n, w);
+        }
+        return;
+    }
+
+    int32_t p = 0;
+    int32_t s = 0;
+    CHECK_PHASE_CONSTITUENT_INDEX(indexp, std::max(indexx, 1), p, s, err);
+    if (err != 0) return;
+    if (indexx > 0 || is_stoichiometric(p)) {
+        vals[0] = AMOUNT_UNIT_MASS(s) * w(s);
+    } else if (indexx == 0) {
+        if (option == OPT_IA) {
+            REPORT_MESSAGE(601, " ", 1, 0, err);
+            return;
+        }
+        vals[0] = unit_mass_sum(PHASE_FIRST(p), PHASE_LAST(p), w);
+    } else {
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i)
+            vals[i - PHASE_OFFSET(p) - 1] = AMOUNT_UNIT_MASS(i) * w(i);
+    }
+}
+
+// CP..VM: extensive and molar properties.
+void get_properties(int32_t option, int32_t indexp, int32_t indexx, double* vals, int32_t& err) {
+    const int32_t k = option <= OPT_CP + 4 ? option - 7 : option - 12;
+    int32_t p = 0;
+    int32_t s = 0;
+    if (indexp < 1) {
+        if (indexx != 0) {
+            REPORT_MESSAGE(603, " ", 1, 0, err);
+            return;
+        }
+    } else {
+        CHECK_PHASE_CONSTITUENT_INDEX(indexp, std::max(indexx, 1), p, s, err);
+        if (err != 0) return;
+    }
+    const double factor = GET_UNIT_FACTOR(k + 6) * CURRENT_RT;
+    GET_MOLAR_PROPERTY(k, indexp, indexx, p, s, factor, vals);
+    if (vals[0] == 1e75) REPORT_MESSAGE(608, " ", 1, 0, err);
+}
+
+// X, XP, AP: fractions and amounts of the system components.
+void get_component_fractions(int32_t option, int32_t indexp, int32_t indexx, double* vals, int32_t& err) {
+    std::array<double, MAX_COMPONENTS + 1> w{};
+    const int32_t m = NUM_ELEMENTS;
+    auto unit = [](int32_t k) { return AMOUNT_UNIT_MASS(NUM_SPECIES + k); };
+
+    if (option == OPT_X) {
+        for (int32_t k = 1; k <= m; ++k) {
+            double sum = 0.0;
+            for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE; ++p)
+                for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) sum += STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+            w[k] = unit(k) * sum;
+        }
+    } else {
+        if (indexp < 1) {
+            REPORT_MESSAGE(604, " ", 1, 0, err);
+            return;
+        }
+        if (indexx == 0) {
+            REPORT_MESSAGE(401, " ", 1, 0, err);
+            return;
+        }
+        int32_t p = 0;
+        int32_t s = 0;
+        CHECK_PHASE_CONSTITUENT_INDEX(indexp, 1, p, s, err);
+        if (err != 0) return;
+        const bool pure = is_stoichiometric(p);
+        if (option == OPT_XP) {
+            if (pure) {
+                for (int32_t k = 1; k <= m; ++k) w[k] = unit(k) * STOICHIOMETRY(s, k);
+            } else {
+                bool any = false;
+                for (int32_t k = 1; k <= m; ++k) any = any || PHASE_COMPONENT_FRACTION(p, k) != 0.0;
+                if (!any) {
+                    REPORT_MESSAGE(605, " ", 1, 0, err);
+                    return;
+                }
+                for (int32_t k = 1; k <= m; ++k) w[k] = unit(k) * PHASE_COMPONENT_FRACTION(p, k);
+            }
+        } else {
+            for (int32_t k = 1; k <= m; ++k) {
+                if (pure) {
+                    w[k] = unit(k) * SPECIES_AMOUNT(s) * STOICHIOMETRY(s, k);
+                } else if (PHASE_AMOUNT(p) > 0.0) {
+                    double sum = 0.0;
+                    for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i)
+                        sum += SPECIES_AMOUNT(i) * unit(k) * STOICHIOMETRY(i, k);
+                    w[k] = sum;
+                }
+            }
+            if (indexx > 0) {
+                if (!check_component(indexx, err)) return;
+                vals[0] = w[indexx];
+            } else {
+                for (int32_t k = 1; k <= m; ++k) vals[k - 1] = w[k];
+            }
+            return;
+        }
+    }
+
+    // Fractions: the total goes to VALS(1) before the component is checked.
+    double y = 0.0;
+    for (int32_t k = 1; k <= m; ++k) y += w[k];
+    vals[0] = y;
+    if (y == 0.0) {
+        if (indexx > 0) {
+            vals[0] = 0.0;
+        } else {
+            for (int32_t k = 1; k <= m; ++k) vals[k - 1] = 0.0;
+        }
+        return;
+    }
+    if (indexx > 0) {
+        if (!check_component(indexx, err)) return;
+        vals[0] = w[indexx] / y;
+    } else {
+        for (int32_t k = 1; k <= m; ++k) vals[k - 1] = w[k] / y;
+    }
+}
+
+// EH, PH of an aqueous phase.
+void get_eh_ph(int32_t option, int32_t indexp, double* vals, int32_t& err) {
+    int32_t p = 0;
+    int32_t s = 0;
+    CHECK_PHASE_CONSTITUENT_INDEX(indexp, 1, p, s, err);
+    if (err != 0) return;
+    if (is_stoichiometric(p) || MODEL_CODE(p).at(5) != 'Z') {
+        REPORT_MESSAGE(1007, " ", 1, 0, err);
+        return;
+    }
+    const double v = option == OPT_EH ? PHASE_EH(p) : PHASE_PH(p);
+    vals[0] = v;
+    if (v == 1e75) REPORT_MESSAGE(609, " ", 1, 0, err);
+}
+
+// XC: fraction of one constituent in its phase.
+void get_constituent_fraction(int32_t indexp, int32_t indexx, double* vals, int32_t& err) {
+    int32_t p = 0;
+    int32_t s = 0;
+    CHECK_PHASE_CONSTITUENT_INDEX(indexp, indexx, p, s, err);
+    if (err != 0) return;
+    if (is_stoichiometric(p)) {
+        vals[0] = 1.0;
+        return;
+    }
+    double total = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) total += AMOUNT_UNIT_MASS(i) * MOLE_FRACTION(i);
+    // A phase without composition has no fractions; 0 rather than a NaN.
+    vals[0] = total != 0.0 ? AMOUNT_UNIT_MASS(s) * MOLE_FRACTION(s) / total : 0.0;
+}
+
+// ln of a phase activity as returned for MU; 0 for no activity.
+double log_phase_activity(double a) { return a > 0.0 ? std::log(a) : 0.0; }
+
+// MU and AC: chemical potentials and activities.
+void get_potentials(int32_t option, int32_t indexp, int32_t indexx, double* vals, int32_t& err) {
+    auto& w = result_work;
+    if (indexp == 0 && indexx == 0) {
+        REPORT_MESSAGE(602, " ", 1, 0, err);
+        return;
+    }
+    if (indexp <= 0 && indexx != 0) {
+        if (RESULTS_STATE == 2) {
+            REPORT_MESSAGE(517, " ", 1, 0, err);
+            return;
+        }
+        COMPUTE_COMPONENT_POTENTIALS(err);
+        if (err != 0) return;
+    } else if (option == OPT_MU) {
+        for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE; ++p)
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i)
+                w(i) = SPECIES_DRIVING_FORCE(i) == NO_ACTIVITY ? 0.0 : SPECIES_DRIVING_FORCE(i);
+    } else {
+        // Fugacities for the gas constituents, activities for the rest.
+        const double f = CURRENT_PRESSURE * GET_UNIT_FACTOR(12);
+        for (int32_t i = 1; i <= NUM_GAS_CONSTITUENTS; ++i) w(i) = SPECIES_ACTIVITY(i) * f;
+        for (int32_t p = 2; p <= PURE_PSEUDO_PHASE; ++p)
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) w(i) = SPECIES_ACTIVITY(i);
+    }
+    const bool mu = option == OPT_MU;
+    const double factor = mu ? GET_UNIT_FACTOR(8) * CURRENT_RT : 1.0;
+
+    if (indexp >= 1) {
+        int32_t p = 0;
+        int32_t s = 0;
+        CHECK_PHASE_CONSTITUENT_INDEX(indexp, std::max(indexx, 1), p, s, err);
+        if (err != 0) return;
+        if (indexx > 0 || is_stoichiometric(p)) {
+            vals[0] = factor * w(s);
+        } else if (indexx == 0) {
+            const double a = PHASE_ACTIVITY(p);
+            vals[0] = mu ? factor * log_phase_activity(a) : a;
+        } else {
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) vals[i - PHASE_OFFSET(p) - 1] = factor * w(i);
+        }
+        return;
+    }
+    if (indexx > 0) {
+        if (!check_component(indexx, err)) return;
+        vals[0] = factor * w(indexx);
+    } else if (indexx == 0) {
+        for (int32_t j = 1; j <= caller_phase_count(); ++j) {
+            const int32_t p = j + PHASE_INDEX_OFFSET;
+            if (is_stoichiometric(p)) {
+                vals[j - 1] = factor * w(PURE_PHASE_SPECIES(p));
+            } else {
+                const double a = PHASE_ACTIVITY(p);
+                vals[j - 1] = (!mu || a == 0.0) ? a : factor * log_phase_activity(a);
+            }
+        }
+    } else {
+        for (int32_t k = 1; k <= NUM_ELEMENTS; ++k) vals[k - 1] = factor * w(k);
+    }
+}
+
+}  // namespace
+
+void GET_MOLAR_PROPERTY(int32_t k, int32_t INDEXP, int32_t INDEXX, int32_t phase, int32_t species, double factor,
+                        double* vals) {
+    const bool molar = OPTION_INDEX >= 13;
+    // Property of species s, extensive (times its amount) or per unit of amount.
+    auto species_value = [&](int32_t s) {
+        return molar ? factor * SPECIES_PROPERTY(s, k) / AMOUNT_UNIT_MASS(s)
+                     : SPECIES_AMOUNT(s) * factor * SPECIES_PROPERTY(s, k);
+    };
+    auto phase_value = [&](int32_t p) {
+        if (!molar) return PHASE_AMOUNT(p) * factor * PHASE_PROPERTY(p, k);
+        double n = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) n += AMOUNT_UNIT_MASS(i) * MOLE_FRACTION(i);
+        return n > 0.0 ? factor * PHASE_PROPERTY(p, k) / n : n;
+    };
+
+    if (INDEXP < 0) {
+        for (int32_t j = 1; j <= caller_phase_count(); ++j) {
+            const int32_t p = j + PHASE_INDEX_OFFSET;
+            vals[j - 1] = is_stoichiometric(p) ? species_value(PURE_PHASE_SPECIES(p)) : phase_value(p);
+        }
+    } else if (INDEXP == 0) {
+        // The system totals are already in J.
+        const double unit = GET_UNIT_FACTOR(k + 6);
+        if (molar) {
+            double n = 0.0;
+            for (int32_t i = 1; i <= NUM_SPECIES; ++i) n += AMOUNT_UNIT_MASS(i) * SPECIES_AMOUNT(i);
+            // As for a phase: the amount itself when there is none.
+            vals[0] = n > 0.0 ? SYSTEM_PROPERTY(k) * unit / n : n;
+        } else if (CONDITION_SOURCE == 1) {
+            // Against the incoming streams: the change on reaction.
+            vals[0] = unit * (SYSTEM_PROPERTY(k) - INCOMING_PROPERTY(k));
+        } else {
+            vals[0] = SYSTEM_PROPERTY(k) * unit;
+        }
+    } else if (INDEXX > 0 || is_stoichiometric(phase)) {
+        vals[0] = species_value(species);
+    } else if (INDEXX == 0) {
+        vals[0] = phase_value(phase);
+    } else {
+        for (int32_t i = PHASE_FIRST(phase); i <= PHASE_LAST(phase); ++i) vals[i - PHASE_OFFSET(phase) - 1] = species_value(i);
+    }
+}
+
+void COMPUTE_COMPONENT_POTENTIALS(int32_t& err) {
+    auto& a = WORK_MATRIX;
+    const int32_t ne = NUM_ELEMENTS;
+    const bool mu = OPTION_INDEX == OPT_MU;
+
+    // One row per species with an activity in every phase that takes part:
+    // sum over k of nu(i,k) mu_k/RT = mu_i/RT + ln (activity of its phase).
+    // The right-hand side stands in column 0 and, for the solvability test,
+    // once more behind the coefficients. An activity at the floor 1e-75
+    // only says that the true one is smaller: it gives no equation.
+    int32_t m = 0;
+    double lambda = 0.0;
+    auto add_row = [&](int32_t i) {
+        if (!(SPECIES_ACTIVITY(i) > ACTIVITY_FLOOR)) return;
+        ++m;
+        row_species(m) = i;
+        const double rhs = lambda + SPECIES_PROPERTY(i, 4);
+        a(m, 0) = rhs;
+        for (int32_t k = 1; k <= ne; ++k) a(m, k) = STOICHIOMETRY(i, k);
+        a(m, ne + 1) = rhs;
+    };
+    auto eliminated = [](int32_t i) { return FIND_CHAR_POSITION("#?", CONSTITUENT_STATUS(i)) > 0; };
+    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
+        if (is_stoichiometric(p)) {
+            const int32_t s = PURE_PHASE_SPECIES(p);
+            if (eliminated(s)) continue;
+            lambda = SPECIES_DRIVING_FORCE(s);
+            add_row(s);
+            continue;
+        }
+        bool all_eliminated = true;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) all_eliminated = all_eliminated && eliminated(i);
+        if (all_eliminated) continue;
+        if (PHASE_ACTIVITY(p) > 0.0) lambda = std::log(PHASE_ACTIVITY(p));
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) add_row(i);
+    }
+
+    // Nothing to solve: no rows, or all of them zero.
+    int32_t mode = 1;
+    if (m > 0) ELIMINATION_STEP(mode, 1, 1, m, ne + 1, 1e6);
+    if (m == 0 || mode == 2) {
+        REPORT_MESSAGE(606, " ", 1, 0, err);
+        return;
+    }
+    // The test step may have exchanged coefficient columns and rows; column
+    // 0 kept the original row order.
+    for (int32_t j = 1; j <= m; ++j)
+        for (int32_t k = 1; k <= ne; ++k) a(j, k) = STOICHIOMETRY(row_species(j), k);
+
+    // Components the rows leave open keep the potentials they had.
+    std::array<double, MAX_COMPONENTS + 1> previous{};
+    for (int32_t k = 1; k <= ne; ++k) previous[k] = ELEMENT_POTENTIAL(k);
+    ELIMINATE_FULL_PIVOT(1, m, ne);
+    std::array<bool, MAX_COMPONENTS + 1> determined{};
+    for (int32_t j = 1; j <= ne; ++j) determined[PIVOT_PERMUTATION(j)] = j <= m && a(j, j) != 0.0;
+    for (int32_t k = 1; k <= ne; ++k) {
+        if (!determined[k]) {
+            ELEMENT_POTENTIAL(k) = previous[k];
+            result_work(k) = mu ? NO_ACTIVITY : 0.0;
+        } else {
+            result_work(k) = mu ? ELEMENT_POTENTIAL(k) : std::exp(ELEMENT_POTENTIAL(k));
+        }
+    }
+}
+
+}  // namespace thermocore
+
+using namespace thermocore;
+
+extern "C" void TQGETR(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXX, double* VALS,
+                       int32_t* ERR) {
+    run_exported(ERR, [&] {
+        if (!enter_exported("TQGETR", ERR, true)) return;
+        int32_t& err = *ERR;
+        const std::string_view option = field_view(OPTION, OPTION_len);
+        PARSE_OPTION_KEYWORD(4, option, err);
+        if (err != 0) return;
+        const int32_t position = OPTION_INDEX;
+        // Results are readable after a calculation (0) and after a
+        // stream-property evaluation (2).
+        if (RESULTS_STATE != 0 && RESULTS_STATE != 2) {
+            REPORT_MESSAGE(517, " ", 1, 0, err);
+            return;
+        }
+        const int32_t indexp = *INDEXP;
+        const int32_t indexx = *INDEXX;
+        switch (position) {
+            case OPT_P: VALS[0] = CURRENT_PRESSURE * GET_UNIT_FACTOR(12); return;
+            case OPT_VT: VALS[0] = TOTAL_VOLUME * GET_UNIT_FACTOR(11); return;
+            case OPT_T: VALS[0] = CONVERT_TEMPERATURE(CURRENT_TEMPERATURE, 2); return;
+            case OPT_A:
+            case OPT_IA: get_amounts(position, indexp, indexx, VALS, err); return;
+            case OPT_MU:
+            case OPT_AC: get_potentials(position, indexp, indexx, VALS, err); return;
+            case OPT_X:
+            case OPT_XP:
+            case OPT_AP: get_component_fractions(position, indexp, indexx, VALS, err); return;
+            case OPT_EH:
+            case OPT_PH: get_eh_ph(position, indexp, VALS, err); return;
+            case OPT_AT:
+            case OPT_XT:
+            case OPT_XPT:
+                // Keywords that only set targets.
+                REPORT_MESSAGE(201, option, significant_length(option), 0, err);
+                return;
+            case OPT_XC: get_constituent_fraction(indexp, indexx, VALS, err); return;
+            default:
+                if (position >= OPT_CP && position <= OPT_VM) get_properties(position, indexp, indexx, VALS, err);
+                return;
+        }
+    });
+}
