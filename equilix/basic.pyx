@@ -76,6 +76,62 @@ cdef extern from "thermocore.h":
     void TQCSP(int32_t* PH, const char* STATUS, int64_t STATUS_len, int32_t* ERR)
     void TQGSPC(int32_t* PH, int32_t* PC, char* STATUS, int64_t STATUS_len, int32_t* ERR)
     void TQCSPC(int32_t* PH, int32_t* PC, const char* STATUS, int64_t STATUS_len, int32_t* ERR)
+    void TQMAP(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS,
+               int32_t* ICONT, int32_t* ERR)
+    void TQMAPL(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS,
+                int32_t* ICONT, int32_t* ERR)
+    void TQCLIM(const char* OPTION, int64_t OPTION_len, double* VAL, int32_t* ERR)
+    void TQSHOW(int32_t* ERR)
+    void TQGDAT(int32_t* INDEXP, int32_t* INDEXC, const char* OPTION, int64_t OPTION_len,
+                int32_t* INDEXR, int32_t* NVALV, double* VALS, int32_t* ERR)
+    void TQCDAT(int32_t* I1, int32_t* I2, int32_t* I3, int32_t* I4, int32_t* I5, double* VAL,
+                int32_t* ERR)
+    void TQWASC(const char* FILE, int64_t FILE_len, int32_t* ERR)
+    void TQNEXC(int32_t* INDEXP, int32_t* NEXC, int32_t* ERR)
+    void TQEKTM(int32_t* INDEXP, int32_t* INDEXE, int32_t* INDEXN, int32_t* INDEXT,
+                int32_t* INDEXA, int32_t* ERR)
+    void TQNFCT(int32_t* NFUNC, int32_t* ERR)
+    void TQIFCT(int32_t* INDEXF, char* NAME, int64_t NAME_len, int32_t* LGTFCT, int32_t* ERR)
+    void TQEFCT(int32_t* INDEXF, int32_t* NOEXPR, int32_t* ERR)
+    void TQGFCT(int32_t* INDEXF, int32_t* INDEXC, const char* OPTION, int64_t OPTION_len,
+                int32_t* INDEXR, int32_t* NOVALS, double* VALUES, int32_t* ERR)
+    void TQCFCT(int32_t* INDEXF, int32_t* INDEXC, const char* OPTION, int64_t OPTION_len,
+                int32_t* INDEXR, int32_t* INDEXX, double* VALUE, int32_t* ERR)
+    void TQGSUM(int32_t* INDEXP, int32_t* INDEXC, const char* OPTION, int64_t OPTION_len,
+                int32_t* NOVALS, double* VALS, char* CHRFCT, int64_t CHRFCT_len, int32_t* ERR)
+    void TQCSUM(int32_t* INDEXP, int32_t* INDEXC, const char* OPTION, int64_t OPTION_len,
+                int32_t* NVAL, double* VALUE, int32_t* ERR)
+    void TQNPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* NPAR, int32_t* ERR)
+    void TQLPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* NOPAR,
+                char* CHRPAR, int64_t CHRPAR_len, int32_t* LGTPAR, int32_t* ERR)
+    void TQGPAR(int32_t* INDEXP, const char* OPTION, int64_t OPTION_len, int32_t* INDEXX,
+                int32_t* NOEXPR, int32_t* NVALA, double* VALA, int32_t* ERR)
+    void TQSETC(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC,
+                double* VAL, int32_t* NUMCON, int32_t* ERR)
+    void TQREMC(int32_t* NUMCON, int32_t* ERR)
+    void TQSTTP(const char* IDENTS, int64_t IDENTS_len, double* VALS, int32_t* ERR)
+    void TQSTCA(const char* IDENTS, int64_t IDENTS_len, int32_t* INDEXP, int32_t* INDEXC,
+                double* VAL, int32_t* ERR)
+    void TQSTEC(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, double* VAL,
+                int32_t* ERR)
+    void TQSTRM(const char* IDENTS, int64_t IDENTS_len, int32_t* ERR)
+    void TQCE(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC,
+              double* VALS, int32_t* ERR)
+    void TQCEL(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC,
+               double* VALS, int32_t* ERR)
+    void TQCEN(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC,
+               double* VALS, int32_t* ERR)
+    void TQCENL(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC,
+                double* VALS, int32_t* ERR)
+    void TQGETR(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXX,
+                double* VALS, int32_t* ERR)
+    void TQGDPC(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC,
+                double* VALUE, int32_t* ERR)
+    void TQSTXP(const char* IDENTS, int64_t IDENTS_len, const char* OPTION, int64_t OPTION_len,
+                double* VAL, int32_t* ERR)
+    void TQGTLC(int32_t* INDEXP, int32_t* INDEXS, int32_t* INDEXC, double* VALUE, int32_t* ERR)
+    void TQBOND(int32_t* INDEXP, int32_t* I1, int32_t* I2, int32_t* I3, int32_t* I4,
+                double* VALUE, int32_t* ERR)
 
 
 cdef enum:
@@ -1137,6 +1193,1068 @@ def tqcspc(int indexp, int indexc, status):
     logging.debug("tqcspc(%d, %d, stt, &error)" % (ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
+
+
+# ---------------------------------------------------------------------------
+# Conditions and streams
+
+# Condition number of every system-level condition (one more than the
+# engine's condition entries); such conditions are overwritten, never removed.
+cdef enum:
+    SYSTEM_CONDITION = 7071
+
+
+def tqsetc(option, int indexp, int indexc, double val):
+    """tqsetc(option, int indexp, int indexc, double val)
+
+    Set a condition for the following equilibrium calculations.
+
+    option: a ConditionVariable member (P, VT, T, A, IA, MU, AC, CP, H, S, G,
+    V, AT, XT, XPT); indexp, indexc: the zero-based indices of the phase and
+    of the constituent, -1 for none (indexp -1 with indexc i is system
+    component i); val: the value in the current system units. Returns the
+    condition number, to be passed to tqremc: the species number for IA, MU
+    and AC, 7071 for every system-level condition.
+    """
+    cdef int32_t error = 0
+    cdef int32_t result = 0
+    cdef int32_t ph, pc
+    cdef bytes opt
+    if not isinstance(option, ConditionVariable):
+        raise TypeError("Invalid option type. ConditionVariable expected.")
+    opt = option.name.encode("ascii")
+    ph = shifted(indexp)
+    pc = shifted(indexc)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("int result")
+    TQSETC(opt, strlen(opt), &ph, &pc, &val, &result, &error)
+    logging.debug("tqsetc(opt, %d, %d, %f, &result, &error)" % (ph, pc, val))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqsetc) result = %d" % result)
+    return result
+
+
+def tqremc(int numcon):
+    """tqremc(int numcon)
+
+    Remove one or more conditions set with tqsetc.
+
+    numcon: a condition number returned by tqsetc removes that IA, MU or AC
+    condition; 0 removes all of them (stream amounts included); -2 also
+    removes the target; any other negative number also restores the default
+    settings. System-level conditions (7071) cannot be removed.
+    """
+    cdef int32_t error = 0
+    cdef int32_t n = numcon
+    if numcon == SYSTEM_CONDITION:
+        raise EquilixError("System-level conditions cannot be removed. Please overwrite unwanted "
+                           "system conditions with further calls to 'tqsetc' or 'tqstec'.")
+    TQREMC(&n, &error)
+    logging.debug("tqremc(%d, &error)" % numcon)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqsttp(str idents, double T, double P):
+    """tqsttp(str idents, double T, double P)
+
+    Define a stream, or redefine an existing one, with its temperature and pressure.
+
+    idents: the stream name (letter case counts, trailing blanks do not);
+    T, P: the temperature and pressure of the stream in the current units.
+    """
+    cdef int32_t error = 0
+    cdef bytes chr_idents = ascii_bytes(idents)
+    cdef double vals[2]
+    vals[0] = T
+    vals[1] = P
+    logging.debug("double vals[2]")
+    logging.debug("char* chr_idents = %s" % idents)
+    logging.debug("vals[0]=%f" % T)
+    logging.debug("vals[1]=%f" % P)
+    TQSTTP(chr_idents, strlen(chr_idents), vals, &error)
+    logging.debug("tqsttp(chr_idents, vals, &error)")
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqstca(str idents, int indexp, int indexc, double val):
+    """tqstca(str idents, int indexp, int indexc, double val)
+
+    Set the amount of a phase constituent in a stream.
+
+    idents: the name of a stream defined with tqsttp; indexp, indexc: the
+    zero-based indices of the phase and of the constituent; val: the amount
+    in the current amount unit.
+    """
+    cdef int32_t error = 0
+    cdef bytes chr_idents = ascii_bytes(idents)
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t pc = shifted(indexc)
+    logging.debug("char* chr_idents = %s" % idents)
+    TQSTCA(chr_idents, strlen(chr_idents), &ph, &pc, &val, &error)
+    logging.debug("tqstca(chr_idents, %d, %d, %f, &error)" % (ph, pc, val))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqstec(option, int indexp, double val):
+    """tqstec(option, int indexp, double val)
+
+    Set a system-level condition for a calculation whose input is given by streams.
+
+    option: a ConditionVariable member; the engine accepts P, VT, T, A, CP,
+    H, S, G and V. indexp: the zero-based index of the phase for A and for a
+    phase-level CP, H, S, G or V, -1 for the whole system; val: the value in
+    the current system units.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph
+    cdef bytes opt
+    if not isinstance(option, ConditionVariable):
+        raise TypeError("Invalid option type. ConditionVariable expected.")
+    opt = option.name.encode("ascii")
+    ph = shifted(indexp)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    TQSTEC(opt, strlen(opt), &ph, &val, &error)
+    logging.debug("tqstec(opt, %d, %f, &error)" % (ph, val))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqstrm(str idents):
+    """tqstrm(str idents)
+
+    Remove a stream and its constituent amounts.
+
+    idents: the stream name; a blank or empty name removes all streams.
+    """
+    cdef int32_t error = 0
+    cdef bytes chr_idents = ascii_bytes(idents)
+    logging.debug("char* chr_idents = %s" % idents)
+    TQSTRM(chr_idents, strlen(chr_idents), &error)
+    logging.debug("tqstrm(chr_idents, &error)")
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+# ---------------------------------------------------------------------------
+# Listing capture
+
+def capture_eqx_stdout(func):
+    """capture_eqx_stdout(func)
+
+    Decorator that shows the engine's listings through Python's print.
+
+    func: any callable. When the LIST unit is 6 at the time of decoration, the
+    returned function points the LIST unit at the file "_temp_result.out" on
+    unit 99 while func runs, sends LIST back to unit 6, prints the file's text
+    and removes the file. Otherwise it only calls func. The returned function
+    passes its arguments on to func and returns None.
+    """
+    def inner(*args, **kwargs):
+        tqopen("_temp_result.out", 99)
+        tqcio(IoOption.LIST, 99)
+        func(*args, **kwargs)
+        tqclos(99)
+        tqcio(IoOption.LIST, 6)
+        if os.path.exists("_temp_result.out"):
+            with open("_temp_result.out", "r") as listing:
+                print(listing.read())
+            os.remove("_temp_result.out")
+
+    def inner_unmodified(*args, **kwargs):
+        func(*args, **kwargs)
+
+    if tqgio(IoOption.LIST) != 6:
+        return inner_unmodified
+    return inner
+
+
+# ---------------------------------------------------------------------------
+# Equilibrium calculations
+
+ctypedef void (*calculation_routine)(const char*, int64_t, int32_t*, int32_t*, double*,
+                                     int32_t*) noexcept
+
+
+cdef calculate(str name, calculation_routine routine, option, int indexp, int indexc, list vals):
+    """The common body of tqce, tqcel, tqcen and tqcenl: name is the function's
+    name as the transcript shows it, routine its engine routine."""
+    cdef int32_t error = 0
+    cdef int32_t ph, pc
+    cdef double val_array[2]
+    cdef double value
+    cdef bytes opt
+    if not isinstance(option, TargetVariable):
+        raise TypeError("Invalid option type. TargetVariable expected.")
+    if vals is None:
+        vals = [0, 0]
+    opt = option.name.encode("ascii")
+    converted = []
+    for entry in vals:
+        value = entry
+        converted.append(value)
+    # Both values are always passed; a shorter list is refused before the engine is called.
+    if len(converted) < 2:
+        raise IndexError("vals must hold two numbers, got %d" % len(converted))
+    val_array[0] = converted[0]
+    val_array[1] = converted[1]
+    ph = shifted(indexp)
+    pc = shifted(indexc)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("double val_array[2]")
+    logging.debug("val_array[0] = %f" % vals[0])
+    logging.debug("val_array[1] = %f" % vals[1])
+    if option == TargetVariable.NoTarget:
+        # No target: the engine takes a single blank as the option.
+        routine(b" ", 1, &ph, &pc, val_array, &error)
+        logging.debug('%s(" ", %d, %d, val_array, &error)' % (name, ph, pc))
+    else:
+        routine(opt, strlen(opt), &ph, &pc, val_array, &error)
+        logging.debug("%s(opt, %d, %d, val_array, &error)" % (name, ph, pc))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqce(option=TargetVariable.NoTarget, int indexp=-1, int indexc=-1, list vals=None):
+    """tqce(option=TargetVariable.NoTarget, int indexp=-1, int indexc=-1, list vals=None)
+
+    Calculate the chemical equilibrium under the conditions or streams set before.
+
+    option: a TargetVariable member; NoTarget calculates at the current
+    conditions, P, V or T varies that variable (vals[0] the initial estimate)
+    until the target set with tqsetc is met, IA, IA0 and MU vary the incoming
+    amount or chemical potential of constituent indexc of phase indexp
+    (zero-based) between vals[0] and vals[1]. IA0 records such a target for
+    the following call and calculates nothing. vals: a list of two numbers,
+    None for [0, 0]. The results are read with tqgetr.
+    """
+    calculate("tqce", TQCE, option, indexp, indexc, vals)
+
+
+def tqcel(option=TargetVariable.NoTarget, int indexp=-1, int indexc=-1, list vals=None):
+    """tqcel(option=TargetVariable.NoTarget, int indexp=-1, int indexc=-1, list vals=None)
+
+    Calculate the chemical equilibrium and write the result table to the LIST unit.
+
+    The arguments are those of tqce.
+    """
+    calculate("tqcel", TQCEL, option, indexp, indexc, vals)
+
+
+def tqcen(option=TargetVariable.NoTarget, int indexp=-1, int indexc=-1, list vals=None):
+    """tqcen(option=TargetVariable.NoTarget, int indexp=-1, int indexc=-1, list vals=None)
+
+    Calculate the chemical equilibrium starting from the result of the previous calculation.
+
+    The arguments are those of tqce. A previous calculation since the last
+    data-file load or change of statuses is needed.
+    """
+    calculate("tqcen", TQCEN, option, indexp, indexc, vals)
+
+
+def tqcenl(option=TargetVariable.NoTarget, int indexp=-1, int indexc=-1, list vals=None):
+    """tqcenl(option=TargetVariable.NoTarget, int indexp=-1, int indexc=-1, list vals=None)
+
+    Calculate the chemical equilibrium from the previous result and write the result table.
+
+    The arguments are those of tqce; the table goes to the LIST unit.
+    """
+    calculate("tqcenl", TQCENL, option, indexp, indexc, vals)
+
+
+# ---------------------------------------------------------------------------
+# Phase maps, target limits and the settings listing
+
+cdef object phase_map(bint listing, option, int32_t indexp, int32_t indexc, list vals):
+    """One point of a one-dimensional phase map (TQMAP, or TQMAPL with listing)."""
+    cdef int32_t error = 0
+    cdef int32_t temp = 0
+    cdef int32_t ph, pc
+    cdef double val_array[2]
+    cdef double value
+    cdef bytes opt
+    cdef str name = "tqmapl" if listing else "tqmap"
+    if not isinstance(option, PhaseMapVariable):
+        raise TypeError("Invalid option type. PhaseMapVariable expected.")
+    opt = option.name.encode("ascii")
+    converted = []
+    for entry in vals:
+        value = entry
+        converted.append(value)
+    # Both limits are needed: a shorter list fails here, before the engine.
+    val_array[0] = converted[0]
+    val_array[1] = converted[1]
+    ph = shifted(indexp)
+    pc = shifted(indexc)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("int temp")
+    logging.debug("double val_array[2]")
+    logging.debug("val_array[0] = %f" % vals[0])
+    logging.debug("val_array[1] = %f" % vals[1])
+    if listing:
+        TQMAPL(opt, strlen(opt), &ph, &pc, val_array, &temp, &error)
+    else:
+        TQMAP(opt, strlen(opt), &ph, &pc, val_array, &temp, &error)
+    logging.debug("%s(opt, %d, %d, val_array, &temp, &error)" % (name, ph, pc))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    more = temp != 0
+    logging.warning("// (%s) result = %d" % (name, more))
+    return more
+
+
+def tqmap(option, int indexp, int indexc, list vals):
+    """tqmap(option, int indexp, int indexc, list vals)
+
+    Perform a one-dimensional phase mapping calculation.
+
+    option: a PhaseMapVariable member: PF, TF or IAF starts a search over the
+    interval [vals[0], vals[1]], PN, TN or IAN continues it (vals unused but
+    two numbers required), IA0 records the interval of an incoming amount.
+    indexp, indexc: zero-based phase and constituent of the incoming amount
+    (-1 for the other options). Returns True while further calls are needed.
+    """
+    return phase_map(False, option, indexp, indexc, vals)
+
+
+def tqmapl(option, int indexp, int indexc, list vals):
+    """tqmapl(option, int indexp, int indexc, list vals)
+
+    Perform a one-dimensional phase mapping calculation and list the results.
+
+    As tqmap, and the result table of every point is written to the LIST
+    unit. Returns True while further calls are needed.
+    """
+    return phase_map(True, option, indexp, indexc, vals)
+
+
+def tqclim(option, double val):
+    """tqclim(option, double val)
+
+    Change the limits of the target variables.
+
+    option: a LimitVariable member (PLOW, PHIGH, VLOW, VHIGH, TLOW, THIGH);
+    val: the new limit, in bar, dm3 or K.
+    """
+    cdef int32_t error = 0
+    cdef bytes opt
+    if not isinstance(option, LimitVariable):
+        raise TypeError("Invalid option type. LimitVariable expected.")
+    opt = option.name.encode("ascii")
+    logging.debug("char* opt = %s" % tounicode(opt))
+    TQCLIM(opt, strlen(opt), &val, &error)
+    logging.debug("tqclim(opt, %f, &error)" % val)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqshow():
+    """tqshow()
+
+    Show the present settings, conditions and streams.
+
+    The listing is written to the LIST unit (see capture_eqx_stdout).
+    """
+    cdef int32_t error = 0
+    TQSHOW(&error)
+    logging.debug("tqshow(&error)")
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+# ---------------------------------------------------------------------------
+# Results
+
+cdef enum:
+    # Longest list tqgetr can be asked for: one value for every species
+    # (constituents, and no more phases than constituents), so even one phase
+    # holding every constituent of a system fits.
+    RESULT_WIDTH = 7070
+
+# Receive every single and every list answer of tqgetr; shared by all calls.
+cdef double result_scalar = 0.0
+cdef double result_array[RESULT_WIDTH]
+
+
+def tqgetr(option, int indexp=-1, int index=-1):
+    """tqgetr(option, indexp=-1, index=-1)
+
+    Get a result of the last equilibrium calculation.
+
+    option: a ResultVariable member. indexp: the zero-based phase index;
+    index: the zero-based index of a constituent of that phase, or of a system
+    component. -1 for both gives the whole system; -2 asks for a list: index
+    -2 with indexp -1 all system components, indexp -2 with index -1 all
+    phases, index -2 with a phase all its constituents (for AP and XP all
+    system components in that phase). P, VT and T always give one value.
+    Returns a float, or a list of floats.
+    """
+    global result_scalar
+    cdef int32_t error = 0
+    cdef int32_t ph, ix
+    cdef bint single
+    cdef bytes opt
+    if type(option) is not ResultVariable:
+        raise TypeError("Invalid option type. ResultVariable expected.")
+    opt = option.name.encode("ascii")
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("int count")
+    logging.debug("double result_scalar")
+    logging.debug("double result_array[3000]")
+    name = option.name
+    if name in ("P", "VT", "T"):
+        ph = shifted(indexp)
+        ix = shifted(index)
+        TQGETR(opt, strlen(opt), &ph, &ix, &result_scalar, &error)
+        logging.debug("tqgetr(opt, %d, %d, &result_scalar, &error)" % (ph, ix))
+        if error != 0:
+            raise EquilixError(error, get_error_message(error))
+        logging.warning("// (tqgetr) result = %d" % result_scalar)
+        return result_scalar
+    if indexp == -1 and index == -1:
+        ph, ix, single = 0, 0, True
+    elif indexp < 0 and index < -1:
+        ph, ix, single = indexp + 1, index + 1, False
+    elif indexp < 0 and index >= 0:
+        ph, ix, single = indexp + 1, shifted(index), True
+    elif indexp < -1 and index == -1:
+        ph, ix, single = indexp + 1, 0, False
+    elif indexp >= 0 and index == -1:
+        ph, ix, single = shifted(indexp), 0, True
+    elif indexp >= 0 and index < -1:
+        ph, ix, single = shifted(indexp), index + 1, False
+    else:
+        ph, ix, single = shifted(indexp), shifted(index), True
+    if single:
+        TQGETR(opt, strlen(opt), &ph, &ix, &result_scalar, &error)
+        logging.debug("tqgetr(opt, %d, %d, &result_scalar, &error)" % (ph, ix))
+    else:
+        TQGETR(opt, strlen(opt), &ph, &ix, result_array, &error)
+        logging.debug("tqgetr(opt, %d, %d, result_array, &error)" % (ph, ix))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    if single:
+        logging.warning("// (tqgetr) result = %f" % result_scalar)
+        return result_scalar
+    if indexp < 0 and index < -1:
+        count = tqnosc()
+    elif index == -1:
+        count = tqnop()
+    elif name == "AP" or name == "XP":
+        count = tqnosc()
+    else:
+        count = tqnopc(indexp)
+    count = min(count, RESULT_WIDTH)
+    values = [result_array[i] for i in range(count)]
+    logging.warning("// (tqgetr) result = %s" % ", ".join([str(x) for x in values]))
+    return values
+
+
+def tqgdpc(option, int indexp, int indexc):
+    """tqgdpc(option, indexp, indexc)
+
+    Get a thermodynamic property of a phase constituent at the current temperature.
+
+    option: a PhaseConstituentVariable member; CP, H, S, G and V give the
+    value divided by R times T (dimensionless), T the upper limit of the
+    temperature range of the constituent's data that holds the current
+    temperature. indexp, indexc: the zero-based indices of the phase and of
+    the constituent.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph, pc
+    cdef double result = 0.0
+    cdef bytes opt
+    if not isinstance(option, PhaseConstituentVariable):
+        raise TypeError("Invalid option type. PhaseConstituentVariable expected.")
+    opt = option.name.encode("ascii")
+    ph = shifted(indexp)
+    pc = shifted(indexc)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("double result")
+    TQGDPC(opt, strlen(opt), &ph, &pc, &result, &error)
+    logging.debug("tqgdpc(opt, %d, %d, &result, &error)" % (ph, pc))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqgdpc) result = %f" % result)
+    return result
+
+
+def tqstxp(str idents, option):
+    """tqstxp(idents, option)
+
+    Get a thermodynamic property of a stream.
+
+    idents: the name of a stream defined with tqsttp; option: a StreamVariable
+    member: CP and S in the current energy unit per kelvin, H and G in the
+    current energy unit, V in the current volume unit.
+    """
+    cdef int32_t error = 0
+    cdef double result = 0.0
+    cdef bytes opt
+    cdef bytes chr_idents
+    if not isinstance(option, StreamVariable):
+        raise TypeError("Invalid option type. StreamVariable expected.")
+    opt = option.name.encode("ascii")
+    chr_idents = ascii_bytes(idents)
+    logging.debug("char* chr_idents = %s" % idents)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("double result")
+    TQSTXP(chr_idents, strlen(chr_idents), opt, strlen(opt), &result, &error)
+    logging.debug("tqstxp(chr_idents, opt, &result, &error)")
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    return result
+
+
+def tqgtlc(int indexp, int indexl, int indexc):
+    """tqgtlc(indexp, indexl, indexc)
+
+    Get the calculated site fraction of a sublattice constituent.
+
+    indexp: the zero-based index of the phase; indexl: of the sublattice;
+    indexc: of the constituent in that sublattice.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t sl = shifted(indexl)
+    cdef int32_t lc = shifted(indexc)
+    cdef double result = 0.0
+    logging.debug("double result")
+    TQGTLC(&ph, &sl, &lc, &result, &error)
+    logging.debug("tqgtlc(%d, %d, %d, &result, &error)" % (ph, sl, lc))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqgtlc) result = %f" % result)
+    return result
+
+
+def tqbond(int indexp, int indexa, int indexb, int indexc, int indexd):
+    """tqbond(indexp, indexa, indexb, indexc, indexd)
+
+    Get the calculated pair or quadruplet fraction of a SUBG, QUAS or QSOL phase.
+
+    indexp: the zero-based index of the phase; indexa to indexd: four
+    sublattice constituents, counted over the first sublattice and then the
+    second, two of each sublattice, in any order.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t a = shifted(indexa)
+    cdef int32_t b = shifted(indexb)
+    cdef int32_t c = shifted(indexc)
+    cdef int32_t d = shifted(indexd)
+    cdef double result = 0.0
+    logging.debug("double result")
+    TQBOND(&ph, &a, &b, &c, &d, &result, &error)
+    logging.debug("tqbond(%d, %d, %d, %d, %d, &result, &error)" % (ph, a, b, c, d))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqbond) result = %f" % result)
+    return result
+
+
+# ---------------------------------------------------------------------------
+# Error text
+
+def tqerr():
+    """tqerr()
+
+    Get the text of the last message the engine reported.
+
+    Returns its three lines, each stripped, joined by single blanks.
+    """
+    cdef char msg[3][MESSAGE_WIDTH]
+    logging.debug("char msg[3][80]")
+    tqerr_c(msg)
+    logging.debug("tqerr(msg[0][0], &error)")
+    lines = [tounicode(msg[0]), tounicode(msg[1]), tounicode(msg[2])]
+    logging.warning("// (tqerr) result = %s %s %s" % tuple(lines))
+    return " ".join([line.strip() for line in lines])
+
+
+# ---------------------------------------------------------------------------
+# Thermodynamic data of phase constituents, excess interactions, named
+# functions, function sums and writing a text data-file
+
+cdef enum:
+    # Values of one data item of a constituent (the longest answer is 16).
+    DATA_VALUES = 25
+    # Pre-factors and names of one function sum, and the width of a name entry.
+    SUM_TERMS = 20
+    SUM_NAME_WIDTH = 80
+    SUM_NAME_KEPT = 77
+    # Interaction texts: entries of 156 characters, of which 153 are kept.
+    PARAMETER_TEXTS = 1999
+    PARAMETER_WIDTH = 156
+    PARAMETER_KEPT = 153
+    # Values of one interaction: 18 value positions of 20 expressions.
+    PARAMETER_POSITIONS = 18
+    PARAMETER_EXPRESSIONS = 20
+    # Values of one property of a named function, and the width of its name.
+    FUNCTION_VALUES = 4999
+    FUNCTION_NAME_WIDTH = 80
+
+
+cdef int32_t bounded(int32_t count, int32_t room) noexcept:
+    """A count from the engine, limited to 0..room so that no buffer is read past its end."""
+    if count < 0:
+        return 0
+    if count > room:
+        return room
+    return count
+
+
+def tqgdat(int indexp, int indexc, option, int indexr=0):
+    """tqgdat(indexp, indexc, option, indexr=0)
+
+    Get thermodynamic data of a phase constituent.
+
+    indexp, indexc: zero-based phase and constituent; option: a
+    PhaseConstituentData member naming the data item; indexr: the zero-based
+    number of the heat-capacity expression (CP, TT and HT). Returns the
+    values as a list of floats.
+    """
+    cdef int32_t error = 0
+    cdef int32_t nvalv = 0
+    cdef int32_t ph, pc, r
+    cdef double result[DATA_VALUES]
+    cdef bytes opt
+    if not isinstance(option, PhaseConstituentData):
+        raise TypeError("Invalid option type. PhaseConstituentData expected.")
+    opt = option.name.encode("ascii")
+    ph = shifted(indexp)
+    pc = shifted(indexc)
+    r = shifted(indexr)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("int nvalv")
+    logging.debug("double result[25]")
+    TQGDAT(&ph, &pc, opt, strlen(opt), &r, &nvalv, result, &error)
+    logging.debug("tqgdat(%d, %d, %s, %d, &nvalv, result, &error)" % (ph, pc, opt, r))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    values = [float(result[i]) for i in range(bounded(nvalv, DATA_VALUES))]
+    logging.warning("// (tqgdat) result = %s" % ", ".join([str(x) for x in values]))
+    return values
+
+
+cdef int32_t tqlpar_c(int32_t indexp, const char* opt, int32_t* nopar, char* chrpar,
+                      int32_t* lgtpar, int32_t room) noexcept:
+    """List the interactions of one kind into chrpar (entries of 156 characters,
+    room entries), each entry cut to 153 characters without trailing blanks."""
+    cdef int32_t error = 0
+    cdef int32_t k, j
+    cdef char* entry
+    TQLPAR(&indexp, opt, strlen(opt), nopar, chrpar, PARAMETER_WIDTH, lgtpar, &error)
+    if error != 0:
+        return error
+    for k in range(bounded(nopar[0], room)):
+        entry = chrpar + k * PARAMETER_WIDTH
+        entry[PARAMETER_WIDTH - 1] = 0
+        entry[PARAMETER_KEPT] = 0
+        j = PARAMETER_KEPT - 1
+        while j >= 0 and entry[j] == b' ':
+            entry[j] = 0
+            j -= 1
+    return error
+
+
+def tqlpar(int indexp, option):
+    """tqlpar(indexp, option)
+
+    List the excess interaction parameters of a phase.
+
+    indexp: zero-based phase; option: an InteractionVariable member (G excess
+    Gibbs energy, M magnetic). Returns the tuple (nopar, chrpar, lgtpar): the
+    number of interactions, their texts and the engine's length of each text.
+    """
+    cdef int32_t error = 0
+    cdef int32_t nopar = 0
+    cdef int32_t counted = 0
+    cdef int32_t room = PARAMETER_TEXTS
+    cdef int32_t ph, k, n
+    cdef char fixed_texts[PARAMETER_TEXTS * PARAMETER_WIDTH]
+    cdef int32_t fixed_lengths[PARAMETER_TEXTS]
+    cdef char* chrpar = fixed_texts
+    cdef int32_t* lgtpar = fixed_lengths
+    cdef bytearray more_texts, more_lengths
+    cdef bytes opt
+    if not isinstance(option, InteractionVariable):
+        raise TypeError("Invalid option type. InteractionVariable expected.")
+    opt = option.name.encode("ascii")
+    ph = shifted(indexp)
+    # The engine writes one text per interaction without a bound of its own:
+    # a phase with more interactions than the fixed buffer holds gets a larger one.
+    TQNPAR(&ph, opt, strlen(opt), &counted, &error)
+    if error == 0 and counted > PARAMETER_TEXTS:
+        room = counted
+        more_texts = bytearray(room * PARAMETER_WIDTH)
+        more_lengths = bytearray(room * sizeof(int32_t))
+        chrpar = <char*>more_texts
+        lgtpar = <int32_t*><char*>more_lengths
+    error = 0
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("int nopar")
+    logging.debug("char chrpar[15999*156]")
+    logging.debug("char lgtpar[15999]")
+    logging.debug("memset(chrpar, 0, 15999*156)")
+    error = tqlpar_c(ph, opt, &nopar, chrpar, lgtpar, room)
+    logging.debug("tqlpar(%d, opt, &nopar, &(chrpar[0]), lgtpar, &error)" % ph)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    texts = []
+    lengths = []
+    for k in range(bounded(nopar, room)):
+        n = <int32_t>strlen(chrpar + k * PARAMETER_WIDTH)
+        if lgtpar[k] < n:
+            n = lgtpar[k] if lgtpar[k] > 0 else 0
+        texts.append(chrpar[k * PARAMETER_WIDTH:k * PARAMETER_WIDTH + n].decode("utf-8", "strict"))
+        lengths.append(lgtpar[k])
+    logging.warning("// (tqlpar) nopar = %d" % nopar)
+    logging.warning("// (tqlpar) chrpar = %s" % ", ".join(texts))
+    logging.warning("// (tqlpar) lgtpar = %s" % ", ".join([str(x) for x in lengths]))
+    return (nopar, texts, lengths)
+
+
+def tqgpar(int indexp, option, int indexx):
+    """tqgpar(indexp, option, indexx)
+
+    Get the values of an excess interaction parameter.
+
+    indexp: zero-based phase; option: an InteractionVariable member; indexx:
+    zero-based interaction in the order of tqlpar. Returns the tuple
+    (noexpr, nvala, vala): vala[i][j] is value j of expression i.
+    """
+    cdef int32_t error = 0
+    cdef int32_t noexpr = 0
+    cdef int32_t nvala = 0
+    cdef int32_t ph, x, i, j
+    cdef double vala[PARAMETER_POSITIONS][PARAMETER_EXPRESSIONS]
+    cdef bytes opt
+    if not isinstance(option, InteractionVariable):
+        raise TypeError("Invalid option type. InteractionVariable expected.")
+    opt = option.name.encode("ascii")
+    ph = shifted(indexp)
+    x = shifted(indexx)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("int noexpr, nvala")
+    logging.debug("double vala[18][20]")
+    TQGPAR(&ph, opt, strlen(opt), &x, &noexpr, &nvala, &vala[0][0], &error)
+    logging.debug("tqgpar(%d, opt, %d, &noexpr, &nvala, &(vala[0][0]), &error)" % (ph, x))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    values = [[float(vala[j][i]) for j in range(bounded(nvala, PARAMETER_POSITIONS))]
+              for i in range(bounded(noexpr, PARAMETER_EXPRESSIONS))]
+    logging.warning("// (tqgpar) noexpr = %d" % noexpr)
+    logging.warning("// (tqgpar) nvala = %d" % nvala)
+    logging.warning("// (tqgpar) result = %s" % ", ".join([str(row) for row in values]))
+    return (noexpr, nvala, values)
+
+
+def tqcdat(int i1, int i2, int i3, int i4, int i5, double val):
+    """tqcdat(i1, i2, i3, i4, i5, val)
+
+    Change thermodynamic data of a phase constituent or phase.
+
+    i1 to i5: the five zero-based selectors of the data item (for example the
+    enthalpy of constituent c of phase p is (0, -1, -1, c, p)); val: the new
+    value.
+    """
+    cdef int32_t error = 0
+    cdef int32_t a = shifted(i1)
+    cdef int32_t b = shifted(i2)
+    cdef int32_t c = shifted(i3)
+    cdef int32_t d = shifted(i4)
+    cdef int32_t e = shifted(i5)
+    TQCDAT(&a, &b, &c, &d, &e, &val, &error)
+    logging.debug("tqcdat(%d, %d, %d, %d, %d, %f, &error)" % (a, b, c, d, e, val))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqwasc(str file):
+    """tqwasc(str file)
+
+    Write the thermochemical data held by the engine as a text data-file.
+
+    file: the name of the file to write; an existing file is replaced.
+    """
+    cdef int32_t error = 0
+    cdef bytes chr_file = str(Path(file)).encode("ascii")
+    logging.debug("char* chr_file = %s" % chr_file)
+    TQWASC(chr_file, strlen(chr_file), &error)
+    logging.debug("tqwasc(chr_file, &error)")
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqnfct():
+    """tqnfct()
+
+    Get the number of named functions of the data-file.
+    """
+    cdef int32_t error = 0
+    cdef int32_t nfunc = 0
+    logging.debug("int nfunc")
+    TQNFCT(&nfunc, &error)
+    logging.debug("tqnfct(&nfunc, &error)")
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqnfct) nfunc = %d" % nfunc)
+    return nfunc
+
+
+def tqgfct(int indexf, option, int indexc=0, int indexr=0):
+    """tqgfct(indexf, option, indexc=0, indexr=0)
+
+    Get the values of a property of a named function.
+
+    indexf: zero-based function (for V a solution phase); option: a
+    FunctionData member; indexc: zero-based constituent (V); indexr:
+    zero-based range (for V a molar-volume function). Returns a list of floats.
+    """
+    cdef int32_t error = 0
+    cdef int32_t novals = 0
+    cdef int32_t f, c, r
+    cdef double values[FUNCTION_VALUES]
+    cdef bytes opt
+    if not isinstance(option, FunctionData):
+        raise TypeError("Invalid option type. FunctionData expected.")
+    opt = option.name.encode("ascii")
+    f = shifted(indexf)
+    c = shifted(indexc)
+    r = shifted(indexr)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("int novals")
+    logging.debug("double values[4999]")
+    TQGFCT(&f, &c, opt, strlen(opt), &r, &novals, values, &error)
+    logging.debug("tqgfct(%d, %d, opt, %d, &novals, values, &error)" % (f, c, r))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    result = [float(values[i]) for i in range(bounded(novals, FUNCTION_VALUES))]
+    logging.warning("// (tqgfct) values = %s" % ", ".join([str(x) for x in result]))
+    return result
+
+
+def tqifct(int indexf):
+    """tqifct(indexf)
+
+    Get the name of a named function.
+
+    indexf: zero-based function. Returns its name without trailing blanks.
+    """
+    cdef int32_t error = 0
+    cdef int32_t lgtfct = 0
+    cdef int32_t f = shifted(indexf)
+    cdef char name[FUNCTION_NAME_WIDTH]
+    memset(name, 0, sizeof(name))
+    logging.debug("int lgtfct")
+    logging.debug("char name[80]")
+    TQIFCT(&f, name, FUNCTION_NAME_WIDTH, &lgtfct, &error)
+    trim_buffer(name, FUNCTION_NAME_WIDTH)
+    logging.debug("tqifct(%d, name, &lgtfct, &error)" % f)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    text = tounicode(name)
+    logging.warning("// (tqifct) name = %s" % text)
+    return text
+
+
+def tqcfct(int indexf, option, int indexc, int indexr, int indexx, double value):
+    """tqcfct(indexf, option, indexc, indexr, indexx, value)
+
+    Change a coefficient of a named function.
+
+    indexf, indexc, indexr: as for tqgfct; indexx: zero-based coefficient;
+    value: the new coefficient.
+    """
+    cdef int32_t error = 0
+    cdef int32_t f, c, r, x
+    cdef bytes opt
+    if not isinstance(option, FunctionData):
+        raise TypeError("Invalid option type. FunctionData expected.")
+    opt = option.name.encode("ascii")
+    f = shifted(indexf)
+    c = shifted(indexc)
+    r = shifted(indexr)
+    x = shifted(indexx)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    TQCFCT(&f, &c, opt, strlen(opt), &r, &x, &value, &error)
+    logging.debug("tqcfct(%d, %d, opt, %d, %d, %f, &error)" % (f, c, r, x, value))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqgsum(option, int indexp, int indexc):
+    """tqgsum(option, indexp, indexc)
+
+    Get the functions and pre-factors that sum to a constituent's function.
+
+    option: a FunctionSumVariable member (G Gibbs energy, V volume); indexp,
+    indexc: zero-based phase and constituent. Returns the tuple (novals,
+    factors, names).
+    """
+    cdef int32_t error = 0
+    cdef int32_t novals = 0
+    cdef int32_t ph, pc, k, j
+    cdef double vals[SUM_TERMS]
+    cdef char chrfct[SUM_TERMS][SUM_NAME_WIDTH]
+    cdef char engine_names[SUM_TERMS][SUM_NAME_WIDTH]
+    cdef bytes opt
+    if not isinstance(option, FunctionSumVariable):
+        raise TypeError("Invalid option type. FunctionSumVariable expected.")
+    opt = option.name.encode("ascii")
+    ph = shifted(indexp)
+    pc = shifted(indexc)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("int novals")
+    logging.debug("char chrfct[20*80]")
+    logging.debug("double vals[20]")
+    logging.debug("memset(vals, 0, 20)")
+    logging.debug("memset(chrfct, 0, 20*80)")
+    memset(vals, 0, sizeof(vals))
+    memset(chrfct, 0, sizeof(chrfct))
+    memset(engine_names, 0, sizeof(engine_names))
+    TQGSUM(&ph, &pc, opt, strlen(opt), &novals, vals, &engine_names[0][0], SUM_NAME_WIDTH,
+           &error)
+    for k in range(SUM_TERMS):
+        engine_names[k][SUM_NAME_KEPT] = 0
+        j = SUM_NAME_KEPT - 1
+        while j >= 0 and engine_names[k][j] == b' ':
+            engine_names[k][j] = 0
+            j -= 1
+        for j in range(SUM_NAME_KEPT + 1):
+            chrfct[k][j] = engine_names[k][j]
+    logging.debug("tqgsum(%d, %d, opt, &novals, vals, &(chrfct[0]), &error)" % (ph, pc))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    n = bounded(novals, SUM_TERMS)
+    factors = [float(vals[k]) for k in range(n)]
+    names = [tounicode(chrfct[k]) for k in range(n)]
+    logging.warning("// (tqgsum) novals = %s" % novals)
+    logging.warning("// (tqgsum) vals = %s" % ", ".join([str(x) for x in factors]))
+    logging.warning("// (tqgsum) chrfct = %s" % ", ".join(names))
+    return (novals, factors, names)
+
+
+def tqcsum(option, int indexp, int indexc, int nval, double value):
+    """tqcsum(option, indexp, indexc, nval, value)
+
+    Change a pre-factor of a constituent's function sum.
+
+    option: a FunctionSumVariable member; indexp, indexc: zero-based phase and
+    constituent; nval: zero-based position of the pre-factor in the list of
+    tqgsum; value: the new pre-factor.
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph, pc, n
+    cdef bytes opt
+    if not isinstance(option, FunctionSumVariable):
+        raise TypeError("Invalid option type. FunctionSumVariable expected.")
+    opt = option.name.encode("ascii")
+    ph = shifted(indexp)
+    pc = shifted(indexc)
+    n = shifted(nval)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    TQCSUM(&ph, &pc, opt, strlen(opt), &n, &value, &error)
+    logging.debug("tqcsum(%d, %d, opt, %d, %f, &error )" % (ph, pc, n, value))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+
+
+def tqnpar(int indexp, option):
+    """tqnpar(indexp, option)
+
+    Get the number of excess interactions of one kind in a phase.
+
+    indexp: zero-based phase; option: an InteractionVariable member.
+    """
+    cdef int32_t error = 0
+    cdef int32_t npar = 0
+    cdef int32_t ph
+    cdef bytes opt
+    if not isinstance(option, InteractionVariable):
+        raise TypeError("Invalid option type. InteractionVariable expected.")
+    opt = option.name.encode("ascii")
+    ph = shifted(indexp)
+    logging.debug("char* opt = %s" % tounicode(opt))
+    logging.debug("int npar")
+    TQNPAR(&ph, opt, strlen(opt), &npar, &error)
+    logging.debug("tqnpar(%d, opt, &npar, &error)" % ph)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqnpar) npar = %d" % npar)
+    return npar
+
+
+def tqnexc(int indexp):
+    """tqnexc(indexp)
+
+    Get the number of ternary exceptions of a phase.
+
+    indexp: zero-based phase (0 exceptions for a stoichiometric phase).
+    """
+    cdef int32_t error = 0
+    cdef int32_t nexc = 0
+    cdef int32_t ph = shifted(indexp)
+    logging.debug("int nexc")
+    TQNEXC(&ph, &nexc, &error)
+    logging.debug("tqnexc(%d, &nexc, &error)" % ph)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqnexc) nexc = %d" % nexc)
+    return nexc
+
+
+def tqefct(int indexf):
+    """tqefct(indexf)
+
+    Get the number of expressions of a named function.
+
+    indexf: zero-based function.
+    """
+    cdef int32_t error = 0
+    cdef int32_t noexpr = 0
+    cdef int32_t f = shifted(indexf)
+    logging.debug("int noexpr")
+    TQEFCT(&f, &noexpr, &error)
+    logging.debug("tqefct(%d, &noexpr, &error)" % f)
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    logging.warning("// (tqefct) noexpr = %d" % noexpr)
+    return noexpr
+
+
+def tqektm(int indexp, int indexe):
+    """tqektm(indexp, indexe)
+
+    Get the data of a ternary exception of a phase.
+
+    indexp: zero-based phase; indexe: zero-based exception. Returns three
+    lists: indexn (four zero-based indices), indext (three kinds, 1 to 3) and
+    indexa (three numbers, -1 where the kind is 1 or 2).
+    """
+    cdef int32_t error = 0
+    cdef int32_t ph = shifted(indexp)
+    cdef int32_t ex = shifted(indexe)
+    cdef int32_t indexn[4]
+    cdef int32_t indext[3]
+    cdef int32_t indexa[3]
+    logging.debug("int XXX")
+    TQEKTM(&ph, &ex, indexn, indext, indexa, &error)
+    logging.debug("tqektm(%d, %d, indexn, indext, indexa, &error, &error)" % (ph, ex))
+    if error != 0:
+        raise EquilixError(error, get_error_message(error))
+    n = [indexn[k] - 1 for k in range(4)]
+    t = [indext[k] for k in range(3)]
+    a = [indexa[k] for k in range(3)]
+    logging.warning("// (tqektm) indexn = %s; indext = %s; indexa = %s"
+                    % (", ".join([str(k) for k in n]), ", ".join([str(k) for k in t]),
+                       ", ".join([str(k) for k in a])))
+    return (n, t, a)
 
 
 # ---------------------------------------------------------------------------

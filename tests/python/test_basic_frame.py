@@ -35,7 +35,13 @@ BUILT = ["enable_logging", "disable_logging", "tqini", "tqcprt", "tqvers", "tqco
          "tqgsu", "tqcsu",
          "tqinsc", "tqgnsc", "tqcnsc", "tqnosc", "tqstsc", "tqinp", "tqgnp", "tqmodl", "tqnop",
          "tqinpc", "tqgnpc", "tqpcis", "tqnopc", "tqstpc", "tqchar", "tqinlc", "tqgnlc", "tqnosl",
-         "tqnolc", "tqgsp", "tqcsp", "tqgspc", "tqcspc"]
+         "tqnolc", "tqgsp", "tqcsp", "tqgspc", "tqcspc",
+         "tqsetc", "tqremc", "tqsttp", "tqstca", "tqstec", "tqstrm",
+         "tqce", "tqcel", "tqcen", "tqcenl",
+         "tqgetr", "tqgdpc", "tqstxp", "tqgtlc", "tqbond",
+         "capture_eqx_stdout", "tqmap", "tqmapl", "tqclim", "tqshow", "tqerr", "tqgdat", "tqlpar",
+         "tqgpar", "tqcdat", "tqwasc", "tqnfct", "tqgfct", "tqifct", "tqcfct", "tqgsum", "tqcsum",
+         "tqnpar", "tqnexc", "tqefct", "tqektm"]
 
 
 def test_namespace_holds_imports_and_functions_in_definition_order():
