@@ -7,36 +7,6 @@
 
 namespace thermocore {
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp (minimiser input, phase-map
-// state, sort area and aqueous exclusions). Logicals are -1 (true) or 0.
-// ---------------------------------------------------------------------------
-
-// True exactly while a phase map locates its boundaries (TARGET_KIND 7).
-extern int32_t MAP_LOCATING;
-// Condition-entry number of each fixed potential, in entry order.
-extern FArray1<int32_t, 1, MAX_CONDITIONS> FIXED_POTENTIAL_ENTRIES;
-// Value of each condition entry as handed to the minimiser.
-extern FArray1<double, 1, MAX_CONDITIONS> CONDITION_VALUE;
-// Per phase: present at the last accepted point of a phase map.
-extern FArray1<int32_t, 1, MAX_PHASES> MAP_PRESENT_LAST;
-// Per phase: event code of the phase-map walk (0 none, 1..3 left a boundary).
-extern FArray1<int32_t, 1, MAX_PHASES> MAP_PHASE_EVENT;
-// Trial value of the search variable (ln P, ln V, T or ln ALPHA) and the
-// factor along the spans of the searched entries.
-extern double SEARCH_VALUE;
-extern double ALPHA;
-// Per solution phase: 0, 1 excluded outside the aqueous range, 2 solvent absent.
-extern FArray1<int32_t, 1, MAX_SOLUTION_PHASES> AQUEOUS_EXCLUSION;
-// Sort area: positions move with their keys (CHEMICAL_POTENTIAL); further
-// keys; the result list of the list-producing sort modes.
-extern FArray1<int32_t, 1, NSP> SORT_INDEX;
-extern FArray1<int32_t, 1, NSP> SORTED_ORDER;
-extern FArray1<double, 1, NSP> SPECIES_WORK_2;
-extern FArray1<double, 1, NSP> SPECIES_WORK_3;
-
-// ---------------------------------------------------------------------------
-
 // Partial Cp, H, S, G and V of species first..last (mode 0 and 2: that range;
 // mode 1: the phase of the range) into SPECIES_PROPERTY, by finite
 // differences of the chemical potentials; level as for the phase evaluation.

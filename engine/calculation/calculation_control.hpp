@@ -11,26 +11,6 @@
 
 namespace thermocore {
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp (phase-map state shared with
-// the phase mapping; saved start estimates). Logicals are -1 (true) or 0.
-// ---------------------------------------------------------------------------
-
-// The map variable at the first point of a map (the rest of the map state is
-// declared in targets.hpp).
-extern double MAP_START_PRESSURE;
-extern double MAP_START_VOLUME;
-extern double MAP_START_TEMPERATURE;
-// Number of phases whose presence changed against the reference point.
-extern int32_t MAP_CHANGE_COUNT;
-
-// Named sets of equilibrium amounts (set j, species k; 99 sets).
-inline constexpr int MAX_SAVED_ESTIMATES = 99;
-extern FArray1<FChar<150>, 1, MAX_SAVED_ESTIMATES> SAVED_ESTIMATE_NAMES;
-extern FArray2<double, 1, MAX_SAVED_ESTIMATES, 1, NSP> SAVED_ESTIMATES;
-
-// ---------------------------------------------------------------------------
-
 using PhaseSet = FArray1<int32_t, 1, MAX_PHASES>;
 
 // The driver of every calculation (modes 1..6: TQCE, TQCEL, TQCEN, TQCENL,

@@ -13,12 +13,6 @@
 
 namespace thermocore {
 
-// data-area items not yet in engine_state.hpp
-double MAP_START_PRESSURE;
-double MAP_START_VOLUME;
-double MAP_START_TEMPERATURE;
-int32_t MAP_CHANGE_COUNT;
-
 namespace {
 
 constexpr int32_t logical_true = -1;

@@ -10,34 +10,6 @@
 
 namespace thermocore {
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp: the listing data of the result
-// table (they keep the last table's values until the next one).
-// ---------------------------------------------------------------------------
-
-// Fraction column of each species; saved SORT_INDEX of the solution phases.
-extern FArray1<double, 1, NSP> LISTED_FRACTION;
-extern FArray1<int32_t, 1, NSP> SORT_INDEX_SAVE;
-// Header of the fraction and activity columns of each solution phase.
-extern FArray1<FChar<28>, 1, NPH> PHASE_COLUMN_HEADER;
-// " >", " <" or two blanks before each species' activity.
-extern FArray1<FChar<2>, 1, NSP> ACTIVITY_MARK;
-// Label of the species row in hand; units line of the property blocks.
-extern FChar<33> ROW_LABEL;
-extern FChar<68> PROPERTY_UNIT_LINE;
-// Phases listed with a positive total or an activity of exactly 1.
-extern FArray1<int32_t, 1, MAX_PHASES> LISTED_PHASES;
-extern int32_t LISTED_PHASE_COUNT;
-// -1 when a further instance of a phase has been named or listed.
-extern FArray1<int32_t, 1, NPH> INSTANCE_LISTED;
-extern FArray1<int32_t, 1, NPH> INSTANCE_DONE;
-// Rows written with "!", "+", "T", "C", "B", "V" and "O".
-extern FArray1<int32_t, 1, 7> FOOTNOTE_COUNTS;
-// Thermal expansivity (1/K) and bulk modulus (bar) of each phase, printed in
-// the phase property block.
-extern FArray1<double, 1, MAX_PHASES> THERMAL_EXPANSIVITY;
-extern FArray1<double, 1, MAX_PHASES> BULK_MODULUS;
-
 // --- Number fields of listing lines (LINE_BUFFER) ---------------------------
 
 // Inserts value into LINE_BUFFER at column |column| in an integer, general or

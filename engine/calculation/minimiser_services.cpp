@@ -11,13 +11,6 @@
 
 namespace thermocore {
 
-// data-area items not yet in engine_state.hpp
-FArray1<int32_t, 1, MAX_SOLUTION_PHASES> AQUEOUS_EXCLUSION;
-FArray1<int32_t, 1, NSP> SORT_INDEX;
-FArray1<int32_t, 1, NSP> SORTED_ORDER;
-FArray1<double, 1, NSP> SPECIES_WORK_2;
-FArray1<double, 1, NSP> SPECIES_WORK_3;
-
 namespace {
 
 bool model_starts(int32_t p, std::string_view head) {

@@ -18,21 +18,6 @@
 
 namespace thermocore {
 
-FArray1<int32_t, 1, MAX_PHASES> MAP_PRESENT_REFERENCE;
-FArray1<int32_t, 1, MAX_PHASES> MAP_PRESENT_PREVIOUS;
-FArray1<int32_t, 1, MAX_PHASES> MAP_TIED_PHASE;
-int32_t MAP_STAGE = 0;
-double MAP_LAST_STEP = 0.0;
-double MAP_END_VALUE = 0.0;
-double MAP_DIRECTION = 0.0;
-int32_t MAP_BOUNDARY_PHASE = 0;
-int32_t MAP_PREVIOUS_BOUNDARY_PHASE = 0;
-double MAP_PREVIOUS_BOUNDARY_VALUE = 0.0;
-int32_t MAP_PARTNER_PRESENT = 0;
-int32_t MAP_ZERO_COMPONENTS = 0;
-double MAP_CURRENT = 0.0;
-double MAP_END_AT_ENTRY = 0.0;
-
 namespace {
 
 constexpr double failed = -1e6;

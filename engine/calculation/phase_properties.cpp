@@ -16,9 +16,6 @@
 
 namespace thermocore {
 
-FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_LIST_PHASE;
-FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_LIST_DERIVED_FIRST;
-
 namespace {
 
 // Potentials at the lower trial pressure, kept until the upper one is known.

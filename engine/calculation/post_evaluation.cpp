@@ -15,22 +15,6 @@
 
 namespace thermocore {
 
-FArray1<double, 1, 5> SYSTEM_PROPERTY;
-FArray1<double, 1, 5> PROPERTY_CHANGE;
-FArray2<double, 1, NPH, 1, MAX_COMPONENTS> PHASE_COMPONENT_FRACTION;
-FArray2<double, 1, NPH, 1, MAX_COMPONENTS> PHASE_COMPONENT_AMOUNT;
-FArray1<double, 1, MAX_SOLUTION_PHASES> PHASE_EH;
-FArray1<double, 1, MAX_SOLUTION_PHASES> PHASE_PH;
-double TOTAL_MASS;
-FArray1<double, 1, MAX_PHASES> PHASE_MASS;
-FArray1<double, 1, MAX_PHASES> PHASE_DENSITY;
-double SYSTEM_DENSITY;
-int32_t NEGATIVE_VOLUME_FLAG;
-FArray1<double, 1, MAX_PHASES> HEAT_CAPACITY_CV;
-FArray1<double, 1, MAX_PHASES> GRUENEISEN_PARAMETER;
-FArray1<double, 1, NSP> SAVED_MOLE_FRACTION;
-FArray1<double, 1, NSP> SAVED_PARTIAL_VOLUME;
-
 namespace {
 
 // ln 1e-75: the logarithmic activity of a species that has none.

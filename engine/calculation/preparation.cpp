@@ -7,15 +7,6 @@
 
 namespace thermocore {
 
-// data-area items not yet in engine_state.hpp
-int32_t MAP_LOCATING;
-FArray1<int32_t, 1, MAX_CONDITIONS> FIXED_POTENTIAL_ENTRIES;
-FArray1<double, 1, MAX_CONDITIONS> CONDITION_VALUE;
-FArray1<int32_t, 1, MAX_PHASES> MAP_PRESENT_LAST;
-FArray1<int32_t, 1, MAX_PHASES> MAP_PHASE_EVENT;
-double SEARCH_VALUE;
-double ALPHA;
-
 namespace {
 
 enum class Scaling { none, per_site, by_charge };

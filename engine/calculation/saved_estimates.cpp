@@ -11,10 +11,6 @@
 
 namespace thermocore {
 
-// data-area items not yet in engine_state.hpp
-FArray1<FChar<150>, 1, MAX_SAVED_ESTIMATES> SAVED_ESTIMATE_NAMES;
-FArray2<double, 1, MAX_SAVED_ESTIMATES, 1, NSP> SAVED_ESTIMATES;
-
 namespace {
 
 // The set of that name (whole blank-padded fields, case-sensitive), 0 when none.

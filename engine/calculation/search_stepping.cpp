@@ -14,30 +14,6 @@
 
 namespace thermocore {
 
-// data-area items not yet in engine_state.hpp (search record)
-double SEARCH_LOW = 0.0;
-double SEARCH_HIGH = 0.0;
-double SEARCH_STEP = 0.0;
-int32_t SEARCH_STEP_COUNT = 0;
-FArray1<double, 1, 3> SEARCH_POINT;
-FArray1<double, 1, 3> SEARCH_RESIDUAL;
-double NEGATIVE_VALUE = 0.0;
-double NEGATIVE_RESIDUAL = 0.0;
-double POSITIVE_VALUE = 0.0;
-double POSITIVE_RESIDUAL = 0.0;
-double BRACKET_LOW = 0.0;
-double BRACKET_HIGH = 0.0;
-double PROBE_STEP = 0.0;
-int32_t LIMIT_JUMPS = 0;
-int32_t ESCAPE_COUNT = 0;
-double ESCAPE_VALUE = 0.0;
-int32_t QUADRATIC_ENABLED = 0;
-int32_t LOW_LIMIT_TRIED = 0;
-int32_t HIGH_LIMIT_TRIED = 0;
-int32_t REVERSED_FIRST_STEP = 0;
-FArray1<int32_t, 1, MAX_PHASES> PHASE_PRESENT_NEGATIVE;
-FArray1<int32_t, 1, MAX_PHASES> PHASE_PRESENT_POSITIVE;
-
 namespace {
 
 constexpr double failed = -1e6;             // minimisation failed or no residual

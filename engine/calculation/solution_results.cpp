@@ -16,10 +16,6 @@
 
 namespace thermocore {
 
-FArray1<double, 1, MAX_SOLUTION_PHASES> SAVED_PHASE_AMOUNT;
-FArray1<double, 1, NSP> PAIR_FRACTION;
-FArray1<double, 1, NSP> SPECIES_FRACTION_WORK;
-
 namespace {
 
 constexpr double NO_ACTIVITY = -172.693881974553;

@@ -23,12 +23,6 @@
 
 namespace thermocore {
 
-// data-area items not yet in engine_state.hpp
-FArray1<double, 1, 5> INCOMING_PROPERTY;
-FArray1<double, 1, MAX_SOLUTION_PHASES> STREAM_PHASE_AMOUNT;
-FArray1<double, 1, MAX_CONDITIONS> ENTRY_PRESSURE;
-FArray1<double, 1, MAX_CONDITIONS> ENTRY_TEMPERATURE;
-
 namespace {
 
 // The incoming amounts as they were on entry; the nested calculations zero

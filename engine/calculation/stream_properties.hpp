@@ -9,21 +9,6 @@
 
 namespace thermocore {
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp
-// ---------------------------------------------------------------------------
-
-// Cp (J/K), H (J), S (J/K), G (J), V (dm3) of all incoming streams together,
-// each at its own T and P; written by PREPARE_STREAM_PROPERTIES in mode 0.
-extern FArray1<double, 1, 5> INCOMING_PROPERTY;
-// Per solution phase: the amount of the stream's constituents of the phase.
-extern FArray1<double, 1, MAX_SOLUTION_PHASES> STREAM_PHASE_AMOUNT;
-// Per condition entry: pressure (bar) and temperature (K) of its stream.
-extern FArray1<double, 1, MAX_CONDITIONS> ENTRY_PRESSURE;
-extern FArray1<double, 1, MAX_CONDITIONS> ENTRY_TEMPERATURE;
-
-// ---------------------------------------------------------------------------
-
 // Mode 0: all streams, all five properties into INCOMING_PROPERTY (internal
 // units); runs only when the stream-property switch is on and the entries
 // are stream constituents. Mode 1: the named stream's property of the option

@@ -10,21 +10,6 @@
 
 namespace thermocore {
 
-// data-area items not yet in engine_state.hpp (listing data of the table).
-FArray1<double, 1, NSP> LISTED_FRACTION;
-FArray1<int32_t, 1, NSP> SORT_INDEX_SAVE;
-FArray1<FChar<28>, 1, NPH> PHASE_COLUMN_HEADER;
-FArray1<FChar<2>, 1, NSP> ACTIVITY_MARK;
-FChar<33> ROW_LABEL;
-FChar<68> PROPERTY_UNIT_LINE;
-FArray1<int32_t, 1, MAX_PHASES> LISTED_PHASES;
-int32_t LISTED_PHASE_COUNT;
-FArray1<int32_t, 1, NPH> INSTANCE_LISTED;
-FArray1<int32_t, 1, NPH> INSTANCE_DONE;
-FArray1<int32_t, 1, 7> FOOTNOTE_COUNTS;
-FArray1<double, 1, MAX_PHASES> THERMAL_EXPANSIVITY;
-FArray1<double, 1, MAX_PHASES> BULK_MODULUS;
-
 namespace {
 
 // Characters 29 to 31 of a species name record: the entered status and the

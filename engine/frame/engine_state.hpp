@@ -460,6 +460,78 @@ inline FArray1<double, 1, NSP>& CONSTITUENT_VALUE_WORK = EXCESS_PARTIAL;
 
 extern FArray2<double, 1, MAX_CONSTITUENTS, 1, 2> CONSTITUENT_WORK;
 
+// Per aqueous phase, as the last evaluation left them: molality factor
+// f = SOLVENT_MOLES_PER_KG / x(solvent), total solute molality, ionic
+// strength and osmotic coefficient.
+extern FArray1<double, 1, NPH> MOLALITY_FACTOR;
+extern FArray1<double, 1, NPH> TOTAL_MOLALITY;
+extern FArray1<double, 1, NPH> IONIC_STRENGTH;
+extern FArray1<double, 1, NPH> OSMOTIC_COEFFICIENT;
+
+// -1 for a constituent whose term was active in the last evaluation at the
+// calculation temperature, 0 otherwise.
+extern FArray1<int32_t, 1, NSP> COMPOSITION_LIMIT_MARK;
+
+// Per-species save area of the excess evaluation (several models use it in
+// turn: the magnetic step, the sublattice element sums, the grouped terms).
+extern FArray1<double, 1, NSP> EXCESS_SAVED;
+// ELEMENT_POTENTIAL kept across the pair and cell models, which use it as scratch.
+extern FArray1<double, 1, 140> ELEMENT_POTENTIAL_SAVE;
+// Work arrays handed to the user-model hooks, in constituent order.
+extern FArray1<double, 1, MAX_CONSTITUENTS> USER_G_WORK;
+extern FArray1<double, 1, MAX_CONSTITUENTS> USER_G2_WORK;
+extern FArray1<double, 1, MAX_CONSTITUENTS> USER_FRACTION_WORK;
+extern FArray1<double, 1, MAX_CONSTITUENTS> USER_CHARGE_WORK;
+extern FArray1<double, 1, MAX_CONSTITUENTS> USER_MU_WORK;
+extern FChar<5> USER_MODEL_NAME;
+
+// Q at which MINIMISER_STOICHIOMETRY of the scaled end members of a SUBI phase
+// was last set (the energy scale is PHASE_SITE_SCALE).
+extern FArray1<double, 1, MAX_SOLUTION_PHASES> IONIC_STOICHIOMETRY_SCALE;
+// Pair fractions of a quadruplet phase, and (SUBQ) their normalised form.
+extern FArray1<double, 1, MAX_CONSTITUENTS> PAIR_FRACTION_WORK;
+extern FArray1<double, 1, MAX_CONSTITUENTS> NORMALISED_PAIR_FRACTION;
+
+// Pair distribution of quasichemical phases: variables and their pairs.
+inline constexpr int MAX_PAIR_VARIABLES = 70;
+inline constexpr int MAX_PAIRS = 2485;  // 70 * 71 / 2
+
+// Variables of the pair distribution: one per basic constituent present.
+extern int32_t PAIR_VARIABLE_COUNT;
+extern FArray1<int32_t, 1, MAX_PAIR_VARIABLES> PAIR_VARIABLE_SPECIES;
+// Variable number of the constituent at each position of the phase, or 0.
+extern FArray1<int32_t, 1, MAX_CONSTITUENTS> PAIR_VARIABLE_INDEX;
+// Ends of pair k that belong to variable u (re-expressed in the basis pairs
+// after the basis search).
+extern FArray2<double, 1, MAX_PAIRS, 1, MAX_PAIR_VARIABLES> PAIR_STOICHIOMETRY;
+// Constant term of each pair's potential, and the derivatives of its excess
+// contributions with respect to the fraction of each variable.
+extern FArray1<double, 1, MAX_PAIRS> PAIR_LOG_TERM;
+extern FArray2<double, 1, MAX_PAIR_VARIABLES, 1, MAX_PAIRS> PAIR_TERM_DERIVATIVE;
+// Amount of each pair (a logarithmic estimate during the basis search).
+extern FArray1<double, 1, MAX_PAIRS> PAIR_AMOUNT;
+extern FArray1<int32_t, 1, MAX_PAIR_VARIABLES> PAIR_BASIS;
+// 2 n_k of the pair of each QSOL pair-table entry (modes above 2).
+extern FArray1<double, 1, MAX_QSOL_PAIRS> PAIR_RESULT_FRACTION;
+
+// The species ranges that EVALUATE_PHASES evaluates and the phase whose
+// chemical potentials are wanted (that of range 1).
+extern int32_t EVAL_RANGE_COUNT;
+extern FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_RANGE_FIRST;
+extern FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_RANGE_LAST;
+extern int32_t EVAL_PHASE;
+// Fractions of a phase before EVALUATE_PHASE_IN_MODE recomputed them (the
+// fraction checks compare against it).
+extern FArray1<double, 1, NSP> FRACTION_BACKUP;
+// The minimiser's stoichiometry columns, kept while EVALUATE_PHASES works.
+extern FArray2<double, 1, NSP, 1, MAX_COMPONENTS> ASSEMBLAGE_SAVED_STOICHIOMETRY;
+
+// Group sums of the term in hand (2..7) and, after the extrapolation, the
+// derivatives for the three group totals (2..4) and for the factor (1).
+extern FArray1<double, 1, 7> QUADRUPLET_GROUP_SUM;
+// Group that each species joined for a third-quadruplet term.
+extern FArray1<int32_t, 1, NSP> THIRD_CONSTITUENT_MARK;
+
 // ---------------------------------------------------------------------------
 // Calculation control: conditions, targets and streams
 // ---------------------------------------------------------------------------
@@ -504,6 +576,165 @@ extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_BASE;
 extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_DELTA;
 extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_TRIAL;
 
+// Minimiser input, phase-map state, sort area and aqueous exclusions.
+// Logicals are -1 (true) or 0.
+// True exactly while a phase map locates its boundaries (TARGET_KIND 7).
+extern int32_t MAP_LOCATING;
+// Condition-entry number of each fixed potential, in entry order.
+extern FArray1<int32_t, 1, MAX_CONDITIONS> FIXED_POTENTIAL_ENTRIES;
+// Value of each condition entry as handed to the minimiser.
+extern FArray1<double, 1, MAX_CONDITIONS> CONDITION_VALUE;
+// Per phase: present at the last accepted point of a phase map.
+extern FArray1<int32_t, 1, MAX_PHASES> MAP_PRESENT_LAST;
+// Per phase: event code of the phase-map walk (0 none, 1..3 left a boundary).
+extern FArray1<int32_t, 1, MAX_PHASES> MAP_PHASE_EVENT;
+// Trial value of the search variable (ln P, ln V, T or ln ALPHA) and the
+// factor along the spans of the searched entries.
+extern double SEARCH_VALUE;
+extern double ALPHA;
+// Per solution phase: 0, 1 excluded outside the aqueous range, 2 solvent absent.
+extern FArray1<int32_t, 1, MAX_SOLUTION_PHASES> AQUEOUS_EXCLUSION;
+// Sort area: positions move with their keys (CHEMICAL_POTENTIAL); further
+// keys; the result list of the list-producing sort modes.
+extern FArray1<int32_t, 1, NSP> SORT_INDEX;
+extern FArray1<int32_t, 1, NSP> SORTED_ORDER;
+extern FArray1<double, 1, NSP> SPECIES_WORK_2;
+extern FArray1<double, 1, NSP> SPECIES_WORK_3;
+
+// Phase-map state shared with the phase mapping; saved start estimates.
+// The map variable at the first point of a map (the rest of the map state is
+// declared with the search record below).
+extern double MAP_START_PRESSURE;
+extern double MAP_START_VOLUME;
+extern double MAP_START_TEMPERATURE;
+// Number of phases whose presence changed against the reference point.
+extern int32_t MAP_CHANGE_COUNT;
+
+// Named sets of equilibrium amounts (set j, species k; 99 sets).
+inline constexpr int MAX_SAVED_ESTIMATES = 99;
+extern FArray1<FChar<150>, 1, MAX_SAVED_ESTIMATES> SAVED_ESTIMATE_NAMES;
+extern FArray2<double, 1, MAX_SAVED_ESTIMATES, 1, NSP> SAVED_ESTIMATES;
+
+// The result arrays of the evaluation (logicals are -1 (true) or 0).
+// Cp, H, S, G, V of the whole equilibrium (J/K, J, J/K, J, dm3).
+extern FArray1<double, 1, 5> SYSTEM_PROPERTY;
+// The five properties reported for the calculation: changes against the
+// incoming streams, or the system or target-phase values; the target
+// property replaced by the target value.
+extern FArray1<double, 1, 5> PROPERTY_CHANGE;
+// Mole fraction and amount (mol) of system component k in solution phase p.
+extern FArray2<double, 1, NPH, 1, MAX_COMPONENTS> PHASE_COMPONENT_FRACTION;
+extern FArray2<double, 1, NPH, 1, MAX_COMPONENTS> PHASE_COMPONENT_AMOUNT;
+// Eh (V) and pH of aqueous phases; 1e75 when not calculated.
+extern FArray1<double, 1, MAX_SOLUTION_PHASES> PHASE_EH;
+extern FArray1<double, 1, MAX_SOLUTION_PHASES> PHASE_PH;
+// Masses (g) and densities (g/cm3; 1e75 when not calculated).
+extern double TOTAL_MASS;
+extern FArray1<double, 1, MAX_PHASES> PHASE_MASS;
+extern FArray1<double, 1, MAX_PHASES> PHASE_DENSITY;
+extern double SYSTEM_DENSITY;
+// True when some phase volume is negative.
+extern int32_t NEGATIVE_VOLUME_FLAG;
+// Cv (J/(mol K)) and Grueneisen parameter of each present phase.
+extern FArray1<double, 1, MAX_PHASES> HEAT_CAPACITY_CV;
+extern FArray1<double, 1, MAX_PHASES> GRUENEISEN_PARAMETER;
+// The minimiser's own mole fractions of the solution constituents, taken
+// before the results are re-expressed (kept apart from FRACTION_BACKUP).
+extern FArray1<double, 1, NSP> SAVED_MOLE_FRACTION;
+// Scratch copy of the partial volumes of one phase.
+extern FArray1<double, 1, NSP> SAVED_PARTIAL_VOLUME;
+// Phase amount before the re-expression of the phase's results.
+extern FArray1<double, 1, MAX_SOLUTION_PHASES> SAVED_PHASE_AMOUNT;
+// Normalised fractions of the flagged species of pair and site phases.
+extern FArray1<double, 1, NSP> PAIR_FRACTION;
+// Scratch of the re-expression.
+extern FArray1<double, 1, NSP> SPECIES_FRACTION_WORK;
+// Per entry of the evaluation list: the phase and the first species whose
+// volume comes from pressure differences (EVAL_RANGE_FIRST/LAST hold the
+// ranges, EVAL_PHASE the phase of entry 1).
+extern FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_LIST_PHASE;
+extern FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_LIST_DERIVED_FIRST;
+
+// The listing data of the result table (they keep the last table's values
+// until the next one).
+// Fraction column of each species; saved SORT_INDEX of the solution phases.
+extern FArray1<double, 1, NSP> LISTED_FRACTION;
+extern FArray1<int32_t, 1, NSP> SORT_INDEX_SAVE;
+// Header of the fraction and activity columns of each solution phase.
+extern FArray1<FChar<28>, 1, NPH> PHASE_COLUMN_HEADER;
+// " >", " <" or two blanks before each species' activity.
+extern FArray1<FChar<2>, 1, NSP> ACTIVITY_MARK;
+// Label of the species row in hand; units line of the property blocks.
+extern FChar<33> ROW_LABEL;
+extern FChar<68> PROPERTY_UNIT_LINE;
+// Phases listed with a positive total or an activity of exactly 1.
+extern FArray1<int32_t, 1, MAX_PHASES> LISTED_PHASES;
+extern int32_t LISTED_PHASE_COUNT;
+// -1 when a further instance of a phase has been named or listed.
+extern FArray1<int32_t, 1, NPH> INSTANCE_LISTED;
+extern FArray1<int32_t, 1, NPH> INSTANCE_DONE;
+// Rows written with "!", "+", "T", "C", "B", "V" and "O".
+extern FArray1<int32_t, 1, 7> FOOTNOTE_COUNTS;
+// Thermal expansivity (1/K) and bulk modulus (bar) of each phase, printed in
+// the phase property block.
+extern FArray1<double, 1, MAX_PHASES> THERMAL_EXPANSIVITY;
+extern FArray1<double, 1, MAX_PHASES> BULK_MODULUS;
+
+// Cp (J/K), H (J), S (J/K), G (J), V (dm3) of all incoming streams together,
+// each at its own T and P; written by PREPARE_STREAM_PROPERTIES in mode 0.
+extern FArray1<double, 1, 5> INCOMING_PROPERTY;
+// Per solution phase: the amount of the stream's constituents of the phase.
+extern FArray1<double, 1, MAX_SOLUTION_PHASES> STREAM_PHASE_AMOUNT;
+// Per condition entry: pressure (bar) and temperature (K) of its stream.
+extern FArray1<double, 1, MAX_CONDITIONS> ENTRY_PRESSURE;
+extern FArray1<double, 1, MAX_CONDITIONS> ENTRY_TEMPERATURE;
+
+// Search record (SEARCH_VALUE is with the minimiser input above).
+// Permitted range and signed first step of the search variable, in search
+// scale (ln P, ln V, T or ln ALPHA).
+extern double SEARCH_LOW;
+extern double SEARCH_HIGH;
+extern double SEARCH_STEP;
+extern int32_t SEARCH_STEP_COUNT;
+// The three most recent trials; slot 3 receives the newest once under way.
+extern FArray1<double, 1, 3> SEARCH_POINT;
+extern FArray1<double, 1, 3> SEARCH_RESIDUAL;
+// Best trial on each side of zero (a residual of 0 means none held).
+extern double NEGATIVE_VALUE;
+extern double NEGATIVE_RESIDUAL;
+extern double POSITIVE_VALUE;
+extern double POSITIVE_RESIDUAL;
+extern double BRACKET_LOW;
+extern double BRACKET_HIGH;
+extern double PROBE_STEP;
+extern int32_t LIMIT_JUMPS;
+extern int32_t ESCAPE_COUNT;
+extern double ESCAPE_VALUE;
+extern int32_t QUADRATIC_ENABLED;
+extern int32_t LOW_LIMIT_TRIED;
+extern int32_t HIGH_LIMIT_TRIED;
+extern int32_t REVERSED_FIRST_STEP;
+// PHASE_PRESENT as it was at the kept negative and positive trials.
+extern FArray1<int32_t, 1, MAX_PHASES> PHASE_PRESENT_NEGATIVE;
+extern FArray1<int32_t, 1, MAX_PHASES> PHASE_PRESENT_POSITIVE;
+
+// Phase-map state kept between calls (MAP_PRESENT_LAST and MAP_PHASE_EVENT
+// are declared with the minimiser input above).
+extern FArray1<int32_t, 1, MAX_PHASES> MAP_PRESENT_REFERENCE;
+extern FArray1<int32_t, 1, MAX_PHASES> MAP_PRESENT_PREVIOUS;
+extern FArray1<int32_t, 1, MAX_PHASES> MAP_TIED_PHASE;
+extern int32_t MAP_STAGE;
+extern double MAP_LAST_STEP;
+extern double MAP_END_VALUE;
+extern double MAP_DIRECTION;
+extern int32_t MAP_BOUNDARY_PHASE;
+extern int32_t MAP_PREVIOUS_BOUNDARY_PHASE;
+extern double MAP_PREVIOUS_BOUNDARY_VALUE;
+extern int32_t MAP_PARTNER_PRESENT;
+extern int32_t MAP_ZERO_COMPONENTS;
+extern double MAP_CURRENT;
+extern double MAP_END_AT_ENTRY;
+
 // ---------------------------------------------------------------------------
 // Minimiser work arrays and results (minimiser and calculation control)
 // ---------------------------------------------------------------------------
@@ -547,5 +778,134 @@ extern FArray2<double, 1, MAX_CONSTITUENTS, 1, 5> SPECIES_PROPERTY;
 extern FArray1<double, 1, 4> PHASE_PROPERTY_WORK;
 extern FArray2<double, 1, MAX_SOLUTION_PHASES, 1, 5> PHASE_PROPERTY;
 extern FArray1<double, 1, MAX_PHASES> PHASE_VOLUME;
+
+// The current assemblage: its size, the species carrying the component basis,
+// the state of the inner iteration (0 never ran, 1 ran, 2 after the one
+// restart of the loop) and the amount below which a constituent is a trace.
+extern int32_t NUM_ASSEMBLAGE_PHASES;
+extern int32_t NUM_PRESENT_SPECIES;
+extern FArray1<int32_t, 1, NSP> PRESENT_SPECIES_LIST;
+extern int32_t INNER_ITERATION_STATE;
+extern double TRACE_THRESHOLD;
+
+// Candidate solution phases behind the assemblage in ASSEMBLAGE_LIST, in four
+// groups A..D.
+extern int32_t CANDIDATE_FIRST_POSITION;
+extern int32_t CANDIDATE_GROUP_A_END;
+extern int32_t CANDIDATE_GROUP_B_END;
+extern int32_t CANDIDATE_GROUP_C_END;
+extern int32_t CANDIDATE_LAST_POSITION;
+
+// Iteration state of the assemblage in hand.
+extern double ITERATION_TOLERANCE;
+extern int32_t ITERATION_COUNT;
+extern int32_t CONVERGENCE_COUNT;  // -1 solution part open, 0 converged, > 0 later passes
+extern FArray1<double, 1, 140> PREVIOUS_POTENTIAL;
+extern FArray1<double, 1, NPH> LAST_ADD_DRIVING_FORCE;  // 1e75 = never taken over
+extern FArray1<int32_t, 1, NSP> TRACE_INSERT_COUNT;
+
+// Most entries of the assemblage history; entry 0 is a scratch entry.
+inline constexpr int MAX_HISTORY = 2500;
+// History of the assemblages of one call ('T' present, blank absent; a
+// stoichiometric phase index stands for a slot of the stoichiometric order).
+extern FArray1<FChar<MAX_PHASES>, 0, MAX_HISTORY> ASSEMBLAGE_HISTORY;
+
+// Enumeration of trial assemblages and the sole carriers of the components.
+extern int32_t CANDIDATE_COUNTER;
+extern int32_t FIRST_CANDIDATE_PHASE;
+extern int32_t CANDIDATE_SINGLES_END;
+extern int32_t CANDIDATE_PAIRS_END;
+extern int32_t CANDIDATE_TRIPLES_END;
+extern FArray1<int32_t, 1, MAX_COMPONENTS> SOLE_CARRIER_STATE;
+extern FArray1<int32_t, 1, MAX_COMPONENTS> SOLE_CARRIER_PHASE;
+// Last solution phase that vanished from an assemblage (0 none).
+extern int32_t LAST_VANISHED_PHASE;
+
+// Equilibrium driver, component basis and initial estimate. Logicals are -1
+// (true) or 0.
+// Per solution phase: 0 nothing, 1 an extra instance to try in mapping mode,
+// 2 tried or removed.
+extern FArray1<int32_t, 1, MAX_SOLUTION_PHASES> INSTANCE_MARK;
+// Per phase: takes part in the minimisation / present in the result.
+extern FArray1<int32_t, 1, MAX_PHASES> PHASE_ELIGIBLE;
+extern FArray1<int32_t, 1, MAX_PHASES> PHASE_PRESENT;
+// Per phase: log activity of the phase (per atom for one-species phases);
+// -1e6 where it has none.
+extern FArray1<double, 1, MAX_PHASES> PHASE_DRIVING_FORCE;
+// Per species: ln of the activity at the current potentials; ln 1e-75 none.
+extern FArray1<double, 1, NSP> SPECIES_DRIVING_FORCE;
+// Per species: largest amount the mass balance of one component allows.
+extern FArray1<double, 1, NSP> SPECIES_AMOUNT_BOUND;
+extern double LARGEST_BASIS_AMOUNT;
+extern double SMALLEST_BASIS_AMOUNT;
+extern int32_t NUM_CANDIDATE_PHASES;
+extern int32_t MAX_ASSEMBLAGE_PHASES;
+// Per species: -1 when it contains a component held at zero by the electron
+// constraint.
+extern FArray1<int32_t, 1, NSP> ELECTRON_SPECIES_MARK;
+// Per species: -1 may become a basis species in the estimate, 0 excluded.
+extern FArray1<int32_t, 1, NSP> BASIS_CANDIDATE;
+extern FArray1<double, 1, MAX_COMPONENTS> COMPONENT_AMOUNTS_SAVED;
+// Copy of COMPONENT_AMOUNTS taken at the start of a full run (the copy of
+// the stoichiometry, ASSEMBLAGE_SAVED_STOICHIOMETRY, is declared with the
+// phase evaluation, which also uses it).
+extern FArray1<double, 1, MAX_COMPONENTS> ASSEMBLAGE_SAVED_AMOUNTS;
+// Per solution phase: number of basis species among its constituents.
+extern FArray1<int32_t, 1, NPH> PHASE_BASIS_COUNT;
+// Bases tried by the initial estimate: 70 fields of 4 characters per record.
+inline constexpr int BASIS_HISTORY_RECORDS = 141;
+extern FArray1<FChar<280>, 1, BASIS_HISTORY_RECORDS> BASIS_HISTORY;
+extern int32_t BASIS_HISTORY_COUNT;
+// Species kept out of the basis for the rest of one estimate.
+extern int32_t EXCLUDED_BASIS_COUNT;
+extern FArray1<int32_t, 1, NSP> EXCLUDED_BASIS_LIST;
+
+// Starting potential of each component for the bounding of undetermined
+// component potentials; 1e75 = unknown.
+extern FArray1<double, 1, MAX_COMPONENTS> COMPONENT_POTENTIAL_BOUND;
+// Species of the stoichiometric phases whose stability limit fixed a component
+// potential, in the order the components were fixed. 140 entries: the driver
+// appends the floor phases behind the bound entries.
+extern FArray1<int32_t, 1, 140> FLOOR_PHASE_LIST;
+extern int32_t FLOOR_PHASE_COUNT;
+// Un-normalised activity of each constituent at the current potentials
+// (for stoichiometric slots: the driving force of the slot's species).
+extern FArray1<double, 1, NSP> CONSTITUENT_ACTIVITY;
+// Sum over the components of ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j).
+extern FArray1<double, 1, NSP> POTENTIAL_SUM;
+// ln PHASE_ACTIVITY where the activity search sets it; -1 = failed search.
+extern FArray1<double, 1, MAX_PHASES> PHASE_LOG_ACTIVITY;
+// Constituents iterated for the phase in hand, in species order.
+extern FArray1<int32_t, 1, NSP> FREE_CONSTITUENT;  // logical, -1 true
+extern FArray1<int32_t, 1, MAX_CONSTITUENTS> FREE_CONSTITUENT_LIST;
+extern int32_t NUM_FREE_CONSTITUENTS;
+// Restart bookkeeping of the composition search of phase instances.
+extern int32_t RESTART_COUNT;
+extern int32_t RESTART_POSITION;
+extern int32_t DUPLICATE_TEST_FLAG;  // logical, -1 true
+// Copy of ELEMENT_POTENTIAL(FIRST_SOLUTION_ROW..LAST_UNKNOWN_INDEX) kept over
+// the stability test of an assemblage that leaves components undetermined.
+extern FArray1<double, 1, 140> SAVED_PHASE_VARIABLES;
+
+// Newton system of one step: columns 1..140 the coefficients, column 141 the
+// right-hand side.
+extern FArray2<double, 1, 140, 1, 141> MINIMISER_MATRIX;
+// Present constituents of the assemblage's solution phases (species, row of
+// their phase), listed by the full-system assembly.
+extern int32_t NUM_ACTIVE_CONSTITUENTS;
+extern FArray1<int32_t, 1, MAX_CONSTITUENTS> ACTIVE_CONSTITUENT_SPECIES;
+extern FArray1<int32_t, 1, MAX_CONSTITUENTS> ACTIVE_CONSTITUENT_ROW;
+// Row layout of the assemblage's system: component rows 1..NUM_COMPONENT_ROWS,
+// solution phases FIRST_SOLUTION_ROW..LAST_SOLUTION_ROW, then the
+// stoichiometric phases up to LAST_UNKNOWN_INDEX.
+extern int32_t NUM_COMPONENT_ROWS;
+extern int32_t FIRST_SOLUTION_ROW;
+extern int32_t LAST_SOLUTION_ROW;
+extern int32_t LAST_UNKNOWN_INDEX;
+// Stoichiometric phases of the assemblage, by species.
+extern int32_t NUM_PURE_ASSEMBLAGE;
+extern FArray1<int32_t, 1, 140> PURE_ASSEMBLAGE_LIST;
+// Species standing for each minimiser component (-1 not chosen, 0 absent).
+extern FArray1<int32_t, 1, MAX_COMPONENTS> BASIS_SPECIES;
 
 }  // namespace thermocore

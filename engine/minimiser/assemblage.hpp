@@ -13,55 +13,9 @@
 
 namespace thermocore {
 
-// Most entries of the assemblage history; entry 0 is a scratch entry.
-inline constexpr int MAX_HISTORY = 2500;
 // Convergence count at which an assemblage is accepted although the
 // constituent test has not passed.
 inline constexpr int CONVERGENCE_COUNT_LIMIT = 9000;
-
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp
-// ---------------------------------------------------------------------------
-
-// The current assemblage: its size, the species carrying the component basis,
-// the state of the inner iteration (0 never ran, 1 ran, 2 after the one
-// restart of the loop) and the amount below which a constituent is a trace.
-extern int32_t NUM_ASSEMBLAGE_PHASES;
-extern int32_t NUM_PRESENT_SPECIES;
-extern FArray1<int32_t, 1, NSP> PRESENT_SPECIES_LIST;
-extern int32_t INNER_ITERATION_STATE;
-extern double TRACE_THRESHOLD;
-
-// Candidate solution phases behind the assemblage in ASSEMBLAGE_LIST, in four
-// groups A..D.
-extern int32_t CANDIDATE_FIRST_POSITION;
-extern int32_t CANDIDATE_GROUP_A_END;
-extern int32_t CANDIDATE_GROUP_B_END;
-extern int32_t CANDIDATE_GROUP_C_END;
-extern int32_t CANDIDATE_LAST_POSITION;
-
-// Iteration state of the assemblage in hand.
-extern double ITERATION_TOLERANCE;
-extern int32_t ITERATION_COUNT;
-extern int32_t CONVERGENCE_COUNT;  // -1 solution part open, 0 converged, > 0 later passes
-extern FArray1<double, 1, 140> PREVIOUS_POTENTIAL;
-extern FArray1<double, 1, NPH> LAST_ADD_DRIVING_FORCE;  // 1e75 = never taken over
-extern FArray1<int32_t, 1, NSP> TRACE_INSERT_COUNT;
-
-// History of the assemblages of one call ('T' present, blank absent; a
-// stoichiometric phase index stands for a slot of the stoichiometric order).
-extern FArray1<FChar<MAX_PHASES>, 0, MAX_HISTORY> ASSEMBLAGE_HISTORY;
-
-// Enumeration of trial assemblages and the sole carriers of the components.
-extern int32_t CANDIDATE_COUNTER;
-extern int32_t FIRST_CANDIDATE_PHASE;
-extern int32_t CANDIDATE_SINGLES_END;
-extern int32_t CANDIDATE_PAIRS_END;
-extern int32_t CANDIDATE_TRIPLES_END;
-extern FArray1<int32_t, 1, MAX_COMPONENTS> SOLE_CARRIER_STATE;
-extern FArray1<int32_t, 1, MAX_COMPONENTS> SOLE_CARRIER_PHASE;
-// Last solution phase that vanished from an assemblage (0 none).
-extern int32_t LAST_VANISHED_PHASE;
 
 // The two persistent switches of the loop (kept between calls).
 inline int32_t& SINGLE_PHASE_RESET_ARMED() { return MINIMISER_SWITCHES(1); }

@@ -11,36 +11,6 @@
 
 namespace thermocore {
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp
-// ---------------------------------------------------------------------------
-int32_t NUM_ASSEMBLAGE_PHASES;
-int32_t NUM_PRESENT_SPECIES;
-FArray1<int32_t, 1, NSP> PRESENT_SPECIES_LIST;
-int32_t INNER_ITERATION_STATE;
-double TRACE_THRESHOLD;
-int32_t CANDIDATE_FIRST_POSITION;
-int32_t CANDIDATE_GROUP_A_END;
-int32_t CANDIDATE_GROUP_B_END;
-int32_t CANDIDATE_GROUP_C_END;
-int32_t CANDIDATE_LAST_POSITION;
-double ITERATION_TOLERANCE;
-int32_t ITERATION_COUNT;
-int32_t CONVERGENCE_COUNT;
-FArray1<double, 1, 140> PREVIOUS_POTENTIAL;
-FArray1<double, 1, NPH> LAST_ADD_DRIVING_FORCE;
-FArray1<int32_t, 1, NSP> TRACE_INSERT_COUNT;
-FArray1<FChar<MAX_PHASES>, 0, MAX_HISTORY> ASSEMBLAGE_HISTORY;
-int32_t CANDIDATE_COUNTER;
-int32_t FIRST_CANDIDATE_PHASE;
-int32_t CANDIDATE_SINGLES_END;
-int32_t CANDIDATE_PAIRS_END;
-int32_t CANDIDATE_TRIPLES_END;
-FArray1<int32_t, 1, MAX_COMPONENTS> SOLE_CARRIER_STATE;
-FArray1<int32_t, 1, MAX_COMPONENTS> SOLE_CARRIER_PHASE;
-int32_t LAST_VANISHED_PHASE;
-// ---------------------------------------------------------------------------
-
 namespace {
 
 enum class Stage {

@@ -13,8 +13,6 @@
 
 namespace thermocore {
 
-FArray1<double, 1, 140> SAVED_PHASE_VARIABLES;
-
 namespace {
 
 constexpr double kLnLimit = 172.693881974553;  // |ln 1e-75|

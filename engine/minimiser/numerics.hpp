@@ -10,37 +10,6 @@
 namespace thermocore {
 
 // ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp
-// ---------------------------------------------------------------------------
-
-// Starting potential of each component for the bounding of undetermined
-// component potentials; 1e75 = unknown.
-extern FArray1<double, 1, MAX_COMPONENTS> COMPONENT_POTENTIAL_BOUND;
-// Species of the stoichiometric phases whose stability limit fixed a component
-// potential, in the order the components were fixed. 140 entries: the driver
-// appends the floor phases behind the bound entries.
-extern FArray1<int32_t, 1, 140> FLOOR_PHASE_LIST;
-extern int32_t FLOOR_PHASE_COUNT;
-// Un-normalised activity of each constituent at the current potentials
-// (for stoichiometric slots: the driving force of the slot's species).
-extern FArray1<double, 1, NSP> CONSTITUENT_ACTIVITY;
-// Sum over the components of ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j).
-extern FArray1<double, 1, NSP> POTENTIAL_SUM;
-// ln PHASE_ACTIVITY where the activity search sets it; -1 = failed search.
-extern FArray1<double, 1, MAX_PHASES> PHASE_LOG_ACTIVITY;
-// Constituents iterated for the phase in hand, in species order.
-extern FArray1<int32_t, 1, NSP> FREE_CONSTITUENT;  // logical, -1 true
-extern FArray1<int32_t, 1, MAX_CONSTITUENTS> FREE_CONSTITUENT_LIST;
-extern int32_t NUM_FREE_CONSTITUENTS;
-// Restart bookkeeping of the composition search of phase instances.
-extern int32_t RESTART_COUNT;
-extern int32_t RESTART_POSITION;
-extern int32_t DUPLICATE_TEST_FLAG;  // logical, -1 true
-// Copy of ELEMENT_POTENTIAL(FIRST_SOLUTION_ROW..LAST_UNKNOWN_INDEX) kept over
-// the stability test of an assemblage that leaves components undetermined.
-extern FArray1<double, 1, 140> SAVED_PHASE_VARIABLES;
-
-// ---------------------------------------------------------------------------
 // Convergence and stability test
 // ---------------------------------------------------------------------------
 

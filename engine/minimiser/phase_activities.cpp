@@ -10,16 +10,6 @@
 
 namespace thermocore {
 
-FArray1<double, 1, NSP> CONSTITUENT_ACTIVITY;
-FArray1<double, 1, NSP> POTENTIAL_SUM;
-FArray1<double, 1, MAX_PHASES> PHASE_LOG_ACTIVITY;
-FArray1<int32_t, 1, NSP> FREE_CONSTITUENT;
-FArray1<int32_t, 1, MAX_CONSTITUENTS> FREE_CONSTITUENT_LIST;
-int32_t NUM_FREE_CONSTITUENTS;
-int32_t RESTART_COUNT;
-int32_t RESTART_POSITION;
-int32_t DUPLICATE_TEST_FLAG;
-
 namespace {
 
 constexpr double kLnFloor = -172.693881974553;  // ln 1e-75

@@ -10,10 +10,6 @@
 
 namespace thermocore {
 
-FArray1<double, 1, MAX_COMPONENTS> COMPONENT_POTENTIAL_BOUND;
-FArray1<int32_t, 1, 140> FLOOR_PHASE_LIST;
-int32_t FLOOR_PHASE_COUNT;
-
 namespace {
 
 constexpr double kLnFloor = -172.693881974553;  // ln 1e-75

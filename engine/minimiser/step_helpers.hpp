@@ -9,33 +9,6 @@
 
 namespace thermocore {
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp
-// ---------------------------------------------------------------------------
-
-// Newton system of one step: columns 1..140 the coefficients, column 141 the
-// right-hand side.
-extern FArray2<double, 1, 140, 1, 141> MINIMISER_MATRIX;
-// Present constituents of the assemblage's solution phases (species, row of
-// their phase), listed by the full-system assembly.
-extern int32_t NUM_ACTIVE_CONSTITUENTS;
-extern FArray1<int32_t, 1, MAX_CONSTITUENTS> ACTIVE_CONSTITUENT_SPECIES;
-extern FArray1<int32_t, 1, MAX_CONSTITUENTS> ACTIVE_CONSTITUENT_ROW;
-// Row layout of the assemblage's system: component rows 1..NUM_COMPONENT_ROWS,
-// solution phases FIRST_SOLUTION_ROW..LAST_SOLUTION_ROW, then the
-// stoichiometric phases up to LAST_UNKNOWN_INDEX.
-extern int32_t NUM_COMPONENT_ROWS;
-extern int32_t FIRST_SOLUTION_ROW;
-extern int32_t LAST_SOLUTION_ROW;
-extern int32_t LAST_UNKNOWN_INDEX;
-// Stoichiometric phases of the assemblage, by species.
-extern int32_t NUM_PURE_ASSEMBLAGE;
-extern FArray1<int32_t, 1, 140> PURE_ASSEMBLAGE_LIST;
-// Species standing for each minimiser component (-1 not chosen, 0 absent).
-extern FArray1<int32_t, 1, MAX_COMPONENTS> BASIS_SPECIES;
-
-// ---------------------------------------------------------------------------
-
 // Builds and solves one Newton system on rows and variables first..last; the
 // solution goes to ELEMENT_POTENTIAL(first..last).
 //   mode < 0: the full system of the current assemblage (also lists the

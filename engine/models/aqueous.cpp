@@ -7,11 +7,6 @@
 
 namespace thermocore {
 
-FArray1<double, 1, NPH> MOLALITY_FACTOR;
-FArray1<double, 1, NPH> TOTAL_MOLALITY;
-FArray1<double, 1, NPH> IONIC_STRENGTH;
-FArray1<double, 1, NPH> OSMOTIC_COEFFICIENT;
-
 namespace {
 
 // Chebyshev coefficients a_0..a_20 of the mixing integral, for x <= 1 and x > 1.

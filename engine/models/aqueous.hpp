@@ -8,20 +8,6 @@
 
 namespace thermocore {
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp
-// ---------------------------------------------------------------------------
-
-// Per aqueous phase, as the last evaluation left them: molality factor
-// f = SOLVENT_MOLES_PER_KG / x(solvent), total solute molality, ionic
-// strength and osmotic coefficient.
-extern FArray1<double, 1, NPH> MOLALITY_FACTOR;
-extern FArray1<double, 1, NPH> TOTAL_MOLALITY;
-extern FArray1<double, 1, NPH> IONIC_STRENGTH;
-extern FArray1<double, 1, NPH> OSMOTIC_COEFFICIENT;
-
-// ---------------------------------------------------------------------------
-
 // Adds the excess part of mu/RT of the solutes of an aqueous phase to
 // CHEMICAL_POTENTIAL and assigns the solvent's; leaves MOLALITY_FACTOR,
 // EXCESS_FRACTION (molalities of the solutes), TOTAL_MOLALITY,

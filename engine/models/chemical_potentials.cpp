@@ -13,10 +13,6 @@
 
 namespace thermocore {
 
-FArray1<double, 1, MAX_SOLUTION_PHASES> IONIC_STOICHIOMETRY_SCALE;
-FArray1<double, 1, MAX_CONSTITUENTS> PAIR_FRACTION_WORK;
-FArray1<double, 1, MAX_CONSTITUENTS> NORMALISED_PAIR_FRACTION;
-
 namespace {
 
 bool code_is(int32_t p, const char* six) { return MODEL_CODE(p) == six; }

@@ -12,8 +12,6 @@
 
 namespace thermocore {
 
-FArray1<int32_t, 1, NSP> COMPOSITION_LIMIT_MARK;
-
 namespace {
 
 double limit_log(double t) {

@@ -20,15 +20,6 @@
 
 namespace thermocore {
 
-FArray1<double, 1, NSP> EXCESS_SAVED;
-FArray1<double, 1, 140> ELEMENT_POTENTIAL_SAVE;
-FArray1<double, 1, MAX_CONSTITUENTS> USER_G_WORK;
-FArray1<double, 1, MAX_CONSTITUENTS> USER_G2_WORK;
-FArray1<double, 1, MAX_CONSTITUENTS> USER_FRACTION_WORK;
-FArray1<double, 1, MAX_CONSTITUENTS> USER_CHARGE_WORK;
-FArray1<double, 1, MAX_CONSTITUENTS> USER_MU_WORK;
-FChar<5> USER_MODEL_NAME;
-
 namespace {
 
 constexpr double LN_TINY = -172.693881974553;  // ln 1e-75

@@ -10,21 +10,6 @@
 
 namespace thermocore {
 
-// data-area items not yet in engine_state.hpp
-// Per-species save area of the excess evaluation (several models use it in
-// turn: the magnetic step, the sublattice element sums, the grouped terms).
-extern FArray1<double, 1, NSP> EXCESS_SAVED;
-// ELEMENT_POTENTIAL kept across the pair and cell models, which use it as scratch.
-extern FArray1<double, 1, 140> ELEMENT_POTENTIAL_SAVE;
-// Work arrays handed to the user-model hooks, in constituent order.
-extern FArray1<double, 1, MAX_CONSTITUENTS> USER_G_WORK;
-extern FArray1<double, 1, MAX_CONSTITUENTS> USER_G2_WORK;
-extern FArray1<double, 1, MAX_CONSTITUENTS> USER_FRACTION_WORK;
-extern FArray1<double, 1, MAX_CONSTITUENTS> USER_CHARGE_WORK;
-extern FArray1<double, 1, MAX_CONSTITUENTS> USER_MU_WORK;
-extern FChar<5> USER_MODEL_NAME;
-// end of data-area items
-
 // Leaves the excess part of mu/RT of constituents PHASE_FIRST..PHASE_END of a
 // solution phase in CHEMICAL_POTENTIAL. Mode 4 with a volume condition also
 // updates the pressure of a virial gas; modes above 2 add the magnetic term.

@@ -10,19 +10,6 @@
 
 namespace thermocore {
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp
-// ---------------------------------------------------------------------------
-
-// Q at which MINIMISER_STOICHIOMETRY of the scaled end members of a SUBI phase
-// was last set (the energy scale is PHASE_SITE_SCALE).
-extern FArray1<double, 1, MAX_SOLUTION_PHASES> IONIC_STOICHIOMETRY_SCALE;
-// Pair fractions of a quadruplet phase, and (SUBQ) their normalised form.
-extern FArray1<double, 1, MAX_CONSTITUENTS> PAIR_FRACTION_WORK;
-extern FArray1<double, 1, MAX_CONSTITUENTS> NORMALISED_PAIR_FRACTION;
-
-// ---------------------------------------------------------------------------
-
 // Chemical potentials mu/RT (CHEMICAL_POTENTIAL) of the constituents of a
 // solution phase from MOLE_FRACTION and STANDARD_G: ideal mixing plus the
 // excess terms of the phase's model. mode > 2 takes the pair-based fractions

@@ -19,17 +19,6 @@
 
 namespace thermocore {
 
-// data-area items not yet in engine_state.hpp
-int32_t PAIR_VARIABLE_COUNT;
-FArray1<int32_t, 1, MAX_PAIR_VARIABLES> PAIR_VARIABLE_SPECIES;
-FArray1<int32_t, 1, MAX_CONSTITUENTS> PAIR_VARIABLE_INDEX;
-FArray2<double, 1, MAX_PAIRS, 1, MAX_PAIR_VARIABLES> PAIR_STOICHIOMETRY;
-FArray1<double, 1, MAX_PAIRS> PAIR_LOG_TERM;
-FArray2<double, 1, MAX_PAIR_VARIABLES, 1, MAX_PAIRS> PAIR_TERM_DERIVATIVE;
-FArray1<double, 1, MAX_PAIRS> PAIR_AMOUNT;
-FArray1<int32_t, 1, MAX_PAIR_VARIABLES> PAIR_BASIS;
-FArray1<double, 1, MAX_QSOL_PAIRS> PAIR_RESULT_FRACTION;
-
 namespace {
 
 constexpr double LN2 = 0.6931471805599453;

@@ -10,31 +10,6 @@
 
 namespace thermocore {
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp
-// ---------------------------------------------------------------------------
-inline constexpr int MAX_PAIR_VARIABLES = 70;
-inline constexpr int MAX_PAIRS = 2485;  // 70 * 71 / 2
-
-// Variables of the pair distribution: one per basic constituent present.
-extern int32_t PAIR_VARIABLE_COUNT;
-extern FArray1<int32_t, 1, MAX_PAIR_VARIABLES> PAIR_VARIABLE_SPECIES;
-// Variable number of the constituent at each position of the phase, or 0.
-extern FArray1<int32_t, 1, MAX_CONSTITUENTS> PAIR_VARIABLE_INDEX;
-// Ends of pair k that belong to variable u (re-expressed in the basis pairs
-// after the basis search).
-extern FArray2<double, 1, MAX_PAIRS, 1, MAX_PAIR_VARIABLES> PAIR_STOICHIOMETRY;
-// Constant term of each pair's potential, and the derivatives of its excess
-// contributions with respect to the fraction of each variable.
-extern FArray1<double, 1, MAX_PAIRS> PAIR_LOG_TERM;
-extern FArray2<double, 1, MAX_PAIR_VARIABLES, 1, MAX_PAIRS> PAIR_TERM_DERIVATIVE;
-// Amount of each pair (a logarithmic estimate during the basis search).
-extern FArray1<double, 1, MAX_PAIRS> PAIR_AMOUNT;
-extern FArray1<int32_t, 1, MAX_PAIR_VARIABLES> PAIR_BASIS;
-// 2 n_k of the pair of each QSOL pair-table entry (modes above 2).
-extern FArray1<double, 1, MAX_QSOL_PAIRS> PAIR_RESULT_FRACTION;
-// ---------------------------------------------------------------------------
-
 // Pair contribution for phase p evaluated in the given mode; called after
 // CHEMICAL_POTENTIAL of the phase has been cleared.
 void COMPUTE_QUASICHEMICAL_PAIRS(int32_t phase, int32_t mode);

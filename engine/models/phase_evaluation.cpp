@@ -17,12 +17,6 @@
 
 namespace thermocore {
 
-int32_t EVAL_RANGE_COUNT;
-FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_RANGE_FIRST;
-FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_RANGE_LAST;
-int32_t EVAL_PHASE;
-FArray2<double, 1, NSP, 1, MAX_COMPONENTS> ASSEMBLAGE_SAVED_STOICHIOMETRY;
-
 namespace {
 
 // Private save areas: the phase models use FRACTION_BACKUP themselves.

@@ -9,24 +9,6 @@
 
 namespace thermocore {
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp
-// ---------------------------------------------------------------------------
-
-// The species ranges that EVALUATE_PHASES evaluates and the phase whose
-// chemical potentials are wanted (that of range 1).
-extern int32_t EVAL_RANGE_COUNT;
-extern FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_RANGE_FIRST;
-extern FArray1<int32_t, 1, MAX_COMPONENTS> EVAL_RANGE_LAST;
-extern int32_t EVAL_PHASE;
-// Fractions of a phase before EVALUATE_PHASE_IN_MODE recomputed them (the
-// fraction checks compare against it).
-extern FArray1<double, 1, NSP> FRACTION_BACKUP;
-// The minimiser's stoichiometry columns, kept while EVALUATE_PHASES works.
-extern FArray2<double, 1, NSP, 1, MAX_COMPONENTS> ASSEMBLAGE_SAVED_STOICHIOMETRY;
-
-// ---------------------------------------------------------------------------
-
 // Standard properties of the ranges EVAL_RANGE_FIRST/LAST(1..EVAL_RANGE_COUNT)
 // and, with |order| >= 1, the chemical potentials of EVAL_PHASE (kind < 3) or
 // of the current assemblage (kind 3); |order| = 3 with kind 3 first brings the

@@ -13,8 +13,6 @@
 
 namespace thermocore {
 
-FArray1<double, 1, NSP> FRACTION_BACKUP;
-
 namespace {
 
 // Kept between calls: mode 1 gathers, the partner's mode 3 fills the

@@ -12,10 +12,6 @@
 
 namespace thermocore {
 
-// data-area items not yet in engine_state.hpp
-FArray1<double, 1, 7> QUADRUPLET_GROUP_SUM;
-FArray1<int32_t, 1, NSP> THIRD_CONSTITUENT_MARK;
-
 namespace {
 
 constexpr double LN_FLOOR = -172.693881974553;  // ln 1e-75

@@ -11,16 +11,6 @@
 
 namespace thermocore {
 
-// ---------------------------------------------------------------------------
-// data-area items not yet in engine_state.hpp
-// ---------------------------------------------------------------------------
-// Group sums of the term in hand (2..7) and, after the extrapolation, the
-// derivatives for the three group totals (2..4) and for the factor (1).
-extern FArray1<double, 1, 7> QUADRUPLET_GROUP_SUM;
-// Group that each species joined for a third-quadruplet term.
-extern FArray1<int32_t, 1, NSP> THIRD_CONSTITUENT_MARK;
-// ---------------------------------------------------------------------------
-
 // Adds the phase's terms to EXCESS_INTEGRAL and EXCESS_PARTIAL (which the
 // caller has cleared); reads PAIR_FRACTION_WORK.
 void COMPUTE_QUADRUPLET_MODEL(int32_t phase);
