@@ -1117,3 +1117,2540 @@ def _pc_stoich_vector(entry):
     """The stoichiometry of a cached constituent as a list in system-component order."""
     stoich = entry["stoich"]
     return [stoich[c] for c in range(scs_cache["count"])]
+
+
+class EquilibriumCalculationBase:
+    """Base functionality shared by all equilibrium calculation classes:
+    equilibrium conditions, result getters and listing capture."""
+
+    result_type = EquilibriumCalculationResult
+    t_start = None
+    t_end = None
+    dt = None
+
+    # -- removal of conditions -------------------------------------------------
+
+    @classmethod
+    def remove_eq_condition(cls, int number):
+        """EquilibriumCalculationBase.remove_eq_condition(cls, int number)
+
+        Removes the equilibrium condition with the given number (an incoming
+        amount, chemical potential or activity).
+        """
+        eqxb.tqremc(number)
+
+    @classmethod
+    def remove_eq_conditions_IA(cls):
+        """EquilibriumCalculationBase.remove_eq_conditions_IA(cls)
+
+        Removes all incoming amounts, chemical potentials and activities.
+        """
+        eqxb.tqremc(0)
+
+    @classmethod
+    def remove_eq_conditions_all(cls):
+        """EquilibriumCalculationBase.remove_eq_conditions_all(cls)
+
+        Removes all incoming amounts, chemical potentials and activities, and
+        the target.
+        """
+        eqxb.tqremc(-2)
+
+    # -- system-level conditions -----------------------------------------------
+
+    @classmethod
+    def _set_eq_condition_sys(cls, variable, double value):
+        """EquilibriumCalculationBase._set_eq_condition_sys(cls, variable, double value)
+
+        Sets a system-level equilibrium condition and returns its number.
+        """
+        return eqxb.tqsetc(variable, -1, -1, value)
+
+    @classmethod
+    def set_eq_P(cls, double value):
+        """EquilibriumCalculationBase.set_eq_P(cls, double value)
+
+        Sets the pressure. Returns the equilibrium condition number.
+        """
+        return cls._set_eq_condition_sys(ConditionVariable.P, value)
+
+    @classmethod
+    def set_eq_VT(cls, double value):
+        """EquilibriumCalculationBase.set_eq_VT(cls, double value)
+
+        Sets the total volume. Returns the equilibrium condition number.
+        """
+        return cls._set_eq_condition_sys(ConditionVariable.VT, value)
+
+    @classmethod
+    def set_eq_T(cls, double value):
+        """EquilibriumCalculationBase.set_eq_T(cls, double value)
+
+        Sets the temperature. Returns the equilibrium condition number.
+        """
+        return cls._set_eq_condition_sys(ConditionVariable.T, value)
+
+    @classmethod
+    def set_eq_Cp(cls, double value):
+        """EquilibriumCalculationBase.set_eq_Cp(cls, double value)
+
+        Sets the system's heat capacity as target. Returns the equilibrium
+        condition number.
+        """
+        return cls._set_eq_condition_sys(ConditionVariable.CP, value)
+
+    @classmethod
+    def set_eq_H(cls, double value):
+        """EquilibriumCalculationBase.set_eq_H(cls, double value)
+
+        Sets the system's enthalpy as target. Returns the equilibrium
+        condition number.
+        """
+        return cls._set_eq_condition_sys(ConditionVariable.H, value)
+
+    @classmethod
+    def set_eq_S(cls, double value):
+        """EquilibriumCalculationBase.set_eq_S(cls, double value)
+
+        Sets the system's entropy as target. Returns the equilibrium condition
+        number.
+        """
+        return cls._set_eq_condition_sys(ConditionVariable.S, value)
+
+    @classmethod
+    def set_eq_G(cls, double value):
+        """EquilibriumCalculationBase.set_eq_G(cls, double value)
+
+        Sets the system's Gibbs energy as target. Returns the equilibrium
+        condition number.
+        """
+        return cls._set_eq_condition_sys(ConditionVariable.G, value)
+
+    @classmethod
+    def set_eq_V(cls, double value):
+        """EquilibriumCalculationBase.set_eq_V(cls, double value)
+
+        Sets the system's (extensive) volume as target. Returns the equilibrium
+        condition number.
+        """
+        return cls._set_eq_condition_sys(ConditionVariable.V, value)
+
+    # -- phase-level conditions ------------------------------------------------
+
+    @classmethod
+    def _set_eq_condition_ph(cls, variable, ph, double value):
+        """EquilibriumCalculationBase._set_eq_condition_ph(cls, variable, ph, double value)
+
+        Sets a phase-level equilibrium condition and returns its number.
+        """
+        if type(variable) is not ConditionVariable:
+            raise TypeError("Invalid variable type. ConditionVariable expected.")
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqsetc(variable, i_ph, -2, value)
+
+    @classmethod
+    def set_eq_A_ph(cls, ph, double value):
+        """EquilibriumCalculationBase.set_eq_A_ph(cls, ph, double value)
+
+        Sets the phase's amount as target: its formation for a value of 0 or
+        above, its precipitation (mixture phases only) for a value below 0.
+        ph: phase name or zero-based index (str or int).
+        Returns the equilibrium condition number.
+        """
+        return cls._set_eq_condition_ph(ConditionVariable.A, ph, value)
+
+    @classmethod
+    def set_eq_Cp_ph(cls, ph, double value):
+        """EquilibriumCalculationBase.set_eq_Cp_ph(cls, ph, double value)
+
+        Sets the phase's heat capacity as target.
+        ph: phase name or zero-based index (str or int).
+        Returns the equilibrium condition number.
+        """
+        return cls._set_eq_condition_ph(ConditionVariable.CP, ph, value)
+
+    @classmethod
+    def set_eq_H_ph(cls, ph, double value):
+        """EquilibriumCalculationBase.set_eq_H_ph(cls, ph, double value)
+
+        Sets the phase's enthalpy as target.
+        ph: phase name or zero-based index (str or int).
+        Returns the equilibrium condition number.
+        """
+        return cls._set_eq_condition_ph(ConditionVariable.H, ph, value)
+
+    @classmethod
+    def set_eq_S_ph(cls, ph, double value):
+        """EquilibriumCalculationBase.set_eq_S_ph(cls, ph, double value)
+
+        Sets the phase's entropy as target.
+        ph: phase name or zero-based index (str or int).
+        Returns the equilibrium condition number.
+        """
+        return cls._set_eq_condition_ph(ConditionVariable.S, ph, value)
+
+    @classmethod
+    def set_eq_G_ph(cls, ph, double value):
+        """EquilibriumCalculationBase.set_eq_G_ph(cls, ph, double value)
+
+        Sets the phase's Gibbs energy as target.
+        ph: phase name or zero-based index (str or int).
+        Returns the equilibrium condition number.
+        """
+        return cls._set_eq_condition_ph(ConditionVariable.G, ph, value)
+
+    @classmethod
+    def set_eq_V_ph(cls, ph, double value):
+        """EquilibriumCalculationBase.set_eq_V_ph(cls, ph, double value)
+
+        Sets the phase's volume as target.
+        ph: phase name or zero-based index (str or int).
+        Returns the equilibrium condition number.
+        """
+        return cls._set_eq_condition_ph(ConditionVariable.V, ph, value)
+
+    # -- timing ----------------------------------------------------------------
+
+    @classmethod
+    def _start_calc(cls):
+        """EquilibriumCalculationBase._start_calc(cls)"""
+        cls.t_start = time.time()
+        cls.t_end = None
+        cls.dt = None
+
+    @classmethod
+    def _end_calc(cls):
+        """EquilibriumCalculationBase._end_calc(cls)"""
+        cls.t_end = time.time()
+        cls.dt = cls.t_end - cls.t_start
+
+    # -- results of the system -------------------------------------------------
+
+
+    @classmethod
+    def get_eq_P(cls):
+        """EquilibriumCalculationBase.get_eq_P(cls)
+
+        Gets the system's pressure at equilibrium.
+        Returns the pressure (float).
+        """
+        return eqxb.tqgetr(ResultVariable.P, -1, -1)
+
+    @classmethod
+    def get_eq_VT(cls):
+        """EquilibriumCalculationBase.get_eq_VT(cls)
+
+        Gets the system's total volume at equilibrium.
+        Returns the total volume (float).
+        """
+        return eqxb.tqgetr(ResultVariable.VT, -1, -1)
+
+    @classmethod
+    def get_eq_T(cls):
+        """EquilibriumCalculationBase.get_eq_T(cls)
+
+        Gets the system's temperature at equilibrium.
+        Returns the temperature (float).
+        """
+        return eqxb.tqgetr(ResultVariable.T, -1, -1)
+
+    @classmethod
+    def get_eq_A(cls):
+        """EquilibriumCalculationBase.get_eq_A(cls)
+
+        Gets the system's amount at equilibrium.
+        Returns the amount (float).
+        """
+        return eqxb.tqgetr(ResultVariable.A, -1, -1)
+
+    @classmethod
+    def get_eq_Cp(cls):
+        """EquilibriumCalculationBase.get_eq_Cp(cls)
+
+        Gets the system's heat capacity at equilibrium.
+        Returns the heat capacity (float).
+        """
+        return eqxb.tqgetr(ResultVariable.CP, -1, -1)
+
+    @classmethod
+    def get_eq_H(cls):
+        """EquilibriumCalculationBase.get_eq_H(cls)
+
+        Gets the system's enthalpy at equilibrium.
+        Returns the enthalpy (float).
+        """
+        return eqxb.tqgetr(ResultVariable.H, -1, -1)
+
+    @classmethod
+    def get_eq_S(cls):
+        """EquilibriumCalculationBase.get_eq_S(cls)
+
+        Gets the system's entropy at equilibrium.
+        Returns the entropy (float).
+        """
+        return eqxb.tqgetr(ResultVariable.S, -1, -1)
+
+    @classmethod
+    def get_eq_G(cls):
+        """EquilibriumCalculationBase.get_eq_G(cls)
+
+        Gets the system's Gibbs energy at equilibrium.
+        Returns the Gibbs energy (float).
+        """
+        return eqxb.tqgetr(ResultVariable.G, -1, -1)
+
+    @classmethod
+    def get_eq_V(cls):
+        """EquilibriumCalculationBase.get_eq_V(cls)
+
+        Gets the system's volume at equilibrium.
+        Returns the volume (float).
+        """
+        return eqxb.tqgetr(ResultVariable.V, -1, -1)
+
+    @classmethod
+    def get_eq_CpM(cls):
+        """EquilibriumCalculationBase.get_eq_CpM(cls)
+
+        Gets the system's heat capacity per amount at equilibrium.
+        Returns the heat capacity per amount (float).
+        """
+        return eqxb.tqgetr(ResultVariable.CPM, -1, -1)
+
+    @classmethod
+    def get_eq_HM(cls):
+        """EquilibriumCalculationBase.get_eq_HM(cls)
+
+        Gets the system's enthalpy per amount at equilibrium.
+        Returns the enthalpy per amount (float).
+        """
+        return eqxb.tqgetr(ResultVariable.HM, -1, -1)
+
+    @classmethod
+    def get_eq_SM(cls):
+        """EquilibriumCalculationBase.get_eq_SM(cls)
+
+        Gets the system's entropy per amount at equilibrium.
+        Returns the entropy per amount (float).
+        """
+        return eqxb.tqgetr(ResultVariable.SM, -1, -1)
+
+    @classmethod
+    def get_eq_GM(cls):
+        """EquilibriumCalculationBase.get_eq_GM(cls)
+
+        Gets the system's Gibbs energy per amount at equilibrium.
+        Returns the Gibbs energy per amount (float).
+        """
+        return eqxb.tqgetr(ResultVariable.GM, -1, -1)
+
+    @classmethod
+    def get_eq_VM(cls):
+        """EquilibriumCalculationBase.get_eq_VM(cls)
+
+        Gets the system's volume per amount at equilibrium.
+        Returns the volume per amount (float).
+        """
+        return eqxb.tqgetr(ResultVariable.VM, -1, -1)
+
+    # -- results of the system components --------------------------------------
+
+
+    @classmethod
+    def get_eq_A_sc(cls, sc):
+        """EquilibriumCalculationBase.get_eq_A_sc(cls, sc)
+
+        Gets the amount of a system component in the whole system at
+        equilibrium.
+        sc: system component name or zero-based index (str or int).
+        Returns the amount (float).
+        """
+        i_sc = scs_cache[sc]["index"]
+        return eqxb.tqgetr(ResultVariable.A, -1, i_sc)
+
+    @classmethod
+    def get_eq_AC_sc(cls, sc):
+        """EquilibriumCalculationBase.get_eq_AC_sc(cls, sc)
+
+        Gets the activity of a system component in the whole system at
+        equilibrium.
+        sc: system component name or zero-based index (str or int).
+        Returns the activity (float).
+        """
+        i_sc = scs_cache[sc]["index"]
+        return eqxb.tqgetr(ResultVariable.AC, -1, i_sc)
+
+    @classmethod
+    def get_eq_MU_sc(cls, sc):
+        """EquilibriumCalculationBase.get_eq_MU_sc(cls, sc)
+
+        Gets the chemical potential of a system component in the whole system at
+        equilibrium.
+        sc: system component name or zero-based index (str or int).
+        Returns the chemical potential (float).
+        """
+        i_sc = scs_cache[sc]["index"]
+        return eqxb.tqgetr(ResultVariable.MU, -1, i_sc)
+
+    @classmethod
+    def get_eq_X_sc(cls, sc):
+        """EquilibriumCalculationBase.get_eq_X_sc(cls, sc)
+
+        Gets the amount fraction of a system component in the whole system at
+        equilibrium.
+        sc: system component name or zero-based index (str or int).
+        Returns the amount fraction (float).
+        """
+        i_sc = scs_cache[sc]["index"]
+        return eqxb.tqgetr(ResultVariable.X, -1, i_sc)
+
+    @classmethod
+    def get_eq_A_scs(cls):
+        """EquilibriumCalculationBase.get_eq_A_scs(cls)
+
+        Gets the amount of every system component in the whole system at
+        equilibrium.
+        Returns a list of amount values (float), in system-component order.
+        """
+        result = []
+        for i_sc in range(scs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.A, -1, i_sc))
+        return result
+
+    @classmethod
+    def get_eq_AC_scs(cls):
+        """EquilibriumCalculationBase.get_eq_AC_scs(cls)
+
+        Gets the activity of every system component in the whole system at
+        equilibrium.
+        Returns a list of activity values (float), in system-component order.
+        """
+        result = []
+        for i_sc in range(scs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.AC, -1, i_sc))
+        return result
+
+    @classmethod
+    def get_eq_MU_scs(cls):
+        """EquilibriumCalculationBase.get_eq_MU_scs(cls)
+
+        Gets the chemical potential of every system component in the whole system at
+        equilibrium.
+        Returns a list of chemical potential values (float), in system-component order.
+        """
+        result = []
+        for i_sc in range(scs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.MU, -1, i_sc))
+        return result
+
+    @classmethod
+    def get_eq_X_scs(cls):
+        """EquilibriumCalculationBase.get_eq_X_scs(cls)
+
+        Gets the amount fraction of every system component in the whole system at
+        equilibrium.
+        Returns a list of amount fraction values (float), in system-component order.
+        """
+        result = []
+        for i_sc in range(scs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.X, -1, i_sc))
+        return result
+
+    @classmethod
+    def get_eq_A_sc_in_ph(cls, ph, sc):
+        """EquilibriumCalculationBase.get_eq_A_sc_in_ph(cls, ph, sc)
+
+        Gets the amount of a system component in a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        sc: system component name or zero-based index (str or int).
+        Returns the amount (float).
+        """
+        i_sc = scs_cache[sc]["index"]
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.AP, i_ph, i_sc)
+
+    @classmethod
+    def get_eq_X_sc_in_ph(cls, ph, sc):
+        """EquilibriumCalculationBase.get_eq_X_sc_in_ph(cls, ph, sc)
+
+        Gets the amount fraction of a system component in a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        sc: system component name or zero-based index (str or int).
+        Returns the amount fraction (float).
+        """
+        i_sc = scs_cache[sc]["index"]
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.XP, i_ph, i_sc)
+
+    @classmethod
+    def get_eq_A_scs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_A_scs_in_ph(cls, ph)
+
+        Gets the amount of every system component in a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of amount values (float), in system-component order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_sc in range(scs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.AP, i_ph, i_sc))
+        return result
+
+    @classmethod
+    def get_eq_X_scs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_X_scs_in_ph(cls, ph)
+
+        Gets the amount fraction of every system component in a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of amount fraction values (float), in system-component order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_sc in range(scs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.XP, i_ph, i_sc))
+        return result
+
+    # -- results of the phases --------------------------------------------------
+
+
+    @classmethod
+    def get_eq_A_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_A_ph(cls, ph)
+
+        Gets the amount of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.A, i_ph, -1)
+
+    @classmethod
+    def get_eq_AC_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_AC_ph(cls, ph)
+
+        Gets the activity of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the activity (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.AC, i_ph, -1)
+
+    @classmethod
+    def get_eq_MU_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_MU_ph(cls, ph)
+
+        Gets the chemical potential of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the chemical potential (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.MU, i_ph, -1)
+
+    @classmethod
+    def get_eq_Cp_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_Cp_ph(cls, ph)
+
+        Gets the heat capacity of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the heat capacity (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.CP, i_ph, -1)
+
+    @classmethod
+    def get_eq_H_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_H_ph(cls, ph)
+
+        Gets the enthalpy of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the enthalpy (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.H, i_ph, -1)
+
+    @classmethod
+    def get_eq_S_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_S_ph(cls, ph)
+
+        Gets the entropy of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the entropy (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.S, i_ph, -1)
+
+    @classmethod
+    def get_eq_G_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_G_ph(cls, ph)
+
+        Gets the Gibbs energy of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the Gibbs energy (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.G, i_ph, -1)
+
+    @classmethod
+    def get_eq_V_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_V_ph(cls, ph)
+
+        Gets the volume of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the volume (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.V, i_ph, -1)
+
+    @classmethod
+    def get_eq_CpM_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_CpM_ph(cls, ph)
+
+        Gets the heat capacity per amount of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the heat capacity per amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.CPM, i_ph, -1)
+
+    @classmethod
+    def get_eq_HM_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_HM_ph(cls, ph)
+
+        Gets the enthalpy per amount of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the enthalpy per amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.HM, i_ph, -1)
+
+    @classmethod
+    def get_eq_SM_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_SM_ph(cls, ph)
+
+        Gets the entropy per amount of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the entropy per amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.SM, i_ph, -1)
+
+    @classmethod
+    def get_eq_GM_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_GM_ph(cls, ph)
+
+        Gets the Gibbs energy per amount of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the Gibbs energy per amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.GM, i_ph, -1)
+
+    @classmethod
+    def get_eq_VM_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_VM_ph(cls, ph)
+
+        Gets the volume per amount of a phase at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns the volume per amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqgetr(ResultVariable.VM, i_ph, -1)
+
+    @classmethod
+    def get_eq_A_phs(cls):
+        """EquilibriumCalculationBase.get_eq_A_phs(cls)
+
+        Gets the amount of all phases at equilibrium.
+        Returns a list of amount values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.A, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_AC_phs(cls):
+        """EquilibriumCalculationBase.get_eq_AC_phs(cls)
+
+        Gets the activity of all phases at equilibrium.
+        Returns a list of activity values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.AC, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_MU_phs(cls):
+        """EquilibriumCalculationBase.get_eq_MU_phs(cls)
+
+        Gets the chemical potential of all phases at equilibrium.
+        Returns a list of chemical potential values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.MU, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_Cp_phs(cls):
+        """EquilibriumCalculationBase.get_eq_Cp_phs(cls)
+
+        Gets the heat capacity of all phases at equilibrium.
+        Returns a list of heat capacity values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.CP, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_H_phs(cls):
+        """EquilibriumCalculationBase.get_eq_H_phs(cls)
+
+        Gets the enthalpy of all phases at equilibrium.
+        Returns a list of enthalpy values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.H, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_S_phs(cls):
+        """EquilibriumCalculationBase.get_eq_S_phs(cls)
+
+        Gets the entropy of all phases at equilibrium.
+        Returns a list of entropy values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.S, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_G_phs(cls):
+        """EquilibriumCalculationBase.get_eq_G_phs(cls)
+
+        Gets the Gibbs energy of all phases at equilibrium.
+        Returns a list of Gibbs energy values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.G, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_V_phs(cls):
+        """EquilibriumCalculationBase.get_eq_V_phs(cls)
+
+        Gets the volume of all phases at equilibrium.
+        Returns a list of volume values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.V, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_CpM_phs(cls):
+        """EquilibriumCalculationBase.get_eq_CpM_phs(cls)
+
+        Gets the heat capacity per amount of all phases at equilibrium.
+        Returns a list of heat capacity per amount values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.CPM, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_HM_phs(cls):
+        """EquilibriumCalculationBase.get_eq_HM_phs(cls)
+
+        Gets the enthalpy per amount of all phases at equilibrium.
+        Returns a list of enthalpy per amount values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.HM, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_SM_phs(cls):
+        """EquilibriumCalculationBase.get_eq_SM_phs(cls)
+
+        Gets the entropy per amount of all phases at equilibrium.
+        Returns a list of entropy per amount values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.SM, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_GM_phs(cls):
+        """EquilibriumCalculationBase.get_eq_GM_phs(cls)
+
+        Gets the Gibbs energy per amount of all phases at equilibrium.
+        Returns a list of Gibbs energy per amount values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.GM, i_ph, -1))
+        return result
+
+    @classmethod
+    def get_eq_VM_phs(cls):
+        """EquilibriumCalculationBase.get_eq_VM_phs(cls)
+
+        Gets the volume per amount of all phases at equilibrium.
+        Returns a list of volume per amount values (float), in phase order.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.VM, i_ph, -1))
+        return result
+
+    # -- results of the phase constituents --------------------------------------
+
+
+    @classmethod
+    def get_eq_A_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_A_pc(cls, ph, pc)
+
+        Gets the amount of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.A, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_IA_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_IA_pc(cls, ph, pc)
+
+        Gets the incoming amount of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the incoming amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.IA, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_AC_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_AC_pc(cls, ph, pc)
+
+        Gets the activity of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the activity (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.AC, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_MU_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_MU_pc(cls, ph, pc)
+
+        Gets the chemical potential of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the chemical potential (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.MU, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_Cp_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_Cp_pc(cls, ph, pc)
+
+        Gets the heat capacity of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the heat capacity (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.CP, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_H_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_H_pc(cls, ph, pc)
+
+        Gets the enthalpy of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the enthalpy (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.H, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_S_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_S_pc(cls, ph, pc)
+
+        Gets the entropy of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the entropy (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.S, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_G_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_G_pc(cls, ph, pc)
+
+        Gets the Gibbs energy of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the Gibbs energy (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.G, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_V_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_V_pc(cls, ph, pc)
+
+        Gets the volume of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the volume (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.V, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_CpM_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_CpM_pc(cls, ph, pc)
+
+        Gets the heat capacity per amount of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the heat capacity per amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.CPM, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_HM_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_HM_pc(cls, ph, pc)
+
+        Gets the enthalpy per amount of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the enthalpy per amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.HM, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_SM_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_SM_pc(cls, ph, pc)
+
+        Gets the entropy per amount of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the entropy per amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.SM, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_GM_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_GM_pc(cls, ph, pc)
+
+        Gets the Gibbs energy per amount of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the Gibbs energy per amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.GM, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_VM_pc(cls, ph, pc):
+        """EquilibriumCalculationBase.get_eq_VM_pc(cls, ph, pc)
+
+        Gets the volume per amount of a phase constituent at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        pc: phase constituent name or zero-based index (str or int).
+        Returns the volume per amount (float).
+        """
+        i_ph = phs_cache[ph]["index"]
+        i_pc = phs_cache[ph]["pcs"][pc]["index"]
+        return eqxb.tqgetr(ResultVariable.VM, i_ph, i_pc)
+
+    @classmethod
+    def get_eq_A_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_A_pcs(cls)
+
+        Gets the amount of all phase constituents at equilibrium.
+        Returns a list of amount values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.A, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_IA_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_IA_pcs(cls)
+
+        Gets the incoming amount of all phase constituents at equilibrium.
+        Returns a list of incoming amount values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.IA, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_AC_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_AC_pcs(cls)
+
+        Gets the activity of all phase constituents at equilibrium.
+        Returns a list of activity values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.AC, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_MU_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_MU_pcs(cls)
+
+        Gets the chemical potential of all phase constituents at equilibrium.
+        Returns a list of chemical potential values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.MU, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_Cp_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_Cp_pcs(cls)
+
+        Gets the heat capacity of all phase constituents at equilibrium.
+        Returns a list of heat capacity values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.CP, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_H_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_H_pcs(cls)
+
+        Gets the enthalpy of all phase constituents at equilibrium.
+        Returns a list of enthalpy values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.H, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_S_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_S_pcs(cls)
+
+        Gets the entropy of all phase constituents at equilibrium.
+        Returns a list of entropy values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.S, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_G_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_G_pcs(cls)
+
+        Gets the Gibbs energy of all phase constituents at equilibrium.
+        Returns a list of Gibbs energy values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.G, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_V_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_V_pcs(cls)
+
+        Gets the volume of all phase constituents at equilibrium.
+        Returns a list of volume values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.V, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_CpM_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_CpM_pcs(cls)
+
+        Gets the heat capacity per amount of all phase constituents at equilibrium.
+        Returns a list of heat capacity per amount values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.CPM, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_HM_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_HM_pcs(cls)
+
+        Gets the enthalpy per amount of all phase constituents at equilibrium.
+        Returns a list of enthalpy per amount values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.HM, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_SM_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_SM_pcs(cls)
+
+        Gets the entropy per amount of all phase constituents at equilibrium.
+        Returns a list of entropy per amount values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.SM, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_GM_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_GM_pcs(cls)
+
+        Gets the Gibbs energy per amount of all phase constituents at equilibrium.
+        Returns a list of Gibbs energy per amount values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.GM, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_VM_pcs(cls):
+        """EquilibriumCalculationBase.get_eq_VM_pcs(cls)
+
+        Gets the volume per amount of all phase constituents at equilibrium.
+        Returns a list of volume per amount values (float), phase by phase and
+        constituent by constituent.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            ph_result = []
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                ph_result.append(eqxb.tqgetr(ResultVariable.VM, i_ph, i_pc))
+            result += ph_result
+        return result
+
+    @classmethod
+    def get_eq_A_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_A_pcs_in_ph(cls, ph)
+
+        Gets the amount of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of amount values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.A, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_IA_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_IA_pcs_in_ph(cls, ph)
+
+        Gets the incoming amount of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of incoming amount values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.IA, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_AC_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_AC_pcs_in_ph(cls, ph)
+
+        Gets the activity of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of activity values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.AC, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_MU_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_MU_pcs_in_ph(cls, ph)
+
+        Gets the chemical potential of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of chemical potential values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.MU, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_Cp_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_Cp_pcs_in_ph(cls, ph)
+
+        Gets the heat capacity of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of heat capacity values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.CP, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_H_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_H_pcs_in_ph(cls, ph)
+
+        Gets the enthalpy of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of enthalpy values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.H, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_S_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_S_pcs_in_ph(cls, ph)
+
+        Gets the entropy of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of entropy values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.S, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_G_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_G_pcs_in_ph(cls, ph)
+
+        Gets the Gibbs energy of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of Gibbs energy values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.G, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_V_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_V_pcs_in_ph(cls, ph)
+
+        Gets the volume of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of volume values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.V, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_CpM_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_CpM_pcs_in_ph(cls, ph)
+
+        Gets the heat capacity per amount of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of heat capacity per amount values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.CPM, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_HM_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_HM_pcs_in_ph(cls, ph)
+
+        Gets the enthalpy per amount of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of enthalpy per amount values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.HM, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_SM_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_SM_pcs_in_ph(cls, ph)
+
+        Gets the entropy per amount of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of entropy per amount values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.SM, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_GM_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_GM_pcs_in_ph(cls, ph)
+
+        Gets the Gibbs energy per amount of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of Gibbs energy per amount values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.GM, i_ph, i_pc))
+        return result
+
+    @classmethod
+    def get_eq_VM_pcs_in_ph(cls, ph):
+        """EquilibriumCalculationBase.get_eq_VM_pcs_in_ph(cls, ph)
+
+        Gets the volume per amount of all phase constituents of the specified phase
+        at equilibrium.
+        ph: phase name or zero-based index (str or int).
+        Returns a list of volume per amount values (float), in constituent order.
+        """
+        i_ph = phs_cache[ph]["index"]
+        result = []
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(ResultVariable.VM, i_ph, i_pc))
+        return result
+
+    # -- listing capture -------------------------------------------------------
+
+    @classmethod
+    def _list_to_file(cls):
+        """EquilibriumCalculationBase._list_to_file(cls)
+
+        Points the engine's LIST unit at a new temporary file. Returns the
+        file's path and the former LIST unit number.
+        """
+        old_list_number = eqxb.tqgio(IoOption.LIST)
+        if old_list_number != LIST_STDOUT_NUMBER:
+            eqxb.tqclos(old_list_number)
+        eqxb.tqcio(IoOption.LIST, LIST_FILE_NUMBER)
+        f = NamedTemporaryFile(delete=False)
+        file_name = f.name
+        f.close()
+        eqxb.tqopen(file_name, LIST_FILE_NUMBER)
+        return file_name, old_list_number
+
+    @classmethod
+    def _list_back(cls, file_name, old_list_number):
+        """EquilibriumCalculationBase._list_back(cls, file_name, old_list_number)
+
+        Closes the temporary listing file, points LIST at its former unit again
+        and returns the listing as a string.
+        """
+        eqxb.tqclos(LIST_FILE_NUMBER)
+        with open(file_name, "r") as f:
+            list_string = f.read()
+        eqxb.tqcio(IoOption.LIST, old_list_number)
+        return list_string
+
+    @classmethod
+    def get_str_inputs(cls):
+        """EquilibriumCalculationBase.get_str_inputs(cls)
+
+        Returns the engine's current settings listing as a string.
+        """
+        file_name, old_list_number = cls._list_to_file()
+        eqxb.tqshow()
+        return cls._list_back(file_name, old_list_number)
+
+
+# ---------------------------------------------------------------------------
+# Result-object tree: members of EquilibriumCalculationBase bound after its body
+
+# The 103 element symbols (H to Lr) that count towards the amount of the system.
+valid_elements = (
+    "H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Sc Ti V Cr Mn Fe Co Ni Cu Zn Ga Ge As "
+    "Se Br Kr Rb Sr Y Zr Nb Mo Tc Ru Rh Pd Ag Cd In Sn Sb Te I Xe Cs Ba La Ce Pr Nd Pm Sm Eu "
+    "Gd Tb Dy Ho Er Tm Yb Lu Hf Ta W Re Os Ir Pt Au Hg Tl Pb Bi Po At Rn Fr Ra Ac Th Pa U Np "
+    "Pu Am Cm Bk Cf Es Fm Md No Lr").split()
+
+# The ten further properties of a present phase or constituent, in reading order.
+_FURTHER_PROPERTIES = (("Cp", ResultVariable.CP), ("H", ResultVariable.H), ("S", ResultVariable.S),
+                       ("G", ResultVariable.G), ("V", ResultVariable.V),
+                       ("CpM", ResultVariable.CPM), ("HM", ResultVariable.HM),
+                       ("SM", ResultVariable.SM), ("GM", ResultVariable.GM),
+                       ("VM", ResultVariable.VM))
+
+# The system values of a result object, in reading order.
+_SYSTEM_VALUES = (("P", ResultVariable.P), ("T", ResultVariable.T), ("A", ResultVariable.A),
+                  ("CpM", ResultVariable.CPM), ("HM", ResultVariable.HM),
+                  ("SM", ResultVariable.SM), ("GM", ResultVariable.GM),
+                  ("VM", ResultVariable.VM))
+
+# The extensive values of the whole system, in reading order.
+_EXTENSIVE_VALUES = (("Cp", ResultVariable.CP), ("H", ResultVariable.H), ("S", ResultVariable.S),
+                     ("G", ResultVariable.G), ("V", ResultVariable.V))
+
+
+def _ecb_get_result_ph_pcs(cls, int i_ph, double A_ph):
+    """EquilibriumCalculationBase._get_result_ph_pcs(cls, int i_ph, double A_ph)
+
+    Returns the constituents of phase i_ph as PhaseConstituentState records
+    by name. The phase amount is read from the engine; A_ph is not used.
+    """
+    result = {}
+    A_ph = eqxb.tqgetr(ResultVariable.A, i_ph, -1)
+    for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+        name = phs_cache[i_ph]["pcs"][i_pc]["name"]
+        pc = PhaseConstituentState(i_pc, name, eqxb.tqgspc(i_ph, i_pc))
+        result[name] = pc
+        pc.A = eqxb.tqgetr(ResultVariable.A, i_ph, i_pc)
+        pc.AC = eqxb.tqgetr(ResultVariable.AC, i_ph, i_pc)
+        pc.MU = eqxb.tqgetr(ResultVariable.MU, i_ph, i_pc)
+        if pc.A > 0.0:
+            pc.X = pc.A / A_ph
+            for attribute, variable in _FURTHER_PROPERTIES:
+                setattr(pc, attribute, eqxb.tqgetr(variable, i_ph, i_pc))
+    return result
+
+
+def _ecb_get_result_ph_scs(cls, int i_ph, double A_ph):
+    """EquilibriumCalculationBase._get_result_ph_scs(cls, int i_ph, double A_ph)
+
+    Returns the system components within phase i_ph as SystemComponentState
+    records by name; amounts and fractions only when A_ph is above 0.
+    """
+    result = {}
+    for i_sc in range(scs_cache["count"]):
+        name = scs_cache[i_sc]["name"]
+        sc = SystemComponentState(i_sc, name)
+        result[name] = sc
+        if A_ph > 0.0:
+            try:
+                sc.A = eqxb.tqgetr(ResultVariable.AP, i_ph, i_sc)
+            except EquilixError:
+                pass
+            try:
+                sc.X = eqxb.tqgetr(ResultVariable.XP, i_ph, i_sc)
+            except EquilixError:
+                pass
+        else:
+            sc.A = 0.0
+    return result
+
+
+def _ecb_get_result_phs(cls):
+    """EquilibriumCalculationBase._get_result_phs(cls)
+
+    Returns every phase of the system as a PhaseState record by name, with
+    its system components and constituents.
+    """
+    result = {}
+    A_sys = eqxb.tqgetr(ResultVariable.A)
+    for i_ph in range(phs_cache["count"]):
+        A = eqxb.tqgetr(ResultVariable.A, i_ph)
+        ph = PhaseState(i_ph, phs_cache[i_ph]["name"], eqxb.tqgsp(i_ph))
+        ph.A = A
+        ph.AC = eqxb.tqgetr(ResultVariable.AC, i_ph)
+        ph.MU = eqxb.tqgetr(ResultVariable.MU, i_ph)
+        if A > 0.0:
+            ph.X = A / A_sys
+            for attribute, variable in _FURTHER_PROPERTIES:
+                setattr(ph, attribute, eqxb.tqgetr(variable, i_ph))
+        ph.scs.update(cls._get_result_ph_scs(i_ph, A))
+        ph.pcs.update(cls._get_result_ph_pcs(i_ph, A))
+        result[ph.name] = ph
+    return result
+
+
+def _ecb_get_result_scs(cls):
+    """EquilibriumCalculationBase._get_result_scs(cls)
+
+    Returns every system component as a SystemComponentState record by name,
+    with its amount, fraction, activity and chemical potential (NaN where not
+    available). Fractions are relative to the amount of the element components.
+    """
+    result = {}
+    count = scs_cache["count"]
+    A_sys = 0.0
+    for i in range(count):
+        if scs_cache[i]["name"] in valid_elements:
+            A_sys += eqxb.tqgetr(ResultVariable.A, -1, i)
+    for i in range(count):
+        A = eqxb.tqgetr(ResultVariable.A, -1, i)
+        X = A / A_sys if A_sys > 0.0 else float("nan")
+        if A == 0.0:
+            AC = float("nan")
+            MU = float("nan")
+        else:
+            try:
+                AC = eqxb.tqgetr(ResultVariable.AC, -1, i)
+            except EquilixError:
+                AC = float("nan")
+            try:
+                MU = eqxb.tqgetr(ResultVariable.MU, -1, i)
+            except EquilixError:
+                MU = float("nan")
+        name = scs_cache[i]["name"]
+        sc = SystemComponentState(i, name)
+        result[name] = sc
+        sc.A = A
+        sc.X = X
+        sc.AC = AC
+        sc.MU = MU
+    return result
+
+
+def _ecb_get_result_object(cls, result_type=EquilibriumCalculationResult, error=False):
+    """EquilibriumCalculationBase.get_result_object(cls, result_type=EquilibriumCalculationResult, bool error=False)
+
+    Returns the results of the last calculation as a result object (by
+    default an EquilibriumCalculationResult); with error true, the error being
+    handled in place of the engine's results.
+    """
+    t_start = None if cls.t_start is None else time.localtime(cls.t_start)
+    t_end = None if cls.t_end is None else time.localtime(cls.t_end)
+    result = result_type(units=Units.get(), ts_md5=ThermochemicalSystem.current_file_md5,
+                         t_start=t_start, t_end=t_end, dt=cls.dt)
+    if error:
+        result.error = get_error_info_dict()
+    else:
+        for attribute, variable in _SYSTEM_VALUES:
+            setattr(result, attribute, eqxb.tqgetr(variable))
+        result.scs.update(cls._get_result_scs())
+        result.phs.update(cls._get_result_phs())
+    result.str_inputs = cls.get_str_inputs()
+    return result
+
+
+def _bind_class_methods(klass, functions):
+    """Binds module-level functions as class methods of klass, in order."""
+    for name, function in functions:
+        function.__name__ = name
+        function.__qualname__ = klass.__name__ + "." + name
+        setattr(klass, name, classmethod(function))
+
+
+_bind_class_methods(EquilibriumCalculationBase, (
+    ("_get_result_ph_pcs", _ecb_get_result_ph_pcs),
+    ("_get_result_ph_scs", _ecb_get_result_ph_scs),
+    ("_get_result_phs", _ecb_get_result_phs),
+    ("_get_result_scs", _ecb_get_result_scs),
+    ("get_result_object", _ecb_get_result_object)))
+
+
+def _capture(cls, call, *args):
+    """One engine call inside the capture of the LIST unit; prints the table."""
+    file_name, old_list_number = cls._list_to_file()
+    call(*args)
+    print(cls._list_back(file_name, old_list_number))
+
+
+def _ph_lookup(ph):
+    """The 0-based phase index for a condition or target setter."""
+    try:
+        return phs_cache[ph]["index"]
+    except KeyError:
+        raise EquilixPyError("Phase '%s' does not exist." % format(ph))
+
+
+def _pc_lookup(ph, pc):
+    """The 0-based constituent index within its phase for a condition or target setter."""
+    try:
+        return phs_cache[ph]["pcs"][pc]["index"]
+    except KeyError:
+        raise EquilixPyError("Phase constituent '%s' of phase '%s' does not exist."
+                             % (format(pc), format(ph)))
+
+
+def _sc_lookup(sc):
+    """The 0-based system-component index for a condition or target setter."""
+    try:
+        return scs_cache[sc]["index"]
+    except KeyError:
+        raise EquilixPyError("System component '%s' does not exist." % format(sc))
+
+
+class AbsoluteEquilibriumCalculationBase(EquilibriumCalculationBase):
+    """Calculations whose matter is given as incoming amounts of system
+    components and phase constituents."""
+
+    @classmethod
+    def _set_eq_condition_sc(cls, variable, sc, double value):
+        """AbsoluteEquilibriumCalculationBase._set_eq_condition_sc(cls, variable, sc, double value)
+
+        Sets a condition on a system component. Returns the condition number.
+        """
+        if type(variable) is not ConditionVariable:
+            raise TypeError("Invalid variable type. ConditionVariable expected.")
+        i_sc = _sc_lookup(sc)
+        return eqxb.tqsetc(variable, -1, i_sc, value)
+
+    @classmethod
+    def set_IA_sc(cls, sc, double value):
+        """AbsoluteEquilibriumCalculationBase.set_IA_sc(cls, sc, double value)
+
+        Sets the incoming amount of a system component (current amount unit).
+        :param sc: system component name or index (str or int)
+        Returns the condition number.
+        """
+        return cls._set_eq_condition_sc(ConditionVariable.IA, sc, value)
+
+    @classmethod
+    def set_IA_cfs(cls, list cfs, list values):
+        """AbsoluteEquilibriumCalculationBase.set_IA_cfs(cls, list cfs, list values)
+
+        Sets the incoming amounts of all system components from chemical
+        formulas and their amounts (moles of formula units in the amount unit
+        mol, else masses). Returns the condition numbers, one per component.
+        """
+        set_scs = {name: 0 for name in ThermochemicalSystem.get_name_scs()}
+        n_scs = len(set_scs)
+        cond_numbers = [0] * n_scs
+        for cf, cf_value in zip(cfs, values):
+            co = ChemicalFormulaIncomingAmountState(cf, cf_value)
+            if cf_value == 0.0:
+                continue
+            n_co_sc = len(co.scs_A)
+            factors = [1.0] * n_co_sc
+            if Units.get_A_unit() is not AmountUnit.mol:
+                total_mm = 0.0
+                for sc, sc_A in co.scs_A.items():
+                    total_mm += (scs_cache[sc]["mm_g"] * sc_A) / cf_value
+                for no, (sc, sc_A) in enumerate(co.scs_A.items()):
+                    factors[no] = scs_cache[sc]["mm_g"] / total_mm
+            for no, (sc, sc_A) in enumerate(co.scs_A.items()):
+                set_scs[sc] += sc_A * factors[no]
+        for no, (sc, val) in enumerate(set_scs.items()):
+            cond_numbers[no] = cls._set_eq_condition_sc(ConditionVariable.IA, sc, val)
+        return cond_numbers
+
+    @classmethod
+    def set_eq_AC_sc(cls, sc, double value):
+        """AbsoluteEquilibriumCalculationBase.set_eq_AC_sc(cls, sc, double value)
+
+        Sets the activity of a system component (the engine refuses it).
+        """
+        return cls._set_eq_condition_sc(ConditionVariable.AC, sc, value)
+
+    @classmethod
+    def _set_eq_condition_pc(cls, variable, ph, pc, value):
+        """AbsoluteEquilibriumCalculationBase._set_eq_condition_pc(cls, variable, ph, pc, value)
+
+        Sets a condition on a phase constituent. Returns the condition number.
+        """
+        if type(variable) is not ConditionVariable:
+            raise TypeError("Invalid variable type. ConditionVariable expected.")
+        i_ph = _ph_lookup(ph)
+        i_pc = _pc_lookup(ph, pc)
+        return eqxb.tqsetc(variable, i_ph, i_pc, value)
+
+    @classmethod
+    def set_IA_pc(cls, ph, pc, double value):
+        """AbsoluteEquilibriumCalculationBase.set_IA_pc(cls, ph, pc, double value)
+
+        Sets the incoming amount of a phase constituent (current amount unit).
+        Returns the condition number.
+        """
+        return cls._set_eq_condition_pc(ConditionVariable.IA, ph, pc, value)
+
+    @classmethod
+    def set_eq_AC_pc(cls, ph, pc, double value):
+        """AbsoluteEquilibriumCalculationBase.set_eq_AC_pc(cls, ph, pc, double value)
+
+        Sets the activity of a phase constituent. Returns the condition number.
+        """
+        return cls._set_eq_condition_pc(ConditionVariable.AC, ph, pc, value)
+
+    @classmethod
+    def set_eq_MU_pc(cls, ph, pc, double value):
+        """AbsoluteEquilibriumCalculationBase.set_eq_MU_pc(cls, ph, pc, double value)
+
+        Sets the chemical potential of a phase constituent. Returns the
+        condition number.
+        """
+        return cls._set_eq_condition_pc(ConditionVariable.MU, ph, pc, value)
+
+    @classmethod
+    def _get_result_IAs(cls):
+        """AbsoluteEquilibriumCalculationBase._get_result_IAs(cls)
+
+        Returns the positive incoming amounts: constituents first, then system
+        components.
+        """
+        result = []
+        for i_ph in range(phs_cache["count"]):
+            name_ph = phs_cache[i_ph]["name"]
+            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+                A = eqxb.tqgetr(ResultVariable.IA, i_ph, i_pc)
+                if A > 0.0:
+                    result.append(PhaseConstituentIncomingAmountState(
+                        name_ph, phs_cache[i_ph]["pcs"][i_pc]["name"], A))
+        for i_sc in range(scs_cache["count"]):
+            name = scs_cache[i_sc]["name"]
+            A = eqxb.tqgetr(ResultVariable.IA, -1, i_sc)
+            if A > 0.0:
+                result.append(SystemComponentIncomingAmountState(name, A))
+        return result
+
+    @classmethod
+    def get_result_object(cls, result_type=EquilibriumCalculationResult, error=False):
+        """AbsoluteEquilibriumCalculationBase.get_result_object(cls, result_type=EquilibriumCalculationResult, bool error=False)
+
+        Returns the result object of the last calculation with the system's
+        extensive values and incoming amounts.
+        """
+        result = super(AbsoluteEquilibriumCalculationBase, cls).get_result_object(
+            result_type=result_type, error=bool(error))
+        if error:
+            return result
+        for attribute, variable in _EXTENSIVE_VALUES:
+            setattr(result, attribute, eqxb.tqgetr(variable))
+        result.IAs.extend(cls._get_result_IAs())
+        return result
+
+
+_RENAMED = ("This function is renamed to `%s`. `%s` will be removed in a future version.")
+
+
+class EquilibriumCalculation(AbsoluteEquilibriumCalculationBase):
+    """Single equilibria and target searches over pressure, volume,
+    temperature or incoming amounts."""
+
+    @classmethod
+    def set_tg_formation_of_ph(cls, ph):
+        """EquilibriumCalculation.set_tg_formation_of_ph(cls, ph)
+
+        FutureWarning: This function is renamed to `set_target_formation_of_ph`.
+        `set_tg_formation_of_ph` will be removed in a future version.
+
+        Set the target as formation of the specified phase.
+
+        :param ph: phase name or index (str or int)
+        """
+        warnings.warn(_RENAMED % ("set_target_formation_of_ph", "set_tg_formation_of_ph"),
+                      DeprecationWarning)
+        cls.set_target_formation_of_ph(ph)
+
+    @classmethod
+    def set_tg_precipitation_from_ph(cls, ph):
+        """EquilibriumCalculation.set_tg_precipitation_from_ph(cls, ph)
+
+        FutureWarning: This function is renamed to `set_target_precipitation_from_ph`.
+        `set_tg_precipitation_from_ph` will be removed in a future version.
+
+        Set the target as precipitation from the specified phase.
+
+        :param ph: phase name or index (str or int)
+        """
+        warnings.warn(_RENAMED % ("set_target_precipitation_from_ph",
+                                  "set_tg_precipitation_from_ph"), DeprecationWarning)
+        cls.set_target_precipitation_from_ph(ph)
+
+    @classmethod
+    def set_tg_AC_pc(cls, ph, pc, double value):
+        """EquilibriumCalculation.set_tg_AC_pc(cls, ph, pc, double value)
+
+        FutureWarning: This function is renamed to `set_target_AC_pc`.
+        `set_tg_AC_pc` will be removed in a future version.
+
+        Set the target as the activity of the specified phase constituent.
+
+        :param ph: phase name or index (str or int)
+        :param pc: phase constituent name or index (str or int)
+        :param value: activity value (float)
+        """
+        warnings.warn(_RENAMED % ("set_target_AC_pc", "set_tg_AC_pc"), DeprecationWarning)
+        cls.set_target_AC_pc(ph, pc, float(value))
+
+    @classmethod
+    def set_tg_XT_pc(cls, ph, pc, double value):
+        """EquilibriumCalculation.set_tg_XT_pc(cls, ph, pc, double value)
+
+        FutureWarning: This function is renamed to `set_target_XT_pc`.
+        `set_tg_XT_pc` will be removed in a future version.
+
+        Set the target as the mole fraction of the specified phase constituent.
+
+        :param ph: phase name or index (str or int)
+        :param pc: phase consituent name or index (str or int)
+        :param value: mole fraction value (float)
+        """
+        warnings.warn(_RENAMED % ("set_target_XT_pc", "set_tg_XT_pc"), DeprecationWarning)
+        cls.set_target_XT_pc(ph, pc, float(value))
+
+    @classmethod
+    def set_tg_XT_sc_in_ph(cls, sc, ph, double value):
+        """EquilibriumCalculation.set_tg_XT_sc_in_ph(cls, sc, ph, double value)
+
+        FutureWarning: This function is renamed to `set_target_XT_sc_in_ph`.
+        `set_tg_XT_sc_in_ph` will be removed in a future version.
+
+        Set the target as the mole fraction of the specified system component in
+        the specified phase.
+
+        :param sc: system component name or index (str or int)
+        :param ph: phase name or index (str or int)
+        :param value: mole fraction value (float)
+        """
+        warnings.warn(_RENAMED % ("set_target_XT_sc_in_ph", "set_tg_XT_sc_in_ph"),
+                      DeprecationWarning)
+        cls.set_target_XT_sc_in_ph(sc, ph, float(value))
+
+    @classmethod
+    def set_target_formation_of_ph(cls, ph):
+        """EquilibriumCalculation.set_target_formation_of_ph(cls, ph)
+
+        Set the target as formation of the specified phase.
+
+        :param ph: phase name or index (str or int)
+        """
+        i_ph = _ph_lookup(ph)
+        eqxb.tqsetc(ConditionVariable.A, i_ph, -1, 0.0)
+
+    @classmethod
+    def set_target_precipitation_from_ph(cls, ph):
+        """EquilibriumCalculation.set_target_precipitation_from_ph(cls, ph)
+
+        Set the target as precipitation from the specified phase.
+
+        :param ph: phase name or index (str or int)
+        """
+        i_ph = _ph_lookup(ph)
+        eqxb.tqsetc(ConditionVariable.A, i_ph, -1, -1.0)
+
+    @classmethod
+    def set_target_AC_pc(cls, ph, pc, double value):
+        """EquilibriumCalculation.set_target_AC_pc(cls, ph, pc, double value)
+
+        Set the target as the activity of the specified phase constituent.
+
+        :param ph: phase name or index (str or int)
+        :param pc: phase constituent name or index (str or int)
+        :param value: activity value (float)
+        """
+        i_ph = _ph_lookup(ph)
+        i_pc = _pc_lookup(ph, pc)
+        eqxb.tqsetc(ConditionVariable.AT, i_ph, i_pc, float(value))
+
+    @classmethod
+    def set_target_XT_pc(cls, ph, pc, double value):
+        """EquilibriumCalculation.set_target_XT_pc(cls, ph, pc, double value)
+
+        Set the target as the mole fraction of the specified phase constituent.
+
+        :param ph: phase name or index (str or int)
+        :param pc: phase consituent name or index (str or int)
+        :param value: mole fraction value (float)
+        """
+        i_ph = _ph_lookup(ph)
+        i_pc = _pc_lookup(ph, pc)
+        eqxb.tqsetc(ConditionVariable.XT, i_ph, i_pc, float(value))
+
+    @classmethod
+    def set_target_XT_sc_in_ph(cls, sc, ph, double value):
+        """EquilibriumCalculation.set_target_XT_sc_in_ph(cls, sc, ph, double value)
+
+        Set the target as the mole fraction of the specified system component in
+        the specified phase.
+
+        :param sc: system component name or index (str or int)
+        :param ph: phase name or index (str or int)
+        :param value: mole fraction value (float)
+        """
+        i_sc = _sc_lookup(sc)
+        i_ph = _ph_lookup(ph)
+        eqxb.tqsetc(ConditionVariable.XPT, i_ph, i_sc, float(value))
+
+    @classmethod
+    def calculate_eq(cls, print_results=False, estimate=False, return_result=False, **kwargs):
+        """EquilibriumCalculation.calculate_eq(cls, print_results=False, estimate=False, return_result=False, **kwargs)
+
+        Calculates the equilibrium without a target. With estimate, starts from
+        the previous result; with print_results, prints the result table; with
+        return_result, returns get_result_object(**kwargs).
+        """
+        cls._start_calc()
+        values = [0.0, 0.0]
+        if print_results:
+            _capture(cls, eqxb.tqcenl if estimate else eqxb.tqcel,
+                     TargetVariable.NoTarget, -1, -1, values)
+        elif estimate:
+            eqxb.tqcen(TargetVariable.NoTarget, -1, -1, values)
+        else:
+            eqxb.tqce(TargetVariable.NoTarget, -1, -1, values)
+        cls._end_calc()
+        if return_result:
+            return cls.get_result_object(**dict(kwargs))
+        return None
+
+    @classmethod
+    def _calculate_eq(cls, variable, double guess, int print_results):
+        """EquilibriumCalculation._calculate_eq(cls, variable, double guess, int print_results)
+
+        Searches the pressure, volume or temperature at which the target holds,
+        starting from guess. Returns the value found.
+        """
+        if type(variable) is not TargetVariable:
+            raise TypeError("Invalid variable type. TargetVariable expected.")
+        if print_results:
+            _capture(cls, eqxb.tqcel, variable, -1, -1, [guess, 0.0])
+        else:
+            eqxb.tqce(variable, -1, -1, [guess, 0.0])
+        return eqxb.tqgetr(ResultVariable[variable.name], -1, -1)
+
+    @classmethod
+    def calculate_eq_P(cls, P_guess, print_results=False):
+        """EquilibriumCalculation.calculate_eq_P(cls, P_guess, print_results=False)
+
+        Searches the pressure at which the target holds. Returns the pressure.
+        """
+        cls._start_calc()
+        result = cls._calculate_eq(TargetVariable.P, P_guess, print_results)
+        cls._end_calc()
+        return result
+
+    @classmethod
+    def calculate_eq_V(cls, V_guess, print_results=False):
+        """EquilibriumCalculation.calculate_eq_V(cls, V_guess, print_results=False)
+
+        Searches the volume at which the target holds. Returns the volume.
+        """
+        cls._start_calc()
+        result = cls._calculate_eq(TargetVariable.V, V_guess, print_results)
+        cls._end_calc()
+        return result
+
+    @classmethod
+    def calculate_eq_T(cls, T_guess, print_results=False):
+        """EquilibriumCalculation.calculate_eq_T(cls, T_guess, print_results=False)
+
+        Searches the temperature at which the target holds. Returns the
+        temperature.
+        """
+        cls._start_calc()
+        result = cls._calculate_eq(TargetVariable.T, T_guess, print_results)
+        cls._end_calc()
+        return result
+
+    @classmethod
+    def calculate_eq_IA(cls, list IA_ranges not None, print_results=False):
+        """EquilibriumCalculation.calculate_eq_IA(cls, list IA_ranges, print_results=False)
+
+        Searches the incoming amounts of phase constituents, each range
+        (ph, pc, IA_min, IA_max), at which the target holds. Returns a list of
+        (ph, pc, IA) tuples.
+        """
+        cls._start_calc()
+        for i, ia_range in enumerate(IA_ranges):
+            ph, pc, IA_min, IA_max = ia_range
+            i_ph = phs_cache[ph]["index"]
+            i_pc = phs_cache[ph]["pcs"][pc]["index"]
+            interval = [IA_min, IA_max]
+            if i < len(IA_ranges) - 1:
+                eqxb.tqce(TargetVariable.IA0, i_ph, i_pc, interval)
+            elif print_results:
+                _capture(cls, eqxb.tqcel, TargetVariable.IA, i_ph, i_pc, interval)
+            else:
+                eqxb.tqce(TargetVariable.IA, i_ph, i_pc, interval)
+        result = []
+        for ia_range in IA_ranges:
+            ph, pc, IA_min, IA_max = ia_range
+            i_ph = phs_cache[ph]["index"]
+            i_pc = phs_cache[ph]["pcs"][pc]["index"]
+            result.append((ph, pc, eqxb.tqgetr(ResultVariable.IA, i_ph, i_pc)))
+        cls._end_calc()
+        return result
+
+
+class PhaseMapCalculation(AbsoluteEquilibriumCalculationBase):
+
+    IA_range = namedtuple("IA_range", ["ph", "pc", "start", "end"])
+
+    @classmethod
+    def _calculate_ph_txs(cls, var_first, var_next, double val_min, double val_max,
+                          print_results):
+        """PhaseMapCalculation._calculate_ph_txs(cls, var_first, var_next, double val_min, double val_max, print_results)
+
+        Walks the temperature or pressure from val_min to val_max. Returns the
+        result objects in walk order.
+        """
+        if type(var_first) is not PhaseMapVariable:
+            raise TypeError("Invalid var_first type. PhaseMapVariable expected.")
+        if type(var_next) is not PhaseMapVariable:
+            raise TypeError("Invalid var_next type. PhaseMapVariable expected.")
+        call = eqxb.tqmapl if print_results else eqxb.tqmap
+        result = []
+        interval = [val_min, val_max]
+        call(var_first, -1, -1, interval)
+        result.append(cls.get_result_object())
+        icont = call(var_next, -1, -1, interval)
+        upper_result = cls.get_result_object()
+        while icont:
+            icont = call(var_next, -1, -1, interval)
+            result.append(cls.get_result_object())
+        result.append(upper_result)
+        return result
+
+    @classmethod
+    def calculate_ph_txs_T(cls, double T_min, double T_max, print_results=False):
+        """PhaseMapCalculation.calculate_ph_txs_T(cls, double T_min, double T_max, print_results=False)
+
+        Finds the phase transitions between two temperatures. Returns the
+        result objects sorted by temperature.
+        """
+        cls._start_calc()
+        result = cls._calculate_ph_txs(PhaseMapVariable.TF, PhaseMapVariable.TN, T_min, T_max,
+                                       bool(print_results))
+        result.sort(key=lambda r: r.T)
+        cls._end_calc()
+        return result
+
+    @classmethod
+    def calculate_ph_txs_P(cls, double P_min, double P_max, print_results=False):
+        """PhaseMapCalculation.calculate_ph_txs_P(cls, double P_min, double P_max, print_results=False)
+
+        Finds the phase transitions between two pressures. Returns the result
+        objects sorted by pressure.
+        """
+        cls._start_calc()
+        result = cls._calculate_ph_txs(PhaseMapVariable.PF, PhaseMapVariable.PN, P_min, P_max,
+                                       bool(print_results))
+        result.sort(key=lambda r: r.P)
+        cls._end_calc()
+        return result
+
+    @classmethod
+    def calculate_ph_txs_IA(cls, list IA_ranges not None, print_results=False):
+        """PhaseMapCalculation.calculate_ph_txs_IA(cls, list IA_ranges, print_results=False)
+
+        Finds the phase transitions over the incoming amounts of phase
+        constituents (IA_range records). Returns the result objects in walk
+        order.
+        """
+        cls._start_calc()
+        call = eqxb.tqmapl if print_results else eqxb.tqmap
+        result = []
+        for i, ia_range in enumerate(IA_ranges):
+            pc_key = ia_range.pc
+            if pc_key is None or pc_key == "":
+                pc_key = ia_range.ph
+            ph_entry = phs_cache[ia_range.ph]
+            i_ph = ph_entry["index"]
+            i_pc = ph_entry["pcs"][pc_key]["index"]
+            if i < len(IA_ranges) - 1:
+                call(PhaseMapVariable.IA0, i_ph, i_pc, [ia_range.start, ia_range.end])
+            else:
+                call(PhaseMapVariable.IAF, i_ph, i_pc, [ia_range.start, ia_range.end])
+                result.append(cls.get_result_object())
+        icont = eqxb.tqmap(PhaseMapVariable.IAN, -1, -1, [0.0, 1.0])
+        upper_result = cls.get_result_object()
+        n = 0
+        while icont:
+            if n > 100:
+                raise EquilixPyError(ErrorStrings.ERROR_PHASE_TRANSITION_LIMIT_EXCEEDED)
+            icont = call(PhaseMapVariable.IAN, -1, -1, [0.0, 1.0])
+            result.append(cls.get_result_object())
+            n += 1
+        result.append(upper_result)
+        cls._end_calc()
+        return result
+
+
+_TOTAL_WARNING = ("This function will always give the system %s. The previous behavior, the "
+                  "difference in %s, can be accessed using `%s`.")
+
+
+def _stream_total(what, difference, getter, variable):
+    """The system's total value of an extensive property with streams defined."""
+    warnings.warn(_TOTAL_WARNING % (what, difference, getter), DeprecationWarning)
+    return eqxb.tqgetr(variable, -1, -1) * eqxb.tqgetr(ResultVariable.A, -1, -1)
+
+
+class StreamCalculation(EquilibriumCalculationBase):
+    """Equilibria of named streams; extensive properties are reported as the
+    change from the streams to the equilibrium state."""
+
+    result_type = StreamCalculationResult
+    streams = {}
+
+    @classmethod
+    def get_eq_V(cls):
+        """StreamCalculation.get_eq_V(cls)
+
+        Returns the system volume at equilibrium."""
+        return _stream_total("volume", "volume", "get_eq_dV", ResultVariable.VM)
+
+    @classmethod
+    def get_eq_dV(cls):
+        """StreamCalculation.get_eq_dV(cls)
+
+        Returns the change of volume from the streams to equilibrium."""
+        return eqxb.tqgetr(ResultVariable.V, -1, -1)
+
+    @classmethod
+    def get_eq_G(cls):
+        """StreamCalculation.get_eq_G(cls)
+
+        Returns the system's total Gibbs energy at equilibrium."""
+        return _stream_total("total gibbs energy", "gibbs energy", "get_eq_dG", ResultVariable.GM)
+
+    @classmethod
+    def get_eq_dG(cls):
+        """StreamCalculation.get_eq_dG(cls)
+
+        Returns the change of Gibbs energy from the streams to equilibrium."""
+        return eqxb.tqgetr(ResultVariable.G, -1, -1)
+
+    @classmethod
+    def get_eq_S(cls):
+        """StreamCalculation.get_eq_S(cls)
+
+        Returns the system's total entropy at equilibrium."""
+        return _stream_total("total entropy", "entropy", "get_eq_dS", ResultVariable.SM)
+
+    @classmethod
+    def get_eq_dS(cls):
+        """StreamCalculation.get_eq_dS(cls)
+
+        Returns the change of entropy from the streams to equilibrium."""
+        return eqxb.tqgetr(ResultVariable.S, -1, -1)
+
+    @classmethod
+    def get_eq_H(cls):
+        """StreamCalculation.get_eq_H(cls)
+
+        Returns the system's total enthalpy at equilibrium."""
+        return _stream_total("total enthalpy", "enthalpy", "get_eq_dH", ResultVariable.HM)
+
+    @classmethod
+    def get_eq_dH(cls):
+        """StreamCalculation.get_eq_dH(cls)
+
+        Returns the change of enthalpy from the streams to equilibrium."""
+        return eqxb.tqgetr(ResultVariable.H, -1, -1)
+
+    @classmethod
+    def get_eq_Cp(cls):
+        """StreamCalculation.get_eq_Cp(cls)
+
+        Returns the system's total heat capacity at equilibrium."""
+        return _stream_total("total heat capacity", "heat capacity", "get_eq_dCp",
+                             ResultVariable.CPM)
+
+    @classmethod
+    def get_eq_dCp(cls):
+        """StreamCalculation.get_eq_dCp(cls)
+
+        Returns the change of heat capacity from the streams to equilibrium."""
+        return eqxb.tqgetr(ResultVariable.CP, -1, -1)
+
+    @classmethod
+    def create_st(cls, str name, double T, double P):
+        """StreamCalculation.create_st(cls, str name, double T, double P)
+
+        Defines a stream (or sets the temperature and pressure of an existing
+        one) and records it in streams.
+        """
+        eqxb.tqsttp(name, T, P)
+        cls.streams[name] = StreamState(name, T, P, Units.get())
+
+    @classmethod
+    def remove_st(cls, str st):
+        """StreamCalculation.remove_st(cls, str st)
+
+        Removes a stream."""
+        eqxb.tqstrm(st)
+        del cls.streams[st]
+
+    @classmethod
+    def remove_sts(cls):
+        """StreamCalculation.remove_sts(cls)
+
+        Removes all streams."""
+        eqxb.tqstrm("")
+        cls.streams.clear()
+
+    @classmethod
+    def _set_eq_condition_sys(cls, variable, double value):
+        """StreamCalculation._set_eq_condition_sys(cls, variable, double value)
+
+        Sets a system-level condition of the stream calculation."""
+        if type(variable) is not ConditionVariable:
+            raise TypeError("Invalid variable type. ConditionVariable expected.")
+        return eqxb.tqstec(variable, -1, value)
+
+    @classmethod
+    def _set_eq_condition_ph(cls, variable, ph, double value):
+        """StreamCalculation._set_eq_condition_ph(cls, variable, ph, double value)
+
+        Sets a phase-level condition of the stream calculation."""
+        if type(variable) is not ConditionVariable:
+            raise TypeError("Invalid variable type. ConditionVariable expected.")
+        i_ph = phs_cache[ph]["index"]
+        return eqxb.tqstec(variable, i_ph, value)
+
+    @classmethod
+    def set_IA_pc(cls, name, ph, pc, double value):
+        """StreamCalculation.set_IA_pc(cls, name, ph, pc, double value)
+
+        Sets the amount of a phase constituent in a stream ("-" or "" as pc for
+        a pure phase)."""
+        if pc == "-" or pc == "":
+            pc = ph
+        ph_entry = phs_cache[ph]
+        i_ph = ph_entry["index"]
+        pc_entry = ph_entry["pcs"][pc]
+        i_pc = pc_entry["index"]
+        eqxb.tqstca(name, i_ph, i_pc, value)
+        name_ph = ph_entry["name"]
+        name_pc = pc_entry["name"]
+        record = cls.streams[name]
+        for entry in record.A_pcs:
+            if entry.ph == name_ph and entry.pc == name_pc:
+                entry._A = value
+                return
+        record.A_pcs.append(PhaseConstituentIncomingAmountState(name_ph, name_pc, value))
+
+    @classmethod
+    def set_st(cls, stream, name=None, double A=-1.0):
+        """StreamCalculation.set_st(cls, stream, name=None, double A=-1.0)
+
+        Defines a stream from a StreamState record, its amounts scaled to the
+        total A unless A is -1."""
+        if name is None:
+            name = stream.name
+        multiplier = 1.0 if A == -1.0 else A / stream.A
+        cls.create_st(name, stream.T, stream.P)
+        for pc in stream.A_pcs:
+            amount = pc.A * multiplier
+            cls.set_IA_pc(name, pc.ph, pc.pc, amount)
+
+    @classmethod
+    def _set_target_ph(cls, ph, double value):
+        """StreamCalculation._set_target_ph(cls, ph, double value)
+
+        Sets a phase target of the stream calculation."""
+        i_ph = phs_cache[ph]["index"]
+        eqxb.tqstec(ConditionVariable.A, i_ph, value)
+
+    @classmethod
+    def set_tg_formation_of_ph(cls, ph):
+        """StreamCalculation.set_tg_formation_of_ph(cls, ph)
+
+        FutureWarning: This function is renamed to `set_target_formation_of_ph`.
+        `set_tg_formation_of_ph` will be removed in a future version.
+
+        Set the target as formation of the specified phase.
+
+        :param ph: phase name or index (str or int)
+        """
+        warnings.warn(_RENAMED % ("set_target_formation_of_ph", "set_tg_formation_of_ph"),
+                      DeprecationWarning)
+        return cls.set_target_formation_of_ph(ph)
+
+    @classmethod
+    def set_tg_precipitation_from_ph(cls, ph):
+        """StreamCalculation.set_tg_precipitation_from_ph(cls, ph)
+
+        FutureWarning: This function is renamed to `set_target_precipitation_from_ph`.
+        `set_tg_precipitation_from_ph` will be removed in a future version.
+
+        Set the target as precipitation from the specified phase.
+
+        :param ph: phase name or index (str or int)
+        """
+        warnings.warn(_RENAMED % ("set_target_precipitation_from_ph",
+                                  "set_tg_precipitation_from_ph"), DeprecationWarning)
+        return cls.set_target_precipitation_from_ph(ph)
+
+    @classmethod
+    def set_target_formation_of_ph(cls, ph):
+        """StreamCalculation.set_target_formation_of_ph(cls, ph)
+
+        Set the target as formation of the specified phase.
+
+        :param ph: phase name or index (str or int)
+        """
+        return cls._set_target_ph(ph, 0.0)
+
+    @classmethod
+    def set_target_precipitation_from_ph(cls, ph):
+        """StreamCalculation.set_target_precipitation_from_ph(cls, ph)
+
+        Set the target as precipitation from the specified phase.
+
+        :param ph: phase name or index (str or int)
+        """
+        return cls._set_target_ph(ph, -1.0)
+
+    @classmethod
+    def calculate_eq(cls, print_results=False, estimate=False, return_result=False, **kwargs):
+        """StreamCalculation.calculate_eq(cls, print_results=False, estimate=False, return_result=False, **kwargs)
+
+        Calculates the equilibrium of the streams without a target; see
+        EquilibriumCalculation.calculate_eq.
+        """
+        cls._start_calc()
+        values = [0.0, 0.0]
+        if print_results:
+            _capture(cls, eqxb.tqcenl if estimate else eqxb.tqcel,
+                     TargetVariable.NoTarget, -1, -1, values)
+        elif estimate:
+            eqxb.tqcen(TargetVariable.NoTarget, -1, -1, values)
+        else:
+            eqxb.tqce(TargetVariable.NoTarget, -1, -1, values)
+        cls._end_calc()
+        if return_result:
+            return cls.get_result_object(**dict(kwargs))
+        return None
+
+    @classmethod
+    def _calculate_eq(cls, variable, double guess, int print_results):
+        """StreamCalculation._calculate_eq(cls, variable, double guess, int print_results)
+
+        Searches the pressure, volume or temperature at which the target holds.
+        Returns the value found.
+        """
+        if type(variable) is not TargetVariable:
+            raise TypeError("Invalid variable type. TargetVariable expected.")
+        if print_results:
+            _capture(cls, eqxb.tqcel, variable, -1, -1, [guess, 0.0])
+        else:
+            eqxb.tqce(variable, -1, -1, [guess, 0.0])
+        return eqxb.tqgetr(ResultVariable[variable.name], -1, -1)
+
+    @classmethod
+    def calculate_eq_P(cls, P_guess, print_results=False):
+        """StreamCalculation.calculate_eq_P(cls, P_guess, print_results=False)
+
+        Searches the pressure at which the target holds."""
+        cls._start_calc()
+        EquilibriumCalculation._calculate_eq(TargetVariable.P, P_guess, print_results)
+        cls._end_calc()
+
+    @classmethod
+    def calculate_eq_V(cls, V_guess, print_results=False):
+        """StreamCalculation.calculate_eq_V(cls, V_guess, print_results=False)
+
+        Searches the volume at which the target holds."""
+        cls._start_calc()
+        EquilibriumCalculation._calculate_eq(TargetVariable.V, V_guess, print_results)
+        cls._end_calc()
+
+    @classmethod
+    def calculate_eq_T(cls, T_guess, print_results=False):
+        """StreamCalculation.calculate_eq_T(cls, T_guess, print_results=False)
+
+        Searches the temperature at which the target holds."""
+        cls._start_calc()
+        EquilibriumCalculation._calculate_eq(TargetVariable.T, T_guess, print_results)
+        cls._end_calc()
+
+    @classmethod
+    def calculate_eq_IA(cls, list IA_ranges not None, print_results=False):
+        """StreamCalculation.calculate_eq_IA(cls, list IA_ranges, print_results=False)
+
+        Searches the incoming amounts of phase constituents, each range
+        (ph, pc, IA_min, IA_max), at which the target holds."""
+        cls._start_calc()
+        for i, ia_range in enumerate(IA_ranges):
+            ph, pc, IA_min, IA_max = ia_range
+            i_ph = phs_cache[ph]["index"]
+            i_pc = phs_cache[ph]["pcs"][pc]["index"]
+            interval = [IA_min, IA_max]
+            variable = TargetVariable.IA0 if i < len(IA_ranges) - 1 else TargetVariable.IA
+            if print_results:
+                _capture(cls, eqxb.tqcel, variable, i_ph, i_pc, interval)
+            else:
+                eqxb.tqce(variable, i_ph, i_pc, interval)
+        cls._end_calc()
+
+    @classmethod
+    def get_st_Cp(cls, str name):
+        """StreamCalculation.get_st_Cp(cls, str name)
+
+        Returns the heat capacity of a stream."""
+        return eqxb.tqstxp(name, StreamVariable.CP)
+
+    @classmethod
+    def get_st_H(cls, str name):
+        """StreamCalculation.get_st_H(cls, str name)
+
+        Returns the enthalpy of a stream."""
+        return eqxb.tqstxp(name, StreamVariable.H)
+
+    @classmethod
+    def get_st_S(cls, str name):
+        """StreamCalculation.get_st_S(cls, str name)
+
+        Returns the entropy of a stream."""
+        return eqxb.tqstxp(name, StreamVariable.S)
+
+    @classmethod
+    def get_st_G(cls, str name):
+        """StreamCalculation.get_st_G(cls, str name)
+
+        Returns the Gibbs energy of a stream."""
+        return eqxb.tqstxp(name, StreamVariable.G)
+
+    @classmethod
+    def get_st_V(cls, str name):
+        """StreamCalculation.get_st_V(cls, str name)
+
+        Returns the volume of a stream."""
+        return eqxb.tqstxp(name, StreamVariable.V)
+
+    @classmethod
+    def get_result_object(cls, stream_extensive_properties=False, error=False):
+        """StreamCalculation.get_result_object(cls, stream_extensive_properties=False, error=False)
+
+        Returns the result object of the last stream calculation with the
+        system's totals, the changes from the streams and the stream records.
+        """
+        result = super(StreamCalculation, cls).get_result_object(
+            result_type=StreamCalculationResult, error=bool(error))
+        if not error:
+            result.Cp = result.CpM * result.A
+            result.H = result.HM * result.A
+            result.S = result.SM * result.A
+            result.G = result.GM * result.A
+            result.V = result.VM * result.A
+            result.dCp = eqxb.tqgetr(ResultVariable.CP)
+            result.dH = eqxb.tqgetr(ResultVariable.H)
+            result.dS = eqxb.tqgetr(ResultVariable.S)
+            result.dG = eqxb.tqgetr(ResultVariable.G)
+            result.dV = eqxb.tqgetr(ResultVariable.V)
+            if stream_extensive_properties:
+                for s in cls.streams.values():
+                    s.Cp = cls.get_st_Cp(s.name)
+                    s.H = cls.get_st_H(s.name)
+                    s.S = cls.get_st_S(s.name)
+                    s.G = cls.get_st_G(s.name)
+                    s.V = cls.get_st_V(s.name)
+        result.streams.update(cls.streams)
+        return result
+
+    @classmethod
+    def stream_reaction_result(cls, streams, T=800.0, P=1.0):
+        """StreamCalculation.stream_reaction_result(cls, streams, T=800.0, P=1.0)
+
+        Reacts the given StreamState records at temperature T and pressure P
+        and returns the result object."""
+        cls.remove_eq_conditions_all()
+        cls.set_eq_P(P)
+        cls.set_eq_T(T)
+        for stream in streams:
+            cls.set_st(stream, stream.name)
+        cls.calculate_eq()
+        return cls.get_result_object()
