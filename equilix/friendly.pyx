@@ -13,6 +13,25 @@ Units
 ThermochemicalSystem
     Loading a thermochemical data-file and everything about its system
     components, phases and phase constituents.
+EquilibriumCalculationBase
+    Abstract base for internal use: the equilibrium conditions shared by the
+    calculation classes, the getters of every equilibrium result for the
+    system, its system components, phases and phase constituents, the
+    listings captured as text and the result object.
+AbsoluteEquilibriumCalculationBase
+    Abstract base for internal use: conditions given as absolute incoming
+    amounts of system components, phase constituents or formulas, and the
+    incoming-amount results.
+EquilibriumCalculation
+    Single equilibria with incoming amounts, with or without a target
+    (the temperature, pressure, volume or incoming amount at which a phase
+    forms or a property reaches a value), and series over incoming amounts.
+PhaseMapCalculation
+    One-dimensional phase maps: every phase transition between two limits of
+    temperature, pressure or an incoming amount.
+StreamCalculation
+    Calculations on named streams with their own temperature and pressure:
+    stream properties, targets, and the reaction between streams.
 
 Abbreviations used in the names of the interface:
 
