@@ -279,16 +279,15 @@ Stage converged_checks(LoopState& st, int32_t& value) {
     if (d_first <= d_last) {
         if (MAP_LOCATING & 1) {
             const int32_t target = target_phase();
+            // Every phase of the group gets its activity: the map's residual
+            // is the stability of the absent phases, so a solution phase left
+            // at activity 0 here could never be found forming (a liquid that
+            // appears on heating would stay invisible to the whole walk).
             for (int32_t k = d_first; k <= d_last; ++k) {
                 const int32_t q = ASSEMBLAGE_LIST(k);
                 PHASE_ACTIVITY(q) = 0.0;
                 PHASE_LOG_ACTIVITY(q) = -1.0;
-                bool wanted = phase_instance(q, 4) > 0 && (MAP_PRESENT_LAST(phase_instance(q, 2)) & 1);
-                if (target > 0)
-                    wanted = wanted || q == target ||
-                             (phase_instance(target, 4) > 0 &&
-                              (q == phase_instance(target, 2) || q == phase_instance(target, 3)));
-                if (wanted) COMPUTE_PHASE_ACTIVITIES(k, k, 2, NUM_MINIMISER_COMPONENTS);
+                COMPUTE_PHASE_ACTIVITIES(k, k, 2, NUM_MINIMISER_COMPONENTS);
             }
             MERGE_MISCIBILITY_DUPLICATES(d_first, d_last);
             if (HAS_SUBO_PHASES && target > 0)

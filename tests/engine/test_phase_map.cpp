@@ -117,6 +117,11 @@ TEST(PhaseMapTemperature, FindsTheReferenceTransitions) {
     const std::vector<MapCase> cases = {
         {"CO.dat", {{"C", 1.0}, {"O", 1.2}}, 300.0, 3000.0, {{1031.6211, "-C_Graphite(s)"}}},
         {"CO.dat", {{"C", 1.0}, {"O", 1.0}}, 300.0, 3000.0, {{2540.0352, "-C_Graphite(s)"}}},
+        {"AlMg-Liang.dat",
+         {{"Al", 0.5}, {"Mg", 0.5}},
+         700.0,
+         1600.0,
+         {{729.9961, "+LIQUID"}, {735.0273, "-A12_ALMG"}, {1449.5195, "+GAS"}}},
     };
     for (const MapCase& k : cases) {
         SCOPED_TRACE(k.file);
