@@ -1132,6 +1132,15 @@ class ThermochemicalSystem:
                 eqxb.tqcspc(i_ph, i, status)
 
 
+def _all_pcs_results(variable):
+    # One engine result per phase constituent, phase by phase.
+    result = []
+    for i_ph in range(phs_cache["count"]):
+        for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
+            result.append(eqxb.tqgetr(variable, i_ph, i_pc))
+    return result
+
+
 def _pc_stoich_vector(entry):
     """The stoichiometry of a cached constituent as a list in system-component order."""
     stoich = entry["stoich"]
@@ -2124,13 +2133,7 @@ class EquilibriumCalculationBase:
         Returns a list of amount values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.A, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.A)
 
     @classmethod
     def get_eq_IA_pcs(cls):
@@ -2140,13 +2143,7 @@ class EquilibriumCalculationBase:
         Returns a list of incoming amount values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.IA, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.IA)
 
     @classmethod
     def get_eq_AC_pcs(cls):
@@ -2156,13 +2153,7 @@ class EquilibriumCalculationBase:
         Returns a list of activity values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.AC, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.AC)
 
     @classmethod
     def get_eq_MU_pcs(cls):
@@ -2172,13 +2163,7 @@ class EquilibriumCalculationBase:
         Returns a list of chemical potential values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.MU, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.MU)
 
     @classmethod
     def get_eq_Cp_pcs(cls):
@@ -2188,13 +2173,7 @@ class EquilibriumCalculationBase:
         Returns a list of heat capacity values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.CP, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.CP)
 
     @classmethod
     def get_eq_H_pcs(cls):
@@ -2204,13 +2183,7 @@ class EquilibriumCalculationBase:
         Returns a list of enthalpy values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.H, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.H)
 
     @classmethod
     def get_eq_S_pcs(cls):
@@ -2220,13 +2193,7 @@ class EquilibriumCalculationBase:
         Returns a list of entropy values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.S, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.S)
 
     @classmethod
     def get_eq_G_pcs(cls):
@@ -2236,13 +2203,7 @@ class EquilibriumCalculationBase:
         Returns a list of Gibbs energy values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.G, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.G)
 
     @classmethod
     def get_eq_V_pcs(cls):
@@ -2252,13 +2213,7 @@ class EquilibriumCalculationBase:
         Returns a list of volume values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.V, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.V)
 
     @classmethod
     def get_eq_CpM_pcs(cls):
@@ -2268,13 +2223,7 @@ class EquilibriumCalculationBase:
         Returns a list of heat capacity per amount values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.CPM, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.CPM)
 
     @classmethod
     def get_eq_HM_pcs(cls):
@@ -2284,13 +2233,7 @@ class EquilibriumCalculationBase:
         Returns a list of enthalpy per amount values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.HM, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.HM)
 
     @classmethod
     def get_eq_SM_pcs(cls):
@@ -2300,13 +2243,7 @@ class EquilibriumCalculationBase:
         Returns a list of entropy per amount values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.SM, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.SM)
 
     @classmethod
     def get_eq_GM_pcs(cls):
@@ -2316,13 +2253,7 @@ class EquilibriumCalculationBase:
         Returns a list of Gibbs energy per amount values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.GM, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.GM)
 
     @classmethod
     def get_eq_VM_pcs(cls):
@@ -2332,13 +2263,7 @@ class EquilibriumCalculationBase:
         Returns a list of volume per amount values (float), phase by phase and
         constituent by constituent.
         """
-        result = []
-        for i_ph in range(phs_cache["count"]):
-            ph_result = []
-            for i_pc in range(phs_cache[i_ph]["pcs"]["count"]):
-                ph_result.append(eqxb.tqgetr(ResultVariable.VM, i_ph, i_pc))
-            result += ph_result
-        return result
+        return _all_pcs_results(ResultVariable.VM)
 
     @classmethod
     def get_eq_A_pcs_in_ph(cls, ph):
