@@ -47,12 +47,6 @@ int32_t phase_named(std::string_view name) {
 }
 
 // Any instance of the phase (miscibility-gap copies count by base name).
-bool present(std::string_view name) {
-    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p)
-        if (trimmed(PHASE_NAMES(p).view()) == name && (PHASE_PRESENT(p) & 1) != 0) return true;
-    return false;
-}
-
 // Loads the file and sets 1 atm (the pressure unit is bar) and the amounts.
 bool load(const char* file, const std::vector<std::pair<std::string, double>>& amounts, double t) {
     if (test_support::load_datafile(file) != 0) return false;

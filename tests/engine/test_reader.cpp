@@ -12,6 +12,7 @@
 
 #include "datafile/datafile.hpp"
 #include "engine_state.hpp"
+#include "test_support.hpp"
 #include "thermocore.h"
 #include "unitio/format.hpp"
 #include "unitio/unitio.hpp"
@@ -20,6 +21,9 @@ using namespace thermocore;
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::message_lines;
+using test_support::read_file;
 
 const std::string shared_data = std::string(EQUILIX_SHARED_DIR) + "/data/";
 const std::string test_data = std::string(EQUILIX_TEST_DATA_DIR) + "/";
@@ -40,19 +44,6 @@ int32_t load(const std::string& path, bool binary = false) {
     int32_t unit = 10, e2 = 0;
     TQCLOS(&unit, &e2);
     return err;
-}
-
-std::string message_lines() {
-    char buf[3 * 80];
-    int32_t err = 0;
-    TQERR(buf, 80, &err);
-    std::string s;
-    for (int k = 0; k < 3; ++k) {
-        std::string line(buf + 80 * k, 80);
-        line.erase(line.find_last_not_of(' ') + 1);
-        s += line + "|";
-    }
-    return s;
 }
 
 std::string phase_name(int32_t ph) {
@@ -96,13 +87,6 @@ int32_t find_constituent(int32_t ph, const std::string& name) {
     int32_t pc = -7, err = 0;
     TQINPC(name.data(), static_cast<int64_t>(name.size()), &ph, &pc, &err);
     return err == 0 ? pc : -err;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // A variant of a fixture written to a temporary file.

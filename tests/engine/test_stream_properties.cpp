@@ -305,7 +305,9 @@ TEST_F(StreamProperties, Refusals) {
         int32_t err = 0;
         const double value = stxp(c.name, c.option, err);
         EXPECT_EQ(err, c.err);
-        if (c.err == 0) EXPECT_EQ(value, c.value);
+        if (c.err == 0) {
+            EXPECT_EQ(value, c.value);
+        }
     }
     int32_t err = 0;
     stxp("nowhere", "H", err);

@@ -151,4 +151,27 @@ inline int32_t load_datafile(const std::string& name) {
     return err;
 }
 
+// The three message lines of the last engine message, each without its
+// trailing blanks and followed by "|".
+inline std::string message_lines() {
+    char buf[3 * 80];
+    int32_t err = 0;
+    TQERR(buf, 80, &err);
+    std::string s;
+    for (int k = 0; k < 3; ++k) {
+        std::string line(buf + 80 * k, 80);
+        line.erase(line.find_last_not_of(' ') + 1);
+        s += line + "|";
+    }
+    return s;
+}
+
+// A whole file's bytes.
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 }  // namespace test_support

@@ -14,6 +14,7 @@
 
 #include "datafile/writer.hpp"
 #include "engine_state.hpp"
+#include "test_support.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;
@@ -21,34 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using test_support::message_lines;
+using test_support::read_file;
+
 const std::string test_data = std::string(EQUILIX_TEST_DATA_DIR) + "/";
 
 std::string temp_path(const std::string& name) { return (fs::temp_directory_path() / ("equilix_transparent_" + name)).string(); }
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string write_temp(const std::string& bytes, const std::string& name) {
     const std::string p = temp_path(name);
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
-}
-
-std::string message_lines() {
-    char buf[3 * 80];
-    int32_t err = 0;
-    TQERR(buf, 80, &err);
-    std::string s;
-    for (int k = 0; k < 3; ++k) {
-        std::string line(buf + 80 * k, 80);
-        line.erase(line.find_last_not_of(' ') + 1);
-        s += line + "|";
-    }
-    return s;
 }
 
 int32_t load_text(const std::string& path) {
