@@ -135,7 +135,13 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
         if (mode == 2) return;
     }
 
-    // 6. Pressure derivative, one entry at a time in entry 1.
+    // 6. Pressure derivative, one entry at a time in entry 1. The trial
+    //    pressures keep the composition: a constituent's volume is the
+    //    derivative at fixed amounts (RT/P for an ideal gas). Letting the
+    //    phase re-equilibrate would give every constituent the sum of its
+    //    components' shares instead; the phase's own volume is the same
+    //    either way, as the composition is at its minimum.
+    const int32_t pressure_level = std::min(level, 2);
     EVAL_RANGE_COUNT = 1;
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t p = EVAL_LIST_PHASE(k);
@@ -147,10 +153,10 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
         const int32_t to = EVAL_RANGE_LAST(1);
         const double dp = (idbs || p == 1) ? 0.001 * P0 : PRESSURE_STEP(P0);
         CURRENT_PRESSURE = P0 - dp;
-        EVALUATE_PHASES(2, level);
+        EVALUATE_PHASES(2, pressure_level);
         for (int32_t i = from; i <= to; ++i) low_pressure_potential(i) = CHEMICAL_POTENTIAL(i);
         CURRENT_PRESSURE = P0 + dp;
-        EVALUATE_PHASES(2, level);
+        EVALUATE_PHASES(2, pressure_level);
         for (int32_t i = from; i <= to; ++i) {
             const double low = low_pressure_potential(i);
             double delta = CHEMICAL_POTENTIAL(i) - low;

@@ -61,7 +61,9 @@ void quadruplet_value(int32_t p, int32_t (&q)[4], double& value, int32_t& err) {
             return;
         }
     }
-    for (int32_t i = PHASE_OFFSET(p) + 1; i <= PHASE_LAST(p); ++i) {
+    // The generated pair and quadruplet species stand behind the listed
+    // constituents, up to the end of the phase's block.
+    for (int32_t i = PHASE_OFFSET(p) + 1; i <= PHASE_END(p); ++i) {
         if ((SPECIES_MODEL_FLAGS(i) & 1) == 0) continue;
         if (QUAD_TERM_INDEX(i, 1) == q[0] && QUAD_TERM_INDEX(i, 2) == q[1] && QUAD_TERM_INDEX(i, 3) == q[2] &&
             QUAD_TERM_INDEX(i, 4) == q[3]) {
