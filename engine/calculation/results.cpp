@@ -30,7 +30,6 @@ namespace {
 
 // ln 1e-75: a species without activity.
 constexpr double NO_ACTIVITY = -172.693881974553;
-constexpr double ACTIVITY_FLOOR = 1e-75;
 
 // Keyword positions of table 4.
 enum Option : int32_t {
@@ -44,6 +43,14 @@ enum Option : int32_t {
 // run to the next.
 FArray1<double, 1, NSP> result_work;
 FArray1<int32_t, 1, NSP> row_species;
+// The right-hand side and the order key of each row, the rows in their order,
+// the independent rows chosen and their orthonormal basis.
+FArray1<double, 1, NSP> row_rhs;
+FArray1<double, 1, NSP> row_key;
+FArray1<int32_t, 1, NSP> row_order;
+FArray1<int32_t, 1, MAX_COMPONENTS> selected_row;
+std::array<std::array<double, MAX_COMPONENTS>, MAX_COMPONENTS> row_basis;
+std::array<double, MAX_COMPONENTS> row_residual;
 
 bool is_stoichiometric(int32_t p) { return p > NUM_SOLUTION_PHASES; }
 
@@ -372,65 +379,122 @@ void GET_MOLAR_PROPERTY(int32_t k, int32_t INDEXP, int32_t INDEXX, int32_t phase
 
 void COMPUTE_COMPONENT_POTENTIALS(int32_t& err) {
     auto& a = WORK_MATRIX;
-    const int32_t ne = NUM_ELEMENTS;
+    const int32_t ne = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
     const bool mu = OPTION_INDEX == OPT_MU;
 
-    // One row per species with an activity in every phase that takes part:
-    // sum over k of nu(i,k) mu_k/RT = mu_i/RT + ln (activity of its phase).
-    // The right-hand side stands in column 0 and, for the solvability test,
-    // once more behind the coefficients. An activity at the floor 1e-75
-    // only says that the true one is smaller: it gives no equation.
+    // Candidate rows, one per species with a defined potential in every phase
+    // that takes part: sum over k of nu(i,k) mu_k/RT = mu_i/RT + ln (activity
+    // of its phase). A constituent needs a fraction (its partial Gibbs energy
+    // is exact however small its activity is); a constituent of a phase
+    // without activity gives no equation.
     int32_t m = 0;
-    double lambda = 0.0;
-    auto add_row = [&](int32_t i) {
-        if (!(SPECIES_ACTIVITY(i) > ACTIVITY_FLOOR)) return;
+    auto add_row = [&](int32_t i, double lambda, double key) {
+        const double rhs = lambda + SPECIES_PROPERTY(i, 4);
+        if (!std::isfinite(rhs)) return;
         ++m;
         row_species(m) = i;
-        const double rhs = lambda + SPECIES_PROPERTY(i, 4);
-        a(m, 0) = rhs;
-        for (int32_t k = 1; k <= ne; ++k) a(m, k) = STOICHIOMETRY(i, k);
-        a(m, ne + 1) = rhs;
+        row_rhs(m) = rhs;
+        row_key(m) = key;
     };
     auto eliminated = [](int32_t i) { return FIND_CHAR_POSITION("#?", CONSTITUENT_STATUS(i)) > 0; };
+    // Rows of the phases present come first, their main constituents first:
+    // the minimiser holds them exactly, while a trace constituent or a phase
+    // that is not present only satisfies its equation as well as its tiny
+    // amount or its activity were converged. Absent phases follow, closest
+    // to stability first; they only fix what the present phases leave open.
+    constexpr double ABSENT = -1e6;
     for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
         if (is_stoichiometric(p)) {
             const int32_t s = PURE_PHASE_SPECIES(p);
-            if (eliminated(s)) continue;
-            lambda = SPECIES_DRIVING_FORCE(s);
-            add_row(s);
+            if (s < 1 || eliminated(s)) continue;
+            const double lambda = SPECIES_DRIVING_FORCE(s);
+            if (lambda == NO_ACTIVITY) continue;
+            add_row(s, lambda, SPECIES_AMOUNT(s) > 0.0 ? 1.0 : ABSENT + std::max(lambda, -1e5));
             continue;
         }
         bool all_eliminated = true;
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) all_eliminated = all_eliminated && eliminated(i);
-        if (all_eliminated) continue;
-        if (PHASE_ACTIVITY(p) > 0.0) lambda = std::log(PHASE_ACTIVITY(p));
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) add_row(i);
+        if (all_eliminated || !(PHASE_ACTIVITY(p) > 0.0)) continue;
+        const double lambda = std::log(PHASE_ACTIVITY(p));
+        const bool present = PHASE_AMOUNT(p) > 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) {
+            const double x = MOLE_FRACTION(i);
+            if (!(x > 0.0) || SPECIES_DRIVING_FORCE(i) == NO_ACTIVITY) continue;
+            add_row(i, lambda, present ? x : ABSENT + std::max(lambda + std::log(x), -1e5));
+        }
     }
-
-    // Nothing to solve: no rows, or all of them zero.
-    int32_t mode = 1;
-    if (m > 0) ELIMINATION_STEP(mode, 1, 1, m, ne + 1, 1e6);
-    if (m == 0 || mode == 2) {
+    if (m == 0) {
         REPORT_MESSAGE(606, " ", 1, 0, err);
         return;
     }
-    // The test step may have exchanged coefficient columns and rows; column
-    // 0 kept the original row order.
-    for (int32_t j = 1; j <= m; ++j)
-        for (int32_t k = 1; k <= ne; ++k) a(j, k) = STOICHIOMETRY(row_species(j), k);
 
-    // Components the rows leave open keep the potentials they had.
+    // Independent rows in that order (Gram-Schmidt on the stoichiometry).
+    for (int32_t j = 1; j <= m; ++j) row_order(j) = j;
+    std::stable_sort(&row_order(1), &row_order(1) + m, [](int32_t x, int32_t y) { return row_key(x) > row_key(y); });
+    int32_t r = 0;
+    for (int32_t t = 1; t <= m && r < ne; ++t) {
+        const int32_t j = row_order(t);
+        const int32_t i = row_species(j);
+        double norm = 0.0;
+        for (int32_t k = 1; k <= ne; ++k) {
+            row_residual[k - 1] = STOICHIOMETRY(i, k);
+            norm += row_residual[k - 1] * row_residual[k - 1];
+        }
+        if (norm == 0.0) continue;
+        for (int32_t b = 0; b < r; ++b) {
+            double d = 0.0;
+            for (int32_t k = 0; k < ne; ++k) d += row_basis[b][k] * row_residual[k];
+            for (int32_t k = 0; k < ne; ++k) row_residual[k] -= d * row_basis[b][k];
+        }
+        double rest = 0.0;
+        for (int32_t k = 0; k < ne; ++k) rest += row_residual[k] * row_residual[k];
+        if (rest <= 1e-18 * norm) continue;
+        const double scale = 1.0 / std::sqrt(rest);
+        for (int32_t k = 0; k < ne; ++k) row_basis[r][k] = row_residual[k] * scale;
+        selected_row(++r) = j;
+    }
+    if (r == 0) {
+        REPORT_MESSAGE(606, " ", 1, 0, err);
+        return;
+    }
+
+    // The potentials of the components that the chosen rows hold: the
+    // solution of least norm, x = R^T y with (R R^T) y = b. Where the rows fix
+    // every such component (the usual case) it is the only solution; where
+    // they leave a combination open (a phase whose constituents are all
+    // neutral salts of charged ions fixes only the salts) the open
+    // combination is set to zero rather than leaving one component out.
+    for (int32_t u = 1; u <= r; ++u) {
+        const int32_t iu = row_species(selected_row(u));
+        a(u, 0) = row_rhs(selected_row(u));
+        for (int32_t v = 1; v <= r; ++v) {
+            const int32_t iv = row_species(selected_row(v));
+            double d = 0.0;
+            for (int32_t k = 1; k <= ne; ++k) d += STOICHIOMETRY(iu, k) * STOICHIOMETRY(iv, k);
+            a(u, v) = d;
+        }
+    }
     std::array<double, MAX_COMPONENTS + 1> previous{};
     for (int32_t k = 1; k <= ne; ++k) previous[k] = ELEMENT_POTENTIAL(k);
-    ELIMINATE_FULL_PIVOT(1, m, ne);
-    std::array<bool, MAX_COMPONENTS + 1> determined{};
-    for (int32_t j = 1; j <= ne; ++j) determined[PIVOT_PERMUTATION(j)] = j <= m && a(j, j) != 0.0;
+    ELIMINATE_FULL_PIVOT(1, r, r);
+    std::array<double, MAX_COMPONENTS + 1> y{};
+    for (int32_t u = 1; u <= r; ++u) y[u] = ELEMENT_POTENTIAL(u);
     for (int32_t k = 1; k <= ne; ++k) {
-        if (!determined[k]) {
+        bool held = false;
+        double v = 0.0;
+        for (int32_t u = 1; u <= r; ++u) {
+            const double c = STOICHIOMETRY(row_species(selected_row(u)), k);
+            if (c == 0.0) continue;
+            held = true;
+            v += c * y[u];
+        }
+        if (!held) {
+            // No phase taking part holds component k.
             ELEMENT_POTENTIAL(k) = previous[k];
             result_work(k) = mu ? NO_ACTIVITY : 0.0;
         } else {
-            result_work(k) = mu ? ELEMENT_POTENTIAL(k) : std::exp(ELEMENT_POTENTIAL(k));
+            ELEMENT_POTENTIAL(k) = v;
+            result_work(k) = mu ? v : std::exp(v);
         }
     }
 }
