@@ -12,6 +12,11 @@
 
 namespace thermocore {
 
+// Heat capacity / RT of a constituent from the last EVALUATE_PHASE_PROPERTIES
+// with the temperature derivatives: at level 3 along the re-equilibrated
+// trial states (the phase's reactions included), else the partial one.
+double REACTING_HEAT_CAPACITY(int32_t species);
+
 // Pressure step (bar) of the numerical pressure derivatives at pressure P.
 double PRESSURE_STEP(double pressure);
 

@@ -20,6 +20,10 @@ namespace {
 
 // Potentials at the lower trial pressure, kept until the upper one is known.
 FArray1<double, 1, NSP> low_pressure_potential;
+// The potentials of the reference evaluation, and the heat capacities / R of
+// the constituents along the re-equilibrated trial states.
+FArray1<double, 1, NSP> reference_potential;
+FArray1<double, 1, NSP> reacting_cp;
 
 bool solution_phase(int32_t p) { return p >= 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES; }
 
@@ -44,6 +48,8 @@ void set_entry(int32_t k, int32_t first, int32_t last, int32_t p) {
 }
 
 }  // namespace
+
+double REACTING_HEAT_CAPACITY(int32_t species) { return reacting_cp(species); }
 
 void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_t level) {
     // 1. The evaluation list; n entries get properties (solution phases only
@@ -93,30 +99,61 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
     if (mode != 1) {
         // 4. Temperature derivatives from T0 -/+ 0.1 K and T0 -/+ 0.2 K:
         //    Cp/RT0 = -(2 g' + T0 g''), H/RT0 = -T0 g', S/RT0 = (H/RT0 - g)/T0.
-        for_each_species([T0](int32_t i) {
-            const double g = CHEMICAL_POTENTIAL(i);
-            SPECIES_PROPERTY(i, 1) = 50.0 * T0 * g;
-            SPECIES_PROPERTY(i, 2) = g;
-            SPECIES_PROPERTY(i, 4) = g;
-        });
+        //    The constituents' partial properties keep the composition. With
+        //    level 3 the assemblage is also re-equilibrated at each trial
+        //    temperature, for the heat capacity of the phases that includes
+        //    their reactions (H and S are the same either way: the
+        //    composition is at its minimum).
         const double rt = CURRENT_RT;
-        for (const double d : {-0.2, 0.2}) {
-            const double a = -(T0 + 0.5 * d) / d;
-            const double b = (T0 + 0.5 * d) / (T0 * d);
-            CURRENT_TEMPERATURE = T0 + 0.5 * d;
-            EVALUATE_PHASES(mode, level);
-            for_each_species([a, b](int32_t i) {
-                SPECIES_PROPERTY(i, 1) += b * CHEMICAL_POTENTIAL(i);
-                SPECIES_PROPERTY(i, 2) += a * CHEMICAL_POTENTIAL(i);
+        auto derivatives = [&](int32_t order, bool reacting) {
+            for_each_species([T0, reacting](int32_t i) {
+                const double g = CHEMICAL_POTENTIAL(i);
+                if (reacting) {
+                    reacting_cp(i) = 50.0 * T0 * g;
+                    return;
+                }
+                SPECIES_PROPERTY(i, 1) = 50.0 * T0 * g;
+                SPECIES_PROPERTY(i, 2) = g;
+                SPECIES_PROPERTY(i, 4) = g;
             });
-            CURRENT_TEMPERATURE = T0 + d;
-            EVALUATE_PHASES(mode, level);
-            for_each_species([a, b, d](int32_t i) { SPECIES_PROPERTY(i, 1) += (a / d - b) * CHEMICAL_POTENTIAL(i); });
+            for (const double d : {-0.2, 0.2}) {
+                const double a = -(T0 + 0.5 * d) / d;
+                const double b = (T0 + 0.5 * d) / (T0 * d);
+                CURRENT_TEMPERATURE = T0 + 0.5 * d;
+                EVALUATE_PHASES(mode, order);
+                for_each_species([a, b, reacting](int32_t i) {
+                    if (reacting) {
+                        reacting_cp(i) += b * CHEMICAL_POTENTIAL(i);
+                        return;
+                    }
+                    SPECIES_PROPERTY(i, 1) += b * CHEMICAL_POTENTIAL(i);
+                    SPECIES_PROPERTY(i, 2) += a * CHEMICAL_POTENTIAL(i);
+                });
+                CURRENT_TEMPERATURE = T0 + d;
+                EVALUATE_PHASES(mode, order);
+                for_each_species([a, b, d, reacting](int32_t i) {
+                    (reacting ? reacting_cp(i) : SPECIES_PROPERTY(i, 1)) += (a / d - b) * CHEMICAL_POTENTIAL(i);
+                });
+            }
+        };
+        const bool reacting = level >= 3;
+        if (reacting) {
+            // The reference potentials g again, at the stored composition.
+            for_each_species([](int32_t i) { reference_potential(i) = CHEMICAL_POTENTIAL(i); });
+            derivatives(level, true);
+            CURRENT_TEMPERATURE = T0;
+            for_each_species([](int32_t i) { CHEMICAL_POTENTIAL(i) = reference_potential(i); });
         }
-        for_each_species([T0](int32_t i) {
+        derivatives(reacting ? 4 : level, false);
+        for_each_species([T0, reacting](int32_t i) {
             if (std::fabs(SPECIES_PROPERTY(i, 1)) < 1e-6) SPECIES_PROPERTY(i, 1) = 0.0;
             if (std::fabs(SPECIES_PROPERTY(i, 2)) < 1e-6) SPECIES_PROPERTY(i, 2) = 0.0;
             SPECIES_PROPERTY(i, 3) = (SPECIES_PROPERTY(i, 2) - SPECIES_PROPERTY(i, 4)) / T0;
+            if (!reacting) {
+                reacting_cp(i) = SPECIES_PROPERTY(i, 1);
+            } else if (std::fabs(reacting_cp(i)) < 1e-6) {
+                reacting_cp(i) = 0.0;
+            }
         });
         CURRENT_RT = rt;
         CURRENT_TEMPERATURE = T0;

@@ -17,10 +17,13 @@ namespace {
 FArray1<double, 1, NSP> entry_chemical_potential;
 FArray1<double, 1, NSP> entry_standard_g;
 
+// The phase's molar properties from its constituents' partial ones; its heat
+// capacity includes the reactions the temperature derivatives followed.
 void sum_phase_properties(int32_t p) {
     for (int32_t k = 1; k <= 5; ++k) {
         double sum = 0.0;
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) sum += MOLE_FRACTION(i) * SPECIES_PROPERTY(i, k);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            sum += MOLE_FRACTION(i) * (k == 1 ? REACTING_HEAT_CAPACITY(i) : SPECIES_PROPERTY(i, k));
         PHASE_PROPERTY(p, k) = sum;
     }
 }

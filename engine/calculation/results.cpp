@@ -384,9 +384,9 @@ void COMPUTE_COMPONENT_POTENTIALS(int32_t& err) {
 
     // Candidate rows, one per species with a defined potential in every phase
     // that takes part: sum over k of nu(i,k) mu_k/RT = mu_i/RT + ln (activity
-    // of its phase). A constituent needs a fraction (its partial Gibbs energy
-    // is exact however small its activity is); a constituent of a phase
-    // without activity gives no equation.
+    // of its phase). A species needs an activity, and a constituent also a
+    // fraction; an activity clipped at 1e-75 still counts (the partial Gibbs
+    // energy is exact however small the activity is).
     int32_t m = 0;
     auto add_row = [&](int32_t i, double lambda, double key) {
         const double rhs = lambda + SPECIES_PROPERTY(i, 4);
@@ -407,8 +407,8 @@ void COMPUTE_COMPONENT_POTENTIALS(int32_t& err) {
         if (is_stoichiometric(p)) {
             const int32_t s = PURE_PHASE_SPECIES(p);
             if (s < 1 || eliminated(s)) continue;
+            if (!(SPECIES_ACTIVITY(s) > 0.0)) continue;
             const double lambda = SPECIES_DRIVING_FORCE(s);
-            if (lambda == NO_ACTIVITY) continue;
             add_row(s, lambda, SPECIES_AMOUNT(s) > 0.0 ? 1.0 : ABSENT + std::max(lambda, -1e5));
             continue;
         }
@@ -419,7 +419,7 @@ void COMPUTE_COMPONENT_POTENTIALS(int32_t& err) {
         const bool present = PHASE_AMOUNT(p) > 0.0;
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) {
             const double x = MOLE_FRACTION(i);
-            if (!(x > 0.0) || SPECIES_DRIVING_FORCE(i) == NO_ACTIVITY) continue;
+            if (!(x > 0.0) || !(SPECIES_ACTIVITY(i) > 0.0)) continue;
             add_row(i, lambda, present ? x : ABSENT + std::max(lambda + std::log(x), -1e5));
         }
     }

@@ -235,7 +235,10 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
 }  // namespace
 
 void EVALUATE_PHASES(int32_t kind, int32_t order) {
-    int32_t o = std::abs(order);
+    // Order 4: the evaluation of order 3 at the stored composition, without
+    // the internal equilibrium (partial properties at fixed amounts).
+    const bool stored_composition = std::abs(order) == 4;
+    int32_t o = stored_composition ? 3 : std::abs(order);
     if (kind != 3 && o >= 3) o = 2;
     const int32_t ranges = std::clamp<int32_t>(EVAL_RANGE_COUNT, 0, MAX_COMPONENTS);
 
@@ -288,7 +291,7 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
         for (int32_t e = 1; e <= ne; ++e) ASSEMBLAGE_SAVED_STOICHIOMETRY(i, e) = MINIMISER_STOICHIOMETRY(i, e);
     }
 
-    if (std::abs(order) == 3) {
+    if (std::abs(order) == 3 && !stored_composition) {
         const int32_t n = internal_equilibrium(kind, o);
         NUM_FIXED_POTENTIALS = entry.first_free - 1;
         FIRST_FREE_COMPONENT = entry.first_free;

@@ -595,13 +595,14 @@ TEST(ResultsBonds, RefusalsAndMemberOrder) {
     ASSERT_NE(PHASE_FLAGS(p, 3) & 1, 0);
     int32_t indexp = p - PHASE_INDEX_OFFSET;
     // Each quadruplet species answers its own value whatever the order of
-    // its members; out-of-range members are refused.
-    int32_t seen = 0;
-    for (int32_t q = PHASE_OFFSET(p) + 1; q <= PHASE_LAST(p); ++q) {
+    // its members, the generated ones of two different pairs (behind the
+    // listed constituents) included; out-of-range members are refused.
+    int32_t seen = 0, two_pairs = 0;
+    for (int32_t q = PHASE_OFFSET(p) + 1; q <= PHASE_END(p); ++q) {
         if ((SPECIES_MODEL_FLAGS(q) & 1) == 0) continue;
         PAIR_FRACTION(q) = 0.001 * q;
     }
-    for (int32_t q = PHASE_OFFSET(p) + 1; q <= PHASE_LAST(p) && seen < 6; ++q) {
+    for (int32_t q = PHASE_OFFSET(p) + 1; q <= PHASE_END(p); ++q) {
         if ((SPECIES_MODEL_FLAGS(q) & 1) == 0) continue;
         int32_t i1 = QUAD_TERM_INDEX(q, 4), i2 = QUAD_TERM_INDEX(q, 1), i3 = QUAD_TERM_INDEX(q, 3),
                 i4 = QUAD_TERM_INDEX(q, 2), err = 0;
@@ -619,8 +620,10 @@ TEST(ResultsBonds, RefusalsAndMemberOrder) {
             }
         EXPECT_EQ(value, 0.001 * first) << q;
         ++seen;
+        if (q > PHASE_LAST(p)) ++two_pairs;
     }
     EXPECT_GT(seen, 0);
+    EXPECT_GT(two_pairs, 0);
     const int32_t n1 = SUBLATTICE_NCON(p, 1);
     const int32_t n2 = SUBLATTICE_NCON(p, 2);
     struct Bad {
