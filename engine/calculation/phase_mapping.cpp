@@ -20,6 +20,7 @@ namespace thermocore {
 
 namespace {
 
+
 constexpr double failed = -1e6;
 constexpr int32_t logical_true = -1;
 // Trials one call may make before it gives up with state 11; the rules
