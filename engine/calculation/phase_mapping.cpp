@@ -61,12 +61,69 @@ double condition_value() {
     }
 }
 
+// Whether two solution phases hold the same amounts of the components per
+// atom (fractions as the last minimisation left them).
+bool same_composition(int32_t a, int32_t b) {
+    double ua[MAX_COMPONENTS + 1] = {};
+    double ub[MAX_COMPONENTS + 1] = {};
+    double na = 0.0, nb = 0.0;
+    const int32_t n = std::min(NUM_MINIMISER_COMPONENTS, static_cast<int32_t>(MAX_COMPONENTS));
+    for (int32_t c = 1; c <= n; ++c) {
+        for (int32_t i = PHASE_FIRST(a); i <= PHASE_END(a); ++i) ua[c] += MOLE_FRACTION(i) * MINIMISER_STOICHIOMETRY(i, c);
+        for (int32_t i = PHASE_FIRST(b); i <= PHASE_END(b); ++i) ub[c] += MOLE_FRACTION(i) * MINIMISER_STOICHIOMETRY(i, c);
+        na += std::fabs(ua[c]);
+        nb += std::fabs(ub[c]);
+    }
+    if (!(na > 0.0) || !(nb > 0.0)) return false;
+    int32_t held = 0;
+    for (int32_t c = 1; c <= n; ++c) {
+        if (std::fabs(ua[c] / na - ub[c] / nb) > 1e-7) return false;
+        held += ua[c] != 0.0;
+    }
+    // With one component every phase has the same composition: that tells
+    // nothing about the state.
+    return held >= 2;
+}
+
+// An absent solution phase at zero stability with the composition of a
+// present solution phase of another name: two names of one state (an ordered
+// model whose sublattices hold equal fractions and its disordered form, with
+// equal G). Its stability only wavers around 0 by the convergence of the
+// phase's own minimisation, and an exchange of the two names is no boundary.
+bool same_state_as_present(int32_t i) {
+    if (!is_solution(i) || PURE_PHASE_SPECIES(i) != 0 || !(std::fabs(PHASE_DRIVING_FORCE(i)) < 1e-6)) return false;
+    for (int32_t a = std::max(FIRST_PHASE_INDEX, 1); a <= NUM_SOLUTION_PHASES; ++a) {
+        if (a == i || !is_true(PHASE_PRESENT(a)) || PHASE_NAMES(a).view() == PHASE_NAMES(i).view()) continue;
+        if (same_composition(a, i)) return true;
+    }
+    return false;
+}
+
+// A trial may show one state under the other name than the last accepted
+// point did: the presence goes back to the name of that point, so that the
+// exchange is seen neither as a disappearance nor as a phase forming.
+void fold_twins() {
+    for (int32_t i = std::max(FIRST_PHASE_INDEX, 1); i <= NUM_SOLUTION_PHASES; ++i) {
+        if (!is_true(PHASE_PRESENT(i)) || is_true(MAP_PRESENT_LAST(i)) || PURE_PHASE_SPECIES(i) != 0) continue;
+        for (int32_t j = std::max(FIRST_PHASE_INDEX, 1); j <= NUM_SOLUTION_PHASES; ++j) {
+            if (j == i || is_true(PHASE_PRESENT(j)) || !is_true(MAP_PRESENT_LAST(j)) || PURE_PHASE_SPECIES(j) != 0 ||
+                PHASE_NAMES(j).view() == PHASE_NAMES(i).view() || !(std::fabs(PHASE_DRIVING_FORCE(j)) < 1e-6) ||
+                !same_composition(i, j))
+                continue;
+            PHASE_PRESENT(j) = logical_true;
+            PHASE_PRESENT(i) = 0;
+            break;
+        }
+    }
+}
+
 // Absent phases whose stability equals that of a present stoichiometric
 // phase: they are never boundary phases in this call.
 void mark_ties() {
     for (int32_t b = FIRST_PHASE_INDEX; b <= LAST_PHASE_INDEX; ++b) MAP_TIED_PHASE(b) = 0;
     for (int32_t a = FIRST_PHASE_INDEX; a <= LAST_PHASE_INDEX; ++a) {
-        if (!is_true(MAP_PRESENT_LAST(a)) || !(PURE_PHASE_SPECIES(a) > 0)) continue;
+        if (!is_true(MAP_PRESENT_LAST(a))) continue;
+        if (!(PURE_PHASE_SPECIES(a) > 0)) continue;
         const double sa = PHASE_DRIVING_FORCE(a);
         for (int32_t b = FIRST_PHASE_INDEX; b <= LAST_PHASE_INDEX; ++b) {
             if (is_true(MAP_PRESENT_LAST(b)) || is_true(MAP_PRESENT_REFERENCE(b))) continue;
@@ -179,6 +236,7 @@ Step Walk::trial() {
         return Step::end_checks;
     }
     PREPARE_AND_MINIMISE_AT_TARGET(minimiser_mode);
+    if (CALCULATION_STATE <= 0) fold_twins();
     SEARCH_RESIDUAL(slot) = failed;
     return Step::after_minimisation;
 }
@@ -224,6 +282,7 @@ Step Walk::continuation() {
         SEARCH_VALUE = clip(MAP_CURRENT + sd() * std::fabs(MAP_LAST_STEP * MAP_CURRENT));
         ++extensions;
         PREPARE_AND_MINIMISE_AT_TARGET(minimiser_mode);
+        if (CALCULATION_STATE <= 0) fold_twins();
         SEARCH_RESIDUAL(slot) = failed;
         if (!same_set(PHASE_PRESENT, MAP_PRESENT_PREVIOUS)) {
             SEARCH_LOW = std::min(SEARCH_VALUE, MAP_END_VALUE);
@@ -307,11 +366,25 @@ Step Walk::residual() {
             }
         }
         if (!offered || !(PHASE_DRIVING_FORCE(i) > r)) continue;
+        if (!present && same_state_as_present(i)) continue;
         if (MAP_PHASE_EVENT(i) != 1 && std::fabs(PHASE_DRIVING_FORCE(i)) < 1e-14) PHASE_DRIVING_FORCE(i) = -1e-14;
         if (PHASE_DRIVING_FORCE(i) == -1e-14 && i != previous_phase) continue;
         CHECK_TARGET_PHASE(0, i, MAP_BOUNDARY_PHASE, r);
     }
 
+    // Of two names of one state, both absent, the boundary phase is the one
+    // the walk knew before.
+    {
+        const int32_t b = MAP_BOUNDARY_PHASE;
+        if (is_solution(b) && !is_true(PHASE_PRESENT(b)) && !is_true(MAP_PRESENT_PREVIOUS(b)) && PURE_PHASE_SPECIES(b) == 0)
+            for (int32_t j = std::max(FIRST_PHASE_INDEX, 1); j <= NUM_SOLUTION_PHASES; ++j)
+                if (j != b && is_true(MAP_PRESENT_PREVIOUS(j)) && !is_true(PHASE_PRESENT(j)) && PURE_PHASE_SPECIES(j) == 0 &&
+                    PHASE_NAMES(j).view() != PHASE_NAMES(b).view() &&
+                    std::fabs(PHASE_DRIVING_FORCE(j) - PHASE_DRIVING_FORCE(b)) < 1e-6 && same_composition(j, b)) {
+                    MAP_BOUNDARY_PHASE = j;
+                    break;
+                }
+    }
     // Corrections of the residual and the boundary phase.
     if (slot == 3 && r == failed && NEGATIVE_RESIDUAL < 0.0 && NEGATIVE_RESIDUAL != failed && POSITIVE_RESIDUAL > 0.0)
         r = POSITIVE_RESIDUAL;
@@ -469,7 +542,7 @@ Step Walk::engine_step() {
                 const int32_t q = PHASE_COPY(p, 1);
                 full = q > p && q <= LAST_PHASE_INDEX && is_true(MAP_PRESENT_LAST(p)) && is_true(MAP_PRESENT_LAST(q));
             }
-            minimiser_mode = full ? 1 : 2;
+            minimiser_mode = (full || std::getenv("HM_M1")) ? 1 : 2;
         }
         return Step::trial;
     }
