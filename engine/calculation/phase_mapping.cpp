@@ -183,6 +183,8 @@ struct Walk {
     double remembered = 0.0;
     double entry_current = 0.0;
     int32_t setup_from_slot = 0;  // slot at the time the range is set up again
+    bool has_clear_trial = false;   // a trial of this range at which no phase could join
+    double clear_trial = 0.0;
     int32_t trials = 0;
     bool alpha() const { return TARGET_VARIABLE == 4; }
     double sd() const { return sign_of(MAP_DIRECTION); }
@@ -227,6 +229,7 @@ Step Walk::setup() {
     SEARCH_STEP_COUNT = 0;
     slot = 1;
     minimiser_mode = 1;
+    has_clear_trial = false;
     return Step::trial;
 }
 
@@ -472,6 +475,21 @@ Step Walk::residual() {
         return Step::competitors;  // a clean boundary at SEARCH_VALUE
     }
 
+    // A phase (not one that has just left) already stable at the first step of
+    // a range formed between the current point and this trial: the search
+    // engine steps on away from the
+    // current point and would find where the phase leaves again instead
+    // (a window such as ALMG_EPS between 523 and 683 K in Al 0.6 Mg 0.4).
+    // The range ends at this trial.
+    if (slot == 1 && !alpha() && MAP_STAGE == 1 && disappeared == 0 && r > 1e-10 && MAP_BOUNDARY_PHASE >= 1 &&
+        MAP_BOUNDARY_PHASE <= MAX_PHASES && MAP_PHASE_EVENT(MAP_BOUNDARY_PHASE) == 0 &&
+        std::fabs(SEARCH_VALUE - MAP_CURRENT) > 1e-5 * std::fabs(MAP_CURRENT) &&
+        (SEARCH_VALUE - MAP_CURRENT) * (MAP_END_VALUE - SEARCH_VALUE) > 0.0) {
+        MAP_END_VALUE = SEARCH_VALUE;
+        setup_from_slot = slot;
+        return Step::setup;
+    }
+
     // Search step: watched phases that come back.
     if (MAP_STAGE != 2) {
         double s = std::max(r, 1e-10);
@@ -484,9 +502,24 @@ Step Walk::residual() {
                 margin = 1e-7;
             } else {
                 MAP_PHASE_EVENT(competitor) = 0;
+                // The phase is stable again at this trial: its return lies
+                // before it. A walk set up again to the old end would start
+                // where the phase has only just left, with its stability
+                // falling first, and search the return on the wrong side.
+                if ((SEARCH_VALUE - MAP_CURRENT) * (MAP_END_VALUE - SEARCH_VALUE) > 0.0) {
+                    MAP_END_VALUE = SEARCH_VALUE;
+                    // Up to the last trial of this range nothing was stable:
+                    // the walk goes on from there.
+                    if (has_clear_trial && (clear_trial - MAP_CURRENT) * (SEARCH_VALUE - clear_trial) > 0.0)
+                        MAP_CURRENT = clear_trial;
+                }
             }
             setup_from_slot = slot;
             return Step::setup;
+        }
+        if (disappeared == 0 && r < 0.0 && r != failed) {
+            has_clear_trial = true;
+            clear_trial = SEARCH_VALUE;
         }
         // One phase leaves as another becomes stable.
         if (disappeared > 0 && r >= 1e-10) {
