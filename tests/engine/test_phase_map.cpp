@@ -336,10 +336,7 @@ TEST(PhaseMapAmount, GraphiteIsUsedUpAsOxygenIsAdded) {
     ASSERT_EQ(set_condition("P", 0, 0, 1.01325), 0);
     ASSERT_EQ(set_condition("IA", 0, component("C"), 1.0), 0);
     ASSERT_EQ(plain_equilibrium_at(1000.0), 0);
-    int32_t gas = 0, o2 = 0, err = 0;
-    TQINPC("O2", 2, &gas, &o2, &err);
-    ASSERT_EQ(err, 0);
-    gas = 1;
+    int32_t gas = 1, o2 = 0, err = 0;
     TQINPC("O2", 2, &gas, &o2, &err);
     ASSERT_EQ(err, 0);
     std::vector<double> found;
@@ -385,11 +382,18 @@ TEST(PhaseMapListing, ListsEveryPointOfTheWalk) {
     ASSERT_EQ(listed.size(), plain.size());
     for (size_t i = 0; i < listed.size(); ++i) EXPECT_DOUBLE_EQ(listed[i], plain[i]);
 
-    // One table per point: each names its temperature on a "T =" line.
+    // One table per point: each names its temperature on a "T =" line (a
+    // boundary's with a footnote mark before it).
     const std::string text = test_support::read_file(path);
     std::vector<double> temperatures;
-    for (size_t at = text.find(" T = "); at != std::string::npos; at = text.find(" T = ", at + 1))
-        temperatures.push_back(std::strtod(text.c_str() + at + 5, nullptr));
+    size_t line = 0;
+    while (line < text.size()) {
+        size_t end = text.find('\n', line);
+        if (end == std::string::npos) end = text.size();
+        const size_t at = text.find_first_not_of(" *", line);
+        if (at < end && text.compare(at, 4, "T = ") == 0) temperatures.push_back(std::strtod(text.c_str() + at + 4, nullptr));
+        line = end + 1;
+    }
     ASSERT_EQ(temperatures.size(), 2 + listed.size()) << text.substr(0, 2000);
     EXPECT_NEAR(temperatures[0], 800.0, 1e-6);
     EXPECT_NEAR(temperatures[1], 1900.0, 1e-6);
