@@ -61,6 +61,10 @@ double condition_value() {
     }
 }
 
+// Two names of one state: stabilities within this of each other (their own
+// minimisations converge only so far) and the same composition to 1e-5.
+constexpr double twin_stability = 1e-6;
+
 // Whether two solution phases hold the same amounts of the components per
 // atom (fractions as the last minimisation left them).
 bool same_composition(int32_t a, int32_t b) {
@@ -77,7 +81,7 @@ bool same_composition(int32_t a, int32_t b) {
     if (!(na > 0.0) || !(nb > 0.0)) return false;
     int32_t held = 0;
     for (int32_t c = 1; c <= n; ++c) {
-        if (std::fabs(ua[c] / na - ub[c] / nb) > 1e-7) return false;
+        if (std::fabs(ua[c] / na - ub[c] / nb) > 1e-5) return false;
         held += ua[c] != 0.0;
     }
     // With one component every phase has the same composition: that tells
@@ -91,7 +95,7 @@ bool same_composition(int32_t a, int32_t b) {
 // equal G). Its stability only wavers around 0 by the convergence of the
 // phase's own minimisation, and an exchange of the two names is no boundary.
 bool same_state_as_present(int32_t i) {
-    if (!is_solution(i) || PURE_PHASE_SPECIES(i) != 0 || !(std::fabs(PHASE_DRIVING_FORCE(i)) < 1e-6)) return false;
+    if (!is_solution(i) || PURE_PHASE_SPECIES(i) != 0 || !(std::fabs(PHASE_DRIVING_FORCE(i)) < twin_stability)) return false;
     for (int32_t a = std::max(FIRST_PHASE_INDEX, 1); a <= NUM_SOLUTION_PHASES; ++a) {
         if (a == i || !is_true(PHASE_PRESENT(a)) || PHASE_NAMES(a).view() == PHASE_NAMES(i).view()) continue;
         if (same_composition(a, i)) return true;
@@ -107,7 +111,7 @@ void fold_twins() {
         if (!is_true(PHASE_PRESENT(i)) || is_true(MAP_PRESENT_LAST(i)) || PURE_PHASE_SPECIES(i) != 0) continue;
         for (int32_t j = std::max(FIRST_PHASE_INDEX, 1); j <= NUM_SOLUTION_PHASES; ++j) {
             if (j == i || is_true(PHASE_PRESENT(j)) || !is_true(MAP_PRESENT_LAST(j)) || PURE_PHASE_SPECIES(j) != 0 ||
-                PHASE_NAMES(j).view() == PHASE_NAMES(i).view() || !(std::fabs(PHASE_DRIVING_FORCE(j)) < 1e-6) ||
+                PHASE_NAMES(j).view() == PHASE_NAMES(i).view() || !(std::fabs(PHASE_DRIVING_FORCE(j)) < twin_stability) ||
                 !same_composition(i, j))
                 continue;
             PHASE_PRESENT(j) = logical_true;
@@ -383,7 +387,7 @@ Step Walk::residual() {
             for (int32_t j = std::max(FIRST_PHASE_INDEX, 1); j <= NUM_SOLUTION_PHASES; ++j)
                 if (j != b && is_true(MAP_PRESENT_PREVIOUS(j)) && !is_true(PHASE_PRESENT(j)) && PURE_PHASE_SPECIES(j) == 0 &&
                     PHASE_NAMES(j).view() != PHASE_NAMES(b).view() &&
-                    std::fabs(PHASE_DRIVING_FORCE(j) - PHASE_DRIVING_FORCE(b)) < 1e-6 && same_composition(j, b)) {
+                    std::fabs(PHASE_DRIVING_FORCE(j) - PHASE_DRIVING_FORCE(b)) < twin_stability && same_composition(j, b)) {
                     MAP_BOUNDARY_PHASE = j;
                     break;
                 }
@@ -502,16 +506,16 @@ Step Walk::residual() {
                 margin = 1e-7;
             } else {
                 MAP_PHASE_EVENT(competitor) = 0;
-                // The phase is stable again at this trial: its return lies
-                // before it. A walk set up again to the old end would start
-                // where the phase has only just left, with its stability
-                // falling first, and search the return on the wrong side.
-                if ((SEARCH_VALUE - MAP_CURRENT) * (MAP_END_VALUE - SEARCH_VALUE) > 0.0) {
+                // The phase is stable again at this trial, and at an earlier
+                // trial of this range nothing could join: the walk goes on
+                // between the two. Set up again from the current point, it
+                // would start where the phase has only just left, with its
+                // stability falling first, and search its return on the
+                // wrong side.
+                if (has_clear_trial && (clear_trial - MAP_CURRENT) * (SEARCH_VALUE - clear_trial) > 0.0 &&
+                    (SEARCH_VALUE - MAP_CURRENT) * (MAP_END_VALUE - SEARCH_VALUE) > 0.0) {
+                    MAP_CURRENT = clear_trial;
                     MAP_END_VALUE = SEARCH_VALUE;
-                    // Up to the last trial of this range nothing was stable:
-                    // the walk goes on from there.
-                    if (has_clear_trial && (clear_trial - MAP_CURRENT) * (SEARCH_VALUE - clear_trial) > 0.0)
-                        MAP_CURRENT = clear_trial;
                 }
             }
             setup_from_slot = slot;
@@ -575,7 +579,7 @@ Step Walk::engine_step() {
                 const int32_t q = PHASE_COPY(p, 1);
                 full = q > p && q <= LAST_PHASE_INDEX && is_true(MAP_PRESENT_LAST(p)) && is_true(MAP_PRESENT_LAST(q));
             }
-            minimiser_mode = (full || std::getenv("HM_M1")) ? 1 : 2;
+            minimiser_mode = full ? 1 : 2;
         }
         return Step::trial;
     }
