@@ -20,7 +20,6 @@ namespace thermocore {
 
 namespace {
 
-
 constexpr double failed = -1e6;
 constexpr int32_t logical_true = -1;
 // Trials one call may make before it gives up with state 11; the rules
@@ -32,6 +31,11 @@ double sign_of(double v) { return v < 0.0 ? -1.0 : 1.0; }
 bool is_solution(int32_t p) { return p >= 1 && p <= NUM_SOLUTION_PHASES; }
 bool is_stoichiometric(int32_t p) { return p > NUM_SOLUTION_PHASES && PURE_PHASE_SPECIES(p) > 0; }
 bool is_subo(int32_t p) { return is_solution(p) && MODEL_CODE(p).view().substr(1, 4) == "SUBO"; }
+// The partner of a phase is its ordering partner (an ordered SUBO phase and
+// its disordered form, each naming the other), whose exchange at a boundary
+// the map handles as one state changing its name; further instances of the
+// same phase in a miscibility gap are PHASE_COPY, and their forming or leaving
+// is an ordinary boundary.
 int32_t partner_of(int32_t p) {
     if (p < 1 || p > MAX_PHASES) return 0;
     const int32_t q = SUBO_PARTNER(p);
