@@ -288,8 +288,11 @@ TEST(PhaseMapTemperature, BoundariesSeparateDifferentEquilibria) {
         {"AlMg-Liang.dat", {{"Al", 0.6}, {"Mg", 0.4}}, 500.0, 1200.0, 4},
         // The liquid leaves 22 K after the gas forms.
         {"CsI-Pham.dat", {{"Cs", 1.0}, {"I", 1.0}}, 1700.0, 1900.0, 2},
-        // A walk downwards.
+        // Walks downwards, ending where the liquid freezes to the end
+        // point's compound (they once went on past it and failed).
         {"CsI-Pham.dat", {{"Cs", 1.0}, {"I", 1.0}}, 1900.0, 1700.0, 2},
+        {"CsI-Pham.dat", {{"Cs", 1.0}, {"I", 1.0}}, 3000.0, 300.0, 3},
+        {"ClAlNa.dat", {{"Na", 1.0}, {"Al", 1.0}, {"Cl", 4.0}}, 3000.0, 300.0, 3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.file) + " from " + std::to_string(k.from));
