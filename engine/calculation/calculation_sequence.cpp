@@ -254,6 +254,9 @@ void locate_boundary(int32_t s0, int32_t mode, int32_t list_unit) {
     PREPARE_AND_MINIMISE(1);
     int32_t n = count_differences(PHASE_PRESENT, MAP_PRESENT_PREVIOUS);
     if (n < 1) n = 1;
+    // Whether the assemblage just beyond the boundary is already that of the
+    // end point: only then can this boundary be the last one.
+    const bool end_set_beyond = CALCULATION_STATE <= 0 && !phase_sets_differ(PHASE_PRESENT, MAP_PRESENT_REFERENCE);
     SEARCH_VALUE = x0;
     apply_search_value();
     PREPARE_AND_MINIMISE(1);
@@ -277,8 +280,14 @@ void locate_boundary(int32_t s0, int32_t mode, int32_t list_unit) {
     const bool boundary_phase_changed =
         b >= FIRST_PHASE_INDEX && b <= LAST_PHASE_INDEX &&
         is_true(MAP_PRESENT_LAST(b)) != is_true(MAP_PRESENT_REFERENCE(b));
-    const bool done = is_true(TEST_RESULT_FLAG) &&
-                      (TARGET_VARIABLE == 4 || MAP_CHANGE_COUNT == 0 || boundary_phase_changed);
+    // An exchange of phases at equal count that the set comparison leaves open
+    // (a solution phase for a stoichiometric one: a liquid freezing to its
+    // compound on a downward walk) ends the map too when it leads to the end
+    // point's assemblage and only one phase differs from it at the boundary.
+    const bool done = end_set_beyond &&
+                      ((is_true(TEST_RESULT_FLAG) &&
+                        (TARGET_VARIABLE == 4 || MAP_CHANGE_COUNT == 0 || boundary_phase_changed)) ||
+                       (!is_true(TEST_RESULT_FLAG) && MAP_CHANGE_COUNT <= 1));
     CALCULATION_STATE = done ? 0 : -3;
 }
 

@@ -31,6 +31,11 @@ double sign_of(double v) { return v < 0.0 ? -1.0 : 1.0; }
 bool is_solution(int32_t p) { return p >= 1 && p <= NUM_SOLUTION_PHASES; }
 bool is_stoichiometric(int32_t p) { return p > NUM_SOLUTION_PHASES && PURE_PHASE_SPECIES(p) > 0; }
 bool is_subo(int32_t p) { return is_solution(p) && MODEL_CODE(p).view().substr(1, 4) == "SUBO"; }
+// The partner of a phase is its ordering partner (an ordered SUBO phase and
+// its disordered form, each naming the other), whose exchange at a boundary
+// the map handles as one state changing its name; further instances of the
+// same phase in a miscibility gap are PHASE_COPY, and their forming or leaving
+// is an ordinary boundary.
 int32_t partner_of(int32_t p) {
     if (p < 1 || p > MAX_PHASES) return 0;
     const int32_t q = SUBO_PARTNER(p);
@@ -60,12 +65,73 @@ double condition_value() {
     }
 }
 
+// Two names of one state: stabilities within this of each other (their own
+// minimisations converge only so far) and the same composition to 1e-5.
+constexpr double twin_stability = 1e-6;
+
+// Whether two solution phases hold the same amounts of the components per
+// atom (fractions as the last minimisation left them).
+bool same_composition(int32_t a, int32_t b) {
+    double ua[MAX_COMPONENTS + 1] = {};
+    double ub[MAX_COMPONENTS + 1] = {};
+    double na = 0.0, nb = 0.0;
+    const int32_t n = std::min(NUM_MINIMISER_COMPONENTS, static_cast<int32_t>(MAX_COMPONENTS));
+    for (int32_t c = 1; c <= n; ++c) {
+        for (int32_t i = PHASE_FIRST(a); i <= PHASE_END(a); ++i) ua[c] += MOLE_FRACTION(i) * MINIMISER_STOICHIOMETRY(i, c);
+        for (int32_t i = PHASE_FIRST(b); i <= PHASE_END(b); ++i) ub[c] += MOLE_FRACTION(i) * MINIMISER_STOICHIOMETRY(i, c);
+        na += std::fabs(ua[c]);
+        nb += std::fabs(ub[c]);
+    }
+    if (!(na > 0.0) || !(nb > 0.0)) return false;
+    int32_t held = 0;
+    for (int32_t c = 1; c <= n; ++c) {
+        if (std::fabs(ua[c] / na - ub[c] / nb) > 1e-5) return false;
+        held += ua[c] != 0.0;
+    }
+    // With one component every phase has the same composition: that tells
+    // nothing about the state.
+    return held >= 2;
+}
+
+// An absent solution phase at zero stability with the composition of a
+// present solution phase of another name: two names of one state (an ordered
+// model whose sublattices hold equal fractions and its disordered form, with
+// equal G). Its stability only wavers around 0 by the convergence of the
+// phase's own minimisation, and an exchange of the two names is no boundary.
+bool same_state_as_present(int32_t i) {
+    if (!is_solution(i) || PURE_PHASE_SPECIES(i) != 0 || !(std::fabs(PHASE_DRIVING_FORCE(i)) < twin_stability)) return false;
+    for (int32_t a = std::max(FIRST_PHASE_INDEX, 1); a <= NUM_SOLUTION_PHASES; ++a) {
+        if (a == i || !is_true(PHASE_PRESENT(a)) || PHASE_NAMES(a).view() == PHASE_NAMES(i).view()) continue;
+        if (same_composition(a, i)) return true;
+    }
+    return false;
+}
+
+// A trial may show one state under the other name than the last accepted
+// point did: the presence goes back to the name of that point, so that the
+// exchange is seen neither as a disappearance nor as a phase forming.
+void fold_twins() {
+    for (int32_t i = std::max(FIRST_PHASE_INDEX, 1); i <= NUM_SOLUTION_PHASES; ++i) {
+        if (!is_true(PHASE_PRESENT(i)) || is_true(MAP_PRESENT_LAST(i)) || PURE_PHASE_SPECIES(i) != 0) continue;
+        for (int32_t j = std::max(FIRST_PHASE_INDEX, 1); j <= NUM_SOLUTION_PHASES; ++j) {
+            if (j == i || is_true(PHASE_PRESENT(j)) || !is_true(MAP_PRESENT_LAST(j)) || PURE_PHASE_SPECIES(j) != 0 ||
+                PHASE_NAMES(j).view() == PHASE_NAMES(i).view() || !(std::fabs(PHASE_DRIVING_FORCE(j)) < twin_stability) ||
+                !same_composition(i, j))
+                continue;
+            PHASE_PRESENT(j) = logical_true;
+            PHASE_PRESENT(i) = 0;
+            break;
+        }
+    }
+}
+
 // Absent phases whose stability equals that of a present stoichiometric
 // phase: they are never boundary phases in this call.
 void mark_ties() {
     for (int32_t b = FIRST_PHASE_INDEX; b <= LAST_PHASE_INDEX; ++b) MAP_TIED_PHASE(b) = 0;
     for (int32_t a = FIRST_PHASE_INDEX; a <= LAST_PHASE_INDEX; ++a) {
-        if (!is_true(MAP_PRESENT_LAST(a)) || !(PURE_PHASE_SPECIES(a) > 0)) continue;
+        if (!is_true(MAP_PRESENT_LAST(a))) continue;
+        if (!(PURE_PHASE_SPECIES(a) > 0)) continue;
         const double sa = PHASE_DRIVING_FORCE(a);
         for (int32_t b = FIRST_PHASE_INDEX; b <= LAST_PHASE_INDEX; ++b) {
             if (is_true(MAP_PRESENT_LAST(b)) || is_true(MAP_PRESENT_REFERENCE(b))) continue;
@@ -125,6 +191,8 @@ struct Walk {
     double remembered = 0.0;
     double entry_current = 0.0;
     int32_t setup_from_slot = 0;  // slot at the time the range is set up again
+    bool has_clear_trial = false;   // a trial of this range at which no phase could join
+    double clear_trial = 0.0;
     int32_t trials = 0;
     bool alpha() const { return TARGET_VARIABLE == 4; }
     double sd() const { return sign_of(MAP_DIRECTION); }
@@ -169,6 +237,7 @@ Step Walk::setup() {
     SEARCH_STEP_COUNT = 0;
     slot = 1;
     minimiser_mode = 1;
+    has_clear_trial = false;
     return Step::trial;
 }
 
@@ -178,6 +247,7 @@ Step Walk::trial() {
         return Step::end_checks;
     }
     PREPARE_AND_MINIMISE_AT_TARGET(minimiser_mode);
+    if (CALCULATION_STATE <= 0) fold_twins();
     SEARCH_RESIDUAL(slot) = failed;
     return Step::after_minimisation;
 }
@@ -223,6 +293,7 @@ Step Walk::continuation() {
         SEARCH_VALUE = clip(MAP_CURRENT + sd() * std::fabs(MAP_LAST_STEP * MAP_CURRENT));
         ++extensions;
         PREPARE_AND_MINIMISE_AT_TARGET(minimiser_mode);
+        if (CALCULATION_STATE <= 0) fold_twins();
         SEARCH_RESIDUAL(slot) = failed;
         if (!same_set(PHASE_PRESENT, MAP_PRESENT_PREVIOUS)) {
             SEARCH_LOW = std::min(SEARCH_VALUE, MAP_END_VALUE);
@@ -306,11 +377,25 @@ Step Walk::residual() {
             }
         }
         if (!offered || !(PHASE_DRIVING_FORCE(i) > r)) continue;
+        if (!present && same_state_as_present(i)) continue;
         if (MAP_PHASE_EVENT(i) != 1 && std::fabs(PHASE_DRIVING_FORCE(i)) < 1e-14) PHASE_DRIVING_FORCE(i) = -1e-14;
         if (PHASE_DRIVING_FORCE(i) == -1e-14 && i != previous_phase) continue;
         CHECK_TARGET_PHASE(0, i, MAP_BOUNDARY_PHASE, r);
     }
 
+    // Of two names of one state, both absent, the boundary phase is the one
+    // the walk knew before.
+    {
+        const int32_t b = MAP_BOUNDARY_PHASE;
+        if (is_solution(b) && !is_true(PHASE_PRESENT(b)) && !is_true(MAP_PRESENT_PREVIOUS(b)) && PURE_PHASE_SPECIES(b) == 0)
+            for (int32_t j = std::max(FIRST_PHASE_INDEX, 1); j <= NUM_SOLUTION_PHASES; ++j)
+                if (j != b && is_true(MAP_PRESENT_PREVIOUS(j)) && !is_true(PHASE_PRESENT(j)) && PURE_PHASE_SPECIES(j) == 0 &&
+                    PHASE_NAMES(j).view() != PHASE_NAMES(b).view() &&
+                    std::fabs(PHASE_DRIVING_FORCE(j) - PHASE_DRIVING_FORCE(b)) < twin_stability && same_composition(j, b)) {
+                    MAP_BOUNDARY_PHASE = j;
+                    break;
+                }
+    }
     // Corrections of the residual and the boundary phase.
     if (slot == 3 && r == failed && NEGATIVE_RESIDUAL < 0.0 && NEGATIVE_RESIDUAL != failed && POSITIVE_RESIDUAL > 0.0)
         r = POSITIVE_RESIDUAL;
@@ -398,6 +483,21 @@ Step Walk::residual() {
         return Step::competitors;  // a clean boundary at SEARCH_VALUE
     }
 
+    // A phase (not one that has just left) already stable at the first step of
+    // a range formed between the current point and this trial: the search
+    // engine steps on away from the
+    // current point and would find where the phase leaves again instead
+    // (a window such as ALMG_EPS between 523 and 683 K in Al 0.6 Mg 0.4).
+    // The range ends at this trial.
+    if (slot == 1 && !alpha() && MAP_STAGE == 1 && disappeared == 0 && r > 1e-10 && MAP_BOUNDARY_PHASE >= 1 &&
+        MAP_BOUNDARY_PHASE <= MAX_PHASES && MAP_PHASE_EVENT(MAP_BOUNDARY_PHASE) == 0 &&
+        std::fabs(SEARCH_VALUE - MAP_CURRENT) > 1e-5 * std::fabs(MAP_CURRENT) &&
+        (SEARCH_VALUE - MAP_CURRENT) * (MAP_END_VALUE - SEARCH_VALUE) > 0.0) {
+        MAP_END_VALUE = SEARCH_VALUE;
+        setup_from_slot = slot;
+        return Step::setup;
+    }
+
     // Search step: watched phases that come back.
     if (MAP_STAGE != 2) {
         double s = std::max(r, 1e-10);
@@ -410,9 +510,24 @@ Step Walk::residual() {
                 margin = 1e-7;
             } else {
                 MAP_PHASE_EVENT(competitor) = 0;
+                // The phase is stable again at this trial, and at an earlier
+                // trial of this range nothing could join: the walk goes on
+                // between the two. Set up again from the current point, it
+                // would start where the phase has only just left, with its
+                // stability falling first, and search its return on the
+                // wrong side.
+                if (has_clear_trial && (clear_trial - MAP_CURRENT) * (SEARCH_VALUE - clear_trial) > 0.0 &&
+                    (SEARCH_VALUE - MAP_CURRENT) * (MAP_END_VALUE - SEARCH_VALUE) > 0.0) {
+                    MAP_CURRENT = clear_trial;
+                    MAP_END_VALUE = SEARCH_VALUE;
+                }
             }
             setup_from_slot = slot;
             return Step::setup;
+        }
+        if (disappeared == 0 && r < 0.0 && r != failed) {
+            has_clear_trial = true;
+            clear_trial = SEARCH_VALUE;
         }
         // One phase leaves as another becomes stable.
         if (disappeared > 0 && r >= 1e-10) {
