@@ -1,20 +1,23 @@
 """equilix.friendly as a user meets it: captures that leave nothing behind, a
 module that is set up once, incoming amounts that name what produced them."""
+import ctypes
 import os
 import subprocess
 import sys
 import tempfile
+from pathlib import Path
 
 import pytest
 
 import equilix.basic as eqxb
 import equilix.friendly as eqxf
-from equilix.core import EquilixError, IoOption
+from equilix.core import AmountUnit, EquilixError, IoOption
 
 from conftest import shared_data_file
 
 EC = eqxf.EquilibriumCalculation
 TS = eqxf.ThermochemicalSystem
+TEST_DATA = Path(__file__).parents[1] / "data"
 
 
 @pytest.fixture
@@ -108,3 +111,71 @@ def test_classes_without_documentation():
     assert eqxf.StreamCalculation.__doc__ is None
     assert eqxf.PhaseMapCalculation.__doc__ is None
     assert eqxf.EquilibriumCalculation.__doc__
+
+
+# ---------------------------------------------------------------------------
+# Incoming amounts of a result
+
+def test_result_incoming_amounts_are_those_that_produced_it(co):
+    EC.set_IA_sc("C", 1.0)
+    EC.set_IA_sc("O", 3.0)
+    EC.calculate_eq()
+    expected = {"C": 1.0, "O": 3.0}
+    assert {r.sc: r.A for r in EC.get_result_object().IAs} == expected
+    # New conditions, set in the other order, without a new calculation.
+    EC.remove_eq_conditions_IA()
+    EC.set_IA_sc("O", 2.0)
+    EC.set_IA_sc("C", 9.0)
+    assert {r.sc: r.A for r in EC.get_result_object().IAs} == expected
+    EC.remove_eq_conditions_IA()
+    assert {r.sc: r.A for r in EC.get_result_object().IAs} == expected
+    # The next calculation reports its own.
+    EC.set_IA_sc("O", 2.0)
+    EC.set_IA_sc("C", 9.0)
+    EC.calculate_eq()
+    assert {r.sc: r.A for r in EC.get_result_object().IAs} == {"C": 9.0, "O": 2.0}
+
+
+def test_constituent_amounts_are_counted_again_in_the_components(co):
+    # The component records hold the whole incoming matter, constituent
+    # amounts included; the constituent records come first.
+    EC.set_IA_pc("gas_ideal", "CO2", 1.0)
+    EC.set_IA_sc("C", 0.5)
+    EC.calculate_eq()
+    records = EC.get_result_object().IAs
+    assert [(type(r).__name__, r.A) for r in records][:1] == [
+        ("PhaseConstituentIncomingAmountState", 1.0)]
+    assert {r.sc: r.A for r in records[1:]} == {"O": 2.0, "C": 1.5}
+
+
+# ---------------------------------------------------------------------------
+# Formulas in system components that are not the elements
+
+def change_components(engine_lib, *names):
+    block = b"".join(n.encode().ljust(8) for n in names)
+    err = ctypes.c_int32(0)
+    engine_lib.TQCSC(ctypes.c_char_p(block), ctypes.c_int64(8), ctypes.byref(err))
+    return err.value
+
+
+def test_formulas_after_a_change_of_components(engine_lib):
+    TS.load(TEST_DATA / "component_change_feo.dat")
+    assert change_components(engine_lib, "FeO", "O") == 0
+    TS._build_cache()
+    assert TS.get_name_scs() == ["FeO", "O"]
+    EC.set_eq_T(1000.0)
+    # Fe2O3 is 2 FeO + O; Fe is FeO - O.
+    EC.set_IA_cfs(["Fe2O3", "Fe"], [1.0, 0.5])
+    EC.calculate_eq()
+    assert EC.get_eq_A_sc("FeO") == pytest.approx(2.5)
+    assert EC.get_eq_A_sc("O") == pytest.approx(0.5)
+    # In a mass unit the masses of the components add up to the formula's.
+    eqxf.Units.set_A_unit(AmountUnit.gram)
+    EC.set_IA_cfs(["Fe2O3"], [100.0])
+    EC.calculate_eq()
+    fe2o3 = 2 * 55.845 + 3 * 15.999
+    assert EC.get_eq_A_sc("FeO") == pytest.approx(100.0 * 2 * (55.845 + 15.999) / fe2o3)
+    assert EC.get_eq_A_sc("FeO") + EC.get_eq_A_sc("O") == pytest.approx(100.0)
+    # A formula with an element the components cannot make is refused.
+    with pytest.raises(ValueError, match="cannot be expressed in the system components FeO, O"):
+        EC.set_IA_cfs(["FeC"], [1.0])
