@@ -1612,6 +1612,8 @@ def tqgetr(option, int indexp=-1, int index=-1):
     -2 with indexp -1 all system components, indexp -2 with index -1 all
     phases, index -2 with a phase all its constituents (for AP and XP all
     system components in that phase). P, VT and T always give one value.
+    pH and Eh are read for one aqueous phase: indexp is its index, index is
+    not used (the whole system, a gas or a stoichiometric phase is refused).
     Returns a float, or a list of floats.
     """
     global result_scalar
