@@ -2863,7 +2863,10 @@ class AbsoluteEquilibriumCalculationBase(EquilibriumCalculationBase):
     def _get_result_IAs(cls):
         """AbsoluteEquilibriumCalculationBase._get_result_IAs(cls)
 
-        Returns the positive incoming amounts: constituents first, then system
+        Returns the positive incoming amounts of the last calculation:
+        constituents first, then system components. A system component's
+        record holds all the matter that came in as that component, so an
+        amount given for a constituent appears again, split into its
         components.
         """
         result = []
