@@ -127,6 +127,39 @@ TEST(DataRoundTrip, UnchangedDataGiveIdenticalCoefficientsOnEverySharedFile) {
     }
 }
 
+// The same for H298 of every named function (TQCFCT), on the shared files
+// and a small file of tests/data that have functions.
+TEST(DataRoundTrip, UnchangedFunctionDataGiveIdenticalCoefficients) {
+    std::vector<std::string> files = shared_text_files();
+    files.push_back(std::string(EQUILIX_TEST_DATA_DIR) + "/access_functions.dat");
+    int checked = 0;
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        const int32_t loaded = load(path);
+        if ((loaded != 0 && loaded != 204) || FUNCTION_COUNT == 0) continue;
+        auto rows = [] {
+            std::vector<double> out;
+            int32_t total = 0;
+            for (int32_t k = 1; k <= FUNCTION_COUNT; ++k) total += FUNCTION_RANGE_COUNT(k);
+            for (int32_t f = 1; f <= total; ++f)
+                for (int c = 1; c <= 12; ++c) out.push_back(FUNCTION_COEFFS(f, c));
+            return out;
+        };
+        const std::vector<double> before = rows();
+        for (int32_t k = 1; k <= FUNCTION_COUNT; ++k) {
+            int32_t c = 0, r = 0, n = 0, x = 0, err = 0;
+            double vals[16] = {};
+            TQGFCT(&k, &c, "H ", 2, &r, &n, vals, &err);
+            if (err != 0) continue;  // a function without heat-capacity view
+            TQCFCT(&k, &c, "H ", 2, &r, &x, &vals[0], &err);
+            ASSERT_EQ(err, 0) << "function " << k;
+            ASSERT_EQ(rows(), before) << "H298 of function " << k;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 // FeMnCaS-1: G of CUB_A13 Mn:Va jumps by about 88 kJ at 1519 K. A change of
 // H298 by 100 J/mol moves G by 100 J/mol on both sides of the jump.
 TEST(DataRoundTrip, ChangeKeepsTheJumpOfG) {
