@@ -13,6 +13,19 @@ import logging
 # The call transcript stays off until enable_logging() is called.
 logging.disable(logging.CRITICAL)
 
+# Every transcript line is guarded by one of the two tests below, so that a
+# call made while logging is disabled neither formats its lines nor enters the
+# logging functions. They read the same switch that logging.disable() sets.
+cdef object _log_manager = logging.root.manager
+
+
+cdef inline bint _log_debug():
+    return _log_manager.disable < 10     # logging.DEBUG
+
+
+cdef inline bint _log_warning():
+    return _log_manager.disable < 30     # logging.WARNING
+
 from pathlib import Path
 import os
 
@@ -183,7 +196,7 @@ cdef object get_error_message(int32_t error, object sep=" "):
     if error == 0:
         return None
     tqerr_c(msg)
-    logging.debug("tqerr(&msg, &error)")
+    if _log_debug(): logging.debug("tqerr(&msg, &error)")
     line1 = tounicode(msg[0]).strip()
     line2 = tounicode(msg[1]).strip()
     line3 = tounicode(msg[2]).strip()
@@ -258,7 +271,7 @@ def tqini():
     TQAHS(&error)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.debug("tqini()")
+    if _log_debug(): logging.debug("tqini()")
     TQCIO(opt, len(opt), &zero, &error)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
@@ -273,7 +286,7 @@ def tqcprt():
     """
     cdef int32_t error = 0
     TQCPRT(&error)
-    logging.debug("tqcprt(&error)")
+    if _log_debug(): logging.debug("tqcprt(&error)")
     return get_error_message(-1, "\n")
 
 
@@ -284,10 +297,10 @@ def tqvers():
     """
     cdef int32_t error = 0
     cdef int32_t result = 0
-    logging.debug("int result")
+    if _log_debug(): logging.debug("int result")
     TQVERS(&result, &error)
-    logging.debug("tqvers(&result, &error)")
-    logging.warning("// (tqvers) result = %d " % result)
+    if _log_debug(): logging.debug("tqvers(&result, &error)")
+    if _log_warning(): logging.warning("// (tqvers) result = %d " % result)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     return result
@@ -309,7 +322,7 @@ def tqconf(option, int valuea=-1, int valueb=-1, int valuec=-1):
     if not isinstance(option, ConfigurationOption):
         raise TypeError("Invalid option type. ConfigurationOption expected.")
     opt = option.name.encode("ascii")
-    logging.debug("char* opt")
+    if _log_debug(): logging.debug("char* opt")
     if option == ConfigurationOption.E:
         if valuea == INT32_MAX:
             raise OverflowError("value too large to convert to int")
@@ -319,7 +332,7 @@ def tqconf(option, int valuea=-1, int valueb=-1, int valuec=-1):
     b = valueb
     c = valuec
     TQCONF(opt, strlen(opt), &a, &b, &c, &error)
-    logging.debug("tqconf(opt, %d, %d, %d, &error)" % (a, b, c))
+    if _log_debug(): logging.debug("tqconf(opt, %d, %d, %d, &error)" % (a, b, c))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -340,13 +353,13 @@ def tqsize():
     cdef int32_t error = 0
     cdef int32_t n[11]
     memset(n, 0, sizeof(n))
-    logging.debug("int a, b, c, d, e, f, g, h, i, j, k")
+    if _log_debug(): logging.debug("int a, b, c, d, e, f, g, h, i, j, k")
     TQSIZE(&n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7], &n[8], &n[9], &n[10], &error)
-    logging.debug("tqsize(&a, &b, &c, &d, &e, &f, &g, &h, &i, &j, &k, &error)")
+    if _log_debug(): logging.debug("tqsize(&a, &b, &c, &d, &e, &f, &g, &h, &i, &j, &k, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     result = tuple([n[i] for i in range(11)])
-    logging.warning("// (tqsize) a, b, c, d, e, f, g, h, i, j, k = "
+    if _log_warning(): logging.warning("// (tqsize) a, b, c, d, e, f, g, h, i, j, k = "
                     "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d " % result)
     return result
 
@@ -362,13 +375,13 @@ def tqused():
     cdef int32_t error = 0
     cdef int32_t n[11]
     memset(n, 0, sizeof(n))
-    logging.debug("int a, b, c, d, e, f, g, h, i, j, k")
+    if _log_debug(): logging.debug("int a, b, c, d, e, f, g, h, i, j, k")
     TQUSED(&n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7], &n[8], &n[9], &n[10], &error)
-    logging.debug("tqused(&a, &b, &c, &d, &e, &f, &g, &h, &i, &j, &k, &error)")
+    if _log_debug(): logging.debug("tqused(&a, &b, &c, &d, &e, &f, &g, &h, &i, &j, &k, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     result = tuple([n[i] for i in range(11)])
-    logging.warning("// (tqused) a, b, c, d, e, f, g, h, i, j, k = "
+    if _log_warning(): logging.warning("// (tqused) a, b, c, d, e, f, g, h, i, j, k = "
                     "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d " % result)
     return result
 
@@ -394,13 +407,13 @@ def tqgio(option):
     if not isinstance(option, IoOption):
         raise TypeError("Invalid option type. IoOption expected.")
     opt = option.name.encode("ascii")
-    logging.debug("int result")
-    logging.debug("char* opt = %s" % option.name)
+    if _log_debug(): logging.debug("int result")
+    if _log_debug(): logging.debug("char* opt = %s" % option.name)
     TQGIO(opt, strlen(opt), &result, &error)
-    logging.debug("tqgio(opt, &result, &error)")
+    if _log_debug(): logging.debug("tqgio(opt, &result, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqgio) result = %d" % result)
+    if _log_warning(): logging.warning("// (tqgio) result = %d" % result)
     return result
 
 
@@ -420,9 +433,9 @@ def tqcio(option, int ival):
     if not isinstance(option, IoOption):
         raise TypeError("Invalid option type. IoOption expected.")
     opt = option.name.encode("ascii")
-    logging.debug("char* opt = %s" % option.name)
+    if _log_debug(): logging.debug("char* opt = %s" % option.name)
     TQCIO(opt, strlen(opt), &value, &error)
-    logging.debug("tqcio(opt, %d, &error)" % ival)
+    if _log_debug(): logging.debug("tqcio(opt, %d, &error)" % ival)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -436,7 +449,7 @@ def tqrfil():
     """
     cdef int32_t error = 0
     TQRFIL(&error)
-    logging.debug("tqrfil(&error)")
+    if _log_debug(): logging.debug("tqrfil(&error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -450,7 +463,7 @@ def tqrcst():
     """
     cdef int32_t error = 0
     TQRCST(&error)
-    logging.debug("tqrcst(&error)")
+    if _log_debug(): logging.debug("tqrcst(&error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -468,7 +481,7 @@ def tqopen(file_path, int unit):
     path_text = str(Path(file_path))
     cdef bytes name = path_text.encode("ascii")
     TQOPEN(name, strlen(name), &u, &error)
-    logging.debug("tqopen(%s, %d, &error)" % (path_text, unit))
+    if _log_debug(): logging.debug("tqopen(%s, %d, &error)" % (path_text, unit))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -488,10 +501,10 @@ def tqwstr(option, str text):
         raise TypeError("Invalid option type. IoOption expected.")
     opt = option.name.encode("ascii")
     c_text = ascii_bytes(text)
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("char* c_text = %s" % tounicode(c_text))
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("char* c_text = %s" % tounicode(c_text))
     TQWSTR(opt, strlen(opt), c_text, strlen(c_text), &error)
-    logging.debug("tqwstr(opt, c_text, &error)")
+    if _log_debug(): logging.debug("tqwstr(opt, c_text, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -509,7 +522,7 @@ def tqopna(file_path, int unit):
     path_text = str(Path(file_path))
     cdef bytes name = path_text.encode("ascii")
     TQOPNA(name, strlen(name), &u, &error)
-    logging.debug("tqopna(%s, %d, &error)" % (path_text, unit))
+    if _log_debug(): logging.debug("tqopna(%s, %d, &error)" % (path_text, unit))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -527,7 +540,7 @@ def tqopnt(file_path, int unit):
     path_text = str(Path(file_path))
     cdef bytes name = path_text.encode("ascii")
     TQOPNT(name, strlen(name), &u, &error)
-    logging.debug("tqopnt(%s, %d, &error)" % (path_text, unit))
+    if _log_debug(): logging.debug("tqopnt(%s, %d, &error)" % (path_text, unit))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -541,7 +554,7 @@ def tqclos(int unit):
     cdef int32_t error = 0
     cdef int32_t u = unit
     TQCLOS(&u, &error)
-    logging.debug("tqclos(%d, &error)" % unit)
+    if _log_debug(): logging.debug("tqclos(%d, &error)" % unit)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -594,15 +607,15 @@ def tqgsu(option):
         raise TypeError("Invalid option type. Quantity expected.")
     opt = option.name.encode("ascii")
     memset(result_str, 0, sizeof(result_str))
-    logging.debug("char result_str[25]")
-    logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("char result_str[25]")
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
     TQGSU(opt, strlen(opt), result_str, NAME_WIDTH, &error)
     trim_buffer(result_str, NAME_WIDTH)
-    logging.debug("tqgsu(opt, result_str, &error)")
+    if _log_debug(): logging.debug("tqgsu(opt, result_str, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     text = tounicode(result_str)
-    logging.warning("// (tqgsu) result = %s" % text)
+    if _log_warning(): logging.warning("// (tqgsu) result = %s" % text)
     if option == Quantity.Pressure:
         return PressureUnit[text]
     if option == Quantity.Volume:
@@ -647,10 +660,10 @@ def tqcsu(option, unit):
             raise TypeError("Invalid unit type. AmountUnit expected")
     opt = option.name.encode("ascii")
     unt = unit.name.encode("ascii")
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("char* unt = %s" % tounicode(unt))
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("char* unt = %s" % tounicode(unt))
     TQCSU(opt, strlen(opt), unt, strlen(unt), &error)
-    logging.debug("tqcsu(opt, unt, &error)")
+    if _log_debug(): logging.debug("tqcsu(opt, unt, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -669,13 +682,13 @@ def tqinsc(str name):
     cdef int32_t error = 0
     cdef int32_t result = 0
     cdef bytes c_name = ascii_bytes(name)
-    logging.debug("int result")
-    logging.debug("char* chr_name = %s" % name)
+    if _log_debug(): logging.debug("int result")
+    if _log_debug(): logging.debug("char* chr_name = %s" % name)
     TQINSC(c_name, strlen(c_name), &result, &error)
-    logging.debug("tqinsc(chr_name, &result, &error)")
+    if _log_debug(): logging.debug("tqinsc(chr_name, &result, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqinsc) result = %d" % result)
+    if _log_warning(): logging.warning("// (tqinsc) result = %d" % result)
     return result - 1
 
 
@@ -690,14 +703,14 @@ def tqgnsc(int indexs):
     cdef int32_t sc = shifted(indexs)
     cdef char result[NAME_WIDTH]
     memset(result, 0, sizeof(result))
-    logging.debug("char result[25]")
+    if _log_debug(): logging.debug("char result[25]")
     TQGNSC(&sc, result, NAME_WIDTH, &error)
     trim_buffer(result, NAME_WIDTH)
-    logging.debug("tqgnsc(%d, result, &error)" % sc)
+    if _log_debug(): logging.debug("tqgnsc(%d, result, &error)" % sc)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     text = tounicode(result)
-    logging.warning("// (tqgnsc) result = %s" % text)
+    if _log_warning(): logging.warning("// (tqgnsc) result = %s" % text)
     return text
 
 
@@ -713,9 +726,9 @@ def tqcnsc(int indexs, str name):
     cdef int32_t error = 0
     cdef bytes c_name = ascii_bytes(name)
     cdef int32_t sc = shifted(indexs)
-    logging.debug("char* chr_name = %s" % tounicode(c_name))
+    if _log_debug(): logging.debug("char* chr_name = %s" % tounicode(c_name))
     TQCNSC(&sc, c_name, strlen(c_name), &error)
-    logging.debug("tqcnsc(%d, chr_name, &error)" % sc)
+    if _log_debug(): logging.debug("tqcnsc(%d, chr_name, &error)" % sc)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -729,12 +742,12 @@ def tqnosc():
     """
     cdef int32_t error = 0
     cdef int32_t result = 0
-    logging.debug("int result")
+    if _log_debug(): logging.debug("int result")
     TQNOSC(&result, &error)
-    logging.debug("tqnosc(&result, &error)")
+    if _log_debug(): logging.debug("tqnosc(&result, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqnosc) result = %d" % result)
+    if _log_warning(): logging.warning("// (tqnosc) result = %d" % result)
     return result
 
 
@@ -753,16 +766,16 @@ def tqstsc(int indexs):
     cdef double mm = 0.0
     cdef double stoich_array[STOICHIOMETRY_WIDTH]
     memset(stoich_array, 0, sizeof(stoich_array))
-    logging.debug("int count_sc")
-    logging.debug("double mm")
-    logging.debug("double stoich_array[72]")
+    if _log_debug(): logging.debug("int count_sc")
+    if _log_debug(): logging.debug("double mm")
+    if _log_debug(): logging.debug("double stoich_array[72]")
     TQSTSC(&sc, stoich_array, &mm, &error)
-    logging.debug("tqstsc(%d, stoich_array, &mm, &error)" % sc)
+    if _log_debug(): logging.debug("tqstsc(%d, stoich_array, &mm, &error)" % sc)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     stoi = stoichiometry_list(stoich_array, tqnosc())
-    logging.warning("// (tqstsc) stoich = %s" % ", ".join([str(x) for x in stoi]))
-    logging.warning("// (tqstsc) mm = %f" % mm)
+    if _log_warning(): logging.warning("// (tqstsc) stoich = %s" % ", ".join([str(x) for x in stoi]))
+    if _log_warning(): logging.warning("// (tqstsc) mm = %f" % mm)
     return (stoi, mm)
 
 
@@ -780,13 +793,13 @@ def tqinp(str name):
     cdef int32_t error = 0
     cdef int32_t result = 0
     cdef bytes c_name = ascii_bytes(name)
-    logging.debug("int result")
-    logging.debug("char* chr_name = %s" % name)
+    if _log_debug(): logging.debug("int result")
+    if _log_debug(): logging.debug("char* chr_name = %s" % name)
     TQINP(c_name, strlen(c_name), &result, &error)
-    logging.debug("tqinp(chr_name, &result, &error)")
+    if _log_debug(): logging.debug("tqinp(chr_name, &result, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqinp) result = %d" % result)
+    if _log_warning(): logging.warning("// (tqinp) result = %d" % result)
     return result - 1
 
 
@@ -801,14 +814,14 @@ def tqgnp(int indexp):
     cdef int32_t ph = shifted(indexp)
     cdef char result[NAME_WIDTH]
     memset(result, 0, sizeof(result))
-    logging.debug("char result[25]")
+    if _log_debug(): logging.debug("char result[25]")
     TQGNP(&ph, result, NAME_WIDTH, &error)
     trim_buffer(result, NAME_WIDTH)
-    logging.debug("tqgnp(%d, result, &error)" % ph)
+    if _log_debug(): logging.debug("tqgnp(%d, result, &error)" % ph)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     text = tounicode(result)
-    logging.warning("// (tqgnp) result = %s" % text)
+    if _log_warning(): logging.warning("// (tqgnp) result = %s" % text)
     return text
 
 
@@ -825,14 +838,14 @@ def tqmodl(int indexp):
     cdef int32_t ph = shifted(indexp)
     cdef char result[NAME_WIDTH]
     memset(result, 0, sizeof(result))
-    logging.debug("char result[25]")
+    if _log_debug(): logging.debug("char result[25]")
     TQMODL(&ph, result, NAME_WIDTH, &error)
     trim_buffer(result, NAME_WIDTH)
-    logging.debug("tqmodl(%d, result, &error)" % ph)
+    if _log_debug(): logging.debug("tqmodl(%d, result, &error)" % ph)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     text = tounicode(result)
-    logging.warning("// (tqmodl) result = %s" % text)
+    if _log_warning(): logging.warning("// (tqmodl) result = %s" % text)
     return SolutionModel[text]
 
 
@@ -845,12 +858,12 @@ def tqnop():
     """
     cdef int32_t error = 0
     cdef int32_t result = 0
-    logging.debug("int result")
+    if _log_debug(): logging.debug("int result")
     TQNOP(&result, &error)
-    logging.debug("tqnop(&result, &error)")
+    if _log_debug(): logging.debug("tqnop(&result, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqnop) result = %d" % result)
+    if _log_warning(): logging.warning("// (tqnop) result = %d" % result)
     return result
 
 
@@ -870,13 +883,13 @@ def tqinpc(str name, int indexp):
     cdef int32_t result = 0
     cdef bytes c_name = ascii_bytes(name)
     cdef int32_t ph = shifted(indexp)
-    logging.debug("int result")
-    logging.debug("char* chr_name = %s" % name)
+    if _log_debug(): logging.debug("int result")
+    if _log_debug(): logging.debug("char* chr_name = %s" % name)
     TQINPC(c_name, strlen(c_name), &ph, &result, &error)
-    logging.debug("tqinpc(chr_name, %d, &result, &error)" % ph)
+    if _log_debug(): logging.debug("tqinpc(chr_name, %d, &result, &error)" % ph)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqinpc) result = %d" % result)
+    if _log_warning(): logging.warning("// (tqinpc) result = %d" % result)
     return result - 1
 
 
@@ -894,14 +907,14 @@ def tqgnpc(int indexp, int indexc):
     cdef int32_t pc = shifted(indexc)
     cdef char result[NAME_WIDTH]
     memset(result, 0, sizeof(result))
-    logging.debug("char result[25]")
+    if _log_debug(): logging.debug("char result[25]")
     TQGNPC(&ph, &pc, result, NAME_WIDTH, &error)
     trim_buffer(result, NAME_WIDTH)
-    logging.debug("tqgnpc(%d, %d, result, &error)" % (ph, pc))
+    if _log_debug(): logging.debug("tqgnpc(%d, %d, result, &error)" % (ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     text = tounicode(result)
-    logging.warning("// (tqgnpc) result = %s" % text)
+    if _log_warning(): logging.warning("// (tqgnpc) result = %s" % text)
     return text
 
 
@@ -919,13 +932,13 @@ def tqpcis(int indexp, int indexc):
     cdef int32_t ph = shifted(indexp)
     cdef int32_t pc = shifted(indexc)
     cdef int32_t temp = 0
-    logging.debug("int temp")
+    if _log_debug(): logging.debug("int temp")
     TQPCIS(&ph, &pc, &temp, &error)
-    logging.debug("tqpcis(%d, %d, &temp, &error)" % (ph, pc))
+    if _log_debug(): logging.debug("tqpcis(%d, %d, &temp, &error)" % (ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     permitted = temp != 0
-    logging.warning("// (tqpcis) result = %d" % permitted)
+    if _log_warning(): logging.warning("// (tqpcis) result = %d" % permitted)
     return permitted
 
 
@@ -940,12 +953,12 @@ def tqnopc(int indexp):
     cdef int32_t error = 0
     cdef int32_t ph = shifted(indexp)
     cdef int32_t result = 0
-    logging.debug("int result")
+    if _log_debug(): logging.debug("int result")
     TQNOPC(&ph, &result, &error)
-    logging.debug("tqnopc(%d, &result, &error)" % ph)
+    if _log_debug(): logging.debug("tqnopc(%d, &result, &error)" % ph)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqnopc) result = %d" % result)
+    if _log_warning(): logging.warning("// (tqnopc) result = %d" % result)
     return result
 
 
@@ -966,15 +979,15 @@ def tqstpc(int indexp, int indexc):
     cdef double mm = 0.0
     cdef double stoich_array[STOICHIOMETRY_WIDTH]
     memset(stoich_array, 0, sizeof(stoich_array))
-    logging.debug("double mm")
-    logging.debug("double stoich_array[72]")
+    if _log_debug(): logging.debug("double mm")
+    if _log_debug(): logging.debug("double stoich_array[72]")
     TQSTPC(&ph, &pc, stoich_array, &mm, &error)
-    logging.debug("tqstpc(%d, %d, stoich_array, &mm, &error)" % (ph, pc))
+    if _log_debug(): logging.debug("tqstpc(%d, %d, stoich_array, &mm, &error)" % (ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     stoi = stoichiometry_list(stoich_array, tqnosc())
-    logging.warning("// (tqstpc) stoich = %s" % ", ".join([str(x) for x in stoi]))
-    logging.warning("// (tqstpc) mm = %f" % mm)
+    if _log_warning(): logging.warning("// (tqstpc) stoich = %s" % ", ".join([str(x) for x in stoi]))
+    if _log_warning(): logging.warning("// (tqstpc) mm = %f" % mm)
     return (stoi, mm)
 
 
@@ -991,12 +1004,12 @@ def tqchar(int indexp, int indexc):
     cdef int32_t ph = shifted(indexp)
     cdef int32_t pc = shifted(indexc)
     cdef double result = 0.0
-    logging.debug("double result")
+    if _log_debug(): logging.debug("double result")
     TQCHAR(&ph, &pc, &result, &error)
-    logging.debug("tqchar(%d, %d, &result, &error)" % (ph, pc))
+    if _log_debug(): logging.debug("tqchar(%d, %d, &result, &error)" % (ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqchar) result = %f" % result)
+    if _log_warning(): logging.warning("// (tqchar) result = %f" % result)
     return result
 
 
@@ -1019,13 +1032,13 @@ def tqinlc(str name, int indexp, int indexl):
     cdef bytes c_name = ascii_bytes(name)
     cdef int32_t ph = shifted(indexp)
     cdef int32_t sl = shifted(indexl)
-    logging.debug("int result")
-    logging.debug("char* chr_name = %s" % name)
+    if _log_debug(): logging.debug("int result")
+    if _log_debug(): logging.debug("char* chr_name = %s" % name)
     TQINLC(c_name, strlen(c_name), &ph, &sl, &result, &error)
-    logging.debug("tqinlc(chr_name, %d, %d, &result, &error)" % (ph, sl))
+    if _log_debug(): logging.debug("tqinlc(chr_name, %d, %d, &result, &error)" % (ph, sl))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqinlc) result = %d" % result)
+    if _log_warning(): logging.warning("// (tqinlc) result = %d" % result)
     return result - 1
 
 
@@ -1045,14 +1058,14 @@ def tqgnlc(int indexp, int indexl, int indexc):
     cdef int32_t lc = shifted(indexc)
     cdef char result[NAME_WIDTH]
     memset(result, 0, sizeof(result))
-    logging.debug("char result[25]")
+    if _log_debug(): logging.debug("char result[25]")
     TQGNLC(&ph, &sl, &lc, result, NAME_WIDTH, &error)
     trim_buffer(result, NAME_WIDTH)
-    logging.debug("tqgnlc(%d, %d, %d, result, &error)" % (ph, sl, lc))
+    if _log_debug(): logging.debug("tqgnlc(%d, %d, %d, result, &error)" % (ph, sl, lc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     text = tounicode(result)
-    logging.warning("// (tqgnlc) result = %s" % text)
+    if _log_warning(): logging.warning("// (tqgnlc) result = %s" % text)
     return text
 
 
@@ -1067,12 +1080,12 @@ def tqnosl(int indexp):
     cdef int32_t error = 0
     cdef int32_t ph = shifted(indexp)
     cdef int32_t result = 0
-    logging.debug("int result")
+    if _log_debug(): logging.debug("int result")
     TQNOSL(&ph, &result, &error)
-    logging.debug("tqnosl(%d, &result, &error)" % ph)
+    if _log_debug(): logging.debug("tqnosl(%d, &result, &error)" % ph)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqnosl) result = %d" % result)
+    if _log_warning(): logging.warning("// (tqnosl) result = %d" % result)
     return result
 
 
@@ -1088,12 +1101,12 @@ def tqnolc(int indexp, int indexl):
     cdef int32_t ph = shifted(indexp)
     cdef int32_t sl = shifted(indexl)
     cdef int32_t result = 0
-    logging.debug("int result")
+    if _log_debug(): logging.debug("int result")
     TQNOLC(&ph, &sl, &result, &error)
-    logging.debug("tqnolc(%d, %d, &result, &error)" % (ph, sl))
+    if _log_debug(): logging.debug("tqnolc(%d, %d, &result, &error)" % (ph, sl))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqnolc) result = %d" % result)
+    if _log_warning(): logging.warning("// (tqnolc) result = %d" % result)
     return result
 
 
@@ -1113,14 +1126,14 @@ def tqgsp(int indexp):
     cdef int32_t ph = shifted(indexp)
     cdef char result[NAME_WIDTH]
     memset(result, 0, sizeof(result))
-    logging.debug("char result[25]")
+    if _log_debug(): logging.debug("char result[25]")
     TQGSP(&ph, result, NAME_WIDTH, &error)
     trim_buffer(result, NAME_WIDTH)
-    logging.debug("tqgsp(%d, result, &error)" % ph)
+    if _log_debug(): logging.debug("tqgsp(%d, result, &error)" % ph)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     text = tounicode(result)
-    logging.warning("// (tqgsp) result = %s" % text)
+    if _log_warning(): logging.warning("// (tqgsp) result = %s" % text)
     return Status[text]
 
 
@@ -1139,9 +1152,9 @@ def tqcsp(int indexp, status):
         raise TypeError("Invalid status type. Status expected.")
     stt = status.name.encode("ascii")
     ph = shifted(indexp)
-    logging.debug("char* stt = %s" % status.name)
+    if _log_debug(): logging.debug("char* stt = %s" % status.name)
     TQCSP(&ph, stt, strlen(stt), &error)
-    logging.debug("tqcsp(%d, stt, &error)" % ph)
+    if _log_debug(): logging.debug("tqcsp(%d, stt, &error)" % ph)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1160,14 +1173,14 @@ def tqgspc(int indexp, int indexc):
     cdef int32_t pc = shifted(indexc)
     cdef char result[NAME_WIDTH]
     memset(result, 0, sizeof(result))
-    logging.debug("char result[25]")
+    if _log_debug(): logging.debug("char result[25]")
     TQGSPC(&ph, &pc, result, NAME_WIDTH, &error)
     trim_buffer(result, NAME_WIDTH)
-    logging.debug("tqgspc(%d, %d, result, &error)" % (ph, pc))
+    if _log_debug(): logging.debug("tqgspc(%d, %d, result, &error)" % (ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     text = tounicode(result)
-    logging.warning("// (tqgspc) result = %s" % text)
+    if _log_warning(): logging.warning("// (tqgspc) result = %s" % text)
     return Status[text]
 
 
@@ -1188,9 +1201,9 @@ def tqcspc(int indexp, int indexc, status):
     stt = status.name.encode("ascii")
     ph = shifted(indexp)
     pc = shifted(indexc)
-    logging.debug("char* stt = %s" % status.name)
+    if _log_debug(): logging.debug("char* stt = %s" % status.name)
     TQCSPC(&ph, &pc, stt, strlen(stt), &error)
-    logging.debug("tqcspc(%d, %d, stt, &error)" % (ph, pc))
+    if _log_debug(): logging.debug("tqcspc(%d, %d, stt, &error)" % (ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1225,13 +1238,13 @@ def tqsetc(option, int indexp, int indexc, double val):
     opt = option.name.encode("ascii")
     ph = shifted(indexp)
     pc = shifted(indexc)
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("int result")
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("int result")
     TQSETC(opt, strlen(opt), &ph, &pc, &val, &result, &error)
-    logging.debug("tqsetc(opt, %d, %d, %f, &result, &error)" % (ph, pc, val))
+    if _log_debug(): logging.debug("tqsetc(opt, %d, %d, %f, &result, &error)" % (ph, pc, val))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqsetc) result = %d" % result)
+    if _log_warning(): logging.warning("// (tqsetc) result = %d" % result)
     return result
 
 
@@ -1251,7 +1264,7 @@ def tqremc(int numcon):
         raise EquilixError("System-level conditions cannot be removed. Please overwrite unwanted "
                            "system conditions with further calls to 'tqsetc' or 'tqstec'.")
     TQREMC(&n, &error)
-    logging.debug("tqremc(%d, &error)" % numcon)
+    if _log_debug(): logging.debug("tqremc(%d, &error)" % numcon)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1269,12 +1282,12 @@ def tqsttp(str idents, double T, double P):
     cdef double vals[2]
     vals[0] = T
     vals[1] = P
-    logging.debug("double vals[2]")
-    logging.debug("char* chr_idents = %s" % idents)
-    logging.debug("vals[0]=%f" % T)
-    logging.debug("vals[1]=%f" % P)
+    if _log_debug(): logging.debug("double vals[2]")
+    if _log_debug(): logging.debug("char* chr_idents = %s" % idents)
+    if _log_debug(): logging.debug("vals[0]=%f" % T)
+    if _log_debug(): logging.debug("vals[1]=%f" % P)
     TQSTTP(chr_idents, strlen(chr_idents), vals, &error)
-    logging.debug("tqsttp(chr_idents, vals, &error)")
+    if _log_debug(): logging.debug("tqsttp(chr_idents, vals, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1292,9 +1305,9 @@ def tqstca(str idents, int indexp, int indexc, double val):
     cdef bytes chr_idents = ascii_bytes(idents)
     cdef int32_t ph = shifted(indexp)
     cdef int32_t pc = shifted(indexc)
-    logging.debug("char* chr_idents = %s" % idents)
+    if _log_debug(): logging.debug("char* chr_idents = %s" % idents)
     TQSTCA(chr_idents, strlen(chr_idents), &ph, &pc, &val, &error)
-    logging.debug("tqstca(chr_idents, %d, %d, %f, &error)" % (ph, pc, val))
+    if _log_debug(): logging.debug("tqstca(chr_idents, %d, %d, %f, &error)" % (ph, pc, val))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1316,9 +1329,9 @@ def tqstec(option, int indexp, double val):
         raise TypeError("Invalid option type. ConditionVariable expected.")
     opt = option.name.encode("ascii")
     ph = shifted(indexp)
-    logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
     TQSTEC(opt, strlen(opt), &ph, &val, &error)
-    logging.debug("tqstec(opt, %d, %f, &error)" % (ph, val))
+    if _log_debug(): logging.debug("tqstec(opt, %d, %f, &error)" % (ph, val))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1332,9 +1345,9 @@ def tqstrm(str idents):
     """
     cdef int32_t error = 0
     cdef bytes chr_idents = ascii_bytes(idents)
-    logging.debug("char* chr_idents = %s" % idents)
+    if _log_debug(): logging.debug("char* chr_idents = %s" % idents)
     TQSTRM(chr_idents, strlen(chr_idents), &error)
-    logging.debug("tqstrm(chr_idents, &error)")
+    if _log_debug(): logging.debug("tqstrm(chr_idents, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1351,12 +1364,21 @@ def capture_eqx_stdout(func):
     returned function points the LIST unit at the file "_temp_result.out" on
     unit 99 while func runs, sends LIST back to unit 6, prints the file's text
     and removes the file. Otherwise it only calls func. The returned function
-    passes its arguments on to func and returns None.
+    passes its arguments on to func and returns None. When func raises, LIST
+    is sent back to unit 6 and the file removed all the same, and the
+    exception passes on without a print.
     """
     def inner(*args, **kwargs):
         tqopen("_temp_result.out", 99)
-        tqcio(IoOption.LIST, 99)
-        func(*args, **kwargs)
+        try:
+            tqcio(IoOption.LIST, 99)
+            func(*args, **kwargs)
+        except BaseException:
+            tqclos(99)
+            tqcio(IoOption.LIST, 6)
+            if os.path.exists("_temp_result.out"):
+                os.remove("_temp_result.out")
+            raise
         tqclos(99)
         tqcio(IoOption.LIST, 6)
         if os.path.exists("_temp_result.out"):
@@ -1403,17 +1425,17 @@ cdef calculate(str name, calculation_routine routine, option, int indexp, int in
     val_array[1] = converted[1]
     ph = shifted(indexp)
     pc = shifted(indexc)
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("double val_array[2]")
-    logging.debug("val_array[0] = %f" % vals[0])
-    logging.debug("val_array[1] = %f" % vals[1])
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("double val_array[2]")
+    if _log_debug(): logging.debug("val_array[0] = %f" % vals[0])
+    if _log_debug(): logging.debug("val_array[1] = %f" % vals[1])
     if option == TargetVariable.NoTarget:
         # No target: the engine takes a single blank as the option.
         routine(b" ", 1, &ph, &pc, val_array, &error)
-        logging.debug('%s(" ", %d, %d, val_array, &error)' % (name, ph, pc))
+        if _log_debug(): logging.debug('%s(" ", %d, %d, val_array, &error)' % (name, ph, pc))
     else:
         routine(opt, strlen(opt), &ph, &pc, val_array, &error)
-        logging.debug("%s(opt, %d, %d, val_array, &error)" % (name, ph, pc))
+        if _log_debug(): logging.debug("%s(opt, %d, %d, val_array, &error)" % (name, ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1489,20 +1511,20 @@ cdef object phase_map(bint listing, option, int32_t indexp, int32_t indexc, list
     val_array[1] = converted[1]
     ph = shifted(indexp)
     pc = shifted(indexc)
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("int temp")
-    logging.debug("double val_array[2]")
-    logging.debug("val_array[0] = %f" % vals[0])
-    logging.debug("val_array[1] = %f" % vals[1])
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("int temp")
+    if _log_debug(): logging.debug("double val_array[2]")
+    if _log_debug(): logging.debug("val_array[0] = %f" % vals[0])
+    if _log_debug(): logging.debug("val_array[1] = %f" % vals[1])
     if listing:
         TQMAPL(opt, strlen(opt), &ph, &pc, val_array, &temp, &error)
     else:
         TQMAP(opt, strlen(opt), &ph, &pc, val_array, &temp, &error)
-    logging.debug("%s(opt, %d, %d, val_array, &temp, &error)" % (name, ph, pc))
+    if _log_debug(): logging.debug("%s(opt, %d, %d, val_array, &temp, &error)" % (name, ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     more = temp != 0
-    logging.warning("// (%s) result = %d" % (name, more))
+    if _log_warning(): logging.warning("// (%s) result = %d" % (name, more))
     return more
 
 
@@ -1544,9 +1566,9 @@ def tqclim(option, double val):
     if not isinstance(option, LimitVariable):
         raise TypeError("Invalid option type. LimitVariable expected.")
     opt = option.name.encode("ascii")
-    logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
     TQCLIM(opt, strlen(opt), &val, &error)
-    logging.debug("tqclim(opt, %f, &error)" % val)
+    if _log_debug(): logging.debug("tqclim(opt, %f, &error)" % val)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1560,7 +1582,7 @@ def tqshow():
     """
     cdef int32_t error = 0
     TQSHOW(&error)
-    logging.debug("tqshow(&error)")
+    if _log_debug(): logging.debug("tqshow(&error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1590,6 +1612,8 @@ def tqgetr(option, int indexp=-1, int index=-1):
     -2 with indexp -1 all system components, indexp -2 with index -1 all
     phases, index -2 with a phase all its constituents (for AP and XP all
     system components in that phase). P, VT and T always give one value.
+    pH and Eh are read for one aqueous phase: indexp is its index, index is
+    not used (the whole system, a gas or a stoichiometric phase is refused).
     Returns a float, or a list of floats.
     """
     global result_scalar
@@ -1600,19 +1624,19 @@ def tqgetr(option, int indexp=-1, int index=-1):
     if type(option) is not ResultVariable:
         raise TypeError("Invalid option type. ResultVariable expected.")
     opt = option.name.encode("ascii")
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("int count")
-    logging.debug("double result_scalar")
-    logging.debug("double result_array[3000]")
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("int count")
+    if _log_debug(): logging.debug("double result_scalar")
+    if _log_debug(): logging.debug("double result_array[3000]")
     name = option.name
     if name in ("P", "VT", "T"):
         ph = shifted(indexp)
         ix = shifted(index)
         TQGETR(opt, strlen(opt), &ph, &ix, &result_scalar, &error)
-        logging.debug("tqgetr(opt, %d, %d, &result_scalar, &error)" % (ph, ix))
+        if _log_debug(): logging.debug("tqgetr(opt, %d, %d, &result_scalar, &error)" % (ph, ix))
         if error != 0:
             raise EquilixError(error, get_error_message(error))
-        logging.warning("// (tqgetr) result = %d" % result_scalar)
+        if _log_warning(): logging.warning("// (tqgetr) result = %f" % result_scalar)
         return result_scalar
     if indexp == -1 and index == -1:
         ph, ix, single = 0, 0, True
@@ -1630,14 +1654,14 @@ def tqgetr(option, int indexp=-1, int index=-1):
         ph, ix, single = shifted(indexp), shifted(index), True
     if single:
         TQGETR(opt, strlen(opt), &ph, &ix, &result_scalar, &error)
-        logging.debug("tqgetr(opt, %d, %d, &result_scalar, &error)" % (ph, ix))
+        if _log_debug(): logging.debug("tqgetr(opt, %d, %d, &result_scalar, &error)" % (ph, ix))
     else:
         TQGETR(opt, strlen(opt), &ph, &ix, result_array, &error)
-        logging.debug("tqgetr(opt, %d, %d, result_array, &error)" % (ph, ix))
+        if _log_debug(): logging.debug("tqgetr(opt, %d, %d, result_array, &error)" % (ph, ix))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     if single:
-        logging.warning("// (tqgetr) result = %f" % result_scalar)
+        if _log_warning(): logging.warning("// (tqgetr) result = %f" % result_scalar)
         return result_scalar
     if indexp < 0 and index < -1:
         count = tqnosc()
@@ -1649,7 +1673,7 @@ def tqgetr(option, int indexp=-1, int index=-1):
         count = tqnopc(indexp)
     count = min(count, RESULT_WIDTH)
     values = [result_array[i] for i in range(count)]
-    logging.warning("// (tqgetr) result = %s" % ", ".join([str(x) for x in values]))
+    if _log_warning(): logging.warning("// (tqgetr) result = %s" % ", ".join([str(x) for x in values]))
     return values
 
 
@@ -1673,13 +1697,13 @@ def tqgdpc(option, int indexp, int indexc):
     opt = option.name.encode("ascii")
     ph = shifted(indexp)
     pc = shifted(indexc)
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("double result")
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("double result")
     TQGDPC(opt, strlen(opt), &ph, &pc, &result, &error)
-    logging.debug("tqgdpc(opt, %d, %d, &result, &error)" % (ph, pc))
+    if _log_debug(): logging.debug("tqgdpc(opt, %d, %d, &result, &error)" % (ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqgdpc) result = %f" % result)
+    if _log_warning(): logging.warning("// (tqgdpc) result = %f" % result)
     return result
 
 
@@ -1700,11 +1724,11 @@ def tqstxp(str idents, option):
         raise TypeError("Invalid option type. StreamVariable expected.")
     opt = option.name.encode("ascii")
     chr_idents = ascii_bytes(idents)
-    logging.debug("char* chr_idents = %s" % idents)
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("double result")
+    if _log_debug(): logging.debug("char* chr_idents = %s" % idents)
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("double result")
     TQSTXP(chr_idents, strlen(chr_idents), opt, strlen(opt), &result, &error)
-    logging.debug("tqstxp(chr_idents, opt, &result, &error)")
+    if _log_debug(): logging.debug("tqstxp(chr_idents, opt, &result, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     return result
@@ -1723,12 +1747,12 @@ def tqgtlc(int indexp, int indexl, int indexc):
     cdef int32_t sl = shifted(indexl)
     cdef int32_t lc = shifted(indexc)
     cdef double result = 0.0
-    logging.debug("double result")
+    if _log_debug(): logging.debug("double result")
     TQGTLC(&ph, &sl, &lc, &result, &error)
-    logging.debug("tqgtlc(%d, %d, %d, &result, &error)" % (ph, sl, lc))
+    if _log_debug(): logging.debug("tqgtlc(%d, %d, %d, &result, &error)" % (ph, sl, lc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqgtlc) result = %f" % result)
+    if _log_warning(): logging.warning("// (tqgtlc) result = %f" % result)
     return result
 
 
@@ -1748,12 +1772,12 @@ def tqbond(int indexp, int indexa, int indexb, int indexc, int indexd):
     cdef int32_t c = shifted(indexc)
     cdef int32_t d = shifted(indexd)
     cdef double result = 0.0
-    logging.debug("double result")
+    if _log_debug(): logging.debug("double result")
     TQBOND(&ph, &a, &b, &c, &d, &result, &error)
-    logging.debug("tqbond(%d, %d, %d, %d, %d, &result, &error)" % (ph, a, b, c, d))
+    if _log_debug(): logging.debug("tqbond(%d, %d, %d, %d, %d, &result, &error)" % (ph, a, b, c, d))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqbond) result = %f" % result)
+    if _log_warning(): logging.warning("// (tqbond) result = %f" % result)
     return result
 
 
@@ -1768,11 +1792,11 @@ def tqerr():
     Returns its three lines, each stripped, joined by single blanks.
     """
     cdef char msg[3][MESSAGE_WIDTH]
-    logging.debug("char msg[3][80]")
+    if _log_debug(): logging.debug("char msg[3][80]")
     tqerr_c(msg)
-    logging.debug("tqerr(msg[0][0], &error)")
+    if _log_debug(): logging.debug("tqerr(msg[0][0], &error)")
     lines = [tounicode(msg[0]), tounicode(msg[1]), tounicode(msg[2])]
-    logging.warning("// (tqerr) result = %s %s %s" % tuple(lines))
+    if _log_warning(): logging.warning("// (tqerr) result = %s %s %s" % tuple(lines))
     return " ".join([line.strip() for line in lines])
 
 
@@ -1829,15 +1853,15 @@ def tqgdat(int indexp, int indexc, option, int indexr=0):
     ph = shifted(indexp)
     pc = shifted(indexc)
     r = shifted(indexr)
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("int nvalv")
-    logging.debug("double result[25]")
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("int nvalv")
+    if _log_debug(): logging.debug("double result[25]")
     TQGDAT(&ph, &pc, opt, strlen(opt), &r, &nvalv, result, &error)
-    logging.debug("tqgdat(%d, %d, %s, %d, &nvalv, result, &error)" % (ph, pc, opt, r))
+    if _log_debug(): logging.debug("tqgdat(%d, %d, %s, %d, &nvalv, result, &error)" % (ph, pc, opt, r))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     values = [float(result[i]) for i in range(bounded(nvalv, DATA_VALUES))]
-    logging.warning("// (tqgdat) result = %s" % ", ".join([str(x) for x in values]))
+    if _log_warning(): logging.warning("// (tqgdat) result = %s" % ", ".join([str(x) for x in values]))
     return values
 
 
@@ -1896,13 +1920,13 @@ def tqlpar(int indexp, option):
         chrpar = <char*>more_texts
         lgtpar = <int32_t*><char*>more_lengths
     error = 0
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("int nopar")
-    logging.debug("char chrpar[15999*156]")
-    logging.debug("char lgtpar[15999]")
-    logging.debug("memset(chrpar, 0, 15999*156)")
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("int nopar")
+    if _log_debug(): logging.debug("char chrpar[15999*156]")
+    if _log_debug(): logging.debug("char lgtpar[15999]")
+    if _log_debug(): logging.debug("memset(chrpar, 0, 15999*156)")
     error = tqlpar_c(ph, opt, &nopar, chrpar, lgtpar, room)
-    logging.debug("tqlpar(%d, opt, &nopar, &(chrpar[0]), lgtpar, &error)" % ph)
+    if _log_debug(): logging.debug("tqlpar(%d, opt, &nopar, &(chrpar[0]), lgtpar, &error)" % ph)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     texts = []
@@ -1913,9 +1937,9 @@ def tqlpar(int indexp, option):
             n = lgtpar[k] if lgtpar[k] > 0 else 0
         texts.append(chrpar[k * PARAMETER_WIDTH:k * PARAMETER_WIDTH + n].decode("utf-8", "strict"))
         lengths.append(lgtpar[k])
-    logging.warning("// (tqlpar) nopar = %d" % nopar)
-    logging.warning("// (tqlpar) chrpar = %s" % ", ".join(texts))
-    logging.warning("// (tqlpar) lgtpar = %s" % ", ".join([str(x) for x in lengths]))
+    if _log_warning(): logging.warning("// (tqlpar) nopar = %d" % nopar)
+    if _log_warning(): logging.warning("// (tqlpar) chrpar = %s" % ", ".join(texts))
+    if _log_warning(): logging.warning("// (tqlpar) lgtpar = %s" % ", ".join([str(x) for x in lengths]))
     return (nopar, texts, lengths)
 
 
@@ -1939,18 +1963,18 @@ def tqgpar(int indexp, option, int indexx):
     opt = option.name.encode("ascii")
     ph = shifted(indexp)
     x = shifted(indexx)
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("int noexpr, nvala")
-    logging.debug("double vala[18][20]")
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("int noexpr, nvala")
+    if _log_debug(): logging.debug("double vala[18][20]")
     TQGPAR(&ph, opt, strlen(opt), &x, &noexpr, &nvala, &vala[0][0], &error)
-    logging.debug("tqgpar(%d, opt, %d, &noexpr, &nvala, &(vala[0][0]), &error)" % (ph, x))
+    if _log_debug(): logging.debug("tqgpar(%d, opt, %d, &noexpr, &nvala, &(vala[0][0]), &error)" % (ph, x))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     values = [[float(vala[j][i]) for j in range(bounded(nvala, PARAMETER_POSITIONS))]
               for i in range(bounded(noexpr, PARAMETER_EXPRESSIONS))]
-    logging.warning("// (tqgpar) noexpr = %d" % noexpr)
-    logging.warning("// (tqgpar) nvala = %d" % nvala)
-    logging.warning("// (tqgpar) result = %s" % ", ".join([str(row) for row in values]))
+    if _log_warning(): logging.warning("// (tqgpar) noexpr = %d" % noexpr)
+    if _log_warning(): logging.warning("// (tqgpar) nvala = %d" % nvala)
+    if _log_warning(): logging.warning("// (tqgpar) result = %s" % ", ".join([str(row) for row in values]))
     return (noexpr, nvala, values)
 
 
@@ -1970,7 +1994,7 @@ def tqcdat(int i1, int i2, int i3, int i4, int i5, double val):
     cdef int32_t d = shifted(i4)
     cdef int32_t e = shifted(i5)
     TQCDAT(&a, &b, &c, &d, &e, &val, &error)
-    logging.debug("tqcdat(%d, %d, %d, %d, %d, %f, &error)" % (a, b, c, d, e, val))
+    if _log_debug(): logging.debug("tqcdat(%d, %d, %d, %d, %d, %f, &error)" % (a, b, c, d, e, val))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1984,9 +2008,9 @@ def tqwasc(str file):
     """
     cdef int32_t error = 0
     cdef bytes chr_file = str(Path(file)).encode("ascii")
-    logging.debug("char* chr_file = %s" % chr_file)
+    if _log_debug(): logging.debug("char* chr_file = %s" % chr_file)
     TQWASC(chr_file, strlen(chr_file), &error)
-    logging.debug("tqwasc(chr_file, &error)")
+    if _log_debug(): logging.debug("tqwasc(chr_file, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -1998,12 +2022,12 @@ def tqnfct():
     """
     cdef int32_t error = 0
     cdef int32_t nfunc = 0
-    logging.debug("int nfunc")
+    if _log_debug(): logging.debug("int nfunc")
     TQNFCT(&nfunc, &error)
-    logging.debug("tqnfct(&nfunc, &error)")
+    if _log_debug(): logging.debug("tqnfct(&nfunc, &error)")
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqnfct) nfunc = %d" % nfunc)
+    if _log_warning(): logging.warning("// (tqnfct) nfunc = %d" % nfunc)
     return nfunc
 
 
@@ -2027,15 +2051,15 @@ def tqgfct(int indexf, option, int indexc=0, int indexr=0):
     f = shifted(indexf)
     c = shifted(indexc)
     r = shifted(indexr)
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("int novals")
-    logging.debug("double values[4999]")
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("int novals")
+    if _log_debug(): logging.debug("double values[4999]")
     TQGFCT(&f, &c, opt, strlen(opt), &r, &novals, values, &error)
-    logging.debug("tqgfct(%d, %d, opt, %d, &novals, values, &error)" % (f, c, r))
+    if _log_debug(): logging.debug("tqgfct(%d, %d, opt, %d, &novals, values, &error)" % (f, c, r))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     result = [float(values[i]) for i in range(bounded(novals, FUNCTION_VALUES))]
-    logging.warning("// (tqgfct) values = %s" % ", ".join([str(x) for x in result]))
+    if _log_warning(): logging.warning("// (tqgfct) values = %s" % ", ".join([str(x) for x in result]))
     return result
 
 
@@ -2051,15 +2075,15 @@ def tqifct(int indexf):
     cdef int32_t f = shifted(indexf)
     cdef char name[FUNCTION_NAME_WIDTH]
     memset(name, 0, sizeof(name))
-    logging.debug("int lgtfct")
-    logging.debug("char name[80]")
+    if _log_debug(): logging.debug("int lgtfct")
+    if _log_debug(): logging.debug("char name[80]")
     TQIFCT(&f, name, FUNCTION_NAME_WIDTH, &lgtfct, &error)
     trim_buffer(name, FUNCTION_NAME_WIDTH)
-    logging.debug("tqifct(%d, name, &lgtfct, &error)" % f)
+    if _log_debug(): logging.debug("tqifct(%d, name, &lgtfct, &error)" % f)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     text = tounicode(name)
-    logging.warning("// (tqifct) name = %s" % text)
+    if _log_warning(): logging.warning("// (tqifct) name = %s" % text)
     return text
 
 
@@ -2081,9 +2105,9 @@ def tqcfct(int indexf, option, int indexc, int indexr, int indexx, double value)
     c = shifted(indexc)
     r = shifted(indexr)
     x = shifted(indexx)
-    logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
     TQCFCT(&f, &c, opt, strlen(opt), &r, &x, &value, &error)
-    logging.debug("tqcfct(%d, %d, opt, %d, %d, %f, &error)" % (f, c, r, x, value))
+    if _log_debug(): logging.debug("tqcfct(%d, %d, opt, %d, %d, %f, &error)" % (f, c, r, x, value))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -2109,12 +2133,12 @@ def tqgsum(option, int indexp, int indexc):
     opt = option.name.encode("ascii")
     ph = shifted(indexp)
     pc = shifted(indexc)
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("int novals")
-    logging.debug("char chrfct[20*80]")
-    logging.debug("double vals[20]")
-    logging.debug("memset(vals, 0, 20)")
-    logging.debug("memset(chrfct, 0, 20*80)")
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("int novals")
+    if _log_debug(): logging.debug("char chrfct[20*80]")
+    if _log_debug(): logging.debug("double vals[20]")
+    if _log_debug(): logging.debug("memset(vals, 0, 20)")
+    if _log_debug(): logging.debug("memset(chrfct, 0, 20*80)")
     memset(vals, 0, sizeof(vals))
     memset(chrfct, 0, sizeof(chrfct))
     memset(engine_names, 0, sizeof(engine_names))
@@ -2128,15 +2152,15 @@ def tqgsum(option, int indexp, int indexc):
             j -= 1
         for j in range(SUM_NAME_KEPT + 1):
             chrfct[k][j] = engine_names[k][j]
-    logging.debug("tqgsum(%d, %d, opt, &novals, vals, &(chrfct[0]), &error)" % (ph, pc))
+    if _log_debug(): logging.debug("tqgsum(%d, %d, opt, &novals, vals, &(chrfct[0]), &error)" % (ph, pc))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     n = bounded(novals, SUM_TERMS)
     factors = [float(vals[k]) for k in range(n)]
     names = [tounicode(chrfct[k]) for k in range(n)]
-    logging.warning("// (tqgsum) novals = %s" % novals)
-    logging.warning("// (tqgsum) vals = %s" % ", ".join([str(x) for x in factors]))
-    logging.warning("// (tqgsum) chrfct = %s" % ", ".join(names))
+    if _log_warning(): logging.warning("// (tqgsum) novals = %s" % novals)
+    if _log_warning(): logging.warning("// (tqgsum) vals = %s" % ", ".join([str(x) for x in factors]))
+    if _log_warning(): logging.warning("// (tqgsum) chrfct = %s" % ", ".join(names))
     return (novals, factors, names)
 
 
@@ -2158,9 +2182,9 @@ def tqcsum(option, int indexp, int indexc, int nval, double value):
     ph = shifted(indexp)
     pc = shifted(indexc)
     n = shifted(nval)
-    logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
     TQCSUM(&ph, &pc, opt, strlen(opt), &n, &value, &error)
-    logging.debug("tqcsum(%d, %d, opt, %d, %f, &error )" % (ph, pc, n, value))
+    if _log_debug(): logging.debug("tqcsum(%d, %d, opt, %d, %f, &error )" % (ph, pc, n, value))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
 
@@ -2180,13 +2204,13 @@ def tqnpar(int indexp, option):
         raise TypeError("Invalid option type. InteractionVariable expected.")
     opt = option.name.encode("ascii")
     ph = shifted(indexp)
-    logging.debug("char* opt = %s" % tounicode(opt))
-    logging.debug("int npar")
+    if _log_debug(): logging.debug("char* opt = %s" % tounicode(opt))
+    if _log_debug(): logging.debug("int npar")
     TQNPAR(&ph, opt, strlen(opt), &npar, &error)
-    logging.debug("tqnpar(%d, opt, &npar, &error)" % ph)
+    if _log_debug(): logging.debug("tqnpar(%d, opt, &npar, &error)" % ph)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqnpar) npar = %d" % npar)
+    if _log_warning(): logging.warning("// (tqnpar) npar = %d" % npar)
     return npar
 
 
@@ -2200,12 +2224,12 @@ def tqnexc(int indexp):
     cdef int32_t error = 0
     cdef int32_t nexc = 0
     cdef int32_t ph = shifted(indexp)
-    logging.debug("int nexc")
+    if _log_debug(): logging.debug("int nexc")
     TQNEXC(&ph, &nexc, &error)
-    logging.debug("tqnexc(%d, &nexc, &error)" % ph)
+    if _log_debug(): logging.debug("tqnexc(%d, &nexc, &error)" % ph)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqnexc) nexc = %d" % nexc)
+    if _log_warning(): logging.warning("// (tqnexc) nexc = %d" % nexc)
     return nexc
 
 
@@ -2219,12 +2243,12 @@ def tqefct(int indexf):
     cdef int32_t error = 0
     cdef int32_t noexpr = 0
     cdef int32_t f = shifted(indexf)
-    logging.debug("int noexpr")
+    if _log_debug(): logging.debug("int noexpr")
     TQEFCT(&f, &noexpr, &error)
-    logging.debug("tqefct(%d, &noexpr, &error)" % f)
+    if _log_debug(): logging.debug("tqefct(%d, &noexpr, &error)" % f)
     if error != 0:
         raise EquilixError(error, get_error_message(error))
-    logging.warning("// (tqefct) noexpr = %d" % noexpr)
+    if _log_warning(): logging.warning("// (tqefct) noexpr = %d" % noexpr)
     return noexpr
 
 
@@ -2243,15 +2267,14 @@ def tqektm(int indexp, int indexe):
     cdef int32_t indexn[4]
     cdef int32_t indext[3]
     cdef int32_t indexa[3]
-    logging.debug("int XXX")
     TQEKTM(&ph, &ex, indexn, indext, indexa, &error)
-    logging.debug("tqektm(%d, %d, indexn, indext, indexa, &error, &error)" % (ph, ex))
+    if _log_debug(): logging.debug("tqektm(%d, %d, indexn, indext, indexa, &error, &error)" % (ph, ex))
     if error != 0:
         raise EquilixError(error, get_error_message(error))
     n = [indexn[k] - 1 for k in range(4)]
     t = [indext[k] for k in range(3)]
     a = [indexa[k] for k in range(3)]
-    logging.warning("// (tqektm) indexn = %s; indext = %s; indexa = %s"
+    if _log_warning(): logging.warning("// (tqektm) indexn = %s; indext = %s; indexa = %s"
                     % (", ".join([str(k) for k in n]), ", ".join([str(k) for k in t]),
                        ", ".join([str(k) for k in a])))
     return (n, t, a)

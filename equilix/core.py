@@ -418,18 +418,59 @@ class SystemComponentIncomingAmountState:
     A: float
 
 
+def _loaded_component_names():
+    """The names of the system components of the loaded system, or None when
+    no system is loaded."""
+    from . import basic
+    try:
+        return [basic.tqgnsc(i) for i in range(basic.tqnosc())]
+    except EquilixError:
+        return None
+
+
+def _in_system_components(elements):
+    """Element counts of one formula unit expressed in the system components
+    of the loaded system.
+
+    While the components are the elements (or no system is loaded) the
+    elements are kept as they stand. Otherwise each component's composition
+    is read from its name, which names a species of the system ("FeO"), and
+    the formula is written in those components; ValueError when it cannot be.
+    """
+    names = _loaded_component_names()
+    if names is None or all(e in names for e in elements):
+        return dict(elements)
+    components = {}
+    for name in names:
+        try:
+            components[name] = Composition(name).amounts
+        except ValueError:
+            continue  # not a formula: it cannot hold an element of one
+    try:
+        amounts = switch_components(elements, components)
+    except ValueError:
+        raise ValueError("The elements %s cannot be expressed in the system components %s."
+                         % (", ".join(elements), ", ".join(names))) from None
+    scale = max([abs(v) for v in elements.values()] + [1.0])
+    return {name: amounts[name] for name in components
+            if abs(amounts[name]) > 1e-12 * scale}
+
+
 class ChemicalFormulaIncomingAmountState:
     """An incoming amount given as a chemical formula.
 
-    ``scs_A`` maps each element of the formula, in the order of first
-    appearance, to its count per formula unit times the amount ``A``.
+    ``scs_A`` maps the system components of the loaded system that the
+    formula holds to their count per formula unit times the amount ``A``.
+    While the components are the elements, these are the formula's elements
+    in the order of their first appearance.
     """
 
     def __init__(self, cf, A):
         self.cf = cf
         self.A = A
         self.composition = Composition(cf)
-        self.scs_A = {name: n * A for name, n in self.composition.amounts.items()}
+        per_unit = _in_system_components(self.composition.amounts)
+        self.scs_A = {name: n * A for name, n in per_unit.items()}
 
     def __repr__(self):
         return "ChemicalFormulaIncomingAmountState(cf=%r, A=%r)" % (self.cf, self.A)

@@ -2482,16 +2482,24 @@ class EquilibriumCalculationBase:
         """EquilibriumCalculationBase._list_to_file(cls)
 
         Points the engine's LIST unit at a new temporary file. Returns the
-        file's path and the former LIST unit number.
+        file's path and the former LIST unit number. The file belongs to the
+        capture: _list_back, which must follow, reads it and removes it. When
+        this method fails, LIST is back on its former unit and no file is left.
         """
         old_list_number = eqxb.tqgio(IoOption.LIST)
         if old_list_number != LIST_STDOUT_NUMBER:
             eqxb.tqclos(old_list_number)
         eqxb.tqcio(IoOption.LIST, LIST_FILE_NUMBER)
-        f = NamedTemporaryFile(delete=False)
-        file_name = f.name
-        f.close()
-        eqxb.tqopen(file_name, LIST_FILE_NUMBER)
+        file_name = None
+        try:
+            f = NamedTemporaryFile(delete=False)
+            file_name = f.name
+            f.close()
+            eqxb.tqopen(file_name, LIST_FILE_NUMBER)
+        except BaseException:
+            eqxb.tqcio(IoOption.LIST, old_list_number)
+            _remove_listing_file(file_name)
+            raise
         return file_name, old_list_number
 
     @classmethod
@@ -2499,12 +2507,16 @@ class EquilibriumCalculationBase:
         """EquilibriumCalculationBase._list_back(cls, file_name, old_list_number)
 
         Closes the temporary listing file, points LIST at its former unit again
-        and returns the listing as a string.
+        and returns the listing as a string. The file is removed, also when
+        reading it fails.
         """
         eqxb.tqclos(LIST_FILE_NUMBER)
-        with open(file_name, "r") as f:
-            list_string = f.read()
-        eqxb.tqcio(IoOption.LIST, old_list_number)
+        try:
+            with open(file_name, "r") as f:
+                list_string = f.read()
+        finally:
+            eqxb.tqcio(IoOption.LIST, old_list_number)
+            _remove_listing_file(file_name)
         return list_string
 
     @classmethod
@@ -2513,9 +2525,33 @@ class EquilibriumCalculationBase:
 
         Returns the engine's current settings listing as a string.
         """
-        file_name, old_list_number = cls._list_to_file()
-        eqxb.tqshow()
-        return cls._list_back(file_name, old_list_number)
+        return _capture_text(cls, eqxb.tqshow)
+
+
+def _remove_listing_file(file_name):
+    """Removes a capture file; one that is already gone is no error."""
+    if file_name is not None:
+        try:
+            Path(file_name).unlink()
+        except FileNotFoundError:
+            pass
+
+
+def _capture_text(cls, call, *args):
+    """One engine call inside the capture of the LIST unit; returns the
+    listing. When the call fails, LIST is restored and the capture file
+    removed before the error passes on."""
+    file_name, old_list_number = cls._list_to_file()
+    try:
+        call(*args)
+    except BaseException:
+        try:
+            eqxb.tqclos(LIST_FILE_NUMBER)
+        finally:
+            eqxb.tqcio(IoOption.LIST, old_list_number)
+            _remove_listing_file(file_name)
+        raise
+    return cls._list_back(file_name, old_list_number)
 
 
 # ---------------------------------------------------------------------------
@@ -2695,9 +2731,7 @@ _bind_class_methods(EquilibriumCalculationBase, (
 
 def _capture(cls, call, *args):
     """One engine call inside the capture of the LIST unit; prints the table."""
-    file_name, old_list_number = cls._list_to_file()
-    call(*args)
-    print(cls._list_back(file_name, old_list_number))
+    print(_capture_text(cls, call, *args))
 
 
 def _ph_lookup(ph):
@@ -2829,7 +2863,10 @@ class AbsoluteEquilibriumCalculationBase(EquilibriumCalculationBase):
     def _get_result_IAs(cls):
         """AbsoluteEquilibriumCalculationBase._get_result_IAs(cls)
 
-        Returns the positive incoming amounts: constituents first, then system
+        Returns the positive incoming amounts of the last calculation:
+        constituents first, then system components. A system component's
+        record holds all the matter that came in as that component, so an
+        amount given for a constituent appears again, split into its
         components.
         """
         result = []
@@ -3222,8 +3259,9 @@ def _stream_total(what, difference, getter, variable):
 
 
 class StreamCalculation(EquilibriumCalculationBase):
-    """Equilibria of named streams; extensive properties are reported as the
-    change from the streams to the equilibrium state."""
+    # Equilibria of named streams; extensive properties are reported as the
+    # change from the streams to the equilibrium state. The class carries no
+    # documentation string, as PhaseMapCalculation.
 
     result_type = StreamCalculationResult
     streams = {}
@@ -3598,3 +3636,21 @@ class StreamCalculation(EquilibriumCalculationBase):
             cls.set_st(stream, stream.name)
         cls.calculate_eq()
         return cls.get_result_object()
+
+
+# The module body runs once per process. An import after the module was taken
+# out of sys.modules would get the first module object back without a word,
+# its state not set up again; this finder refuses such an import instead. It
+# is registered last, so a failed import leaves nothing in the way of a new
+# one, and a reload of the module object (which passes it as target) passes.
+class _ReimportRefusal:
+    @staticmethod
+    def find_spec(name, path=None, target=None):
+        if target is None and name == __name__:
+            raise RuntimeError("Module 'friendly' has already been imported. "
+                               "Re-initialisation is not supported.")
+        return None
+
+
+__import__("sys").meta_path.insert(0, _ReimportRefusal)
+del _ReimportRefusal

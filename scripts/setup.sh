@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian machine with
 # Python 3.11: a C++ compiler, CMake, Ninja, GoogleTest, and the Python build
-# and test packages. Safe to run again.
+# and test packages. Safe to run again; when everything is present it costs
+# one short Python process.
 set -euo pipefail
 
 need_apt=()
@@ -15,11 +16,17 @@ if [ ${#need_apt[@]} -gt 0 ]; then
 fi
 
 py=${PYTHON:-python3}
-missing=()
-for mod in cmake ninja pytest Cython scikit_build_core; do
-  "$py" -c "import $mod" >/dev/null 2>&1 || missing+=("${mod//_/-}")
-done
-command -v cmake >/dev/null 2>&1 || missing+=(cmake)
-if [ ${#missing[@]} -gt 0 ]; then
-  "$py" -m pip install -q "${missing[@]}"
+# One interpreter looks every module up without importing it and prints the
+# pip names of those it cannot find.
+missing=$("$py" - <<'PYEOF'
+import importlib.util
+names = {"cmake": "cmake", "ninja": "ninja", "pytest": "pytest", "Cython": "Cython",
+         "scikit_build_core": "scikit-build-core"}
+print(" ".join(pip for mod, pip in names.items() if importlib.util.find_spec(mod) is None))
+PYEOF
+)
+command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
+if [ -n "${missing// /}" ]; then
+  # shellcheck disable=SC2086
+  "$py" -m pip install -q $missing
 fi

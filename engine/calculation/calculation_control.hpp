@@ -24,6 +24,10 @@ void RUN_CALCULATION(int32_t mode, std::string_view option, int32_t phase_index,
 // Zeroes the species, site-fraction and solution-phase result arrays.
 void CLEAR_SOLUTION_RESULTS();
 
+// After a successful calculation: keeps its incoming entries, each species
+// with the amount it supplied, for the incoming-amount results.
+void KEEP_RESULT_INCOMING_ENTRIES();
+
 // One call of a calculation after the driver's checks: plain minimisation,
 // target search, constant-volume search or one stage of a phase map; the
 // outcome is CALCULATION_STATE.

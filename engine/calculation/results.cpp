@@ -83,13 +83,14 @@ void get_amounts(int32_t option, int32_t indexp, int32_t indexx, double* vals, i
             return;
         }
         // Incoming amounts may stand on constituents and on system
-        // components. After a successful run every entry, potential entries
-        // included, holds the amount it supplied.
+        // components. Each entry of the calculation that gave the results,
+        // potential entries included, holds the amount it supplied; entries
+        // set or removed since do not enter.
         n = LAST_COMPONENT_INDEX;
         for (int32_t i = 1; i <= n; ++i) w(i) = 0.0;
-        for (int32_t e = 1; e <= CONDITION_COUNT; ++e) {
-            const int32_t i = INCOMING_SPECIES(e);
-            if (i >= 1 && i <= n) w(i) += INCOMING_AMOUNT_USED(e);
+        for (int32_t e = 1; e <= RESULT_INCOMING_COUNT; ++e) {
+            const int32_t i = RESULT_INCOMING_SPECIES(e);
+            if (i >= 1 && i <= n) w(i) += RESULT_INCOMING_AMOUNT(e);
         }
     }
 

@@ -310,11 +310,20 @@ void RUN_CALCULATION(int32_t mode, std::string_view option, int32_t phase_index,
     PREVIOUS_CALCULATION = 2;
     if (CALCULATION_STATE <= 0) {
         RESULTS_STATE = 0;
+        KEEP_RESULT_INCOMING_ENTRIES();
         err = 0;
         return;
     }
     if (PURE_PSEUDO_PHASE > 0) CLEAR_SOLUTION_RESULTS();
     report(700 + CALCULATION_STATE, err);
+}
+
+void KEEP_RESULT_INCOMING_ENTRIES() {
+    RESULT_INCOMING_COUNT = CONDITION_COUNT;
+    for (int32_t e = 1; e <= CONDITION_COUNT; ++e) {
+        RESULT_INCOMING_SPECIES(e) = INCOMING_SPECIES(e);
+        RESULT_INCOMING_AMOUNT(e) = INCOMING_AMOUNT_USED(e);
+    }
 }
 
 void CLEAR_SOLUTION_RESULTS() {

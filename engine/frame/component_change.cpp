@@ -193,8 +193,10 @@ void TQCSC(const char* NAMES, int64_t NAMES_len, int32_t* ERR) {
             }
         }
         // A mass amount unit that a new component cannot have has fallen back
-        // to mol; the loaded state stays as it was.
-        if (LIBRARY_STATE >= 4) LIBRARY_STATE -= 2;
+        // to mol; the loaded state stays as it was, and the fallback is
+        // reported after the change, as a load and TQCSU report it.
+        const bool unit_fallback = LIBRARY_STATE >= 4;
+        if (unit_fallback) LIBRARY_STATE -= 2;
 
         for (int32_t i = 1; i <= c; ++i) SPECIES_CALC_STATUS(i) = saved_incoming(i);
         bool component_entry = false;
@@ -204,6 +206,7 @@ void TQCSC(const char* NAMES, int64_t NAMES_len, int32_t* ERR) {
             for (int32_t i = 1; i <= c; ++i) INCOMING_SPECIES(i) = saved_incoming(i);
             CONDITION_COUNT = c;
         }
+        if (unit_fallback) REPORT_MESSAGE(204, " ", 1, 0, *ERR);
     });
 }
 

@@ -570,6 +570,13 @@ extern FArray1<int32_t, 1, MAX_CONDITIONS> INCOMING_SPECIES;
 extern FArray1<int32_t, 1, MAX_CONDITIONS> INCOMING_KIND;
 extern FArray2<double, 1, MAX_CONDITIONS, 1, 3> INCOMING_AMOUNT;
 extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_AMOUNT_USED;
+// The incoming entries of the last successful calculation with the amounts it
+// used (species and amount of each entry). Incoming-amount results read these,
+// so conditions edited after the calculation cannot pair its amounts with
+// other entries.
+extern int32_t RESULT_INCOMING_COUNT;
+extern FArray1<int32_t, 1, MAX_CONDITIONS> RESULT_INCOMING_SPECIES;
+extern FArray1<double, 1, MAX_CONDITIONS> RESULT_INCOMING_AMOUNT;
 // Search fields of the condition entries: lower value and span of a searched
 // amount or potential, and the working value the minimisation uses.
 extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_SEARCH_BASE;

@@ -73,8 +73,10 @@ int32_t heat_capacity_change(int32_t s, int32_t i2, int32_t i3, double val, bool
         }
         if (!apply) return 0;
         CONVERT_CP_TO_GIBBS(s, 2);
+        const GibbsRoundTripRest rest(s);
         (i3 == 0 ? H298 : S298) = val;
         CONVERT_CP_TO_GIBBS(s, 1);
+        rest.add_back();
         return 0;
     }
     if (i2 < 1 || i2 > count) {
@@ -94,8 +96,10 @@ int32_t heat_capacity_change(int32_t s, int32_t i2, int32_t i3, double val, bool
     CONVERT_CP_TO_GIBBS(s, 2);
     if (transition) {
         if (apply) {
+            const GibbsRoundTripRest rest(s);
             TRANSITION_ENTHALPY(r) = val;
             CONVERT_CP_TO_GIBBS(s, 1);
+            rest.add_back();
         }
         return 0;
     }
@@ -105,9 +109,11 @@ int32_t heat_capacity_change(int32_t s, int32_t i2, int32_t i3, double val, bool
         return 1022;
     }
     if (!apply) return 0;
+    const GibbsRoundTripRest rest(s);
     CP_WORK(r, i3) = val;
     if (continues && r == count - 1) CP_WORK(count, 1) = heat_capacity(f, r, RANGE_TMAX(f));
     CONVERT_CP_TO_GIBBS(s, 1);
+    rest.add_back();
     return 0;
 }
 

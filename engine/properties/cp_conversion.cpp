@@ -152,6 +152,41 @@ void CONVERT_CP_TO_GIBBS(int32_t s, int32_t mode) {
         gibbs_to_heat_capacity(s);
 }
 
+GibbsRoundTripRest::GibbsRoundTripRest(int32_t s) : first_(CP_RANGE_FIRST(s)), ranges_(range_count(s)) {
+    if (ranges_ == 0) return;
+    for (int k = 0; k < ranges_; ++k)
+        for (int c = 0; c < 12; ++c) stored_[k][c] = GIBBS_COEFFS(first_ + k, c + 1);
+    const double h298 = H298, s298 = S298;
+    double cp[MAX_SPECIES_RANGES][10];
+    double dh[MAX_SPECIES_RANGES];
+    for (int k = 1; k <= ranges_; ++k) {
+        for (int c = 1; c <= 10; ++c) cp[k - 1][c - 1] = CP_WORK(k, c);
+        dh[k - 1] = TRANSITION_ENTHALPY(k);
+    }
+    heat_capacity_to_gibbs(s);
+    for (int k = 0; k < ranges_; ++k)
+        for (int c = 0; c < 12; ++c) {
+            unchanged_[k][c] = GIBBS_COEFFS(first_ + k, c + 1);
+            GIBBS_COEFFS(first_ + k, c + 1) = stored_[k][c];
+        }
+    H298 = h298;
+    S298 = s298;
+    for (int k = 1; k <= ranges_; ++k) {
+        for (int c = 1; c <= 10; ++c) CP_WORK(k, c) = cp[k - 1][c - 1];
+        TRANSITION_ENTHALPY(k) = dh[k - 1];
+    }
+}
+
+void GibbsRoundTripRest::add_back() const {
+    for (int k = 0; k < ranges_; ++k)
+        for (int c = 0; c < 12; ++c) {
+            double& g = GIBBS_COEFFS(first_ + k, c + 1);
+            // A coefficient the change left as the unchanged way back gives
+            // it is the stored one.
+            g = g == unchanged_[k][c] ? stored_[k][c] : g + (stored_[k][c] - unchanged_[k][c]);
+        }
+}
+
 bool term_list_is_standard(int32_t count, const int32_t* list) {
     if (count != 6) return false;
     for (int j = 1; j <= 6; ++j)

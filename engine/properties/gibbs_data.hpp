@@ -21,6 +21,27 @@ inline constexpr double REFERENCE_T = 298.15;
 // from coefficients in standard column order. Any other mode does nothing.
 void CONVERT_CP_TO_GIBBS(int32_t s, int32_t mode);
 
+// A change of heat-capacity data goes to the heat-capacity form (mode 2) and
+// back (mode 1). That form keeps one transformation enthalpy per boundary and
+// rounds what it reports, so the way back does not give every Gibbs-energy
+// function again: a G that jumps at a range boundary would lose its jump.
+// Built right after mode 2, this measures what the unchanged way back loses,
+// coefficient by coefficient, leaving the ranges and the heat-capacity
+// scratch as they were; add_back(), after the change and mode 1, adds it to
+// the new coefficients. Every jump of G at a boundary is kept, and unchanged
+// data come back identical.
+class GibbsRoundTripRest {
+  public:
+    explicit GibbsRoundTripRest(int32_t s);
+    void add_back() const;
+
+  private:
+    int32_t first_ = 0;
+    int ranges_ = 0;
+    double stored_[MAX_SPECIES_RANGES][12];
+    double unchanged_[MAX_SPECIES_RANGES][12];
+};
+
 // Term lists (GIBBS_TERM_COUNT, GIBBS_TERM_LIST): entry j names the function
 // that column j of a range multiplies (0 0.1/RT, 1 constant, 2 T, 3 T lnT,
 // 4 T^2, 5 T^3, 6 1/T, 7 P, 8 P^2). list is a based section: list[j] is

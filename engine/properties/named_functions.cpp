@@ -265,6 +265,7 @@ void TQCFCT(int32_t* INDEXF, int32_t* INDEXC, const char* OPTION, int64_t OPTION
             LentFunction lent(*INDEXF);
             const int32_t R = lent.ranges();
             CONVERT_CP_TO_GIBBS(*INDEXF, 2);
+            const GibbsRoundTripRest rest(*INDEXF);
             if (opt == 1) {
                 H298 = *VALUE;
             } else if (opt == 2) {
@@ -298,6 +299,7 @@ void TQCFCT(int32_t* INDEXF, int32_t* INDEXC, const char* OPTION, int64_t OPTION
                 if (continues && r == R - 1) CP_WORK(R, 1) = lent_heat_capacity(r, RANGE_TMAX(r));
             }
             CONVERT_CP_TO_GIBBS(*INDEXF, 1);
+            rest.add_back();
             lent.write_back();
             total = FUNCTION_RANGE_TOTAL;
         }

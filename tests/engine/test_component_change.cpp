@@ -176,3 +176,25 @@ TEST(ComponentChange, LeadingPartKeepsTheNeededColumn) {
     EXPECT_EQ(ELEMENT_POTENTIAL(1), 2.0);
     EXPECT_EQ(STOICHIOMETRY(2, 1), 5.0);  // a leading part changes nothing
 }
+
+// A change that leaves a mass amount unit impossible falls back to mol and
+// says so with 204, as a load and TQCSU do; the change itself is made.
+TEST(ComponentChange, AmountUnitFallbackIsReported) {
+    load_feo();
+    int32_t err = 0;
+    TQCSU("AMOUNT", 6, "kg", 2, &err);
+    ASSERT_EQ(err, 0);
+    MOLAR_MASS(3) = 0.0;  // FeO, the new component, without mass
+    EXPECT_EQ(change({"FeO", "O"}), 204);
+    EXPECT_EQ(message_text(), " Amount unit reset to mol (the molecular mass of a phase constituent is <=0)");
+    EXPECT_EQ(component_name(1), "FeO");
+    EXPECT_EQ(LIBRARY_STATE, 2);
+    char unit[8];
+    TQGSU("AMOUNT", 6, unit, 8, &err);
+    EXPECT_EQ(std::string(unit, 3), "mol");
+
+    // Without a fallback the change answers 0 in a mass unit.
+    load_feo();
+    TQCSU("AMOUNT", 6, "kg", 2, &err);
+    EXPECT_EQ(change({"FeO", "O"}), 0);
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calculation/calculation.hpp"
+#include "calculation/calculation_control.hpp"
 #include "calculation/evaluation.hpp"
 #include "engine_state.hpp"
 #include "minimiser/minimiser.hpp"
@@ -104,6 +105,7 @@ bool run_case(const Json& c) {
     }
     if (CALCULATION_STATE > 0) return false;
     RESULTS_STATE = 0;
+    KEEP_RESULT_INCOMING_ENTRIES();
     return true;
 }
 

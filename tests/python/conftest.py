@@ -1,5 +1,7 @@
 import ctypes
 import logging
+import os
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -73,3 +75,24 @@ def engine_message_lines(lib):
     lib.TQERR(buf, 80, ctypes.byref(err))
     raw = buf.raw[:240].decode("ascii")
     return [raw[i * 80:(i + 1) * 80] for i in range(3)]
+
+
+
+# The temporary directory of this run is a fresh one of its own (the machine's
+# is shared with other programs), given to this process and to every process
+# a test starts; pytest's own tmp_path folders stay where they were.
+os.environ.setdefault("PYTEST_DEBUG_TEMPROOT", tempfile.gettempdir())
+_RUN_TMP = Path(tempfile.mkdtemp(prefix="equilix-tests-"))
+tempfile.tempdir = str(_RUN_TMP)
+os.environ["TMPDIR"] = str(_RUN_TMP)
+
+
+@pytest.fixture(scope="session", autouse=True)
+def temporary_directory_untouched():
+    """No test may leave a file in the temporary directory."""
+    yield
+    left = sorted(p.name for p in _RUN_TMP.iterdir())
+    tempfile.tempdir = None
+    if not left:
+        _RUN_TMP.rmdir()
+    assert not left, "files left in the temporary directory %s: %s" % (_RUN_TMP, left)

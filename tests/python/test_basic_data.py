@@ -143,17 +143,22 @@ def test_capture_is_decided_at_decoration(csi, tmp_path, monkeypatch, capsys):
     assert not (tmp_path / "_temp_result.out").exists()
 
 
-def test_capture_leaves_the_file_when_func_raises(csi, tmp_path, monkeypatch):
+def test_capture_restores_list_and_removes_the_file_when_func_raises(csi, tmp_path, monkeypatch,
+                                                                     capsys):
     monkeypatch.chdir(tmp_path)
 
     def failing():
+        eqxb.tqshow()
         raise RuntimeError("stop")
 
     with pytest.raises(RuntimeError):
         eqxb.capture_eqx_stdout(failing)()
-    assert (tmp_path / "_temp_result.out").exists()
-    assert eqxb.tqgio(IoOption.LIST) == 99
-    eqxb.tqclos(99)
+    assert not (tmp_path / "_temp_result.out").exists()
+    assert eqxb.tqgio(IoOption.LIST) == 6
+    assert capsys.readouterr().out == ""
+    # Unit 99 is closed again: a new capture opens it afresh.
+    eqxb.capture_eqx_stdout(eqxb.tqshow)()
+    assert "T = 1000.00000000 K" in capsys.readouterr().out
 
 
 @pytest.mark.parametrize("call, exc, text", [
@@ -233,7 +238,7 @@ DATA_TRANSCRIPTS = [
     ("tqnexc", lambda: eqxb.tqnexc(LIQUID),
      ["int nexc", "tqnexc(2, &nexc, &error)", "// (tqnexc) nexc = 0"]),
     ("tqektm failing", lambda: eqxb.tqektm(LIQUID, 0),
-     ["int XXX", "tqektm(2, 1, indexn, indext, indexa, &error, &error)", ERR]),
+     ["tqektm(2, 1, indexn, indext, indexa, &error, &error)", ERR]),
     ("tqnfct", lambda: eqxb.tqnfct(), ["int nfunc", "tqnfct(&nfunc, &error)", "// (tqnfct) nfunc = 0"]),
     ("tqifct failing", lambda: eqxb.tqifct(3),
      ["int lgtfct", "char name[80]", "tqifct(4, name, &lgtfct, &error)", ERR]),

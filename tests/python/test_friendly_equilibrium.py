@@ -260,19 +260,20 @@ def test_settings_listing_is_captured(co, capfd):
     assert capfd.readouterr().out == ""
 
 
-def test_listing_capture_leaves_one_file(co):
+def test_listing_capture_removes_its_file(co):
     file_name, old = EQ._list_to_file()
     assert old == 6 and eqxb.tqgio(IoOption.LIST) == eqxf.LIST_FILE_NUMBER
+    assert Path(file_name).is_file()
     eqxb.tqshow()
     text = EQ._list_back(file_name, old)
-    assert Path(file_name).read_text() == text
+    assert "T = 1000.00000000 K" in text
+    assert not Path(file_name).exists()
     assert eqxb.tqgio(IoOption.LIST) == 6
-    Path(file_name).unlink()
 
 
-def test_settings_listing_before_a_load_raises_104():
+def test_settings_listing_before_a_load_raises_104_and_restores_list():
     eqxb.tqini()
     with pytest.raises(EquilixError) as e:
         EQ.get_str_inputs()
     assert e.value.args[0] == 104
-    assert eqxb.tqgio(IoOption.LIST) == eqxf.LIST_FILE_NUMBER
+    assert eqxb.tqgio(IoOption.LIST) == 6
