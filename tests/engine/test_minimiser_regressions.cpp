@@ -137,4 +137,13 @@ TEST_F(Regression, IonicLiquidPresentTwiceKeepsMassBalance) {
     });
 }
 
+// FeMnCaS-1 holds two ionic liquids of one name whose ternary terms differ
+// tenfold: they are two phases, not instances of one, and must not trade
+// compositions (the sulfide-rich liquid then comes out 137 kJ too high).
+TEST_F(Regression, SameNamedPhasesWithOtherDataKeepTheirCompositions) {
+    run({
+        {"TestThermo74", "FeMnCaS-1.dat", 1900.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -1944948.334106},
+    });
+}
+
 }  // namespace
