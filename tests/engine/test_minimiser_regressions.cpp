@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine_state.hpp"
+#include "minimiser/numerics.hpp"
+#include "properties/standard_state.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -144,6 +147,27 @@ TEST_F(Regression, SameNamedPhasesWithOtherDataKeepTheirCompositions) {
     run({
         {"TestThermo74", "FeMnCaS-1.dat", 1900.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -1944948.334106},
     });
+}
+
+// Which same-named phases count as instances, and that the full copy tables
+// (names and data routines use them) survive a calculation.
+TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
+    struct Row {
+        const char* file;
+        bool same;
+    };
+    for (const Row& r : {Row{"FeMnCaS-1.dat", false}, Row{"ZIRC_no_liq.dat", true}}) {
+        if (!available(r.file)) GTEST_SKIP() << "shared data-file " << r.file << " is absent";
+        ASSERT_EQ(test_support::load_datafile(r.file), 0) << r.file;
+        SCOPED_TRACE(r.file);
+        ASSERT_EQ(thermocore::PHASE_COPY_COUNT(2), 1);
+        ASSERT_EQ(thermocore::PHASE_COPY(2, 1), 3);
+        EXPECT_EQ(equilibrium(1900.0, 1.0, {{"Fe", 0.6}, {"S", 0.4}}).err, 0);
+        EXPECT_EQ(thermocore::PHASE_COPY_COUNT(2), 1);
+        EXPECT_EQ(thermocore::PHASE_COPY(2, 1), 3);
+        EXPECT_EQ(thermocore::same_phase_data(2, 3), r.same);
+        EXPECT_TRUE(thermocore::same_phase_data(2, 2));
+    }
 }
 
 }  // namespace
