@@ -24,6 +24,9 @@ constexpr double ln_floor = -172.693881974553;
 // components without a basis candidate, dormant basis species, mapping
 // repeats). Each normally removes something, but nothing guarantees it.
 constexpr int32_t max_setups = 200;
+// Giving up there is a failure to converge ("Equilibrium composition not
+// obtained"), not a mass balance that cannot be met.
+constexpr int32_t gave_up = 1;
 
 bool mapping() { return (MAP_LOCATING & 1) != 0; }
 
@@ -250,6 +253,7 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
     EVAL_PRESSURE = CURRENT_PRESSURE;
     EVAL_TEMPERATURE = CURRENT_TEMPERATURE;
     EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    const InstanceGuard instances;
     if (mapping()) mark_instances_to_try();
 
     Switches sw;
@@ -271,7 +275,7 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
 
     for (int32_t setups = 0;; ++setups) {
         if (setups > max_setups) {
-            CALCULATION_STATE = 5;
+            CALCULATION_STATE = gave_up;
             return;
         }
         // Set-up (stages C to E) and its restarts.
@@ -291,7 +295,7 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
                     if (mode == 1 || sw.repeat) {
                         next = Next::c1;
                         if (++setups > max_setups) {
-                            CALCULATION_STATE = 5;
+                            CALCULATION_STATE = gave_up;
                             return;
                         }
                     } else {

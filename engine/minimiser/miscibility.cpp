@@ -1,4 +1,5 @@
 // Instances of one solution phase across a miscibility gap.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -161,6 +162,99 @@ void MERGE_MISCIBILITY_DUPLICATES(int32_t first, int32_t last) {
             break;  // p is now a copy of q
         }
     }
+}
+
+bool same_phase_data(int32_t p, int32_t q) {
+    if (p == q) return true;
+    const int32_t n = PHASE_END(p) - PHASE_FIRST(p);
+    if (n != PHASE_END(q) - PHASE_FIRST(q) || MODEL_CODE(p).view() != MODEL_CODE(q).view()) return false;
+    // Standard Gibbs energies as evaluated now; the scaled end members of an
+    // ionic liquid at the scale each phase last used.
+    const bool subi = MODEL_CODE(p) == " SUBI ";
+    const double sp = PHASE_SITE_SCALE(p) > 0.0 ? PHASE_SITE_SCALE(p) : 1.0;
+    const double sq = PHASE_SITE_SCALE(q) > 0.0 ? PHASE_SITE_SCALE(q) : 1.0;
+    for (int32_t k = 0; k <= n; ++k) {
+        const int32_t i = PHASE_FIRST(p) + k, j = PHASE_FIRST(q) + k;
+        double gi = STANDARD_G(i), gj = STANDARD_G(j);
+        if (subi && k <= PHASE_LAST_BASIC(p) - PHASE_FIRST(p) && SUBLATTICE_MEMBER(i, 2) == SUBI_SPECIAL_MEMBER(p)) {
+            gi /= sp;
+            gj /= sq;
+        }
+        if (std::fabs(gi - gj) > 1e-12 * std::max(std::fabs(gi), 1.0)) return false;
+        if (i <= MAX_CONSTITUENTS && j <= MAX_CONSTITUENTS)
+            for (int32_t c = 1; c <= 9; ++c)
+                if (CONSTITUENT_DATA(i, c) != CONSTITUENT_DATA(j, c)) return false;
+    }
+    // Excess terms, row by row; their constituent indices are relative to
+    // the phase.
+    const int32_t rows = EXCESS_LAST(p) - EXCESS_FIRST(p);
+    if (rows != EXCESS_LAST(q) - EXCESS_FIRST(q)) return false;
+    if (EXCESS_FIRST(p) >= 1 && EXCESS_FIRST(q) >= 1)
+        for (int32_t k = 0; k <= rows; ++k) {
+            const int32_t a = EXCESS_FIRST(p) + k, b = EXCESS_FIRST(q) + k;
+            if (a > MAX_EXCESS_TERMS || b > MAX_EXCESS_TERMS) break;
+            if (EXCESS_TERM_CODE(a) != EXCESS_TERM_CODE(b) || EXCESS_TERM_ROWS(a) != EXCESS_TERM_ROWS(b)) return false;
+            for (int32_t c = 1; c <= 8; ++c)
+                if (EXCESS_TERM_INDICES(a, c) != EXCESS_TERM_INDICES(b, c)) return false;
+            for (int32_t c = 1; c <= 6; ++c)
+                if (EXCESS_COEFFS(a, c) != EXCESS_COEFFS(b, c) || EXCESS_COEFFS_2(a, c) != EXCESS_COEFFS_2(b, c))
+                    return false;
+        }
+    const int32_t mags = MAG_LAST(p) - MAG_FIRST(p);
+    if (mags != MAG_LAST(q) - MAG_FIRST(q)) return false;
+    if (MAG_FIRST(p) >= 1 && MAG_FIRST(q) >= 1)
+        for (int32_t k = 0; k <= mags; ++k) {
+            const int32_t a = MAG_FIRST(p) + k, b = MAG_FIRST(q) + k;
+            if (a > MAX_MAGNETIC_TERMS || b > MAX_MAGNETIC_TERMS) break;
+            if (MAG_TERM_CODE(a) != MAG_TERM_CODE(b) || MAG_COEFF_TC(a) != MAG_COEFF_TC(b) ||
+                MAG_COEFF_BETA(a) != MAG_COEFF_BETA(b))
+                return false;
+            for (int32_t c = 1; c <= MAX_TERM_COLUMNS; ++c)
+                if (MAG_TERM_INDICES(a, c) != MAG_TERM_INDICES(b, c)) return false;
+        }
+    return true;
+}
+
+namespace {
+// The full copy tables while a guard restricts them.
+FArray2<int32_t, 1, MAX_SOLUTION_PHASES, 0, 2> full_phase_copy;
+FArray1<int32_t, 1, MAX_SOLUTION_PHASES> full_copy_count;
+bool guard_active = false;
+}  // namespace
+
+InstanceGuard::InstanceGuard() {
+    if (guard_active) return;
+    const int32_t last = std::min<int32_t>(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
+    bool differ = false;
+    for (int32_t p = std::max<int32_t>(FIRST_PHASE_INDEX, 1); p <= last && !differ; ++p)
+        for (int32_t c = 1; c <= std::min(PHASE_COPY_COUNT(p), 2); ++c)
+            if (!same_phase_data(p, PHASE_COPY(p, c))) differ = true;
+    if (!differ) return;
+    for (int32_t p = 1; p <= last; ++p) {
+        full_copy_count(p) = PHASE_COPY_COUNT(p);
+        for (int32_t c = 0; c <= 2; ++c) full_phase_copy(p, c) = PHASE_COPY(p, c);
+    }
+    for (int32_t p = std::max<int32_t>(FIRST_PHASE_INDEX, 1); p <= last; ++p) {
+        int32_t m = 0;
+        for (int32_t c = 1; c <= std::min(full_copy_count(p), 2); ++c) {
+            const int32_t q = full_phase_copy(p, c);
+            if (same_phase_data(p, q)) PHASE_COPY(p, ++m) = q;
+        }
+        if (m == 0) PHASE_COPY(p, 1) = p;
+        if (m <= 1) PHASE_COPY(p, 2) = PHASE_COPY(p, 1);
+        PHASE_COPY_COUNT(p) = m;
+    }
+    restricted_ = guard_active = true;
+}
+
+InstanceGuard::~InstanceGuard() {
+    if (!restricted_) return;
+    const int32_t last = std::min<int32_t>(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
+    for (int32_t p = 1; p <= last; ++p) {
+        PHASE_COPY_COUNT(p) = full_copy_count(p);
+        for (int32_t c = 0; c <= 2; ++c) PHASE_COPY(p, c) = full_phase_copy(p, c);
+    }
+    guard_active = false;
 }
 
 void TEST_DUPLICATE_INSTANCE(int32_t p) {

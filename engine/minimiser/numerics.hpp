@@ -81,6 +81,26 @@ void MERGE_MISCIBILITY_DUPLICATES(int32_t first, int32_t last);
 // Orders the instances of P so that the dominant one has the lowest index.
 void TEST_DUPLICATE_INSTANCE(int32_t p);
 
+// True when solution phases p and q hold the same model data (standard Gibbs
+// energies at the current conditions, constituent data, excess and magnetic
+// terms), so that they are instances of one phase that may trade places.
+bool same_phase_data(int32_t p, int32_t q);
+
+// For one run of the minimiser, PHASE_COPY and PHASE_COPY_COUNT list only
+// the copies of a phase that hold the same data: a data-file may give two
+// different phases one name, and those must keep their own compositions.
+// The full tables come back when the guard ends.
+class InstanceGuard {
+public:
+    InstanceGuard();
+    ~InstanceGuard();
+    InstanceGuard(const InstanceGuard&) = delete;
+    InstanceGuard& operator=(const InstanceGuard&) = delete;
+
+private:
+    bool restricted_ = false;
+};
+
 // Brings P's equivalent sublattices into canonical (descending) order. Mode 1
 // also exchanges SPECIES_AMOUNT, mode 3 SPECIES_ACTIVITY and
 // CONSTITUENT_ACTIVITY, mode 2 the fractions only.

@@ -327,7 +327,9 @@ void SWAP_PHASES(int32_t p1, int32_t p2) {
         }
     }
     if ((PHASE_FLAGS(p2, 4) & 1) != 0 && !(MODEL_CODE(p2) == " SUBS ")) {
-        if (MODEL_CODE(p2) == " SUBI ") std::swap(PHASE_SITE_SCALE(p1), PHASE_SITE_SCALE(p2));
+        // The scaled stoichiometry rows moved above, so their scale moves with them;
+        // STANDARD_G stays with its index, and so does its energy scale.
+        if (MODEL_CODE(p2) == " SUBI ") std::swap(IONIC_STOICHIOMETRY_SCALE(p1), IONIC_STOICHIOMETRY_SCALE(p2));
         for (int32_t s = 1; s <= NUM_SUBLATTICES(p2); ++s) {
             for (int32_t k = 1; k <= SUBLATTICE_NCON(p2, s); ++k) {
                 std::swap(SITE_FRACTION(PHASE_OFFSET(p1) + k, s),

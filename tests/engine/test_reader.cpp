@@ -544,7 +544,7 @@ TEST_F(Reader, BinaryVariantLoadsToTheSameTables) {
         SCOPED_TRACE(file);
         SetUp();
         std::string text = read_file(file);
-        if (file.find("mini") != std::string::npos) {
+        if (fs::path(file).filename() == "reader_mini.dat") {
             // Only Gibbs-energy coefficients can be written back as read.
             text = replaced(text, "   7  1   0.0   1.0\n  -500.0   5.0\n  6000.0   20.0   0.01   0.0   -100000.0",
                             "   1  1   0.0   1.0\n  6000.0   -500.0   5.0   -20.0   0.0   0.0   0.0");

@@ -1,0 +1,173 @@
+// Equilibria that once went wrong, each through the exported routines on a
+// shared data-file: the phases must hold exactly the incoming amounts, G must
+// equal the sum of n mu over the system components, and G must reach the
+// lowest value known for the case.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine_state.hpp"
+#include "minimiser/numerics.hpp"
+#include "properties/standard_state.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using Amounts = std::vector<std::pair<std::string, double>>;
+
+int32_t set_condition(const char* option, int32_t component, double value) {
+    int32_t indexp = 0, indexc = component, numcon = 0, err = 0;
+    TQSETC(option, static_cast<int64_t>(std::char_traits<char>::length(option)), &indexp, &indexc, &value, &numcon,
+           &err);
+    return err;
+}
+
+double result(const char* option, int32_t indexp, int32_t indexx) {
+    double v[80] = {};
+    int32_t err = 0;
+    TQGETR(option, static_cast<int64_t>(std::char_traits<char>::length(option)), &indexp, &indexx, v, &err);
+    EXPECT_EQ(err, 0) << option;
+    return v[0];
+}
+
+struct Outcome {
+    int32_t err = -1;
+    double g = 0.0;
+    double balance = 0.0;  // largest |held - incoming| over the components, mol
+    double euler = 0.0;    // sum n mu - G, J
+};
+
+// Sets T (K), P (atm) and the incoming amounts on the loaded file, calculates
+// with `calc` (TQCE or TQCEN) and checks the result against the amounts.
+Outcome equilibrium(double t, double p_atm, const Amounts& amounts,
+                    void (*calc)(const char*, int64_t, int32_t*, int32_t*, double*, int32_t*) = TQCE) {
+    Outcome o;
+    int32_t numcon = -2, err = 0;
+    TQREMC(&numcon, &err);
+    EXPECT_EQ(set_condition("T", 0, t), 0);
+    EXPECT_EQ(set_condition("P", 0, p_atm * 1.01325), 0);
+    std::vector<std::pair<int32_t, double>> in;
+    for (const auto& [name, n] : amounts) {
+        int32_t index = 0;
+        TQINSC(name.c_str(), static_cast<int64_t>(name.size()), &index, &err);
+        EXPECT_EQ(err, 0) << name;
+        EXPECT_EQ(set_condition("IA", index, n), 0) << name;
+        in.emplace_back(index, n);
+    }
+    int32_t ip = 0, ic = 0;
+    double vals[2] = {0.0, 0.0};
+    calc(" ", 1, &ip, &ic, vals, &o.err);
+    if (o.err != 0) return o;
+    o.g = result("G", 0, 0);
+    int32_t nsc = 0, nph = 0;
+    TQNOSC(&nsc, &err);
+    TQNOP(&nph, &err);
+    std::vector<double> held(static_cast<size_t>(nsc) + 1, 0.0);
+    double amount[1500] = {};
+    int32_t all = -1, zero = 0;
+    TQGETR("A", 1, &all, &zero, amount, &err);
+    for (int32_t ph = 1; ph <= nph; ++ph) {
+        if (amount[ph - 1] <= 0.0) continue;
+        double content[80] = {};
+        int32_t idx = ph, every = -1;
+        TQGETR("AP", 2, &idx, &every, content, &err);
+        EXPECT_EQ(err, 0) << "phase " << ph;
+        for (int32_t c = 1; c <= nsc; ++c) held[static_cast<size_t>(c)] += content[c - 1];
+    }
+    for (const auto& [index, n] : in) {
+        o.balance = std::max(o.balance, std::abs(held[static_cast<size_t>(index)] - n));
+        o.euler += n * result("MU", 0, index);
+    }
+    o.euler -= o.g;
+    return o;
+}
+
+struct Case {
+    const char* name;  // the case of the reference results it comes from
+    const char* file;
+    double t, p_atm;
+    Amounts amounts;
+    double g;  // lowest G known for the case, J (R = 8.31451)
+};
+
+void expect_sound(const Case& c, const Outcome& o) {
+    ASSERT_EQ(o.err, 0) << c.name << test_support::message_lines();
+    double total = 0.0;
+    for (const auto& a : c.amounts) total += a.second;
+    EXPECT_LT(o.balance, 1e-9 * total) << c.name;
+    EXPECT_NEAR(o.euler, 0.0, 1e-7 * std::abs(o.g) + 1e-3) << c.name;
+    EXPECT_NEAR(o.g, c.g, 1e-7 * std::abs(c.g)) << c.name;
+}
+
+class Regression : public ::testing::Test {
+protected:
+    static bool available(const char* file) {
+        return std::ifstream(test_support::shared_dir + "/data/" + file).good();
+    }
+    void run(const std::vector<Case>& cases) {
+        std::string loaded;
+        for (const auto& c : cases) {
+            if (!available(c.file)) {
+                GTEST_SKIP() << "shared data-file " << c.file << " is absent";
+            }
+            if (loaded != c.file) {
+                ASSERT_EQ(test_support::load_datafile(c.file), 0) << c.file;
+                loaded = c.file;
+            }
+            SCOPED_TRACE(c.name);
+            expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+            // A repeat from the previous result keeps it.
+            expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
+        }
+    }
+};
+
+// Data-files holding an ionic liquid twice: when the two instances trade
+// places, the scale of the ionic stoichiometry rows must go with the rows.
+TEST_F(Regression, IonicLiquidPresentTwiceKeepsMassBalance) {
+    run({
+        {"sweep:FeMnCaS-1:c2:T1600", "FeMnCaS-1.dat", 1600.0, 1.0, {{"Fe", 0.6}, {"S", 0.4}}, -140288.659447},
+        {"sweep:ZIRC_no_liq:c2:T3000", "ZIRC_no_liq.dat", 3000.0, 1.0, {{"Zr", 0.9}, {"O", 0.1}}, -311393.397690},
+        {"pressure:ZIRC_no_liq:P1atm:T3000:c5", "ZIRC_no_liq.dat", 3000.0, 1.0,
+         {{"Nb", 1.0}, {"O", 0.3}, {"Sn", 0.7}}, -641870.585359},
+        {"pressure:ZIRC_no_liq_mod2:P1atm:T3000:c5", "ZIRC_no_liq_mod2.dat", 3000.0, 1.0,
+         {{"Nb", 1.0}, {"O", 0.3}, {"Sn", 0.7}}, -641870.585359},
+    });
+}
+
+// FeMnCaS-1 holds two ionic liquids of one name whose ternary terms differ
+// tenfold: they are two phases, not instances of one, and must not trade
+// compositions (the sulfide-rich liquid then comes out 137 kJ too high).
+TEST_F(Regression, SameNamedPhasesWithOtherDataKeepTheirCompositions) {
+    run({
+        {"TestThermo74", "FeMnCaS-1.dat", 1900.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -1944948.334106},
+    });
+}
+
+// Which same-named phases count as instances, and that the full copy tables
+// (names and data routines use them) survive a calculation.
+TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
+    struct Row {
+        const char* file;
+        bool same;
+    };
+    for (const Row& r : {Row{"FeMnCaS-1.dat", false}, Row{"ZIRC_no_liq.dat", true}}) {
+        if (!available(r.file)) GTEST_SKIP() << "shared data-file " << r.file << " is absent";
+        ASSERT_EQ(test_support::load_datafile(r.file), 0) << r.file;
+        SCOPED_TRACE(r.file);
+        ASSERT_EQ(thermocore::PHASE_COPY_COUNT(2), 1);
+        ASSERT_EQ(thermocore::PHASE_COPY(2, 1), 3);
+        EXPECT_EQ(equilibrium(1900.0, 1.0, {{"Fe", 0.6}, {"S", 0.4}}).err, 0);
+        EXPECT_EQ(thermocore::PHASE_COPY_COUNT(2), 1);
+        EXPECT_EQ(thermocore::PHASE_COPY(2, 1), 3);
+        EXPECT_EQ(thermocore::same_phase_data(2, 3), r.same);
+        EXPECT_TRUE(thermocore::same_phase_data(2, 2));
+    }
+}
+
+}  // namespace
