@@ -11,7 +11,7 @@
 #include "calculation/targets.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

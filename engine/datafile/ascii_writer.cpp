@@ -14,7 +14,7 @@
 #include "frame.hpp"
 #include "helpers.hpp"
 #include "messages.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "properties/gibbs_data.hpp"
 #include "thermocore.h"
 #include "unitio/format.hpp"

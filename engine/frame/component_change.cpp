@@ -14,7 +14,7 @@
 #include "frame.hpp"
 #include "messages.hpp"
 #include "model_stoichiometry.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 #include "units.hpp"
 

@@ -21,7 +21,7 @@
 #include "engine_state.hpp"
 #include "helpers.hpp"
 #include "minimiser/step_helpers.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 
 namespace thermocore {
 

@@ -10,7 +10,7 @@
 #include "minimiser/numerics.hpp"
 #include "minimiser/step_helpers.hpp"
 #include "calculation/calculation.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 
 using namespace thermocore;
 

@@ -10,7 +10,7 @@
 #include "models/composition_limit.hpp"
 #include "models/excess.hpp"
 #include "models/term_kernels.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;

@@ -18,7 +18,7 @@
 #include "engine_state.hpp"
 #include "models/models.hpp"
 #include "models/phase_assembly.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "properties/standard_state.hpp"
 #include "test_support.hpp"
 
