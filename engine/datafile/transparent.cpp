@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "datafile/writer.hpp"
+#include "datafile/transparent_header.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
