@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "datafile/datafile.hpp"
-#include "datafile/writer.hpp"
+#include "datafile/ascii_writer.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "helpers.hpp"
