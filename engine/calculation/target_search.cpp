@@ -11,6 +11,7 @@
 #include "calculation/targets.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
+#include "minimiser/services.hpp"
 #include "exported_guard.hpp"
 #include "properties/standard_state.hpp"
 

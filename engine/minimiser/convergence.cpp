@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calculation/calculation.hpp"
 #include "elimination.hpp"
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"

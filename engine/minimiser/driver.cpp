@@ -2,7 +2,6 @@
 // its set-up stages, the mapping repeats and the post-processing.
 #include <cmath>
 
-#include "calculation/calculation.hpp"
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
 #include "minimiser/driver_stages.hpp"

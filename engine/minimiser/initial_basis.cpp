@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "calculation/calculation.hpp"
+#include "minimiser/services.hpp"
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
 #include "minimiser/driver_stages.hpp"
