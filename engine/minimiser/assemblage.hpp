@@ -9,7 +9,7 @@
 #include "minimiser/services.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 
 namespace thermocore {
 

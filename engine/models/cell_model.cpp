@@ -20,7 +20,7 @@
 
 #include "engine_state.hpp"
 #include "helpers.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 #include "exported_guard.hpp"
 
 namespace thermocore {
