@@ -6,7 +6,7 @@
 
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

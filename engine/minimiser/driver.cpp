@@ -8,7 +8,7 @@
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "models/models.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

@@ -10,7 +10,7 @@
 #include "minimiser/driver_stages.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 #include "frame/units.hpp"
 

@@ -15,7 +15,7 @@
 #include "models/newton_step.hpp"
 #include "models/excess.hpp"
 #include "models/models.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 
 namespace thermocore {
 

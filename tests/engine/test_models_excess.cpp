@@ -9,7 +9,7 @@
 #include "engine_state.hpp"
 #include "models/composition_limit.hpp"
 #include "models/excess.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 #include "exported_guard.hpp"
 #include "thermocore.h"
 
