@@ -15,7 +15,7 @@
 #include "helpers.hpp"
 #include "messages.hpp"
 #include "exported_guard.hpp"
-#include "properties/gibbs_data.hpp"
+#include "datafile/gibbs_data.hpp"
 #include "thermocore.h"
 #include "unitio/format.hpp"
 #include "unitio/unitio.hpp"

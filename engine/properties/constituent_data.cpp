@@ -13,7 +13,7 @@
 #include "exported_guard.hpp"
 #include "options.hpp"
 #include "properties/data_access.hpp"
-#include "properties/gibbs_data.hpp"
+#include "datafile/gibbs_data.hpp"
 #include "thermocore.h"
 #include "units.hpp"
 
