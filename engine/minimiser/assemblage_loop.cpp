@@ -6,6 +6,7 @@
 
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
+#include "minimiser/phase_species.hpp"
 #include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 

@@ -5,6 +5,7 @@
 #include "elimination.hpp"
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
+#include "minimiser/phase_species.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "models/newton_step.hpp"

@@ -11,6 +11,7 @@
 
 #include "engine_state.hpp"
 #include "exported_guard.hpp"
+#include "minimiser/phase_species.hpp"
 #include "properties/standard_state.hpp"
 #include "thermocore.h"
 
