@@ -11,7 +11,7 @@
 #include "calculation/calculation.hpp"
 #include "engine_state.hpp"
 #include "minimiser/minimiser.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;

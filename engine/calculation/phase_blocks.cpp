@@ -6,6 +6,7 @@
 #include "calculation/calculation.hpp"
 #include "calculation/evaluation.hpp"
 #include "calculation/listings.hpp"
+#include "minimiser/services.hpp"
 #include "models/aqueous.hpp"
 #include "models/pair_quasichemical.hpp"
 

@@ -15,6 +15,7 @@
 #include "helpers.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
+#include "minimiser/services.hpp"
 
 namespace thermocore {
 

@@ -9,7 +9,7 @@
 #include "calculation/calculation.hpp"
 #include "calculation/evaluation.hpp"
 #include "frame/elimination.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 #include "models/models.hpp"
 #include "models/phase_evaluation.hpp"
 #include "properties/standard_state.hpp"

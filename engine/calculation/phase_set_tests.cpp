@@ -8,6 +8,7 @@
 #include "calculation/calculation_control.hpp"
 #include "minimiser/assemblage.hpp"
 #include "minimiser/minimiser.hpp"
+#include "minimiser/services.hpp"
 
 namespace thermocore {
 

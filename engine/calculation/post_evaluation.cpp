@@ -11,6 +11,7 @@
 #include "calculation/stream_properties.hpp"
 #include "calculation/system_properties.hpp"
 #include "minimiser/minimiser.hpp"
+#include "minimiser/services.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

@@ -7,6 +7,7 @@
 #include "calculation/evaluation.hpp"
 #include "calculation/listings.hpp"
 #include "calculation/stream_properties.hpp"
+#include "minimiser/services.hpp"
 #include "helpers.hpp"
 #include "units.hpp"
 

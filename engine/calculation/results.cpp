@@ -18,7 +18,7 @@
 #include "helpers.hpp"
 #include "messages.hpp"
 #include "minimiser/minimiser.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "options.hpp"
 #include "properties/data_access.hpp"
 #include "thermocore.h"

@@ -12,7 +12,7 @@
 #include "helpers.hpp"
 #include "messages.hpp"
 #include "minimiser/minimiser.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "options.hpp"
 #include "thermocore.h"
 #include "units.hpp"

@@ -7,7 +7,7 @@
 #include "calculation/listings.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 #include "units.hpp"
 #include "unitio/unitio.hpp"

@@ -13,7 +13,7 @@
 #include "frame.hpp"
 #include "messages.hpp"
 #include "models/pair_quasichemical.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "options.hpp"
 #include "thermocore.h"
 

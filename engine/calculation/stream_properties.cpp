@@ -15,7 +15,7 @@
 #include "frame.hpp"
 #include "helpers.hpp"
 #include "messages.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "options.hpp"
 #include "properties/standard_state.hpp"
 #include "thermocore.h"

@@ -6,6 +6,7 @@
 
 #include "calculation/calculation.hpp"
 #include "calculation/listings.hpp"
+#include "minimiser/services.hpp"
 #include "models/aqueous.hpp"
 #include "units.hpp"
 

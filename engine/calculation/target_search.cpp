@@ -11,7 +11,8 @@
 #include "calculation/targets.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "not_built.hpp"
+#include "minimiser/services.hpp"
+#include "exported_guard.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "datafile/datafile.hpp"
-#include "datafile/writer.hpp"
+#include "datafile/ascii_writer.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "helpers.hpp"
 #include "messages.hpp"
-#include "not_built.hpp"
-#include "properties/gibbs_data.hpp"
+#include "exported_guard.hpp"
+#include "datafile/gibbs_data.hpp"
 #include "thermocore.h"
 #include "unitio/format.hpp"
 #include "unitio/unitio.hpp"

@@ -10,7 +10,7 @@
 #include "engine_state.hpp"
 #include "frame/model_stoichiometry.hpp"
 #include "helpers.hpp"
-#include "properties/gibbs_data.hpp"
+#include "datafile/gibbs_data.hpp"
 #include "units.hpp"
 
 namespace thermocore {

@@ -8,7 +8,7 @@
 #include "datafile/reader_internal.hpp"
 #include "datafile/record_reader.hpp"
 #include "engine_state.hpp"
-#include "properties/gibbs_data.hpp"
+#include "datafile/gibbs_data.hpp"
 
 namespace thermocore {
 

@@ -9,7 +9,7 @@
 #include "frame.hpp"
 #include "helpers.hpp"
 #include "messages.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 
 namespace thermocore {

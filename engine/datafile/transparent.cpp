@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "datafile/writer.hpp"
+#include "datafile/transparent_header.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 #include "unitio/unitio.hpp"
 

@@ -5,7 +5,7 @@
 #include "engine_state.hpp"
 #include "helpers.hpp"
 #include "messages.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 #include "units.hpp"
 

@@ -1,7 +1,7 @@
 // The fixed maxima of the engine's tables and the sizes the loaded system uses.
 #include "engine_state.hpp"
 #include "frame.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "engine_state.hpp"
-#include "calculation/calculation.hpp"
+#include "minimiser/services.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 
 namespace thermocore {
 

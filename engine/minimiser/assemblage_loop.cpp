@@ -6,7 +6,8 @@
 
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
-#include "models/term_kernels.hpp"
+#include "minimiser/phase_species.hpp"
+#include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

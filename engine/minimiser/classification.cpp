@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "minimiser/minimiser.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 
 namespace thermocore {
 

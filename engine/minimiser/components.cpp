@@ -2,7 +2,7 @@
 // target and mapping rules, fixed potentials, cleared results.
 #include <cmath>
 
-#include "calculation/calculation.hpp"
+#include "minimiser/services.hpp"
 #include "elimination.hpp"
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calculation/calculation.hpp"
 #include "elimination.hpp"
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
+#include "minimiser/phase_species.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

@@ -2,14 +2,13 @@
 // its set-up stages, the mapping repeats and the post-processing.
 #include <cmath>
 
-#include "calculation/calculation.hpp"
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
 #include "minimiser/driver_stages.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "models/models.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

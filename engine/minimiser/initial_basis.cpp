@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "calculation/calculation.hpp"
+#include "minimiser/services.hpp"
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
 #include "minimiser/driver_stages.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 #include "frame/units.hpp"
 

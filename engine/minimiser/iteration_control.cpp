@@ -9,6 +9,7 @@
 #include "elimination.hpp"
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
+#include "minimiser/phase_species.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

@@ -6,7 +6,7 @@
 
 #include "engine_state.hpp"
 #include "minimiser/phase_tests.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 #include "models/phase_evaluation.hpp"
 
 namespace thermocore {

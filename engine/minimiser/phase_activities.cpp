@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calculation/calculation.hpp"
 #include "models/models.hpp"
 #include "models/phase_evaluation.hpp"
 #include "minimiser/numerics.hpp"

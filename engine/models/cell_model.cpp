@@ -20,8 +20,8 @@
 
 #include "engine_state.hpp"
 #include "helpers.hpp"
-#include "minimiser/step_helpers.hpp"
-#include "not_built.hpp"
+#include "models/newton_step.hpp"
+#include "exported_guard.hpp"
 
 namespace thermocore {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 #include "models/aqueous.hpp"
 #include "models/excess.hpp"
 #include "models/models.hpp"

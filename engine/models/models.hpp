@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "engine_state.hpp"
-#include "models/phase_assembly.hpp"
+#include "properties/phase_assembly.hpp"
 #include "models/phase_evaluation.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 
 namespace thermocore {
 

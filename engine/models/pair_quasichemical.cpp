@@ -12,10 +12,10 @@
 
 #include "elimination.hpp"
 #include "helpers.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 #include "models/excess.hpp"
 #include "models/models.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 
 namespace thermocore {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "elimination.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 #include "models/aqueous.hpp"
 #include "models/models.hpp"
 #include "models/pair_quasichemical.hpp"

@@ -7,8 +7,8 @@
 #include "engine_state.hpp"
 #include "helpers.hpp"
 #include "models/excess.hpp"
-#include "models/phase_assembly.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/phase_assembly.hpp"
+#include "properties/term_kernels.hpp"
 
 namespace thermocore {
 

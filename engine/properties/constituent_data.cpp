@@ -10,10 +10,10 @@
 #include "frame.hpp"
 #include "messages.hpp"
 #include "model_stoichiometry.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "options.hpp"
 #include "properties/data_access.hpp"
-#include "properties/gibbs_data.hpp"
+#include "datafile/gibbs_data.hpp"
 #include "thermocore.h"
 #include "units.hpp"
 

@@ -11,7 +11,7 @@
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "options.hpp"
 #include "properties/data_access.hpp"
 #include "thermocore.h"

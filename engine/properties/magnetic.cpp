@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "engine_state.hpp"
-#include "models/phase_assembly.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/phase_assembly.hpp"
+#include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

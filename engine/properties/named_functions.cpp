@@ -9,10 +9,10 @@
 #include "frame.hpp"
 #include "helpers.hpp"
 #include "messages.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "options.hpp"
 #include "properties/data_access.hpp"
-#include "properties/gibbs_data.hpp"
+#include "datafile/gibbs_data.hpp"
 #include "thermocore.h"
 
 namespace thermocore {

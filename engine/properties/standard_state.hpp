@@ -49,9 +49,4 @@ void ADD_MAGNETIC_CONTRIBUTION(int32_t phase, int32_t k);
 // MOLE_FRACTION, any other step finishes by model.
 void COMPUTE_SITE_FRACTIONS(int32_t phase, int32_t step);
 
-// Phase amount, mole fractions and chemical potentials of one phase from its
-// constituent amounts (with the pressure update of the gas phase under a
-// volume condition).
-void EVALUATE_PHASE_SPECIES(int32_t phase);
-
 }  // namespace thermocore

@@ -6,7 +6,7 @@
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 
 namespace thermocore {

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "engine_state.hpp"
-#include "gibbs_data.hpp"
+#include "datafile/gibbs_data.hpp"
 
 namespace thermocore {
 

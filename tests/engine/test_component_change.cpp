@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "component_change.hpp"
+#include "datafile/component_change.hpp"
 #include "engine_state.hpp"
 #include "thermocore.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine_state.hpp"
-#include "models/extra_terms.hpp"
-#include "properties/gibbs_data.hpp"
+#include "datafile/extra_terms.hpp"
+#include "datafile/gibbs_data.hpp"
 
 using namespace thermocore;
 

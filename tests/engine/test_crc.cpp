@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "datafile/writer.hpp"
+#include "datafile/crc16.hpp"
 
 using namespace thermocore;
 

@@ -16,6 +16,7 @@
 #include "calculation/listings.hpp"
 #include "calculation/stream_properties.hpp"
 #include "minimiser/minimiser.hpp"
+#include "minimiser/services.hpp"
 #include "models/models.hpp"
 #include "test_support.hpp"
 #include "unitio/unitio.hpp"

@@ -11,7 +11,7 @@
 
 #include "engine_state.hpp"
 #include "frame.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;

@@ -6,6 +6,7 @@
 
 #include "calculation/calculation.hpp"
 #include "minimiser/minimiser.hpp"
+#include "minimiser/services.hpp"
 
 using namespace thermocore;
 

@@ -7,7 +7,7 @@
 
 #include "engine_state.hpp"
 #include "minimiser/assemblage.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 
 using namespace thermocore;
 

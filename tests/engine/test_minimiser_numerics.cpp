@@ -8,9 +8,9 @@
 #include "minimiser/assemblage.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 #include "calculation/calculation.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 
 using namespace thermocore;
 

@@ -12,7 +12,7 @@
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "models/models.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "properties/standard_state.hpp"
 #include "test_support.hpp"
 

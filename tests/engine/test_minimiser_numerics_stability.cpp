@@ -10,7 +10,7 @@
 #include "minimiser/assemblage.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 
 using namespace thermocore;
 

@@ -13,7 +13,7 @@
 #include "calculation/calculation.hpp"
 #include "calculation/evaluation.hpp"
 #include "minimiser/minimiser.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "test_support.hpp"
 
 using namespace thermocore;

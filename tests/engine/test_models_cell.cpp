@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine_state.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 #include "models/cell_model.hpp"
 #include "thermocore.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine_state.hpp"
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"
 #include "thermocore.h"

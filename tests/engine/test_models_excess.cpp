@@ -9,8 +9,8 @@
 #include "engine_state.hpp"
 #include "models/composition_limit.hpp"
 #include "models/excess.hpp"
-#include "models/term_kernels.hpp"
-#include "not_built.hpp"
+#include "properties/term_kernels.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine_state.hpp"
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;

@@ -14,7 +14,7 @@
 #include "models/models.hpp"
 #include "models/pair_quasichemical.hpp"
 #include "models/quadruplet_model.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "properties/standard_state.hpp"
 #include "test_support.hpp"
 

@@ -17,8 +17,8 @@
 
 #include "engine_state.hpp"
 #include "models/models.hpp"
-#include "models/phase_assembly.hpp"
-#include "not_built.hpp"
+#include "properties/phase_assembly.hpp"
+#include "exported_guard.hpp"
 #include "properties/standard_state.hpp"
 #include "test_support.hpp"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine_state.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "options.hpp"
 
 using namespace thermocore;

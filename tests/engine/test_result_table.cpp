@@ -10,7 +10,7 @@
 #include "calculation/calculation.hpp"
 #include "calculation/evaluation.hpp"
 #include "calculation/listings.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "test_support.hpp"
 #include "unitio/unitio.hpp"
 

@@ -16,7 +16,7 @@
 #include "calculation/evaluation.hpp"
 #include "engine_state.hpp"
 #include "minimiser/minimiser.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "test_support.hpp"
 
 using namespace thermocore;

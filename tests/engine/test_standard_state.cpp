@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine_state.hpp"
-#include "properties/gibbs_data.hpp"
+#include "datafile/gibbs_data.hpp"
 #include "properties/standard_state.hpp"
 #include "thermocore.h"
 

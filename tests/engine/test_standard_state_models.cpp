@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "engine_state.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
+#include "minimiser/phase_species.hpp"
 #include "properties/standard_state.hpp"
 #include "thermocore.h"
 

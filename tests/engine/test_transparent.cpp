@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/writer.hpp"
+#include "datafile/crc16.hpp"
+#include "datafile/transparent_header.hpp"
 #include "engine_state.hpp"
 #include "test_support.hpp"
 #include "thermocore.h"

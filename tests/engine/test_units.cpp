@@ -10,7 +10,7 @@
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "options.hpp"
 #include "thermocore.h"
 #include "units.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/writer.hpp"
+#include "datafile/ascii_writer.hpp"
 #include "engine_state.hpp"
 #include "test_support.hpp"
 #include "thermocore.h"

@@ -5,7 +5,7 @@
 // byte 2 high), so that one register can be carried across many calls.
 #include <cstdint>
 
-#include "datafile/writer.hpp"
+#include "datafile/crc16.hpp"
 
 namespace thermocore {
 

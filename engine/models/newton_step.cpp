@@ -1,6 +1,6 @@
 // The linear system of one Newton step and the step-length controls shared by
 // the minimiser and the solution models that iterate internally.
-#include "minimiser/step_helpers.hpp"
+#include "models/newton_step.hpp"
 
 #include <algorithm>
 #include <cmath>

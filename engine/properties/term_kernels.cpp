@@ -1,5 +1,5 @@
 // Ternary and reciprocal interaction-term kernels.
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // Conversion of Gibbs-energy ranges between the heat-capacity form (H298,
 // S298, CP_WORK, TRANSITION_ENTHALPY) and Gibbs-energy coefficients, and the
 // normalisation of ranges read under a term list into standard column order.
-#include "properties/gibbs_data.hpp"
+#include "datafile/gibbs_data.hpp"
 
 #include <cmath>
 
-#include "models/extra_terms.hpp"
+#include "datafile/extra_terms.hpp"
 
 namespace thermocore {
 

@@ -1,9 +1,10 @@
-// Services of the calculation control that the minimiser calls: the phase
-// fraction comparison, the sort, absent components and aqueous exclusions.
+// Services of the minimiser that the calculation control calls as well: the
+// phase fraction comparison, the sort, absent components, aqueous exclusions
+// and the phase notes.
 #include <cmath>
 #include <string>
 
-#include "calculation/calculation.hpp"
+#include "minimiser/services.hpp"
 #include "calculation/listings.hpp"
 #include "minimiser/minimiser.hpp"
 #include "models/phase_evaluation.hpp"

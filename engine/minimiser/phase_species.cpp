@@ -1,6 +1,8 @@
 // Per-phase evaluation for the minimiser: amount, mole fractions and
 // chemical potentials of one phase, and for the gas phase under a volume
 // condition the pressure that the fixed volume implies.
+#include "minimiser/phase_species.hpp"
+
 #include "engine_state.hpp"
 #include "calculation/system_properties.hpp"
 #include "minimiser/minimiser.hpp"

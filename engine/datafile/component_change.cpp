@@ -3,7 +3,7 @@
 // Every listed species is solved in the new components on the shared
 // WORK_MATRIX, one species at a time; the system description changes only
 // once every species has a solution.
-#include "component_change.hpp"
+#include "datafile/component_change.hpp"
 
 #include <cmath>
 #include <string_view>
@@ -14,7 +14,7 @@
 #include "frame.hpp"
 #include "messages.hpp"
 #include "model_stoichiometry.hpp"
-#include "not_built.hpp"
+#include "exported_guard.hpp"
 #include "thermocore.h"
 #include "units.hpp"
 

@@ -1,4 +1,4 @@
-#include "models/extra_terms.hpp"
+#include "datafile/extra_terms.hpp"
 
 #include <cmath>
 

@@ -5,7 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "datafile/writer.hpp"
+#include "datafile/crc16.hpp"
+#include "datafile/transparent_header.hpp"
 #include "unitio/format.hpp"
 #include "unitio/unitio.hpp"
 

@@ -1,10 +1,10 @@
 // Distribution of a phase total into partial quantities by model class.
-#include "models/phase_assembly.hpp"
+#include "properties/phase_assembly.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "models/term_kernels.hpp"
+#include "properties/term_kernels.hpp"
 
 namespace thermocore {
 
