@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -642,7 +643,8 @@ Verdict compare(const Json& c, const Result& r) {
         if (it == r.mu.end() || n == nullptr || *n == 0.0) continue;
         if (std::fabs(it->second / rt - SENTINEL) < 1e-6) continue;  // reported by check_self
         const double a = r.ac.count(upper(el)) ? r.ac.at(upper(el)) : 1.0;
-        const double tol = REL_MU * std::max(std::fabs(m.number), rt) + DR * rt * (a > 0 ? std::fabs(std::log(a)) : 0.0);
+        const double tol =
+            REL_MU * std::max(std::fabs(m.number), rt) + DR * rt * (a > 0 ? std::fabs(std::log(a)) : 0.0);
         const double d = it->second - m.number;
         if (std::fabs(d) > tol && std::fabs(d) / tol > worst_ratio) {
             worst_ratio = std::fabs(d) / tol;
@@ -657,7 +659,8 @@ Verdict compare(const Json& c, const Result& r) {
     double big_log = 0.0;
     for (const auto& [k, a] : r.ac) {
         const double* n = amount_of(amounts, capitalised(k));
-        if (a > 0 && std::isfinite(a) && (n == nullptr || *n != 0.0)) big_log = std::max(big_log, std::fabs(std::log(a)));
+        if (a > 0 && std::isfinite(a) && (n == nullptr || *n != 0.0))
+            big_log = std::max(big_log, std::fabs(std::log(a)));
     }
     big_log += std::fabs(std::log(number(c, "pressure") * ATM));
     double ntot = 0.0;
@@ -665,7 +668,8 @@ Verdict compare(const Json& c, const Result& r) {
     const double present = 1e-6 * std::max(ntot, 1e-12);
 
     std::map<std::string, std::vector<const Json*>> refp;
-    for (const auto& p : res.find("stable_phases")->items) refp[same_state(c, base(p.find("name")->text))].push_back(&p);
+    for (const auto& p : res.find("stable_phases")->items)
+        refp[same_state(c, base(p.find("name")->text))].push_back(&p);
     std::map<std::string, std::vector<const PhaseResult*>> ourp;
     for (const auto& p : r.phases) ourp[same_state(c, base(p.name))].push_back(&p);
     std::set<std::string> ref_set, our_set;
@@ -714,7 +718,8 @@ Verdict compare(const Json& c, const Result& r) {
             const Json* xs = rp->find("species_mole_fractions");
             bool neutral = false;
             if (model == "SUBI" && xs != nullptr)
-                for (const auto& [k, x] : xs->members) neutral = neutral || (k.find(':') == std::string::npos && x.number > 1e-7);
+                for (const auto& [k, x] : xs->members)
+                    neutral = neutral || (k.find(':') == std::string::npos && x.number > 1e-7);
             // Amounts of quadruplet phases count different things (quadruplets
             // there, pair end-members here), and so do those of ionic liquids
             // holding neutral species: not compared.
@@ -755,14 +760,16 @@ Verdict compare(const Json& c, const Result& r) {
                     if (sl >= op->y.size() || op->y[sl].empty()) continue;
                     for (const auto& [k, y] : sub->items[sl].find("site_fractions")->members) {
                         const auto o = op->y[sl].find(upper(k));
-                        if (o != op->y[sl].end()) note_x(rname, "y" + std::to_string(sl + 1) + ":" + k, o->second, y.number);
+                        if (o != op->y[sl].end())
+                            note_x(rname, "y" + std::to_string(sl + 1) + ":" + k, o->second, y.number);
                     }
                 }
         }
     }
     if (!amount_text.empty()) v.findings.push_back({false, amount_text});
     if (!fraction_text.empty()) v.findings.push_back({false, fraction_text});
-    if (!unread.empty()) v.findings.push_back({false, "TQBOND gives 0 for a quadruplet the reference holds: " + unread});
+    if (!unread.empty())
+        v.findings.push_back({false, "TQBOND gives 0 for a quadruplet the reference holds: " + unread});
     return v;
 }
 
@@ -793,7 +800,8 @@ bool verbose() {
 void judge(const std::string& id, Verdict v, double seconds) {
     SCOPED_TRACE(id);
     if (const auto* a = accepted_difference(id)) {
-        const bool differs = std::any_of(v.findings.begin(), v.findings.end(), [](const Finding& f) { return !f.self; });
+        const bool differs =
+            std::any_of(v.findings.begin(), v.findings.end(), [](const Finding& f) { return !f.self; });
         EXPECT_TRUE(differs) << "agrees with the reference: remove it from kAcceptedDifferences";
         EXPECT_NEAR(a->g_reference, v.g_ref, 1e-6 * std::fabs(v.g_ref)) << "the reference G written in the table";
         EXPECT_LT(v.g, v.g_ref) << "accepted only while ours has the lower G";
@@ -881,13 +889,11 @@ INSTANTIATE_TEST_SUITE_P(Files, ReferenceEquilibria, ::testing::ValuesIn(kDataFi
 TEST(ReferenceEquilibriaTables, CoverEveryFileAndCase) {
     if (!reference_sets().visible || !reference_sets().pressure) GTEST_SKIP() << "reference results absent";
     std::set<std::string> files(std::begin(kDataFiles), std::end(kDataFiles)), ids;
-    size_t n = 0;
     for (const Json* c : all_cases()) {
         EXPECT_TRUE(files.count(c->find("data_file")->text)) << c->find("data_file")->text << " is not run";
         EXPECT_TRUE(ids.insert(c->find("id")->text).second) << "two cases named " << c->find("id")->text;
-        ++n;
     }
-    EXPECT_EQ(n, 151u + 128u);
+    EXPECT_EQ(ids.size(), reference_sets().visible->items.size() + number(*reference_sets().pressure, "n_cases"));
     std::set<std::string> seen;
     for (const auto& k : kKnownFaults) {
         EXPECT_TRUE(ids.count(k.id) || std::string(k.id).rfind("extra:", 0) == 0) << k.id << ": no such case";
