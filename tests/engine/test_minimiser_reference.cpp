@@ -1,10 +1,39 @@
-// End-to-end equilibria against the reference results of an independent
-// program: integral G, the chemical potentials of the species present and the
-// number of stable phases, for data-files whose models agree with it.
+// Equilibria against the reference results of an independent program, every
+// case of ../shared/reference/equilibria.json and pressure.json on every
+// shared data-file, through the exported routines only (load, TQSETC T/P/IA,
+// TQCE, TQGETR, TQGTLC, TQBOND), compared as
+// ../shared/tools/refcheck/check-equilibria compares: integral G, potentials
+// of the system components, the stable phases, phase amounts, constituent and
+// site fractions and quadruplet fractions, with the same tolerances; and on
+// every case two checks that need no reference: the phases hold exactly the
+// incoming amounts, and G equals the sum of n mu over the system components.
+// The same two checks run on the data-files of ../shared/data-extra over a
+// small grid of temperatures and compositions.
+//
+// How to keep the two tables below:
+// - kKnownFaults: the cases that disagree today through a fault of ours, with
+//   the kind of fault. A listed case that agrees fails the test ("now agrees:
+//   remove it from kKnownFaults"): delete its line when a fix lands. A case
+//   not listed that disagrees fails the test with its findings.
+// - kAcceptedDifferences: the cases where the reference is wrong or the
+//   comparison cannot hold, with both G values and the evidence. The
+//   reference comparisons of such a case are waived while our G stays below
+//   the reference's and at the value written there (within the G tolerance);
+//   mass balance and sum n mu = G are still required. An entry whose case
+//   agrees fails the test.
+// A case may sit in both (a reference error, and apart from it a fault of
+// ours). EQUILIX_REFERENCE_VERBOSE=1 prints every case's findings and time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +49,918 @@ using namespace thermocore;
 
 namespace {
 
+using test_support::Json;
+
+// ---------------------------------------------------------------------------
+// The tables.
+
+enum class Fault {
+    SubiCopies,        // a data-file holding a SUBI phase twice: mass balance broken
+    NoConvergence,     // TQCE: "Equilibrium composition not obtained"
+    Undetermined,      // a potential returned as undetermined for a component present
+    InconsistentMu,    // our potentials contradict our own G (sum n mu != G)
+    StoichiometricMu,  // exact stoichiometry: the split of the potentials between components
+    Metastable,        // a higher G than the reference: the minimum is missed
+    Quadruplets,       // TQBOND answers 0 for quadruplets of two different pairs
+    Precision,         // potentials, amounts or fractions a little beyond the tolerances
+};
+
+const char* fault_name(Fault f) {
+    switch (f) {
+        case Fault::SubiCopies: return "SUBI phase twice: mass balance";
+        case Fault::NoConvergence: return "no convergence";
+        case Fault::Undetermined: return "potential undetermined";
+        case Fault::InconsistentMu: return "sum n mu != G";
+        case Fault::StoichiometricMu: return "potential split at exact stoichiometry";
+        case Fault::Metastable: return "metastable result";
+        case Fault::Quadruplets: return "TQBOND quadruplets";
+        case Fault::Precision: return "precision";
+    }
+    return "?";
+}
+
+struct KnownFault {
+    const char* id;
+    Fault fault;
+};
+
+// KNOWN FAULTS: cases that disagree today through a fault of ours. Empty it
+// as the fixes land.
+const std::vector<KnownFault> kKnownFaults = {
+    {"TestThermo74", Fault::SubiCopies},
+    {"sweep:FeMnCaS-1:c2:T1600", Fault::SubiCopies},
+    {"sweep:FeMnCaS-1:c2:T3000", Fault::SubiCopies},
+    {"TestThermo70", Fault::SubiCopies},
+    {"sweep:ZIRC_no_liq:c1:T1600", Fault::SubiCopies},
+    {"sweep:ZIRC_no_liq:c2:T3000", Fault::SubiCopies},
+    {"TestThermo77", Fault::SubiCopies},
+    {"sweep:ZIRC_no_liq_mod1:c2:T3000", Fault::SubiCopies},
+    {"TestThermo78", Fault::SubiCopies},
+    {"sweep:ZIRC_no_liq_mod2:c1:T1600", Fault::SubiCopies},
+    {"pressure:FeMnCaS-1:P0.01atm:T2600:c4", Fault::SubiCopies},
+    {"pressure:FeMnCaS-1:P1atm:T2600:c4", Fault::SubiCopies},
+    {"pressure:FeMnCaS-1:P100atm:T2600:c4", Fault::SubiCopies},
+    {"pressure:FeMnCaS-1:P0.01atm:T2900:c4", Fault::SubiCopies},
+    {"pressure:FeMnCaS-1:P100atm:T2900:c4", Fault::SubiCopies},
+    {"pressure:FeMnCaS-1:P0.01atm:T1600:c3", Fault::SubiCopies},
+    {"pressure:FeMnCaS-1:P1atm:T3000:c6", Fault::SubiCopies},
+    {"pressure:FeMnCaS-1:P100atm:T2700:c4", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq:P0.01atm:T1600:c1", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq:P100atm:T4000:c6", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq:P100atm:T3500:c1", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq:P0.01atm:T1900:c6", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq:P100atm:T3700:c1", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq_mod1:P0.01atm:T1600:c1", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq_mod1:P100atm:T4000:c6", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq_mod1:P0.01atm:T2300:c5", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq_mod1:P100atm:T3500:c6", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq_mod1:P100atm:T3700:c1", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq_mod2:P0.01atm:T1600:c1", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq_mod2:P100atm:T4000:c1", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq_mod2:P100atm:T3500:c1", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq_mod2:P100atm:T3700:c1", Fault::SubiCopies},
+    {"extra:CaMnS:c1:T1500", Fault::SubiCopies},
+    {"extra:CaMnS:c1:T700", Fault::SubiCopies},
+    {"extra:CaMnS:c2:T1500", Fault::SubiCopies},
+    {"extra:CaMnS:c2:T2500", Fault::SubiCopies},
+    {"extra:CaMnS:c2:T700", Fault::SubiCopies},
+    {"pressure:ZIRC_no_liq:P1atm:T3000:c5", Fault::NoConvergence},
+    {"pressure:ZIRC_no_liq:P0.01atm:T2500:c2", Fault::NoConvergence},
+    {"pressure:ZIRC_no_liq_mod1:P0.01atm:T2500:c2", Fault::NoConvergence},
+    {"pressure:ZIRC_no_liq_mod2:P1atm:T3000:c5", Fault::NoConvergence},
+    {"pressure:ZIRC_no_liq_mod2:P0.01atm:T2500:c2", Fault::NoConvergence},
+    {"extra:CaMnS:c1:T2500", Fault::NoConvergence},
+    {"sweep:ClAlNa:c1:T300", Fault::Undetermined},
+    {"sweep:ClAlNa:c1:T1000", Fault::Undetermined},
+    {"sweep:ClAlNa:c1:T3000", Fault::Undetermined},
+    {"sweep:WAuArNeO-1:c1:T300", Fault::Undetermined},
+    {"sweep:WAuArNeO-1:c1:T1600", Fault::Undetermined},
+    {"sweep:WAuArNeO-1:c2:T1600", Fault::Undetermined},
+    {"sweep:WAuArNeO-1:c2:T3000", Fault::Undetermined},
+    {"TestThermo80", Fault::Undetermined},
+    {"TestThermo82", Fault::Undetermined},
+    {"TestThermo83", Fault::Undetermined},
+    {"TestThermo84", Fault::Undetermined},
+    {"TestThermo85", Fault::Undetermined},
+    {"TestThermo87", Fault::Undetermined},
+    {"TestThermo88", Fault::Undetermined},
+    {"TestThermo89", Fault::Undetermined},
+    {"sweep:ZrFeKClNaFOLi:c1:T300", Fault::Undetermined},
+    {"sweep:ZrFeKClNaFOLi:c1:T1600", Fault::Undetermined},
+    {"sweep:ZrFeKClNaFOLi:c1:T3000", Fault::Undetermined},
+    {"sweep:ZrFeKClNaFOLi:c2:T300", Fault::Undetermined},
+    {"sweep:ZrFeKClNaFOLi:c2:T3000", Fault::Undetermined},
+    {"pressure:ClAlNa:P0.01atm:T800:c1", Fault::Undetermined},
+    {"pressure:ClAlNa:P100atm:T3000:c2", Fault::Undetermined},
+    {"pressure:ClAlNa:P100atm:T2700:c1", Fault::Undetermined},
+    {"pressure:ClAlNa:P0.01atm:T900:c2", Fault::Undetermined},
+    {"pressure:ClAlNa:P100atm:T2500:c1", Fault::Undetermined},
+    {"sweep:CuFeC-Kang:c2:T300", Fault::InconsistentMu},
+    {"sweep:FeMnCaS-2:c1:T300", Fault::InconsistentMu},
+    {"sweep:CO:c2:T300", Fault::StoichiometricMu},
+    {"TestThermo90", Fault::StoichiometricMu},
+    {"sweep:CsI-Pham:c1:T300", Fault::StoichiometricMu},
+    {"sweep:CsTe-2:c2:T300", Fault::StoichiometricMu},
+    {"sweep:HO:c1:T300", Fault::StoichiometricMu},
+    {"sweep:FeMnCaS-1:c1:T300", Fault::Metastable},
+    {"TestThermo33", Fault::Metastable},
+    {"sweep:WAuArNeO-2:c1:T1600", Fault::Metastable},
+    {"sweep:WAuArNeO-2:c2:T300", Fault::Metastable},
+    {"sweep:WAuArNeO-2:c2:T1600", Fault::Metastable},
+    {"TestThermo62", Fault::Quadruplets},
+    {"TestThermo63", Fault::Quadruplets},
+    {"sweep:ClAlNa:c2:T1000", Fault::Quadruplets},
+    {"sweep:ClAlNa:c2:T3000", Fault::Quadruplets},
+    {"TestThermo56", Fault::Quadruplets},
+    {"sweep:CuFeC-Kang:c1:T1600", Fault::Quadruplets},
+    {"sweep:CuFeC-Kang:c1:T3000", Fault::Quadruplets},
+    {"sweep:CuFeC-Kang:c2:T3000", Fault::Quadruplets},
+    {"pressure:ClAlNa:P1atm:T1900:c3", Fault::Quadruplets},
+    {"pressure:ClAlNa:P0.01atm:T1100:c3", Fault::Quadruplets},
+    {"pressure:ClAlNa:P1atm:T1500:c6", Fault::Quadruplets},
+    {"sweep:FeMnCaS-1:c1:T1600", Fault::Precision},
+    {"sweep:FeMnCaS-2:c1:T1200", Fault::Precision},
+    {"sweep:FeMnCaS-2:c2:T1200", Fault::Precision},
+    {"TestThermo31", Fault::Precision},
+    {"sweep:WAuArO-2:c1:T1600", Fault::Precision},
+    {"sweep:ZIRC-test64:c2:T1600", Fault::Precision},
+    {"pressure:ZrH-Dupin:P100atm:T800:c3", Fault::Precision},
+};
+
+struct AcceptedDifference {
+    const char* id;
+    double g_ours;       // J
+    double g_reference;  // J
+    const char* evidence;
+};
+
+// ACCEPTED DIFFERENCES: the reference is wrong there, or the comparison
+// cannot hold.
+const std::vector<AcceptedDifference> kAcceptedDifferences = {
+    {"sweep:ClAlNa:c1:T1000", -510622.7675, -508705.1000,
+     "pure NaCl below its melting point (about 1073.80 K): the reference returns the liquid, the solid is 1.9 kJ "
+     "lower (its README lists this error)"},
+    // The tolerance on G covers the ideal terms that scale with the gas
+    // constant but not the magnetic term R T ln(beta+1) f(tau), which scales
+    // with it too: at 300 K bcc Fe holds about -6.26 kJ/mol of it, and
+    // dR/R = 4.57e-6 of that is -0.0286 J per mol of bcc Fe.
+    {"sweep:CuFeC-Kang:c1:T300", -19851.90897, -19851.88029,
+     "gas constant in the magnetic term: 1 mol of bcc Fe, -0.0287 J against -0.0286 J expected; mass balance and "
+     "sum n mu = G hold, everything else agrees"},
+    {"sweep:CuFeC-Kang:c2:T300", -7537.94181, -7537.91600,
+     "gas constant in the magnetic term: 0.9 mol of bcc Fe, -0.0258 J against -0.0258 J expected"},
+    {"sweep:FeMnCaS-2:c2:T300", -9175.86777, -9175.85381,
+     "gas constant in the magnetic term: 0.376 mol of bcc Fe give -0.011 J of the -0.014 J, the magnetic "
+     "CBCC_A12 (Fe0.2 Mn0.8) the rest; mass balance and sum n mu = G hold, everything else agrees"},
+};
+
+// ---------------------------------------------------------------------------
+// The comparison rules of check-equilibria.
+
+constexpr double R_OURS = 8.31451;                    // the engine's gas constant
+constexpr double R_PEER = test_support::PEER_R;       // the reference's
+const double DR = std::fabs(R_OURS - R_PEER) / R_PEER;
+constexpr double ATM = 1.01325;                       // bar
+constexpr double REL_G = 1e-6, REL_MU = 1e-6, REL_N = 1e-5, REL_X = 1e-5;
+constexpr double SENTINEL = -172.693881974553;        // ln a of a component left undetermined
+
+std::string upper(std::string s) {
+    for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+// Python's str.capitalize on the ASCII names.
+std::string capitalised(const std::string& s) {
+    std::string out = s;
+    for (size_t k = 0; k < out.size(); ++k)
+        out[k] = static_cast<char>(k == 0 ? std::toupper(static_cast<unsigned char>(out[k]))
+                                          : std::tolower(static_cast<unsigned char>(out[k])));
+    return out;
+}
+
+// A phase name without its copy suffix (NAME#j), in capitals.
+std::string base(const std::string& name) {
+    const auto h = name.rfind('#');
+    if (h != std::string::npos && h + 1 < name.size() &&
+        std::all_of(name.begin() + static_cast<long>(h) + 1, name.end(),
+                    [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; }))
+        return upper(name.substr(0, h));
+    return upper(name);
+}
+
+std::string fixed_text(const char* buf, size_t n) {
+    std::string s(buf, n);
+    s.erase(s.find_last_not_of(" \0", std::string::npos, 2) + 1);
+    return s;
+}
+
+std::string stripped(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+    return s;
+}
+
+std::string fmt(const char* f, double a, double b = 0.0, double c = 0.0) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, f, a, b, c);
+    return buf;
+}
+
+double number(const Json& c, const char* key, double otherwise = 0.0) {
+    const Json* v = c.find(key);
+    return v != nullptr && v->kind == Json::Number ? v->number : otherwise;
+}
+
+// The phases and components of the loaded file, as TQ routines report them.
+struct PhaseInfo {
+    std::string name, model;
+    std::vector<std::string> constituents;
+    std::vector<std::vector<std::string>> sublattices;  // empty: none read
+};
+
+struct System {
+    std::vector<std::string> components;
+    std::vector<PhaseInfo> phases;
+};
+
+System read_system() {
+    System s;
+    int32_t err = 0, n = 0;
+    TQNOSC(&n, &err);
+    for (int32_t i = 1; i <= n; ++i) {
+        char name[24];
+        TQGNSC(&i, name, 24, &err);
+        s.components.push_back(fixed_text(name, 24));
+    }
+    int32_t nph = 0;
+    TQNOP(&nph, &err);
+    for (int32_t p = 1; p <= nph; ++p) {
+        PhaseInfo ph;
+        char name[40], model[8];
+        TQGNP(&p, name, 40, &err);
+        ph.name = fixed_text(name, 40);
+        TQMODL(&p, model, 8, &err);
+        ph.model = stripped(fixed_text(model, 8));
+        int32_t npc = 0;
+        TQNOPC(&p, &npc, &err);
+        for (int32_t c = 1; c <= npc; ++c) {
+            TQGNPC(&p, &c, name, 40, &err);
+            ph.constituents.push_back(fixed_text(name, 40));
+        }
+        int32_t nsl = 0;
+        if (ph.model != "PURE") TQNOSL(&p, &nsl, &err);
+        if (nsl >= 1 && npc > 1) {
+            for (int32_t sl = 1; sl <= nsl; ++sl) {
+                int32_t nlc = 0;
+                TQNOLC(&p, &sl, &nlc, &err);
+                std::vector<std::string> names;
+                for (int32_t lc = 1; lc <= nlc; ++lc) {
+                    TQGNLC(&p, &sl, &lc, name, 40, &err);
+                    names.push_back(fixed_text(name, 40));
+                }
+                ph.sublattices.push_back(std::move(names));
+            }
+        }
+        s.phases.push_back(std::move(ph));
+    }
+    return s;
+}
+
+// Loads a data-file and quiets the error output; false when it cannot be
+// loaded (reported).
+bool open_file(const std::string& file, const std::string& folder, System& sys) {
+    const int32_t err = test_support::load_datafile(file, folder);
+    if (err != 0) {
+        ADD_FAILURE() << file << ": load error " << err << " " << test_support::message_lines();
+        return false;
+    }
+    int32_t zero = 0, e = 0;
+    TQCIO("ERROR", 5, &zero, &e);
+    sys = read_system();
+    return true;
+}
+
+using Fractions = std::map<std::string, double>;
+
+struct PhaseResult {
+    std::string name, model;
+    double moles = 0.0;
+    Fractions x, quad;
+    std::vector<Fractions> y;
+    Fractions content;  // system components held, by capitalised name
+};
+
+struct Result {
+    std::string error;  // empty when calculated
+    double g = 0.0;
+    Fractions mu, ac;   // by component name in capitals
+    std::vector<PhaseResult> phases;
+};
+
+using Amounts = std::vector<std::pair<std::string, double>>;
+
+double getr1(const char* option, int32_t p, int32_t x, int32_t& err) {
+    double v[2] = {0.0, 0.0};
+    TQGETR(option, static_cast<int64_t>(std::char_traits<char>::length(option)), &p, &x, v, &err);
+    return v[0];
+}
+
+std::vector<double> getr(const char* option, int32_t p, int32_t x, size_t n, int32_t& err) {
+    std::vector<double> v(std::max<size_t>(n, 2) + 1, 0.0);
+    TQGETR(option, static_cast<int64_t>(std::char_traits<char>::length(option)), &p, &x, v.data(), &err);
+    v.resize(n);
+    return v;
+}
+
+// One equilibrium on the loaded file, read back as check-equilibria reads it.
+Result solve(const System& sys, double t_kelvin, double p_atm, const Amounts& amounts) {
+    Result r;
+    int32_t err = 0, zero = 0, num = 0;
+    int32_t all = -2;
+    TQREMC(&all, &err);
+    auto set = [&](const char* opt, int32_t index, double value) {
+        TQSETC(opt, static_cast<int64_t>(std::char_traits<char>::length(opt)), &zero, &index, &value, &num, &err);
+        if (err != 0)
+            r.error = std::string("TQSETC ") + opt + " " + std::to_string(err) + ": " + test_support::message_lines();
+        return err == 0;
+    };
+    if (!set("T", 0, t_kelvin) || !set("P", 0, p_atm * ATM)) return r;
+    for (const auto& [element, n] : amounts) {
+        int32_t index = 0;
+        for (size_t k = 0; k < sys.components.size(); ++k)
+            if (upper(sys.components[k]) == upper(element)) index = static_cast<int32_t>(k) + 1;
+        if (index == 0) {
+            if (n != 0.0) r.error = "no system component " + element;
+            if (n != 0.0) return r;
+            continue;
+        }
+        if (!set("IA", index, n)) return r;
+    }
+    double vals[2] = {0.0, 0.0};
+    TQCE(" ", 1, &zero, &zero, vals, &err);
+    if (err != 0) {
+        r.error = "TQCE " + std::to_string(err) + ": " + test_support::message_lines();
+        return r;
+    }
+    const size_t nc = sys.components.size();
+    r.g = getr1("G", 0, 0, err);
+    const auto mu = getr("MU", 0, -1, nc, err);
+    if (err != 0) {
+        r.error = "TQGETR MU " + std::to_string(err);
+        return r;
+    }
+    const auto ac = getr("AC", 0, -1, nc, err);
+    for (size_t k = 0; k < nc; ++k) {
+        r.mu[upper(sys.components[k])] = mu[k];
+        if (err == 0) r.ac[upper(sys.components[k])] = ac[k];
+    }
+    const auto phase_amounts = getr("A", -1, 0, sys.phases.size(), err);
+    if (err != 0) {
+        r.error = "TQGETR A " + std::to_string(err);
+        return r;
+    }
+    for (int32_t p = 1; p <= static_cast<int32_t>(sys.phases.size()); ++p) {
+        const PhaseInfo& info = sys.phases[static_cast<size_t>(p - 1)];
+        PhaseResult ph;
+        ph.name = info.name;
+        ph.model = info.model;
+        ph.moles = phase_amounts[static_cast<size_t>(p - 1)];
+        if (ph.moles <= 0.0) continue;
+        if (info.model != "PURE" && info.constituents.size() > 1) {
+            const auto a = getr("A", p, -1, info.constituents.size(), err);
+            double s = 0.0;
+            for (double v : a) s += v;
+            for (size_t k = 0; k < a.size(); ++k) ph.x[upper(info.constituents[k])] += s > 0 ? a[k] / s : 0.0;
+        }
+        const bool quadruplets = info.model == "SUBG" || info.model == "SUBQ";
+        if (!info.sublattices.empty() && !quadruplets) {
+            for (int32_t sl = 1; sl <= static_cast<int32_t>(info.sublattices.size()); ++sl) {
+                Fractions ys;
+                const auto& names = info.sublattices[static_cast<size_t>(sl - 1)];
+                for (int32_t i = 1; i <= static_cast<int32_t>(names.size()); ++i) {
+                    double v = 0.0;
+                    TQGTLC(&p, &sl, &i, &v, &err);
+                    if (err == 0) ys[upper(names[static_cast<size_t>(i - 1)])] += v;
+                }
+                ph.y.push_back(std::move(ys));
+            }
+        }
+        if (quadruplets && info.sublattices.size() >= 2) {
+            const auto& a = info.sublattices[0];
+            const auto& b = info.sublattices[1];
+            const auto n1 = static_cast<int32_t>(a.size());
+            const auto n2 = static_cast<int32_t>(b.size());
+            for (int32_t i = 0; i < n1; ++i)
+                for (int32_t j = i; j < n1; ++j)
+                    for (int32_t k = 0; k < n2; ++k)
+                        for (int32_t m = k; m < n2; ++m) {
+                            int32_t i1 = i + 1, i2 = j + 1, i3 = n1 + k + 1, i4 = n1 + m + 1;
+                            double v = 0.0;
+                            TQBOND(&p, &i1, &i2, &i3, &i4, &v, &err);
+                            if (err == 0)
+                                ph.quad[upper(a[static_cast<size_t>(i)] + "-" + a[static_cast<size_t>(j)] + "-" +
+                                              b[static_cast<size_t>(k)] + "-" + b[static_cast<size_t>(m)])] = v;
+                        }
+        }
+        const auto held = getr("AP", p, -1, nc, err);
+        if (err == 0)
+            for (size_t k = 0; k < nc; ++k) ph.content[upper(sys.components[k])] = held[k];
+        r.phases.push_back(std::move(ph));
+    }
+    return r;
+}
+
+// A finding of a case; `self` ones need no reference (the calculation
+// failed, mass balance, sum n mu = G, an undetermined potential).
+struct Finding {
+    bool self;
+    std::string text;
+};
+
+struct Verdict {
+    std::vector<Finding> findings;
+    double g = 0.0, g_ref = 0.0, tol_g = 0.0;
+};
+
+// The checks that need no reference: mass balance and G = sum n mu.
+void check_self(const Result& r, const Amounts& amounts, double t_kelvin, Verdict& v) {
+    const double rt = R_OURS * t_kelvin;
+    std::vector<std::string> undetermined;
+    bool all_known = true;
+    double sum = 0.0;
+    for (const auto& [el, n] : amounts) {
+        if (n == 0.0) continue;
+        const auto it = r.mu.find(upper(el));
+        if (it == r.mu.end()) {
+            all_known = false;
+            continue;
+        }
+        if (std::fabs(it->second / rt - SENTINEL) < 1e-6) undetermined.push_back(el);
+        sum += n * it->second;
+    }
+    if (undetermined.empty() && all_known) {
+        const double euler = sum - r.g;
+        if (std::fabs(euler) > REL_G * std::fabs(r.g) + 1e-3)
+            v.findings.push_back({true, fmt("ours inconsistent: sum n*mu - G = %+.4g J", euler)});
+    }
+    if (!undetermined.empty()) {
+        std::string names;
+        for (const auto& u : undetermined) names += (names.empty() ? "" : ",") + u;
+        v.findings.push_back({true, "mu(" + names + ") undetermined by ours (-172.69 RT)"});
+    }
+    double ntot = 0.0;
+    for (const auto& a : amounts) ntot += a.second;
+    Fractions held;
+    for (const auto& p : r.phases)
+        for (const auto& [k, x] : p.content) held[k] += x;
+    double worst = 0.0;
+    std::string text;
+    for (const auto& [el, n_in] : amounts) {
+        const double d = (held.count(upper(el)) ? held[upper(el)] : 0.0) - n_in;
+        if (std::fabs(d) > 1e-7 * std::max(ntot, 1e-12) && std::fabs(d) > std::fabs(worst)) {
+            worst = d;
+            text = "mass balance: " + el + fmt(" %+.4g mol in the phases against %.6g incoming", d, n_in);
+        }
+    }
+    if (!text.empty()) v.findings.push_back({true, text});
+}
+
+double kelvin(const Json& c) {
+    const double used = number(*c.find("results"), "temperature_K_used");
+    if (used != 0.0) return used;
+    const double t = number(c, "temperature");
+    return c.find("temperature_unit")->text == "C" ? t + 273.15 : t;
+}
+
+Amounts amounts_of(const Json& c) {
+    Amounts a;
+    for (const auto& [el, n] : c.find("amounts")->members) a.emplace_back(el, n.number);
+    return a;
+}
+
+const double* amount_of(const Amounts& a, const std::string& el) {
+    for (const auto& [k, n] : a)
+        if (k == el) return &n;
+    return nullptr;
+}
+
+// R T times the reference's ideal mixing terms and ln(P/bar) of the gas: the
+// part of its G that scales with R.
+double ideal_part(const Json& c, double t) {
+    double s = 0.0;
+    for (const auto& ph : c.find("results")->find("stable_phases")->items) {
+        const Json* kind = ph.find("kind");
+        if (kind == nullptr || kind->text != "solution") continue;
+        const double n = number(ph, "moles");
+        const Json* model = ph.find("model");
+        const std::string m = model != nullptr ? model->text : "";
+        const Json* sub = ph.find("sublattice_site_fractions");
+        double per = 0.0;
+        if (m != "SUBG" && m != "SUBQ" && sub != nullptr && sub->kind == Json::Array && !sub->items.empty()) {
+            for (const auto& sl : sub->items) {
+                double t_sl = 0.0;
+                for (const auto& [k, y] : sl.find("site_fractions")->members)
+                    if (y.number > 0) t_sl += y.number * std::log(y.number);
+                per += number(sl, "stoichiometric_coefficient") * t_sl;
+            }
+        } else if (const Json* x = ph.find("species_mole_fractions")) {
+            for (const auto& [k, v] : x->members)
+                if (v.number > 0) per += v.number * std::log(v.number);
+        }
+        if (m == "IDMX") per += std::log(number(c, "pressure") * ATM);
+        s += std::fabs(n * per);
+    }
+    return R_PEER * t * s;
+}
+
+bool is_zirc(const Json& c) { return c.find("data_file")->text.rfind("ZIRC", 0) == 0; }
+
+// HCP_ORD and HCP_A3 in the ZIRC files are one disordered state under two
+// names (reference README).
+std::string same_state(const Json& c, const std::string& b) { return is_zirc(c) && b == "HCP_ORD" ? "HCP_A3" : b; }
+
+// Pairs the copies of one phase (NAME#j) by the nearest composition.
+std::vector<std::pair<const Json*, const PhaseResult*>> match_copies(std::vector<const Json*> refs,
+                                                                       std::vector<const PhaseResult*> ours) {
+    std::stable_sort(refs.begin(), refs.end(),
+                     [](const Json* a, const Json* b) { return number(*a, "moles") > number(*b, "moles"); });
+    std::vector<std::pair<const Json*, const PhaseResult*>> pairs;
+    for (const Json* rp : refs) {
+        std::map<std::string, double> rx;
+        if (const Json* x = rp->find("species_mole_fractions"))
+            for (const auto& [k, v] : x->members) rx[upper(k)] = v.number;
+        size_t best = ours.size();
+        double bd = 0.0;
+        for (size_t k = 0; k < ours.size(); ++k) {
+            const Fractions& ox = ours[k]->quad.empty() ? ours[k]->x : ours[k]->quad;
+            std::set<std::string> keys;
+            for (const auto& e : rx) keys.insert(e.first);
+            for (const auto& e : ox) keys.insert(e.first);
+            double d = std::fabs(number(*rp, "moles") - ours[k]->moles) * 1e-3;
+            for (const auto& key : keys) {
+                const double a = rx.count(key) ? rx.at(key) : 0.0;
+                const double b = ox.count(key) ? ox.at(key) : 0.0;
+                d += std::fabs(a - b);
+            }
+            if (best == ours.size() || d < bd) {
+                best = k;
+                bd = d;
+            }
+        }
+        const PhaseResult* op = nullptr;
+        if (best < ours.size()) {
+            op = ours[best];
+            ours.erase(ours.begin() + static_cast<long>(best));
+        }
+        pairs.emplace_back(rp, op);
+    }
+    return pairs;
+}
+
+// Every finding of one reference case.
+Verdict compare(const Json& c, const Result& r) {
+    Verdict v;
+    if (!r.error.empty()) {
+        v.findings.push_back({true, "error: " + r.error});
+        return v;
+    }
+    const Json& res = *c.find("results");
+    const double t = kelvin(c);
+    const Amounts amounts = amounts_of(c);
+    v.g = r.g;
+    v.g_ref = number(res, "integral_gibbs_energy_J");
+    v.tol_g = REL_G * std::fabs(v.g_ref) + DR * ideal_part(c, t);
+    const double dg = r.g - v.g_ref;
+    if (std::fabs(dg) > v.tol_g)
+        v.findings.push_back({false, fmt("G %+.4g J (rel %.2g, tol %.2g J)", dg, dg / std::fabs(v.g_ref), v.tol_g)});
+
+    const double rt = R_OURS * t;
+    double worst_ratio = 0.0;
+    std::string worst_mu;
+    for (const auto& [el, m] : res.find("element_potentials_J_per_mol")->members) {
+        const auto it = r.mu.find(upper(el));
+        const double* n = amount_of(amounts, el);
+        if (it == r.mu.end() || n == nullptr || *n == 0.0) continue;
+        if (std::fabs(it->second / rt - SENTINEL) < 1e-6) continue;  // reported by check_self
+        const double a = r.ac.count(upper(el)) ? r.ac.at(upper(el)) : 1.0;
+        const double tol =
+            REL_MU * std::max(std::fabs(m.number), rt) + DR * rt * (a > 0 ? std::fabs(std::log(a)) : 0.0);
+        const double d = it->second - m.number;
+        if (std::fabs(d) > tol && std::fabs(d) / tol > worst_ratio) {
+            worst_ratio = std::fabs(d) / tol;
+            worst_mu = "mu(" + el + ")" + fmt(" %+.4g J/mol (%.0fx tol)", d, worst_ratio);
+        }
+    }
+    check_self(r, amounts, t, v);
+    if (!worst_mu.empty()) v.findings.push_back({false, worst_mu});
+
+    // R moves compositions too: ln x of a constituent by about |dR/R| |ln a|,
+    // and phase amounts by the material those shifts carry between phases.
+    double big_log = 0.0;
+    for (const auto& [k, a] : r.ac) {
+        const double* n = amount_of(amounts, capitalised(k));
+        if (a > 0 && std::isfinite(a) && (n == nullptr || *n != 0.0))
+            big_log = std::max(big_log, std::fabs(std::log(a)));
+    }
+    big_log += std::fabs(std::log(number(c, "pressure") * ATM));
+    double ntot = 0.0;
+    for (const auto& a : amounts) ntot += a.second;
+    const double present = 1e-6 * std::max(ntot, 1e-12);
+
+    std::map<std::string, std::vector<const Json*>> refp;
+    for (const auto& p : res.find("stable_phases")->items)
+        refp[same_state(c, base(p.find("name")->text))].push_back(&p);
+    std::map<std::string, std::vector<const PhaseResult*>> ourp;
+    for (const auto& p : r.phases) ourp[same_state(c, base(p.name))].push_back(&p);
+    std::set<std::string> ref_set, our_set;
+    for (const auto& [b, ps] : refp) {
+        double s = 0.0;
+        for (const auto* p : ps) s += number(*p, "moles");
+        if (s > present) ref_set.insert(b);
+    }
+    for (const auto& [b, ps] : ourp) {
+        double s = 0.0;
+        for (const auto* p : ps) s += p->moles;
+        if (s > present) our_set.insert(b);
+    }
+    if (ref_set != our_set) {
+        std::string only_ref, only_ours;
+        for (const auto& b : ref_set)
+            if (!our_set.count(b)) only_ref += " " + b;
+        for (const auto& b : our_set)
+            if (!ref_set.count(b)) only_ours += " " + b;
+        v.findings.push_back({false, "phases: reference only" + (only_ref.empty() ? " -" : only_ref) + ", ours only" +
+                                         (only_ours.empty() ? " -" : only_ours)});
+    }
+
+    double worst_dn = 0.0, worst_dx = 0.0;
+    std::string amount_text, fraction_text, unread;
+    auto note_x = [&](const std::string& phase, const std::string& key, double got, double want) {
+        const double tol =
+            REL_X * want + 1e-7 + DR * want * (big_log + (want > 0 ? std::fabs(std::log(want)) : 0.0));
+        const double d = got - want;
+        if (std::fabs(d) > tol && std::fabs(d) > std::fabs(worst_dx)) {
+            worst_dx = d;
+            fraction_text = "fraction " + phase + ":" + key + fmt(" %+.3g (%.6g vs %.6g)", d, got, want);
+        }
+    };
+    for (const auto& [b, rps] : refp) {
+        const auto found = ourp.find(b);
+        for (const auto& [rp, op] : match_copies(rps, found == ourp.end() ? std::vector<const PhaseResult*>{}
+                                                                          : found->second)) {
+            const double n_ref = number(*rp, "moles");
+            const double n_our = op != nullptr ? op->moles : 0.0;
+            if (n_ref <= present && n_our <= present) continue;
+            const std::string rname = rp->find("name")->text;
+            const Json* model_j = rp->find("model");
+            const std::string model = model_j != nullptr ? model_j->text : "";
+            const bool renamed = op != nullptr && base(op->name) != base(rname);
+            const Json* xs = rp->find("species_mole_fractions");
+            bool neutral = false;
+            if (model == "SUBI" && xs != nullptr)
+                for (const auto& [k, x] : xs->members)
+                    neutral = neutral || (k.find(':') == std::string::npos && x.number > 1e-7);
+            // Amounts of quadruplet phases count different things (quadruplets
+            // there, pair end-members here), and so do those of ionic liquids
+            // holding neutral species: not compared.
+            if (model != "SUBG" && model != "SUBQ" && !neutral && !renamed) {
+                const double dn = n_our - n_ref;
+                if (std::fabs(dn) > REL_N * std::fabs(n_ref) + 1e-7 * ntot + DR * big_log * ntot &&
+                    std::fabs(dn) > std::fabs(worst_dn)) {
+                    worst_dn = dn;
+                    amount_text = "amount " + rname + fmt(" %+.3g mol of %.6g", dn, n_ref);
+                }
+            }
+            if (op == nullptr || n_ref <= present || n_our <= present || renamed) continue;
+            if (model == "SUBG" || model == "SUBQ") {
+                if (xs != nullptr)
+                    for (const auto& [k, x] : xs->members) {
+                        const auto q = op->quad.find(upper(k));
+                        if (q == op->quad.end()) continue;
+                        if (q->second == 0.0 && x.number > 1e-7) {
+                            if (unread.empty()) unread = rname + ":" + upper(k);
+                        } else {
+                            note_x(rname, upper(k), q->second, x.number);
+                        }
+                    }
+                continue;
+            }
+            if (model != "SUBI" && xs != nullptr)
+                for (const auto& [k, x] : xs->members) {
+                    const auto o = op->x.find(upper(k));
+                    if (o != op->x.end())
+                        note_x(rname, k, o->second, x.number);
+                    else if (x.number > 1e-7)
+                        note_x(rname, k + " (not ours)", 0.0, x.number);
+                }
+            // Site fractions (ionic liquids: only these; the reference's names
+            // of their neutral species are unreliable).
+            if (const Json* sub = rp->find("sublattice_site_fractions"); sub != nullptr && sub->kind == Json::Array)
+                for (size_t sl = 0; sl < sub->items.size(); ++sl) {
+                    if (sl >= op->y.size() || op->y[sl].empty()) continue;
+                    for (const auto& [k, y] : sub->items[sl].find("site_fractions")->members) {
+                        const auto o = op->y[sl].find(upper(k));
+                        if (o != op->y[sl].end())
+                            note_x(rname, "y" + std::to_string(sl + 1) + ":" + k, o->second, y.number);
+                    }
+                }
+        }
+    }
+    if (!amount_text.empty()) v.findings.push_back({false, amount_text});
+    if (!fraction_text.empty()) v.findings.push_back({false, fraction_text});
+    if (!unread.empty())
+        v.findings.push_back({false, "TQBOND gives 0 for a quadruplet the reference holds: " + unread});
+    return v;
+}
+
+std::string joined(const std::vector<Finding>& f) {
+    std::string s;
+    for (const auto& x : f) s += (s.empty() ? "" : "; ") + x.text;
+    return s;
+}
+
+const KnownFault* known_fault(const std::string& id) {
+    for (const auto& k : kKnownFaults)
+        if (id == k.id) return &k;
+    return nullptr;
+}
+
+const AcceptedDifference* accepted_difference(const std::string& id) {
+    for (const auto& k : kAcceptedDifferences)
+        if (id == k.id) return &k;
+    return nullptr;
+}
+
+bool verbose() {
+    const char* v = std::getenv("EQUILIX_REFERENCE_VERBOSE");
+    return v != nullptr && *v != '\0' && *v != '0';
+}
+
+// The verdict of one case against the tables.
+void judge(const std::string& id, Verdict v, double seconds) {
+    SCOPED_TRACE(id);
+    if (const auto* a = accepted_difference(id)) {
+        const bool differs =
+            std::any_of(v.findings.begin(), v.findings.end(), [](const Finding& f) { return !f.self; });
+        EXPECT_TRUE(differs) << "agrees with the reference: remove it from kAcceptedDifferences";
+        EXPECT_NEAR(a->g_reference, v.g_ref, 1e-6 * std::fabs(v.g_ref)) << "the reference G written in the table";
+        EXPECT_LT(v.g, v.g_ref) << "accepted only while ours has the lower G";
+        EXPECT_NEAR(v.g, a->g_ours, std::max(v.tol_g, 1e-9 * std::fabs(v.g)))
+            << "our G moved from the value the evidence was written for: check the entry";
+        v.findings.erase(std::remove_if(v.findings.begin(), v.findings.end(), [](const Finding& f) { return !f.self; }),
+                         v.findings.end());
+    }
+    const auto* k = known_fault(id);
+    if (verbose())
+        std::cout << (v.findings.empty() ? "agrees   " : "DIFFERS  ") << id << " (" << seconds << " s)"
+                  << (k != nullptr ? std::string(" [known: ") + fault_name(k->fault) + "]" : "") << " "
+                  << joined(v.findings) << "\n";
+    if (k != nullptr)
+        EXPECT_FALSE(v.findings.empty()) << "now agrees: remove it from kKnownFaults (" << fault_name(k->fault) << ")";
+    else
+        EXPECT_TRUE(v.findings.empty()) << joined(v.findings);
+}
+
+// ---------------------------------------------------------------------------
+// The reference cases, file by file.
+
+struct ReferenceSets {
+    std::unique_ptr<Json> visible, pressure;
+};
+
+const ReferenceSets& reference_sets() {
+    static const ReferenceSets sets{test_support::load_reference("equilibria.json"),
+                                    test_support::load_reference("pressure.json")};
+    return sets;
+}
+
+// Every case in the order check-equilibria runs them: those of
+// equilibria.json, then those of pressure.json.
+std::vector<const Json*> all_cases() {
+    std::vector<const Json*> out;
+    const auto& s = reference_sets();
+    if (s.visible)
+        for (const auto& c : s.visible->items) out.push_back(&c);
+    if (s.pressure)
+        if (const Json* cs = s.pressure->find("cases"))
+            for (const auto& c : cs->items) out.push_back(&c);
+    return out;
+}
+
+const char* const kDataFiles[] = {
+    "AlMg-Liang.dat", "CO.dat", "ClAlNa.dat", "CsI-Pham.dat", "CsTe-1.dat", "CsTe-2.dat",
+    "CuFeC-Kang.dat", "FeMnCaS-1.dat", "FeMnCaS-2.dat", "HO.dat", "NobleMetals-Kaye.dat", "PdRuTcMo.dat",
+    "WAuArNeO-1.dat", "WAuArNeO-2.dat", "WAuArO-1.dat", "WAuArO-2.dat", "ZIRC-noSUBI.dat", "ZIRC-test64.dat",
+    "ZIRC_no_liq.dat", "ZIRC_no_liq_mod1.dat", "ZIRC_no_liq_mod2.dat", "ZrFeKClNaFOLi.dat", "ZrH-Dupin.dat",
+    "ternaryMiscibility-Kaye.dat",
+};
+
+std::string test_name(const std::string& file) {
+    std::string n = file.substr(0, file.rfind('.'));
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+}
+
+class ReferenceEquilibria : public ::testing::TestWithParam<const char*> {};
+
+// One data-file loaded once, its cases run one after the other in one
+// process, as check-equilibria runs them.
+TEST_P(ReferenceEquilibria, AgreeOrListed) {
+    const std::string file = GetParam();
+    if (!reference_sets().visible || !reference_sets().pressure) GTEST_SKIP() << "reference results absent";
+    std::vector<const Json*> cases;
+    for (const Json* c : all_cases())
+        if (c->find("data_file")->text == file) cases.push_back(c);
+    ASSERT_FALSE(cases.empty()) << "no reference case for " << file;
+    System sys;
+    ASSERT_TRUE(open_file(file, "data", sys));
+    for (const Json* c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const Result r = solve(sys, kelvin(*c), number(*c, "pressure"), amounts_of(*c));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        judge(c->find("id")->text, compare(*c, r), seconds);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReferenceEquilibria, ::testing::ValuesIn(kDataFiles),
+                         [](const auto& info) { return test_name(info.param); });
+
+// No file or case left out, and no table entry for a case that does not exist.
+TEST(ReferenceEquilibriaTables, CoverEveryFileAndCase) {
+    if (!reference_sets().visible || !reference_sets().pressure) GTEST_SKIP() << "reference results absent";
+    std::set<std::string> files(std::begin(kDataFiles), std::end(kDataFiles)), ids;
+    for (const Json* c : all_cases()) {
+        EXPECT_TRUE(files.count(c->find("data_file")->text)) << c->find("data_file")->text << " is not run";
+        EXPECT_TRUE(ids.insert(c->find("id")->text).second) << "two cases named " << c->find("id")->text;
+    }
+    EXPECT_EQ(ids.size(), reference_sets().visible->items.size() + number(*reference_sets().pressure, "n_cases"));
+    std::set<std::string> seen;
+    for (const auto& k : kKnownFaults) {
+        EXPECT_TRUE(ids.count(k.id) || std::string(k.id).rfind("extra:", 0) == 0) << k.id << ": no such case";
+        EXPECT_TRUE(seen.insert(k.id).second) << k.id << " listed twice";
+    }
+    for (const auto& a : kAcceptedDifferences) EXPECT_TRUE(ids.count(a.id)) << a.id << ": no such case";
+}
+
+// ---------------------------------------------------------------------------
+// The data-files without reference: mass balance and G = sum n mu over a
+// grid of temperatures and compositions.
+
+const char* const kExtraFiles[] = {
+    "CaMnS.dat", "Fe-O-S-Sb-entroponly.dat", "FeTiVO.dat", "MQMQA-tern-tests-fixedcols.dat",
+    "MoPdRuRhTc-Kaye.dat", "Shishin_Fe-Sb-O-S_slag.dat",
+};
+
+// Every component 1 mol, then the first 2 mol, the second 1 mol and the
+// others 0.25 mol. The Fe-Sb-O-S files hold one oxide-sulfide liquid of
+// Fe2+, Fe3+, Sb3+, O2- and S2- only, so their compositions must be neutral
+// with iron between 2+ and 3+: Fe2 Sb1 O3 S1 and Fe3 Sb0.5 O3 S1.5.
+std::vector<Amounts> extra_compositions(const std::string& file, const std::vector<std::string>& components) {
+    if (file.find("Fe-Sb-O-S") != std::string::npos || file.find("Fe-O-S-Sb") != std::string::npos)
+        return {{{"Fe", 2.0}, {"Sb", 1.0}, {"O", 3.0}, {"S", 1.0}}, {{"Fe", 3.0}, {"Sb", 0.5}, {"O", 3.0}, {"S", 1.5}}};
+    std::vector<Amounts> out(2);
+    for (size_t k = 0; k < components.size(); ++k) {
+        out[0].emplace_back(components[k], 1.0);
+        out[1].emplace_back(components[k], k == 0 ? 2.0 : k == 1 ? 1.0 : 0.25);
+    }
+    return out;
+}
+
+class SelfConsistentEquilibria : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SelfConsistentEquilibria, MassBalanceAndPotentials) {
+    const std::string file = GetParam();
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file)) GTEST_SKIP() << file << " absent";
+    System sys;
+    ASSERT_TRUE(open_file(file, "data-extra", sys));
+    const std::string stem = file.substr(0, file.rfind('.'));
+    const auto compositions = extra_compositions(file, sys.components);
+    for (size_t composition = 1; composition <= compositions.size(); ++composition) {
+        const Amounts& amounts = compositions[composition - 1];
+        for (const double t : {700.0, 1500.0, 2500.0}) {
+            const std::string id = "extra:" + stem + ":c" + std::to_string(composition) + ":T" +
+                                   std::to_string(static_cast<int>(t));
+            const auto start = std::chrono::steady_clock::now();
+            const Result r = solve(sys, t, 1.0, amounts);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            Verdict v;
+            if (!r.error.empty())
+                v.findings.push_back({true, "error: " + r.error});
+            else
+                check_self(r, amounts, t, v);
+            judge(id, v, seconds);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SelfConsistentEquilibria, ::testing::ValuesIn(kExtraFiles),
+                         [](const auto& info) { return test_name(info.param); });
+
+// ---------------------------------------------------------------------------
+// What the minimiser leaves for a stoichiometric phase, present and absent,
+// run after run on one loaded file (nothing of one run may leak into the
+// next): graphite in CO.dat.
+
 void set_condition(const char* option, int32_t component, double value) {
     int32_t indexp = 0;
     int32_t indexc = component;
@@ -29,23 +970,6 @@ void set_condition(const char* option, int32_t component, double value) {
            &err);
     ASSERT_EQ(err, 0) << option;
 }
-
-std::string element_name(int32_t e) {
-    char name[25];
-    int32_t index = e;
-    int32_t err = 0;
-    TQGNSC(&index, name, 24, &err);
-    std::string n(name, 24);
-    n.erase(n.find_last_not_of(' ') + 1);
-    return n;
-}
-
-// mu/RT of species i as the minimiser leaves it: the mixture potential of a
-// solution constituent; a stoichiometric species is a pure phase at unit
-// activity, so its potential is its standard Gibbs energy.
-double species_potential(int32_t i) { return i >= FIRST_PURE_SPECIES ? STANDARD_G(i) : CHEMICAL_POTENTIAL(i); }
-
-using Amounts = std::vector<std::pair<std::string, double>>;
 
 // One equilibrium through the conditions and the minimiser on the loaded
 // file; false when the run could not be made (the reason is reported).
@@ -81,188 +1005,12 @@ bool minimise(double t_kelvin, double p_atm, const Amounts& amounts) {
     return CALCULATION_STATE <= 0;
 }
 
-// Loads the file of one reference case and runs it.
-bool run_case(const test_support::Json& c) {
-    EXPECT_EQ(test_support::load_datafile(c.find("data_file")->text), 0);
-    double t = c.find("temperature")->number;
-    if (c.find("temperature_unit")->text == "C") t += 273.15;
-    Amounts amounts;
-    for (const auto& [element, amount] : c.find("amounts")->members) amounts.emplace_back(element, amount.number);
-    return minimise(t, c.find("pressure")->number, amounts);
-}
-
 std::string trimmed(std::string_view v) {
     const auto b = v.find_first_not_of(' ');
     if (b == std::string_view::npos) return {};
     return std::string(v.substr(b, v.find_last_not_of(' ') - b + 1));
 }
 
-// The reference's chemical potential of species i in a stable phase of the
-// same name, or null when it lists none.
-const test_support::Json* listed_species_potential(const test_support::Json& res, int32_t i) {
-    std::string phase = trimmed(PHASE_NAMES(SPECIES_PHASE(i)).view());
-    phase = phase.substr(0, phase.find('#'));  // the copies of a phase are NAME#j
-    // A quadruplet is named by its four members (A-B-X-Y) there.
-    const std::string names[] = {trimmed(SPECIES_NAMES(i).view().substr(0, 25)), trimmed(PAIR_NAMES(i).view())};
-    for (const auto& p : res.find("stable_phases")->items) {
-        const std::string n = p.find("name")->text;
-        if (n.substr(0, n.find('#')) != phase) continue;
-        const auto* list = p.find("species_chemical_potentials_J_per_mol");
-        if (list == nullptr || list->kind != test_support::Json::Object) continue;
-        for (const auto& name : names)
-            if (const auto* v = name.empty() ? nullptr : list->find(name)) return v;
-    }
-    return nullptr;
-}
-
-// The Gibbs energy of the system as the evaluation after the minimiser sums
-// it (J). The evaluation re-expresses the amounts of site-scaled and pair
-// phases for the results, so a sum of amounts times the minimiser's
-// potentials no longer describes the equilibrium afterwards.
-double integral_gibbs_energy() { return SYSTEM_PROPERTY(4); }
-
-int32_t phases_present() {
-    int32_t present = 0;
-    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) present += (PHASE_PRESENT(p) & 1) != 0;
-    return present;
-}
-
-void compare_with_reference(const test_support::Json& c, double loose_rt) {
-    const auto& res = *c.find("results");
-    const double rt = GAS_CONSTANT * CURRENT_TEMPERATURE;
-    const double g_ref = res.find("integral_gibbs_energy_J")->number;
-    EXPECT_NEAR(integral_gibbs_energy(), g_ref, 1e-6 * std::fabs(g_ref));
-
-    // The species present, against two descriptions of the same equilibrium
-    // in the reference: its species potentials where it lists the species
-    // in a stable phase of the same name (any copy of a phase in a
-    // miscibility gap: at equilibrium all copies share the potentials), and
-    // mu_i = sum over the elements of a_ie mu_e from its element potentials,
-    // with a_ie per mole of the species as the model counts it (per mole of
-    // sites, per charge of a quasichemical unit), the unit of its amount and
-    // potential. The element potentials agree to about 1e-6 each, so a sum
-    // agrees to 1e-6 of the magnitudes of its terms (which may nearly cancel).
-    // The two descriptions disagree with each other by up to about 1e-5 RT
-    // where the other program stopped iterating: its element potentials are
-    // its last multipliers, its species potentials are recomputed from the
-    // model (WAuArO-1.dat, W1 Au3 Ar5 O2 at 1600 K, one phase of fixed
-    // composition: W 28403.2523 J as a species, 28403.1330 J as an element
-    // potential; AlMg-Liang.dat, Al0.1 Mg0.9 at 300 K: the end-members of
-    // A12_ALMG 1.17 J per formula unit apart). No value can meet both there,
-    // so a species passes when it agrees with either.
-    const auto& mu = *res.find("element_potentials_J_per_mol");
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
-        if (!(SPECIES_AMOUNT(i) > 1e-8)) continue;
-        const double got = species_potential(i) * rt;
-        double want = 0.0;
-        double scale = 1.0;
-        for (int32_t e = 1; e <= NUM_ELEMENTS; ++e) {
-            if (MODEL_STOICHIOMETRY(i, e) == 0.0) continue;
-            const auto* m = mu.find(element_name(e));
-            ASSERT_NE(m, nullptr) << element_name(e);
-            want += MODEL_STOICHIOMETRY(i, e) * m->number;
-            scale += std::fabs(MODEL_STOICHIOMETRY(i, e) * m->number);
-        }
-        if (std::fabs(got - want) <= std::max(1e-6 * scale, loose_rt * rt)) continue;
-        const auto* listed = i < FIRST_PURE_SPECIES ? listed_species_potential(res, i) : nullptr;
-        if (listed == nullptr) {
-            EXPECT_NEAR(got, want, std::max(1e-6 * scale, loose_rt * rt))
-                << "species " << i << " (from the element potentials)";
-            continue;
-        }
-        // The reference counts a sublattice end-member per formula unit as
-        // written, the model per mole of sites.
-        const int32_t ph = SPECIES_PHASE(i);
-        const double per_unit = PHASE_FLAGS(ph, 1) == 1 ? 1.0 / SITE_SUM_INVERSE(ph) : 1.0;
-        EXPECT_NEAR(got * per_unit, listed->number,
-                    std::max(1e-6 * std::fabs(listed->number), loose_rt * rt * per_unit))
-            << "species " << i << " " << trimmed(SPECIES_NAMES(i).view().substr(0, 25))
-            << "; from the element potentials " << want;
-    }
-    // Stable phases: as many phases present as the reference lists with an amount.
-    int32_t stable = 0;
-    for (const auto& p : res.find("stable_phases")->items)
-        if (p.find("moles")->number > 1e-8) ++stable;
-    EXPECT_EQ(phases_present(), stable);
-}
-
-// Cases where the reference is known to be wrong (its README lists them): a
-// correct minimiser finds a lower Gibbs energy there.
-struct KnownPeerError {
-    const char* id;
-    const char* why;
-};
-const KnownPeerError known_peer_errors[] = {
-    {"sweep:ClAlNa:c1:T1000", "pure NaCl below its melting point (about 1073.80 K): the other program returns the "
-                              "liquid; the solid is about 1.9 kJ lower"},
-};
-
-// Cases where the reference stopped short of equilibrium: its own species
-// potentials cannot be written as sums of element potentials. ClAlNa.dat,
-// Na1 Al1 Cl3 at 1000 K: the model here, evaluated at the reference's
-// quadruplet fractions of MSsoln, gives its listed potentials to 3e-6 J,
-// but the best least-squares element potentials leave residuals up to
-// 0.05 J (6e-6 RT) on them (equilibrium would leave none), and the amount
-// of NaCl_S1(s) moves by 4e-4 relative. Here G agrees to 1e-11; the species
-// potentials are compared to 2e-5 RT, a few times that misfit.
-struct LooseCase {
-    const char* id;
-    double tolerance_rt;
-};
-const LooseCase loosely_converged[] = {{"TestThermo63", 2e-5}, {"sweep:ClAlNa:c2:T1000", 2e-5}};
-
-const KnownPeerError* known_peer_error(const std::string& id) {
-    for (const auto& k : known_peer_errors)
-        if (id == k.id) return &k;
-    return nullptr;
-}
-
-double loose_tolerance(const std::string& id) {
-    for (const auto& k : loosely_converged)
-        if (id == k.id) return k.tolerance_rt;
-    return 0.0;
-}
-
-void run_file(const std::string& file) {
-    auto ref = test_support::load_reference("equilibria.json");
-    if (!ref) GTEST_SKIP() << "reference results absent";
-    int32_t cases = 0;
-    for (const auto& c : ref->items) {
-        if (c.find("data_file")->text != file) continue;
-        const std::string id = c.find("id")->text;
-        SCOPED_TRACE(file + " " + id);
-        if (!run_case(c)) continue;
-        ++cases;
-        if (const auto* k = known_peer_error(id)) {
-            SCOPED_TRACE(k->why);
-            EXPECT_LT(integral_gibbs_energy(), c.find("results")->find("integral_gibbs_energy_J")->number - 1.0);
-            continue;
-        }
-        compare_with_reference(c, loose_tolerance(id));
-    }
-    if (cases == 0) GTEST_SKIP() << "no reference case for " << file;
-}
-
-class MinimiserReference : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(MinimiserReference, GibbsEnergyPotentialsAndPhases) { run_file(GetParam()); }
-
-// Ideal gas with pure phases, then the solution models whose potentials agree
-// with the reference: RKMP, QKTO, SUBL, SUBG/SUBQ.
-INSTANTIATE_TEST_SUITE_P(Files, MinimiserReference,
-                         ::testing::Values("CO.dat", "HO.dat", "WAuArO-1.dat", "WAuArO-2.dat", "CsI-Pham.dat",
-                                           "NobleMetals-Kaye.dat", "AlMg-Liang.dat", "ZrH-Dupin.dat",
-                                           "CuFeC-Kang.dat", "ClAlNa.dat"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             n = n.substr(0, n.find('.'));
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n;
-                         });
-
-// What the minimiser leaves for a stoichiometric phase, present and absent,
-// run after run on one loaded file (nothing of one run may leak into the
-// next): graphite in CO.dat.
 TEST(MinimiserResults, StoichiometricPhasePresentOrAbsent) {
     if (test_support::load_datafile("CO.dat") != 0) GTEST_SKIP() << "CO.dat absent";
     int32_t graphite = 0;
@@ -306,9 +1054,9 @@ TEST(MinimiserResults, StoichiometricPhasePresentOrAbsent) {
             EXPECT_DOUBLE_EQ(PHASE_DRIVING_FORCE(phase),
                              INVERSE_ATOM_COUNT(graphite) * SPECIES_DRIVING_FORCE(graphite));
         }
-        if (&k == &cases[0]) g_first = integral_gibbs_energy();
+        if (&k == &cases[0]) g_first = SYSTEM_PROPERTY(4);
     }
-    EXPECT_NEAR(integral_gibbs_energy(), g_first, 1e-9 * std::fabs(g_first));
+    EXPECT_NEAR(SYSTEM_PROPERTY(4), g_first, 1e-9 * std::fabs(g_first));
 }
 
 }  // namespace

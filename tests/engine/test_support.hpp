@@ -136,13 +136,14 @@ inline std::unique_ptr<Json> load_reference(const std::string& file) {
     return std::make_unique<Json>(JsonParser(text).parse());
 }
 
-// Initialises the engine and loads a shared data-file by name; returns the
-// error code of the load.
-inline int32_t load_datafile(const std::string& name) {
+// Initialises the engine and loads a shared data-file by name (from
+// ../shared/data, or another folder of ../shared); returns the error code of
+// the load.
+inline int32_t load_datafile(const std::string& name, const std::string& folder = "data") {
     int32_t err = 0;
     TQAHS(&err);
     int32_t unit = 10;
-    const std::string path = shared_dir + "/data/" + name;
+    const std::string path = shared_dir + "/" + folder + "/" + name;
     TQOPNA(path.c_str(), static_cast<int64_t>(path.size()), &unit, &err);
     if (err != 0) return err;
     TQRFIL(&err);
