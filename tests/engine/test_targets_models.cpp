@@ -139,6 +139,7 @@ const TargetCase target_cases[] = {
     {"QUAS amount", "quasichem_quas.dat", true, {{"A", 1}, {"B", 1}}, "LIQ", nullptr, "A", 800, 500},
     {"QUAS mole fraction", "quasichem_quas.dat", true, {{"A", 1}, {"B", 1}}, "LIQ", "C", "XT", 800, 500},
     {"QUSL mole fraction", "quasichem_qusl.dat", true, {{"X", 1}, {"Y", 1}}, "SALT", "NaF", "XT", 800, 500},
+    {"SUBS amount", "subs_target.dat", true, {{"A", 2}, {"B", 1}}, "SUBSPHASE", nullptr, "A", 1200, 1500},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModelTargets, ::testing::ValuesIn(target_cases));
