@@ -158,14 +158,14 @@ double activity_residual() {
     double v = SPECIES_DRIVING_FORCE(i);
     if (v == ln_floor) return failed;
     if (p >= 1 && p <= MAX_SOLUTION_PHASES) {
-        if (PHASE_FLAGS(p, 1) == 1)
+        if (PHASE_FLAGS(p, 1) == 1) {
             v /= SITE_SUM_INVERSE(p);
-        else if (is_subi(p)) {
-            if (CONSTITUENT_LINK(i) == PHASE_LINK(p) && IONIC_STOICHIOMETRY_SCALE(p) != 0.0)
-                v /= IONIC_STOICHIOMETRY_SCALE(p);
-        }
-        else if ((PHASE_FLAGS(p, 3) & 1) != 0 || model_of(p).substr(1, 2) == "QU")
+        } else if (is_subi(p)) {
+            // Scaled end members: per reported formula unit.
+            if (scaled_member(p, i) && IONIC_STOICHIOMETRY_SCALE(p) != 0.0) v /= IONIC_STOICHIOMETRY_SCALE(p);
+        } else if ((PHASE_FLAGS(p, 3) & 1) != 0 || model_of(p).substr(1, 2) == "QU") {
             v *= CONSTITUENT_CHARGE(i);
+        }
     }
     return v - std::log(TARGET_VALUE);
 }
