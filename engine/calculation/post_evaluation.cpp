@@ -139,6 +139,8 @@ bool has_pressure_dependent_volume(int32_t p) {
 void set_volume_derivatives(int32_t p, double R0, double T0, double P0, double dP) {
     HEAT_CAPACITY_CV(p) = 0.0;
     GRUENEISEN_PARAMETER(p) = 0.0;
+    THERMAL_EXPANSIVITY(p) = 0.0;
+    BULK_MODULUS(p) = 0.0;
     double V0 = 0.0, cold = 0.0, warm = 0.0, dVP = 0.0, c = 0.0;
     auto pressure_difference = [](double high, double low) {
         const double d = high - low;
@@ -195,11 +197,13 @@ void set_volume_derivatives(int32_t p, double R0, double T0, double P0, double d
     if (std::fabs(cold) > 1e9 * std::fabs(dVT)) dVT = 0.0;
     CURRENT_PRESSURE = P0;
     CURRENT_TEMPERATURE = T0;
-    if (dVP == 0.0) return;
     // alpha over the 0.2 K span; K in bar; X = alpha K V in J/K (100 J per
     // bar dm3); Cv = Cp - T V alpha^2 K.
-    const double alpha = 5.0 * dVT / (V0 * R1);
+    const double alpha = V0 * R1 != 0.0 ? 5.0 * dVT / (V0 * R1) : 0.0;
+    THERMAL_EXPANSIVITY(p) = alpha;
+    if (dVP == 0.0) return;
     const double K = -2.0 * V0 * dP / dVP;
+    BULK_MODULUS(p) = K;
     const double X = K * 500.0 * dVT;
     HEAT_CAPACITY_CV(p) = R1 * c - CURRENT_TEMPERATURE * alpha * X;
     if (HEAT_CAPACITY_CV(p) != 0.0) GRUENEISEN_PARAMETER(p) = X / HEAT_CAPACITY_CV(p);

@@ -152,9 +152,18 @@ void EVALUATE_STREAM_PROPERTIES(int32_t p) {
             for (int32_t i = f; i <= b; ++i) a(i) /= scale;
         STREAM_PHASE_AMOUNT(p) = SUM_REAL_RANGE(f, l, a.based());
     } else if (model_chars(p, 2, "SUBI ")) {
-        // The weighting of ionic two-sublattice phases needs member values
-        // that the system description does not name yet.
-        not_built("stream weighting of SUBI phases");
+        // The stream amounts are in reported formula units; the minimiser
+        // counts the scaled end members per Q formula units, Q the charge
+        // on sublattice 1 per formula unit, taken from the stream's mixture.
+        double w = 0.0;
+        for (int32_t i = f; i <= b; ++i) w += a(i) * SUBI_SPECIES_VALUE(SUBI_PARTNER(i));
+        for (int32_t i = b + 1; i <= l; ++i) w += a(i);
+        if (w != 0.0) {
+            const double r = STREAM_PHASE_AMOUNT(p) / w;
+            for (int32_t i = f; i <= b; ++i)
+                if (CONSTITUENT_LINK(i) == PHASE_LINK(p)) a(i) *= r;
+        }
+        STREAM_PHASE_AMOUNT(p) = SUM_REAL_RANGE(f, l, a.based());
     } else if ((PHASE_FLAGS(p, 3) & 1) != 0 || model_chars(p, 2, "QUSL")) {
         for (int32_t i = f; i <= b; ++i) a(i) = CONSTITUENT_CHARGE(i) * a(i);
         STREAM_PHASE_AMOUNT(p) = SUM_REAL_RANGE(f, l, a.based());

@@ -12,7 +12,7 @@
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "minimiser/services.hpp"
-#include "exported_guard.hpp"
+#include "models/models.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {
@@ -35,11 +35,67 @@ bool bound_species(int32_t s) {
     return false;
 }
 
-// Composition rules that need the model conversions of sublattice, ionic and
-// quasichemical phases; plain solutions copy their mole fractions.
-bool plain_solution(int32_t p) {
-    return !(model_is(p, "SUBS") || model_is(p, "SUBI") || model_of(p).substr(1, 2) == "QU" ||
-             (PHASE_FLAGS(p, 3) & 1) != 0);
+bool is_subi(int32_t p) { return model_is(p, "SUBI") && model_of(p).substr(5, 1) == " "; }
+bool quadruplet_phase(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) != 0; }
+
+// An end member of a SUBI phase whose amount the minimiser counts per
+// IONIC_STOICHIOMETRY_SCALE formula units.
+bool scaled_member(int32_t p, int32_t j) {
+    return j <= PHASE_LAST_BASIC(p) && CONSTITUENT_LINK(j) == PHASE_LINK(p);
+}
+
+// Composition of solution phase t per formula unit of its reported species
+// in TARGET_WORK(first..last), not yet normalised, and the phase's amount in
+// those units. Species of the other models keep their mole fractions.
+void reported_composition(int32_t t, double& amount) {
+    auto& w = TARGET_WORK;
+    const int32_t first = PHASE_FIRST(t), basic = PHASE_LAST_BASIC(t), last = PHASE_LAST(t);
+    const bool subs = model_is(t, "SUBS") && model_of(t).substr(5, 1) == " ";
+    if (subs) {
+        // Each end member brings its sites' worth of every member it holds.
+        const int32_t nsub = std::clamp<int32_t>(NUM_SUBLATTICES(t), 0, MAX_SUBLATTICES);
+        for (int32_t j = first; j <= last; ++j) w(j) = 0.0;
+        for (int32_t s = 1; s <= nsub; ++s)
+            for (int32_t j = first; j <= PHASE_END(t); ++j) {
+                const int32_t k = PHASE_OFFSET(t) + SUBLATTICE_END(t, s - 1) + SUBLATTICE_MEMBER(j, s);
+                if (k >= first && k <= last) w(k) += MOLE_FRACTION(j) * SUBLATTICE_SITES(t, s);
+            }
+    } else if (is_subi(t)) {
+        const double f = IONIC_STOICHIOMETRY_SCALE(t);
+        amount = PHASE_AMOUNT(t);
+        for (int32_t j = first; j <= last; ++j) {
+            w(j) = MOLE_FRACTION(j);
+            if (scaled_member(t, j)) {
+                w(j) *= f;
+                amount += (f - 1.0) * SPECIES_AMOUNT(j);
+            }
+        }
+        return;
+    } else if (quadruplet_phase(t)) {
+        // From the fractions, so that a phase of no amount still has its
+        // composition; times the amount this is the conversion of the amounts.
+        UPDATE_PHASE_TERMS(t);
+        double f = 0.0;
+        CONVERT_SITE_TO_SPECIES_FRACTIONS(t, w.based(), MOLE_FRACTION.based(), f);
+        double units = f;
+        for (int32_t j = first; j <= basic; ++j) w(j) *= f;
+        for (int32_t j = basic + 1; j <= last; ++j) {
+            w(j) = MOLE_FRACTION(j);
+            units += w(j);
+        }
+        amount = units * PHASE_AMOUNT(t);
+        return;
+    } else if (model_is(t, "QUSL")) {
+        for (int32_t j = first; j <= last; ++j)
+            w(j) = j <= basic ? (CONSTITUENT_CHARGE(j) != 0.0 ? MOLE_FRACTION(j) / CONSTITUENT_CHARGE(j) : 0.0)
+                              : MOLE_FRACTION(j);
+    } else {
+        for (int32_t j = first; j <= last; ++j) w(j) = MOLE_FRACTION(j);
+        if (model_of(t).substr(1, 2) == "QU") CONVERT_PAIRS_TO_FRACTIONS(0, t, w.based());
+    }
+    double sum = 0.0;
+    for (int32_t j = first; j <= last; ++j) sum += w(j);
+    amount = PHASE_FLAGS(t, 1) == 1 ? SITE_SUM_INVERSE(t) * PHASE_AMOUNT(t) : sum * PHASE_AMOUNT(t);
 }
 
 double precipitation_residual() {
@@ -88,13 +144,12 @@ double formation_residual() {
         const int32_t i = PURE_PHASE_SPECIES(t);
         return SPECIES_AMOUNT(i) - TARGET_VALUE / AMOUNT_UNIT_MASS(i);
     }
-    if (!plain_solution(t)) not_built("amount target of a sublattice, ionic or quasichemical phase");
-    double sum = 0.0;
-    for (int32_t j = PHASE_FIRST(t); j <= PHASE_LAST(t); ++j) sum += MOLE_FRACTION(j);
-    const double a = PHASE_FLAGS(t, 1) == 1 ? SITE_SUM_INVERSE(t) * PHASE_AMOUNT(t) : sum * PHASE_AMOUNT(t);
+    double a = 0.0;
+    reported_composition(t, a);
+    double sum = 0.0, m = 0.0;
+    for (int32_t j = PHASE_FIRST(t); j <= PHASE_LAST(t); ++j) sum += TARGET_WORK(j);
     if (!(sum > 0.0)) return failed;
-    double m = 0.0;
-    for (int32_t j = PHASE_FIRST(t); j <= PHASE_LAST(t); ++j) m += MOLE_FRACTION(j) / sum * AMOUNT_UNIT_MASS(j);
+    for (int32_t j = PHASE_FIRST(t); j <= PHASE_LAST(t); ++j) m += TARGET_WORK(j) / sum * AMOUNT_UNIT_MASS(j);
     return m > 0.0 ? a - TARGET_VALUE / m : failed;
 }
 
@@ -104,12 +159,14 @@ double activity_residual() {
     double v = SPECIES_DRIVING_FORCE(i);
     if (v == ln_floor) return failed;
     if (p >= 1 && p <= MAX_SOLUTION_PHASES) {
-        if (PHASE_FLAGS(p, 1) == 1)
+        if (PHASE_FLAGS(p, 1) == 1) {
             v /= SITE_SUM_INVERSE(p);
-        else if (model_is(p, "SUBI"))
-            not_built("activity target in an ionic sublattice phase");
-        else if ((PHASE_FLAGS(p, 3) & 1) != 0 || model_of(p).substr(1, 2) == "QU")
+        } else if (is_subi(p)) {
+            // Scaled end members: per reported formula unit.
+            if (scaled_member(p, i) && IONIC_STOICHIOMETRY_SCALE(p) != 0.0) v /= IONIC_STOICHIOMETRY_SCALE(p);
+        } else if ((PHASE_FLAGS(p, 3) & 1) != 0 || model_of(p).substr(1, 2) == "QU") {
             v *= CONSTITUENT_CHARGE(i);
+        }
     }
     return v - std::log(TARGET_VALUE);
 }
@@ -121,7 +178,6 @@ double mole_fraction_residual() {
     if (p < 1 || p > NUM_SOLUTION_PHASES) {
         return -std::log(TARGET_VALUE);  // the only constituent of its phase
     }
-    if (!plain_solution(p)) not_built("mole-fraction target in a sublattice, ionic or quasichemical phase");
     const int32_t pos = i - PHASE_FIRST(p);
     double best = 0.0;
     bool any = false;
@@ -130,9 +186,11 @@ double mole_fraction_residual() {
         const int32_t q = k == 0 ? p : PHASE_COPY(p, k);
         if (q < 1 || q > NUM_SOLUTION_PHASES) continue;
         const int32_t j = PHASE_FIRST(q) + pos;
+        double unused = 0.0;
+        reported_composition(q, unused);
         double sum = 0.0;
-        for (int32_t c = PHASE_FIRST(q); c <= PHASE_LAST(q); ++c) sum += MOLE_FRACTION(c) * AMOUNT_UNIT_MASS(c);
-        const double w = MOLE_FRACTION(j) * AMOUNT_UNIT_MASS(j);
+        for (int32_t c = PHASE_FIRST(q); c <= PHASE_LAST(q); ++c) sum += TARGET_WORK(c) * AMOUNT_UNIT_MASS(c);
+        const double w = TARGET_WORK(j) * AMOUNT_UNIT_MASS(j);
         if (!(w > 0.0) || !(sum > 0.0)) continue;
         const double v = std::log(w / (sum * TARGET_VALUE));
         if (!any || std::fabs(v) < std::fabs(best)) best = v;

@@ -696,6 +696,19 @@ extern FArray1<double, 1, MAX_SOLUTION_PHASES> STREAM_PHASE_AMOUNT;
 extern FArray1<double, 1, MAX_CONDITIONS> ENTRY_PRESSURE;
 extern FArray1<double, 1, MAX_CONDITIONS> ENTRY_TEMPERATURE;
 
+// Links of the SUBI phases read by the target residuals and the stream
+// weighting, as views of the sublattice tables: a constituent whose link
+// equals its phase's link is an end member with the phase's special member on
+// sublattice 2, whose amount the minimiser counts per IONIC_STOICHIOMETRY_SCALE.
+// Its partner is its member on sublattice 1, whose value is that member's charge.
+inline int32_t CONSTITUENT_LINK(int32_t i) { return MEMBER_SITE(i, 2); }
+inline int32_t PHASE_LINK(int32_t p) { return SUBI_SPECIAL_INDEX(p); }
+inline int32_t SUBI_PARTNER(int32_t i) { return MEMBER_SITE(i, 1); }
+inline double SUBI_SPECIES_VALUE(int32_t k) { return CHARGE_MAGNITUDE(k); }
+// Composition of the target phase per formula unit of its reported species,
+// built by the amount and mole-fraction residuals.
+extern FArray1<double, 1, NSP> TARGET_WORK;
+
 // Search record (SEARCH_VALUE is with the minimiser input above).
 // Permitted range and signed first step of the search variable, in search
 // scale (ln P, ln V, T or ln ALPHA).

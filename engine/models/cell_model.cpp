@@ -11,7 +11,23 @@
 // cation point term, plus the cell energies) then gives per constituent k of
 // cation c and anion a, with w(k) its anions:
 //   mu(k)/RT = w(k) (2 ln X(c) + ln Q(a) - ln S(c)),
-// from which the ideal part ln x(k), added by the caller, is taken off.
+// the whole configurational part: the caller adds no ideal term for this model.
+//
+// Cell energies (multiples of RT; W = exp(-lambda e) for an energy e) come
+// from the excess terms of two constituents i1 = (c1, a1), i2 = (c2, a2),
+// each times u^p with p the term's power index and u the difference of the
+// two cation fractions y = S/T(1) (same anion) or of the two anion fractions
+// z = A/T(1) (different anions):
+//   kind 1, same anion: formation energy of the mixed cells (c1, c2, a);
+//   kind 2, same anion: interaction of the pure cells, in mean field: the
+//     cells (c1, c1, a) take y(c2) times the energy, (c2, c2, a) y(c1) times;
+//   kind 1, different anions: energy of cation c1 at anion a2, half per
+//     position of c1 in a cell around a2;
+//   kind 2, different anions: the same around a1 times z(a2), and around a2
+//     times z(a1).
+// The energies depend on the composition, so each constituent's potential
+// gains the sum over the cells of their amount times the derivative of their
+// energy (the cell distribution itself is stationary at the equilibrium).
 #include "models/cell_model.hpp"
 
 #include <algorithm>
@@ -21,15 +37,20 @@
 #include "engine_state.hpp"
 #include "helpers.hpp"
 #include "models/newton_step.hpp"
-#include "exported_guard.hpp"
 
 namespace thermocore {
 
 namespace {
 
 constexpr int max_ions = 70;
-constexpr int max_pairs = max_ions * (max_ions - 1) / 2;
-constexpr int max_powers = 4;  // power indices 0..3 of the pair tables
+
+// One energy term of the phase in compact numbers.
+struct EnergyTerm {
+    bool same_anion, first_kind;
+    int c1, c2, a1, a2;  // c2 is not used for different anions
+    int power;
+    double value;
+};
 
 // Model tables, rebuilt on every call.
 struct CellTables {
@@ -41,11 +62,11 @@ struct CellTables {
     double s[max_ions + 1];                      // weighted sums per cation
     double anion_sum[max_ions + 1];              // weighted sums per anion
     double tail[max_ions + 2];                   // T(c) = S(c) + .. + S(NC)
-    double pair_energy_1[max_pairs + 1][max_ions + 1][max_powers];
-    double pair_energy_2[max_pairs + 1][max_ions + 1][max_powers];
-    double anion_energy_1[max_ions + 1][max_ions + 1];
-    double anion_energy_2[max_ions + 1][max_ions + 1][max_ions + 1];
+    EnergyTerm terms[MAX_EXCESS_TERMS];
+    int term_count = 0;
+    double y[max_ions + 1], z[max_ions + 1];  // cation and anion fractions
     double energy[max_ions + 1][max_ions + 1][max_ions + 1];  // E(i, j, a), symmetric in i, j
+    double dy[max_ions + 1], dz[max_ions + 1];  // derivatives of the cells' energy by y and z
     double weight[max_ions + 1][max_ions + 1][max_ions + 1];  // exp(lambda E)
     double x[max_ions + 1];
     double q[max_ions + 1];  // anion scale factors
@@ -57,9 +78,82 @@ struct CellTables {
 
 CellTables tables;
 
-int pair_number(int c1, int c2, int nc) {
-    if (c1 > c2) std::swap(c1, c2);
-    return ((2 * nc - c1) * (c1 - 1)) / 2 - c1 + c2;
+// The energy one term gives the cells around one anion: factor
+// f = value u^p g per cell, times the cell's weight (which cells, and how
+// many positions of the term's cation they hold).
+struct TermPart {
+    enum Cells { mixed, pure, positions } cells;
+    int anion, c1, c2;
+    double value;
+    int power;
+    bool by_anion;         // u from the anion fractions, else the cation fractions
+    int u1, u2;            // u = q(u1) - q(u2)
+    int g_kind, g_index;   // g = 1 (0), y(g_index) (1) or z(g_index) (2)
+    double factor;
+
+    double weight(int i, int j) const {
+        switch (cells) {
+            case mixed: return (i == c1 && j == c2) || (i == c2 && j == c1) ? 1.0 : 0.0;
+            case pure: return i == c1 && j == c1 ? 1.0 : 0.0;
+            default: return 0.5 * ((i == c1 ? 1.0 : 0.0) + (j == c1 ? 1.0 : 0.0));
+        }
+    }
+
+    // Adds cells times the derivatives of f by the fractions.
+    void add_gradient(double cells_amount, double* dy, double* dz) const {
+        const CellTables& m = tables;
+        const double* q = by_anion ? m.z : m.y;
+        const double u = q[u1] - q[u2];
+        const double g = g_kind == 0 ? 1.0 : (g_kind == 1 ? m.y[g_index] : m.z[g_index]);
+        double* dq = by_anion ? dz : dy;
+        if (power > 0) {
+            const double d = cells_amount * value * power * std::pow(u, power - 1) * g;
+            dq[u1] += d;
+            dq[u2] -= d;
+        }
+        if (g_kind != 0) (g_kind == 1 ? dy : dz)[g_index] += cells_amount * value * std::pow(u, power);
+    }
+};
+
+struct TermParts {
+    TermPart part[2];
+    int n = 0;
+    const TermPart* begin() const { return part; }
+    const TermPart* end() const { return part + n; }
+};
+
+TermParts term_parts(const EnergyTerm& e) {
+    const CellTables& m = tables;
+    TermParts r;
+    auto add = [&](TermPart::Cells cells, int anion, int c1, int c2, int g_kind, int g_index) {
+        TermPart& t = r.part[r.n++];
+        t.cells = cells;
+        t.anion = anion;
+        t.c1 = c1;
+        t.c2 = c2;
+        t.value = e.value;
+        t.power = e.power;
+        t.by_anion = !e.same_anion;
+        t.u1 = e.same_anion ? e.c1 : e.a1;
+        t.u2 = e.same_anion ? e.c2 : e.a2;
+        t.g_kind = g_kind;
+        t.g_index = g_index;
+        const double* q = t.by_anion ? m.z : m.y;
+        const double g = g_kind == 0 ? 1.0 : (g_kind == 1 ? m.y[g_index] : m.z[g_index]);
+        t.factor = e.value * std::pow(q[t.u1] - q[t.u2], e.power) * g;
+    };
+    if (e.same_anion && e.first_kind) {
+        add(TermPart::mixed, e.a1, e.c1, e.c2, 0, 0);
+    } else if (e.same_anion) {
+        add(TermPart::pure, e.a1, e.c1, e.c1, 1, e.c2);
+        add(TermPart::pure, e.a1, e.c2, e.c2, 1, e.c1);
+    } else if (e.first_kind) {
+        add(TermPart::positions, e.a2, e.c1, e.c1, 0, 0);
+    } else {
+        add(TermPart::positions, e.a1, e.c1, e.c1, 2, e.a2);
+        add(TermPart::positions, e.a2, e.c1, e.c1, 2, e.a1);
+    }
+    return r;
 }
 
 int reduced_anion(int position) { return std::max(position - 1, 1); }
@@ -214,39 +308,28 @@ void COMPUTE_GAYE_MODEL(int32_t phase) {
     if (m.nc < 2 && m.na < 2) return;
     const int nc = m.nc, na = m.na;
 
-    // Energy tables from the excess terms.
-    for (int pr = 0; pr <= nc * (nc - 1) / 2; ++pr)
-        for (int a = 0; a <= na; ++a)
-            for (int e = 0; e < max_powers; ++e) m.pair_energy_1[pr][a][e] = m.pair_energy_2[pr][a][e] = 0.0;
-    for (int c = 0; c <= nc; ++c)
-        for (int a = 0; a <= na; ++a) {
-            m.anion_energy_1[c][a] = 0.0;
-            for (int b = 0; b <= na; ++b) m.anion_energy_2[c][a][b] = 0.0;
-        }
+    // Energy terms from the excess terms.
+    m.term_count = 0;
     for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); ++t) {
         const int32_t i1 = EXCESS_TERM_INDICES(t, 1) + offset;
         const int32_t i2 = EXCESS_TERM_INDICES(t, 2) + offset;
-        const int a1 = m.anion_number[reduced_anion(SUBLATTICE_MEMBER(i1, 2))];
-        const int a2 = m.anion_number[reduced_anion(SUBLATTICE_MEMBER(i2, 2))];
-        const int c1 = m.cation_number[SUBLATTICE_MEMBER(i1, 1)];
-        const int c2 = m.cation_number[SUBLATTICE_MEMBER(i2, 1)];
-        const bool kind_one = EXCESS_TERM_CODE(t) % 100 == 1;
-        const double value = EXCESS_TERM_VALUE(t);
-        if (reduced_anion(SUBLATTICE_MEMBER(i1, 2)) == reduced_anion(SUBLATTICE_MEMBER(i2, 2))) {
-            if (c1 == 0 || c2 == 0 || a1 == 0 || c1 == c2) continue;
-            const int power = EXCESS_TERM_INDICES(t, 3);
-            if (power < 0 || power >= max_powers) not_built("COMPUTE_GAYE_MODEL: cell energy power index");
-            auto& table = kind_one ? m.pair_energy_1 : m.pair_energy_2;
-            table[pair_number(c1, c2, nc)][a1][power] += value;
-        } else {
-            if (a1 == 0 || a2 == 0 || c1 == 0) continue;
-            if (kind_one) {
-                m.anion_energy_1[c1][a2] += value;
-            } else {
-                m.anion_energy_2[c1][a1][a2] += value;
-                m.anion_energy_2[c1][a2][a1] += value;
-            }
-        }
+        if (i1 < first || i1 > last || i2 < first || i2 > last)
+            throw std::out_of_range("cell model: interaction constituent out of range");
+        const int r1 = reduced_anion(SUBLATTICE_MEMBER(i1, 2)), r2 = reduced_anion(SUBLATTICE_MEMBER(i2, 2));
+        EnergyTerm e;
+        e.a1 = m.anion_number[r1];
+        e.a2 = m.anion_number[r2];
+        e.c1 = m.cation_number[SUBLATTICE_MEMBER(i1, 1)];
+        e.c2 = m.cation_number[SUBLATTICE_MEMBER(i2, 1)];
+        e.same_anion = r1 == r2;
+        e.first_kind = EXCESS_TERM_CODE(t) % 100 == 1;
+        e.power = EXCESS_TERM_INDICES(t, 3);
+        e.value = EXCESS_TERM_VALUE(t);
+        // Terms of ions not present, and powers below 0 (no reader writes
+        // them), have no cells to act on.
+        if (e.power < 0 || e.c1 == 0 || e.a1 == 0 || e.a2 == 0) continue;
+        if (e.same_anion && (e.c2 == 0 || e.c1 == e.c2)) continue;
+        m.terms[m.term_count++] = e;
     }
 
     // Weighted sums per cation and per anion, and the tail sums.
@@ -264,30 +347,20 @@ void COMPUTE_GAYE_MODEL(int32_t phase) {
     const double total = m.tail[1];
     if (!(total > 0.0)) return;
 
-    // Cell energies at lambda = 1: the formation energy (/RT) of the mixed
-    // cell from the two pure cells. Only the constant part of the pair
-    // tables is modelled.
+    // Cell energies at lambda = 1 at the fractions of the phase.
+    for (int c = 1; c <= nc; ++c) m.y[c] = m.s[c] / total;
+    for (int a = 1; a <= na; ++a) m.z[a] = m.anion_sum[a] / total;
     for (int a = 1; a <= na; ++a)
         for (int i = 1; i <= nc; ++i)
-            for (int j = 1; j <= nc; ++j) {
-                double e = 0.0;
-                if (i != j) {
-                    const int pr = pair_number(i, j, nc);
-                    for (int power = 1; power < max_powers; ++power)
-                        if (m.pair_energy_1[pr][a][power] != 0.0 || m.pair_energy_2[pr][a][power] != 0.0)
-                            not_built("COMPUTE_GAYE_MODEL: composition-dependent cell energies");
-                    if (m.pair_energy_2[pr][a][0] != 0.0)
-                        not_built("COMPUTE_GAYE_MODEL: cell energies of the second kind");
-                    e = -m.pair_energy_1[pr][a][0];
-                }
-                m.energy[i][j][a] = e;
-            }
-    for (int c = 1; c <= nc; ++c)
-        for (int a = 1; a <= na; ++a) {
-            if (m.anion_energy_1[c][a] != 0.0) not_built("COMPUTE_GAYE_MODEL: cation-anion energies");
-            for (int b = 1; b <= na; ++b)
-                if (m.anion_energy_2[c][a][b] != 0.0) not_built("COMPUTE_GAYE_MODEL: cation-anion energies");
+            for (int j = 1; j <= nc; ++j) m.energy[i][j][a] = 0.0;
+    for (int t = 0; t < m.term_count; ++t) {
+        const EnergyTerm& e = m.terms[t];
+        for (const TermPart& part : term_parts(e)) {
+            if (part.factor == 0.0) continue;
+            for (int i = 1; i <= nc; ++i)
+                for (int j = 1; j <= nc; ++j) m.energy[i][j][part.anion] -= part.weight(i, j) * part.factor;
         }
+    }
 
     // Start at the random distribution (lambda = 0) and follow the cell
     // energies up to lambda = 1, converging the balances at every step.
@@ -306,12 +379,32 @@ void COMPUTE_GAYE_MODEL(int32_t phase) {
         UPDATE_GAYE_SYSTEM();  // leaves the anion scales of the converged X
     }
 
+    // Derivatives of the energy of all cells by the cation and anion
+    // fractions, at the converged cell amounts.
+    for (int c = 1; c <= nc; ++c) m.dy[c] = 0.0;
+    for (int a = 1; a <= na; ++a) m.dz[a] = 0.0;
+    for (int t = 0; t < m.term_count; ++t) {
+        const EnergyTerm& e = m.terms[t];
+        for (const TermPart& part : term_parts(e)) {
+            double cells = 0.0;
+            for (int i = 1; i <= nc; ++i)
+                for (int j = 1; j <= nc; ++j)
+                    cells += part.weight(i, j) * m.x[i] * m.x[j] * m.weight[i][j][part.anion] * m.q[part.anion];
+            part.add_gradient(cells, m.dy, m.dz);
+        }
+    }
+    double mean = 0.0;
+    for (int c = 1; c <= nc; ++c) mean += m.y[c] * m.dy[c];
+    for (int a = 1; a <= na; ++a) mean += m.z[a] * m.dz[a];
+
     for (int c = 1; c <= nc; ++c)
         for (int a = 1; a <= na; ++a) {
             const int k = m.cell[c][a];
             if (k == 0) continue;
-            const double mu = SITE_COEFF_2(k) * (2.0 * std::log(m.x[c]) + std::log(m.q[a]) - std::log(m.s[c]));
-            CHEMICAL_POTENTIAL(k) = mu - std::log(MOLE_FRACTION(k));
+            const double w = SITE_COEFF_2(k);
+            const double cells = w * (2.0 * std::log(m.x[c]) + std::log(m.q[a]) - std::log(m.s[c]));
+            const double energies = w / total * (m.dy[c] + m.dz[a] - mean);
+            CHEMICAL_POTENTIAL(k) = cells + energies;
         }
 }
 

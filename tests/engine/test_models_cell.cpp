@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine_state.hpp"
@@ -21,8 +22,9 @@ struct Cell {
 };
 
 struct Energy {
-    int k1, k2;  // constituents (positions in the phase) sharing an anion
+    int k1, k2;  // constituents (positions in the phase)
     double value;
+    int kind = 1, power = 0;
 };
 
 void set_phase(const std::vector<Cell>& cells, const std::vector<Energy>& energies) {
@@ -50,29 +52,30 @@ void set_phase(const std::vector<Cell>& cells, const std::vector<Energy>& energi
     EXCESS_FIRST(1) = 1;
     EXCESS_LAST(1) = static_cast<int32_t>(energies.size());
     for (std::size_t t = 1; t <= energies.size(); ++t) {
-        EXCESS_TERM_CODE(t) = 1;
+        EXCESS_TERM_CODE(t) = energies[t - 1].kind;
         EXCESS_TERM_INDICES(t, 1) = energies[t - 1].k1;
         EXCESS_TERM_INDICES(t, 2) = energies[t - 1].k2;
-        EXCESS_TERM_INDICES(t, 3) = 0;
+        EXCESS_TERM_INDICES(t, 3) = energies[t - 1].power;
         EXCESS_TERM_VALUE(t) = energies[t - 1].value;
     }
 }
 
-// Evaluates at amounts n and returns G/RT = sum n_k (mu_k + ln x_k); the full
-// potentials go to mu when given.
-double evaluate(const std::vector<double>& n, std::vector<double>* mu = nullptr) {
+// Evaluates at amounts n and returns G/RT = sum n_k mu_k (the model gives
+// the whole configurational part); the potentials go to mu when given.
+double evaluate(const std::vector<double>& n, std::vector<double>* mu = nullptr, int32_t phase = 1) {
     double total = 0.0;
     for (double v : n) total += v;
-    for (std::size_t k = 1; k <= n.size(); ++k) {
-        MOLE_FRACTION(k) = n[k - 1] / total;
-        CHEMICAL_POTENTIAL(k) = 0.0;
+    const int32_t first = PHASE_FIRST(phase);
+    for (std::size_t k = 0; k < n.size(); ++k) {
+        MOLE_FRACTION(first + static_cast<int32_t>(k)) = n[k] / total;
+        CHEMICAL_POTENTIAL(first + static_cast<int32_t>(k)) = 0.0;
     }
-    COMPUTE_GAYE_MODEL(1);
+    COMPUTE_GAYE_MODEL(phase);
     double g = 0.0;
-    for (std::size_t k = 1; k <= n.size(); ++k) {
-        const double full = CHEMICAL_POTENTIAL(k) + std::log(MOLE_FRACTION(k));
-        if (mu) (*mu)[k - 1] = full;
-        g += n[k - 1] * full;
+    for (std::size_t k = 0; k < n.size(); ++k) {
+        const double full = CHEMICAL_POTENTIAL(first + static_cast<int32_t>(k));
+        if (mu) (*mu)[k] = full;
+        g += n[k] * full;
     }
     return g;
 }
@@ -88,13 +91,13 @@ TEST(CellModel, RandomCellsGiveIdealMixing) {
     // One anion, one anion per formula: no excess whatever the composition.
     set_phase({{1, 1, 1.0, 1.0}, {2, 1, 1.0, 1.0}, {3, 1, 1.0, 1.0}}, {});
     evaluate({0.2, 0.5, 0.3});
-    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(CHEMICAL_POTENTIAL(k), 0.0, 1e-11);
+    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(CHEMICAL_POTENTIAL(k), std::log(MOLE_FRACTION(k)), 1e-11);
 
     // Two anions, fractions of product form x(c, a) = y(c) z(a).
     set_phase({{1, 1, 1.0, 1.0}, {2, 1, 1.0, 1.0}, {1, 3, 1.0, 1.0}, {2, 3, 1.0, 1.0}}, {});
     const double y1 = 0.3, z1 = 0.6;
     evaluate({y1 * z1, (1 - y1) * z1, y1 * (1 - z1), (1 - y1) * (1 - z1)});
-    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(CHEMICAL_POTENTIAL(k), 0.0, 1e-11);
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(CHEMICAL_POTENTIAL(k), std::log(MOLE_FRACTION(k)), 1e-11);
 }
 
 TEST(CellModel, PotentialsArePartialsOfTheIntegral) {
@@ -113,6 +116,22 @@ TEST(CellModel, PotentialsArePartialsOfTheIntegral) {
          {0.5, 0.2, 0.3}},
         {"reciprocal", reciprocal, {{1, 2, -5.0}, {4, 5, -2.0}, {2, 3, 1.0}}, {0.3, 0.2, 0.1, 0.25, 0.15}},
         {"reciprocal, no energies", reciprocal, {}, {0.3, 0.2, 0.1, 0.25, 0.15}},
+        {"binary, energy linear in the cation fractions",
+         {{1, 1, 1.0, 1.0}, {2, 1, 2.0, 3.0}},
+         {{1, 2, -4.0}, {2, 1, 3.0, 1, 1}},
+         {0.4, 0.6}},
+        {"ternary, interaction of the pure cells",
+         {{1, 1, 1.0, 1.0}, {2, 1, 2.0, 3.0}, {3, 1, 1.0, 2.0}},
+         {{1, 2, -2.0}, {1, 2, 1.5, 2, 0}, {3, 2, -2.5, 2, 1}, {1, 3, 0.7, 2, 3}},
+         {0.5, 0.2, 0.3}},
+        {"reciprocal, cation-anion energies",
+         reciprocal,
+         {{1, 4, -1.5}, {5, 2, 2.0, 1, 1}, {2, 5, 0.8, 2, 0}, {4, 1, -1.2, 2, 1}},
+         {0.3, 0.2, 0.1, 0.25, 0.15}},
+        {"reciprocal, every kind",
+         reciprocal,
+         {{1, 2, -5.0}, {1, 2, 1.0, 1, 1}, {2, 3, 0.5, 2, 1}, {1, 4, -1.0, 1, 1}, {3, 5, 0.6, 2, 1}},
+         {0.3, 0.2, 0.1, 0.25, 0.15}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,4 +188,101 @@ TEST(CellModel, ConstituentsThatTakeNoPart) {
     CHEMICAL_POTENTIAL(1) = CHEMICAL_POTENTIAL(2) = 9.0;
     COMPUTE_GAYE_MODEL(1);
     EXPECT_EQ(CHEMICAL_POTENTIAL(1), 9.0);
+}
+
+TEST(CellModel, EnergiesOfOneCationOverTwoAnionsByHand) {
+    // One cation: the cells are fixed by the anion amounts, so only the
+    // energies add to ideal mixing (mu = ln x + the terms below). A cation-anion energy of the first kind
+    // and power 1 between A:O (1) and A:S (2) gives the cells around S
+    // v (z_O - z_S) each, G_ex/RT = v x2 (x1 - x2): mu1 = 2 v x2^2 and
+    // mu2 = v (x1 - 2 x2 - x1 x2 + x2^2).
+    const double v = 1.7, x1 = 0.35, x2 = 0.65;
+    set_phase({{1, 1, 1.0, 1.0}, {1, 3, 1.0, 1.0}}, {{1, 2, v, 1, 1}});
+    std::vector<double> mu(2);
+    evaluate({x1, x2}, &mu);
+    EXPECT_NEAR(CHEMICAL_POTENTIAL(1), std::log(x1) + 2.0 * v * x2 * x2, 1e-12);
+    EXPECT_NEAR(CHEMICAL_POTENTIAL(2), std::log(x2) + v * (x1 - 2.0 * x2 - x1 * x2 + x2 * x2), 1e-12);
+
+    // Of the second kind with power 0 the cation's cells around each anion
+    // take v times the other anion's fraction: G_ex/RT = 2 v x1 x2.
+    set_phase({{1, 1, 1.0, 1.0}, {1, 3, 1.0, 1.0}}, {{1, 2, v, 2, 0}});
+    evaluate({x1, x2}, &mu);
+    EXPECT_NEAR(CHEMICAL_POTENTIAL(1), std::log(x1) + 2.0 * v * x2 * x2, 1e-12);
+    EXPECT_NEAR(CHEMICAL_POTENTIAL(2), std::log(x2) + 2.0 * v * x1 * x1, 1e-12);
+}
+
+namespace {
+
+// The cell-model file: cations A, B and anions O, S, with terms of every
+// kind. Read, equilibrated, and its potentials checked.
+int32_t load_cell_file() {
+    int32_t err = 0;
+    TQAHS(&err);
+    int32_t unit = 10;
+    const std::string path = std::string(EQUILIX_TEST_DATA_DIR) + "/cell_model.dat";
+    TQOPNA(path.c_str(), static_cast<int64_t>(path.size()), &unit, &err);
+    if (err != 0) return err;
+    TQRFIL(&err);
+    int32_t closed = 0;
+    TQCLOS(&unit, &closed);
+    return err;
+}
+
+int32_t setc(const char* option, int32_t ic, double value) {
+    int32_t numcon = 0, err = 0, ip = 0;
+    TQSETC(option, static_cast<int64_t>(std::char_traits<char>::length(option)), &ip, &ic, &value, &numcon, &err);
+    return err;
+}
+
+double system_gibbs(double T, const std::vector<double>& amounts) {
+    EXPECT_EQ(setc("T", 0, T), 0);
+    for (std::size_t e = 0; e < amounts.size(); ++e)
+        EXPECT_EQ(setc("IA", static_cast<int32_t>(e + 1), amounts[e]), 0);
+    int32_t ip = 0, ic = 0, err = 0;
+    double vals[2] = {0.0, 0.0};
+    TQCE(" ", 1, &ip, &ic, vals, &err);
+    EXPECT_EQ(err, 0);
+    std::vector<double> g(NSP, 0.0);
+    TQGETR("G", 1, &ip, &ic, g.data(), &err);
+    EXPECT_EQ(err, 0);
+    return g[0];
+}
+
+}  // namespace
+
+TEST(CellModel, DataFileEquilibriumByHand) {
+    ASSERT_EQ(load_cell_file(), 0);
+    // Without B the phase holds AO and AS, fixed by the amounts. Of the
+    // terms only AO-AS of the first kind (power 1) and AS-AO of the second
+    // (power 0) act: G_ex/RT = v1 x2 (x1 - x2) + 2 v2 x1 x2.
+    const double T = 1000.0, x1 = 0.35, x2 = 0.65;
+    const double g = system_gibbs(T, {1.0, 0.0, x1, x2});
+    const double RT = GAS_CONSTANT * T;
+    const double v1 = 12000.0 / RT, v2 = 5000.0 / RT;
+    const double expected = x1 * -10000.0 + x2 * -12000.0 +
+                            RT * (x1 * std::log(x1) + x2 * std::log(x2) + v1 * x2 * (x1 - x2) + 2.0 * v2 * x1 * x2);
+    EXPECT_NEAR(g, expected, 1e-6 * std::fabs(expected));
+}
+
+TEST(CellModel, DataFilePotentialsArePartialsOfTheIntegral) {
+    ASSERT_EQ(load_cell_file(), 0);
+    // An equilibrium with all four ions sets the terms' values at T; then
+    // the loaded phase is evaluated at fractions of its own.
+    system_gibbs(1200.0, {0.6, 0.4, 0.45, 0.55});
+    const int32_t p = FIRST_PHASE_INDEX;
+    ASSERT_EQ(MODEL_CODE(p), " GAYE ");
+    ASSERT_EQ(EXCESS_LAST(p) - EXCESS_FIRST(p) + 1, 6);
+    EXPECT_NEAR(EXCESS_TERM_VALUE(EXCESS_FIRST(p)), 12000.0 / (GAS_CONSTANT * 1200.0), 1e-12);
+    const std::vector<double> n = {0.3, 0.2, 0.15, 0.35};
+    std::vector<double> mu(n.size());
+    evaluate(n, &mu, p);
+    for (std::size_t k = 0; k < n.size(); ++k) {
+        const double h = 1e-6;
+        std::vector<double> up = n, down = n;
+        up[k] += h;
+        down[k] -= h;
+        EXPECT_NEAR((evaluate(up, nullptr, p) - evaluate(down, nullptr, p)) / (2.0 * h), mu[k],
+                    1e-6 * (1.0 + std::fabs(mu[k])))
+            << "constituent " << k + 1;
+    }
 }
