@@ -219,7 +219,14 @@ int main(int argc, char** argv) {
             const double t0 = now_ms();
             for (int k = 0; k < points; ++k) {
                 set_condition("T", 0, s.from + (s.to - s.from) * k / (points - 1));
-                if (calculate(estimate == 1) != 0) ++failed;
+                if (calculate(estimate == 1) != 0) {
+                    ++failed;
+                } else if (do_dump) {
+                    int32_t zero = 0, e = 0;
+                    double g = 0.0;
+                    TQGETR("G", 1, &zero, &zero, &g, &e);
+                    std::printf("  %s-sweep%d G %d %.12e\n", s.label, estimate, k, g);
+                }
             }
             ms[estimate] = (now_ms() - t0) / points;
         }

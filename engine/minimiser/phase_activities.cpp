@@ -104,6 +104,38 @@ bool follows_stable_instance(int32_t p) {
            PHASE_AMOUNT(q3) == 0.0;
 }
 
+// A converged instance held on because its activity differs from its
+// partners' (below 1) can no longer change its outcome once the step limit is
+// below the tolerance: every further pass counts as converged, moves each
+// activity by less than c1 relative, and ends with the phase below 1, as at
+// the iteration limit. True when that holds for all remaining passes: no
+// composition restart can be triggered, no comparison with a present instance
+// can come out differently, and the activity stays below 1.
+bool held_instance_settled(int32_t p, int32_t remaining, double c1, double tol) {
+    if (!(c1 < tol) || remaining <= 0) return false;
+    const double drift = static_cast<double>(remaining) * c1;
+    if (drift > 1e-3) return false;
+    if (PHASE_ACTIVITY(p) * (1.0 + 2.0 * drift) > 1.0) return false;
+    if (RESTART_POSITION == RESTART_COUNT) return false;  // a comparison would restart
+    if (RESTART_POSITION < RESTART_COUNT) {
+        const int32_t q3 = PHASE_COPY(p, 2);
+        if (DUPLICATE_TEST_FLAG && PHASE_COPY_COUNT(p) != 1 && q3 <= p && RESTART_POSITION > 3 &&
+            EQUIVALENT_SUBLATTICE_COUNT(p) == 0)
+            return false;
+        const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+            const int32_t q = PHASE_COPY(p, c);
+            if (PHASE_AMOUNT(q) == 0.0) continue;
+            // Some fraction must stay clear of the instance's by more than 1e-5.
+            bool apart = false;
+            for (int32_t i = f; i <= e && !apart; ++i)
+                apart = std::fabs(MOLE_FRACTION(i) - MOLE_FRACTION(i - f + PHASE_FIRST(q))) >= 1e-5 + 4.0 * drift;
+            if (!apart) return false;
+        }
+    }
+    return true;
+}
+
 // Solution phase at list position k. State of the step control carries over
 // from phase to phase within one call.
 void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, bool hold_followers) {
@@ -327,6 +359,10 @@ restart:
                 }
             }
             if (!go_on) return finish();
+            if (held_instance_settled(p, limit - counter, lim.c1, tol)) {
+                lim.adapt(r, prev, cap);
+                return finish();
+            }
         }
         if (mode == 2 && instances && RESTART_POSITION == RESTART_COUNT) {
             COMPARE_DUPLICATE_COMPOSITIONS(p, check);
