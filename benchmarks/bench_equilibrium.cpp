@@ -169,8 +169,11 @@ int main(int argc, char** argv) {
         } else if (a == "--data" && k + 1 < argc) {
             data_dir = std::string(argv[++k]) + "/";
         } else {
-            std::fprintf(stderr, "unknown argument %s\n", a.c_str());
-            return 2;
+            if (a != "--help") std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+            std::fprintf(a == "--help" ? stdout : stderr,
+                         "usage: bench_equilibrium [--quick] [--case NAME] [--reps N] [--seconds S] [--sweep] "
+                         "[--dump] [--data DIR]\n");
+            return a == "--help" ? 0 : 2;
         }
     }
     if (quick) reps = 1;
