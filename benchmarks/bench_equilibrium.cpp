@@ -11,7 +11,7 @@
 // --reps N     exactly N timed equilibria per case (default: as many as fit in --seconds, at least 5)
 // --seconds S  time spent per case (default 0.3)
 // --sweep      run the sweeps even with --case
-// --dump       print the results of every case (G, chemical potentials, phase amounts) to 12 digits
+// --dump       print the results of every case (G, chemical potentials, phase amounts, fractions) to 17 digits
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -124,16 +124,16 @@ void dump(const Case& c) {
     int32_t zero = 0, all = -1, err = 0, n = 0;
     double g = 0.0;
     TQGETR("G", 1, &zero, &zero, &g, &err);
-    std::printf("  %s G %.12e\n", c.label, g);
+    std::printf("  %s G %.17g\n", c.label, g);
     TQNOSC(&n, &err);
     std::vector<double> v(static_cast<size_t>(std::max(n, 2)));
     TQGETR("MU", 2, &zero, &all, v.data(), &err);
-    for (int32_t k = 0; k < n; ++k) std::printf("  %s MU %d %.12e\n", c.label, k + 1, v[static_cast<size_t>(k)]);
+    for (int32_t k = 0; k < n; ++k) std::printf("  %s MU %d %.17g\n", c.label, k + 1, v[static_cast<size_t>(k)]);
     TQNOP(&n, &err);
     for (int32_t p = 1; p <= n; ++p) {
         double a = 0.0;
         TQGETR("A", 1, &p, &zero, &a, &err);
-        std::printf("  %s A %d %.12e\n", c.label, p, a);
+        std::printf("  %s A %d %.17g\n", c.label, p, a);
         int32_t ncon = 0;
         TQNOPC(&p, &ncon, &err);
         if (ncon < 2 || a <= 0.0) continue;
@@ -141,7 +141,7 @@ void dump(const Case& c) {
         TQGETR("X", 1, &p, &all, x.data(), &err);
         if (err != 0) continue;
         for (int32_t k = 0; k < ncon; ++k)
-            std::printf("  %s X %d %d %.12e\n", c.label, p, k + 1, x[static_cast<size_t>(k)]);
+            std::printf("  %s X %d %d %.17g\n", c.label, p, k + 1, x[static_cast<size_t>(k)]);
     }
 }
 
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
                     int32_t zero = 0, e = 0;
                     double g = 0.0;
                     TQGETR("G", 1, &zero, &zero, &g, &e);
-                    std::printf("  %s-sweep%d G %d %.12e\n", s.label, estimate, k, g);
+                    std::printf("  %s-sweep%d G %d %.17g\n", s.label, estimate, k, g);
                 }
             }
             ms[estimate] = (now_ms() - t0) / points;
