@@ -2,6 +2,7 @@
 // potentials.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "models/models.hpp"
 #include "models/phase_evaluation.hpp"
@@ -103,6 +104,105 @@ bool follows_stable_instance(int32_t p) {
            PHASE_AMOUNT(q3) == 0.0;
 }
 
+// Passes of an assemblage phase (mode 3) that go round a cycle: once the
+// whole state the next pass depends on repeats exactly, every later pass
+// repeats the cycle, so whole cycles can be passed over up to the iteration
+// limit without changing what the last passes leave. The state recorded after
+// each pass: the phase's constituent activities, fractions and last changes,
+// the potential sums of its free constituents, its activity, the step
+// control, and the site-number scales of a SUBI phase (while these stay put,
+// its rescaling of stoichiometries and standard energies multiplies by 1).
+// Models that keep other state between evaluations are not recorded.
+constexpr int32_t kCycleMaxSize = 1024;  // constituents of a phase recorded
+constexpr int32_t kCycleSlots = 4;       // cycles of up to 3 passes
+constexpr int32_t kCycleFirstPass = 40;  // short runs are not recorded
+
+struct PassRecord {
+    double activity, c1, c2, scale_n, scale_g;
+    int32_t state;
+};
+PassRecord pass_record[kCycleSlots];
+FArray2<double, 1, 4 * kCycleMaxSize, 0, kCycleSlots - 1> pass_values;
+
+bool cycle_model(int32_t p) {
+    const auto code = MODEL_CODE(p).view();
+    for (const char* c : {" SUBI", " SUBL", " RKMP", " QKTO", " IDMX"})
+        if (code.substr(0, 5) == c) return true;
+    return false;
+}
+
+// Records the state after a pass in slot k % kCycleSlots and returns the
+// length (1 to 3) of a cycle that it closes, 0 when none.
+int32_t record_pass(int32_t p, int32_t k, const StepLimits& lim) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p), n = e - f + 1;
+    const int32_t slot = k % kCycleSlots;
+    PassRecord& r = pass_record[slot];
+    r.activity = PHASE_ACTIVITY(p);
+    r.c1 = lim.c1;
+    r.c2 = lim.c2;
+    r.state = lim.state;
+    r.scale_n = IONIC_STOICHIOMETRY_SCALE(p);
+    r.scale_g = PHASE_SITE_SCALE(p);
+    for (int32_t i = f; i <= e; ++i) {
+        const int32_t o = i - f + 1;
+        pass_values(o, slot) = CONSTITUENT_ACTIVITY(i);
+        pass_values(n + o, slot) = MOLE_FRACTION(i);
+        pass_values(2 * n + o, slot) = SPECIES_ACTIVITY(i);
+        pass_values(3 * n + o, slot) = POTENTIAL_SUM(i);
+    }
+    if (k < kCycleFirstPass + kCycleSlots) return 0;
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int32_t len = 1; len < kCycleSlots; ++len) {
+        const int32_t other = (k - len) % kCycleSlots;
+        const PassRecord& q = pass_record[other];
+        if (!same(r.activity, q.activity) || !same(r.c1, q.c1) || !same(r.c2, q.c2) || r.state != q.state)
+            continue;
+        // The scales must have stayed the same over the whole cycle.
+        bool fixed_scales = true;
+        for (int32_t j = 1; j <= len; ++j) {
+            const PassRecord& m = pass_record[(k - j) % kCycleSlots];
+            fixed_scales = fixed_scales && same(m.scale_n, r.scale_n) && same(m.scale_g, r.scale_g);
+        }
+        if (!fixed_scales) continue;
+        bool equal = true;
+        for (int32_t o = 1; o <= 4 * n && equal; ++o) equal = same(pass_values(o, slot), pass_values(o, other));
+        if (equal) return len;
+    }
+    return 0;
+}
+
+// A converged instance held on because its activity differs from its
+// partners' (below 1) can no longer change its outcome once the step limit is
+// below the tolerance: every further pass counts as converged, moves each
+// activity by less than c1 relative, and ends with the phase below 1, as at
+// the iteration limit. True when that holds for all remaining passes: no
+// composition restart can be triggered, no comparison with a present instance
+// can come out differently, and the activity stays below 1.
+bool held_instance_settled(int32_t p, int32_t remaining, double c1, double tol) {
+    if (!(c1 < tol) || remaining <= 0) return false;
+    const double drift = static_cast<double>(remaining) * c1;
+    if (drift > 1e-3) return false;
+    if (PHASE_ACTIVITY(p) * (1.0 + 2.0 * drift) > 1.0) return false;
+    if (RESTART_POSITION == RESTART_COUNT) return false;  // a comparison would restart
+    if (RESTART_POSITION < RESTART_COUNT) {
+        const int32_t q3 = PHASE_COPY(p, 2);
+        if (DUPLICATE_TEST_FLAG && PHASE_COPY_COUNT(p) != 1 && q3 <= p && RESTART_POSITION > 3 &&
+            EQUIVALENT_SUBLATTICE_COUNT(p) == 0)
+            return false;
+        const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+            const int32_t q = PHASE_COPY(p, c);
+            if (PHASE_AMOUNT(q) == 0.0) continue;
+            // Some fraction must stay clear of the instance's by more than 1e-5.
+            bool apart = false;
+            for (int32_t i = f; i <= e && !apart; ++i)
+                apart = std::fabs(MOLE_FRACTION(i) - MOLE_FRACTION(i - f + PHASE_FIRST(q))) >= 1e-5 + 4.0 * drift;
+            if (!apart) return false;
+        }
+    }
+    return true;
+}
+
 // Solution phase at list position k. State of the step control carries over
 // from phase to phase within one call.
 void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, bool hold_followers) {
@@ -198,6 +298,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     RESTART_COUNT = 0;
     RESTART_POSITION = 0;
     int32_t total = 0;
+    bool record_cycles = mode == 3 && e - f + 1 <= kCycleMaxSize && cycle_model(p);
 restart:
     lim.set(0.5);
     int32_t counter = 0;
@@ -326,12 +427,24 @@ restart:
                 }
             }
             if (!go_on) return finish();
+            if (held_instance_settled(p, limit - counter, lim.c1, tol)) {
+                lim.adapt(r, prev, cap);
+                return finish();
+            }
         }
         if (mode == 2 && instances && RESTART_POSITION == RESTART_COUNT) {
             COMPARE_DUPLICATE_COMPOSITIONS(p, check);
             if (TEST_RESULT_FLAG & 1) goto restart;
         }
         lim.adapt(r, prev, cap);
+        if (record_cycles && counter >= kCycleFirstPass) {
+            if (const int32_t len = record_pass(p, counter, lim); len > 0) {
+                const int32_t skipped = len * ((limit - 1 - counter) / len);
+                counter += skipped;
+                total += skipped;
+                record_cycles = false;  // the record no longer follows the passes
+            }
+        }
     }
     finish();
 }

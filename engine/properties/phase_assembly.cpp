@@ -30,6 +30,37 @@ model_class class_of(int32_t p, bool derivative_kinds) {
 inline int32_t pos(int32_t i, int32_t s) { return SUBLATTICE_MEMBER(i, s); }
 inline int32_t slot(int32_t i, int32_t s) { return MEMBER_SITE(i, s); }
 
+// The end members of a phase that share their constituent on sublattice w,
+// chained in ascending order: same_head(m, w) is the first at position m,
+// same_next(j, w) the one after j (0 ends the chain). Visiting a chain adds
+// to each member in the same order as a scan over all end members that tests
+// the position, so the sums are the same; it pays for phases with many end
+// members and several constituents on the sublattice.
+FArray2<int32_t, 1, MAX_CONSTITUENTS, 1, MAX_SUBLATTICES> same_next;
+FArray2<int32_t, 0, MAX_CONSTITUENTS, 1, MAX_SUBLATTICES> same_head;
+FArray1<int32_t, 0, MAX_CONSTITUENTS> same_tail;
+
+constexpr int32_t kChainMinMembers = 12;
+
+// Builds the chains of sublattice w over first..last when they pay; false
+// when the caller should scan instead.
+bool chain_by_position(int32_t p, int32_t first, int32_t last, int32_t w) {
+    if (last - first + 1 < kChainMinMembers || first < 1 || last > MAX_CONSTITUENTS) return false;
+    if (p < 1 || p > MAX_SOLUTION_PHASES || SUBLATTICE_NCON(p, w) < 2) return false;
+    for (int32_t j = first; j <= last; ++j) {
+        if (pos(j, w) < 0 || pos(j, w) > MAX_CONSTITUENTS) return false;
+        same_tail(pos(j, w)) = 0;
+    }
+    for (int32_t j = first; j <= last; ++j) {
+        const int32_t m = pos(j, w);
+        same_next(j, w) = 0;
+        if (same_tail(m) == 0) same_head(m, w) = j;
+        else same_next(same_tail(m), w) = j;
+        same_tail(m) = j;
+    }
+    return true;
+}
+
 // Kinds 1 to 5. Kinds 1 to 4 first set up the end-member values P and their
 // total S from STANDARD_G (plain phases simply get G0); kind 5 takes them from
 // the caller.
@@ -85,9 +116,19 @@ void distribute_reference(int32_t p, int32_t kind) {
         case model_class::ionic: {
             for (int32_t j = first; j <= last; ++j)
                 CHEMICAL_POTENTIAL(j) = -CONSTITUENT_WORK(j, 1) * S * CONSTITUENT_WORK(j, 2);
+            // For each end member j the additions come in the order of I, the
+            // first sublattice's before the second's, chained or scanned.
+            const bool chained = chain_by_position(p, first, last, 1) && chain_by_position(p, first, last, 2);
             for (int32_t I = first; I <= last; ++I) {
                 const double a = SITE_FRACTION(slot(I, 2), 2) * P(I);
                 const double b = SITE_FRACTION(slot(I, 1), 1) * P(I);
+                if (chained) {
+                    for (int32_t j = same_head(pos(I, 1), 1); j != 0; j = same_next(j, 1))
+                        CHEMICAL_POTENTIAL(j) += CONSTITUENT_WORK(j, 1) * a;
+                    for (int32_t j = same_head(pos(I, 2), 2); j != 0; j = same_next(j, 2))
+                        CHEMICAL_POTENTIAL(j) += CONSTITUENT_WORK(j, 2) * b;
+                    continue;
+                }
                 for (int32_t j = first; j <= last; ++j) {
                     if (pos(j, 1) == pos(I, 1)) CHEMICAL_POTENTIAL(j) += CONSTITUENT_WORK(j, 1) * a;
                     if (pos(j, 2) == pos(I, 2)) CHEMICAL_POTENTIAL(j) += CONSTITUENT_WORK(j, 2) * b;

@@ -248,6 +248,23 @@ constexpr int32_t GROUP_COUNTED = -2;   // counted by its class 0, without a gro
 
 FArray1<int32_t, 1, NSP> term_group;
 
+// ln x of each fraction as last taken: a phase evaluation runs many terms over
+// the same fractions, so each logarithm is taken once while its fraction holds.
+FArray1<double, 1, NSP> logged_fraction;
+FArray1<double, 1, NSP> logged_value;
+
+double ln_fraction(int32_t k) {
+    const double v = EXCESS_FRACTION(k);
+    if (v != logged_fraction(k)) {
+        logged_fraction(k) = v;
+        logged_value(k) = log_or_zero(v);
+    }
+    return logged_value(k);
+}
+
+// a ln v with a term exponent a; an exponent of 0 contributes exactly 0.
+double power_log(double a, double v) { return a == 0.0 ? 0.0 : a * log_or_zero(v); }
+
 }  // namespace
 
 void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, int32_t mode) {
@@ -260,8 +277,7 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
     if (n == 4 && mode == 3) {
         // Product of powers of four fractions.
         double E = 0.0;
-        for (int32_t l = 1; l <= 4; ++l)
-            E += term_column(t, 5 + l) * log_or_zero(x(it.TERM_CONSTITUENTS(l)));
+        for (int32_t l = 1; l <= 4; ++l) E += term_column(t, 5 + l) * ln_fraction(it.TERM_CONSTITUENTS(l));
         if (E < LN_TINY) return;
         const double R = L * std::exp(E);
         EXCESS_INTEGRAL = R;
@@ -289,7 +305,7 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
         }
         for (int32_t l = 1; l <= n; ++l) {
             const double nu = term_column(t, n + 1 + l);
-            const double arg = nu * (log_or_zero(x(it.TERM_CONSTITUENTS(l))) - ln_sigma);
+            const double arg = nu * (ln_fraction(it.TERM_CONSTITUENTS(l)) - ln_sigma);
             if (arg < LN_TINY) return;
             R *= std::exp(arg);
             if (std::fabs(R) < 1e-75) return;
@@ -343,9 +359,9 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
         a -= 1.0;
         b -= 1.0;
     }
-    const double F = b * log_or_zero(xiN) + a * log_or_zero(xiM);
+    const double F = power_log(b, xiN) + power_log(a, xiM);
     if (F < LN_TINY) return;
-    const double eF = std::exp(F);
+    const double eF = F == 0.0 ? 1.0 : std::exp(F);
     const double G = mode < 4 ? L * x(M) * x(N) * eF : 0.5 * L * eF;
     const double I = (xiM != 0.0 && xiN != 0.0) ? (a / xiM - b / xiN) * G / W : 0.0;
 
