@@ -172,6 +172,7 @@ const AcceptedOffset accepted_offsets[] = {
     {"NobleMetals_MoPdRuTc", 1340.9023, 1340.7712, "second HCPN forms; at 1340.837 K dG -7.9e-6 J"},
     {"NobleMetals_MoPdRuTc", 1416.9336, 1416.8437, "BCCN forms; at 1416.889 K dG -1.3e-4 J"},
     {"NobleMetals_MoPdRuTc", 1875.7852, 1876.8370, "second HCPN leaves; at 1876.311 K dG -5.5e-5 J"},
+    {"NobleMetals_MoPdRuTc", 2130.7773, 2130.9032, "second HCPN leaves; at 2130.840 K dG -3.4e-3 J"},
     {"ZrH_Zr1_H0.1", 807.6445, 806.4228, "ZRH2_DELTA for BCC_A2; at 807.034 K dG -0.94 J (reference tolerance 47 K)"},
     {"ZrH_Zr1_H0.1", 1027.3398, 1028.5516, "ZRH leaves; at 1027.946 K dG -0.013 J"},
     {"AlMg_Al0.5_Mg0.5", 523.0820, 523.2382, "ALMG_BETA for ALMG_EPS; at 523.160 K dG -0.0055 J"},
@@ -195,10 +196,6 @@ const KnownGap known_gaps[] = {
     {"ClAlNa_Na1_Al1_Cl4", 0.0,
      "the walk ends with 711: at 400 K the locating minimisation gives MSsoln (SUBQ) a stability of 94 while "
      "only NaAlCl4_S1(s) is present (one phase for three components leaves two potentials free)"},
-    {"NobleMetals_MoPdRuTc", 2126.4883,
-     "a second HCPN copy exists only from 2126.45 to 2130.90 K, inside one 100 K step of the walk, and its "
-     "stability at the step's ends is that of the first copy"},
-    {"NobleMetals_MoPdRuTc", 2130.7773, "as 2126.4883 K"},
     {"CsI_Cs2_I1", 846.5977,
      "the liquid's G is not convex here: the map's stability test finds where CsI_csi_b2(s) stops being "
      "stable against the liquid alone (846.377 K), the G of the two branches cross at 846.566 K"},
@@ -293,6 +290,12 @@ TEST(PhaseMapTemperature, BoundariesSeparateDifferentEquilibria) {
         {"CsI-Pham.dat", {{"Cs", 1.0}, {"I", 1.0}}, 1900.0, 1700.0, 2},
         {"CsI-Pham.dat", {{"Cs", 1.0}, {"I", 1.0}}, 3000.0, 300.0, 3},
         {"ClAlNa.dat", {{"Na", 1.0}, {"Al", 1.0}, {"Cl", 4.0}}, 3000.0, 300.0, 3},
+        // The liquid forms at 2120.6 K; a second HCPN copy exists only from
+        // 2126.45 to 2130.90 K, inside one 100 K step of the walk, where the
+        // present HCPN jumps from one branch of its gap to the other.
+        // Both directions; the HCPN leaves at 2350.2 K.
+        {"NobleMetals-Kaye.dat", {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}, 2000.0, 2400.0, 4},
+        {"NobleMetals-Kaye.dat", {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}, 2400.0, 2000.0, 4},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.file) + " from " + std::to_string(k.from));
