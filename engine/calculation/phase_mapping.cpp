@@ -220,6 +220,17 @@ double gap_distance(const GapSnapshot& a, const GapSnapshot& b) {
 // A change of composition smaller than this between two points is no jump.
 constexpr double gap_jump = 0.02;
 
+// Gibbs energy of the last minimisation over RT: the sum of n mu over the
+// components.
+double gibbs_energy() {
+    double g = 0.0;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) g += COMPONENT_AMOUNTS(k) * ELEMENT_POTENTIAL(k);
+    return g;
+}
+
+// Scratch copy of the assemblage of the last accepted point.
+PhaseSet kept_last;
+
 // Absent phases whose stability equals that of a present stoichiometric
 // phase: they are never boundary phases in this call.
 void mark_ties() {
@@ -307,6 +318,8 @@ struct Walk {
     Step competitors();
     Step end_checks();
     bool gap_window(double& found);
+    bool minimise_with_leaving_phase(double x, int32_t f, double& g);
+    bool branch_crossing(int32_t f, double& crossing);
     void write_table() {
         int32_t u = list_unit;
         WRITE_RESULT_TABLE(u);
@@ -801,10 +814,78 @@ Step Walk::engine_step() {
     return Step::boundary;
 }
 
+// A minimisation at x with the assemblage of the last accepted point before
+// phase f left; true when f stays present there, with g its Gibbs energy.
+bool Walk::minimise_with_leaving_phase(double x, int32_t f, double& g) {
+    COPY_INT_RANGE(FIRST_PHASE_INDEX, LAST_PHASE_INDEX, kept_last.based(), MAP_PRESENT_LAST.based());
+    COPY_INT_RANGE(FIRST_PHASE_INDEX, LAST_PHASE_INDEX, MAP_PRESENT_LAST.based(), MAP_PRESENT_PREVIOUS.based());
+    SEARCH_VALUE = x;
+    PREPARE_AND_MINIMISE_AT_TARGET(1);
+    COPY_INT_RANGE(FIRST_PHASE_INDEX, LAST_PHASE_INDEX, MAP_PRESENT_LAST.based(), kept_last.based());
+    if (CALCULATION_STATE > 0 || !is_true(PHASE_PRESENT(f))) return false;
+    g = gibbs_energy();
+    return true;
+}
+
+// Phase f leaves at the bracket of the search (its negative side past the
+// boundary). True when, past the boundary, the assemblage that still holds f
+// has the lower G: crossing is then where the two branches' G cross (or where
+// the branch that holds f ends), bisected between the negative side and the
+// end of the walk's range, where f had left.
+bool Walk::branch_crossing(int32_t f, double& crossing) {
+    const double tol = 1e-9;
+    auto holds_lower = [&](double x) {
+        double g1 = 0.0;
+        if (!minimise_with_leaving_phase(x, f, g1)) return false;
+        SEARCH_VALUE = x;
+        PREPARE_AND_MINIMISE_AT_TARGET(1);
+        if (CALCULATION_STATE > 0) return false;
+        const double g2 = gibbs_energy();
+        return g1 < g2 - tol * std::fabs(g2);
+    };
+    double lo = NEGATIVE_VALUE, hi = MAP_END_VALUE;
+    if ((hi - lo) * sd() <= 0.0 || !holds_lower(lo)) return false;
+    for (int32_t k = 0; k < 60 && std::fabs(hi - lo) > 1e-7 * std::fabs(hi); ++k) {
+        const double m = 0.5 * (lo + hi);
+        if (holds_lower(m))
+            lo = m;
+        else
+            hi = m;
+    }
+    crossing = lo;
+    return true;
+}
+
 // A boundary is bracketed: interpolate it; a boundary that is not clean is
 // taken at the middle of the bracket.
 Step Walk::boundary() {
     const int32_t b = MAP_BOUNDARY_PHASE;
+    // A phase that leaves: where its stability against the remaining
+    // assemblage reaches 0, the remaining assemblage may be only a metastable
+    // branch (a liquid whose G is not convex), while the assemblage that
+    // still holds the phase, at another composition, has the lower G up to
+    // where the two branches cross.
+    if (!alpha() && MAP_STAGE == 2 && b >= FIRST_PHASE_INDEX && b <= LAST_PHASE_INDEX && MAP_PHASE_EVENT(b) == 1 &&
+        is_true(MAP_PRESENT_PREVIOUS(b)) && SEARCH_RESIDUAL(slot) != failed && NEGATIVE_RESIDUAL < 0.0 &&
+        NEGATIVE_RESIDUAL != failed) {
+        const double x = SEARCH_VALUE;
+        double crossing = 0.0;
+        if (branch_crossing(b, crossing)) {
+            double g = 0.0;
+            if (minimise_with_leaving_phase(crossing, b, g)) {
+                SEARCH_VALUE = crossing;
+                MAP_PARTNER_PRESENT = 0;
+                return Step::competitors;
+            }
+        }
+        // The probes replaced the last trial's equilibrium: computed again,
+        // with the boundary phase present as the search step left it.
+        SEARCH_VALUE = x;
+        PREPARE_AND_MINIMISE_AT_TARGET(1);
+        if (CALCULATION_STATE > 0) return Step::end_checks;
+        fold_twins();
+        PHASE_PRESENT(b) = logical_true;
+    }
     if (SEARCH_RESIDUAL(slot) == failed && b >= 1 && b <= MAX_PHASES) PHASE_PRESENT(b) = logical_true;
     ESTIMATE_TARGET_VALUE();
     const bool clean = !(NEGATIVE_RESIDUAL < -0.1 || POSITIVE_RESIDUAL > 0.1 || POSITIVE_RESIDUAL == failed ||

@@ -196,9 +196,6 @@ const KnownGap known_gaps[] = {
     {"ClAlNa_Na1_Al1_Cl4", 0.0,
      "the walk ends with 711: at 400 K the locating minimisation gives MSsoln (SUBQ) a stability of 94 while "
      "only NaAlCl4_S1(s) is present (one phase for three components leaves two potentials free)"},
-    {"CsI_Cs2_I1", 846.5977,
-     "the liquid's G is not convex here: the map's stability test finds where CsI_csi_b2(s) stops being "
-     "stable against the liquid alone (846.377 K), the G of the two branches cross at 846.566 K"},
 };
 
 const KnownGap* gap_for(const std::string& pair, double t) {
