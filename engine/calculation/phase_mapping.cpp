@@ -126,6 +126,112 @@ void fold_twins() {
     }
 }
 
+// Compositions of the present solution phases that can split into copies
+// (a miscibility gap), per atom of the components. A phase whose composition
+// jumps from one branch of its gap to the other between two points of one
+// assemblage passes a window in which a second copy coexists (the overall
+// composition is fixed, so the equilibrium moves continuously); the copy's
+// stability is 0 at both points, where it merges into the present instance.
+struct GapSnapshot {
+    static constexpr int32_t max_phases = 16;
+    static constexpr int32_t max_present = 64;
+    int32_t count = 0;
+    int32_t phase[max_phases] = {};
+    double u[max_phases][MAX_COMPONENTS + 1] = {};
+    int32_t present_count = 0;  // the assemblage, in index order
+    int32_t present[max_present] = {};
+};
+GapSnapshot gap_reference, gap_probe, gap_trial;
+
+void phase_composition(int32_t p, double* u) {
+    const int32_t n = std::min(NUM_MINIMISER_COMPONENTS, static_cast<int32_t>(MAX_COMPONENTS));
+    double total = 0.0;
+    for (int32_t c = 1; c <= n; ++c) {
+        u[c] = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) u[c] += MOLE_FRACTION(i) * MINIMISER_STOICHIOMETRY(i, c);
+        total += std::fabs(u[c]);
+    }
+    if (total > 0.0)
+        for (int32_t c = 1; c <= n; ++c) u[c] /= total;
+}
+
+// A present phase none of whose copies is present.
+bool single_instance(int32_t p) {
+    if (!is_true(PHASE_PRESENT(p)) || PHASE_COPY_COUNT(p) < 1) return false;
+    for (int32_t k = 1; k <= PHASE_COPY_COUNT(p); ++k) {
+        const int32_t q = PHASE_COPY(p, std::min(k, 2));
+        if (q >= 1 && q <= NUM_SOLUTION_PHASES && q != p && is_true(PHASE_PRESENT(q))) return false;
+    }
+    return true;
+}
+
+// False when no present phase can split (or the assemblage is too large to
+// be held).
+bool take_gap_snapshot(GapSnapshot& s) {
+    s.count = 0;
+    s.present_count = 0;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
+        if (!is_true(PHASE_PRESENT(p))) continue;
+        if (s.present_count == GapSnapshot::max_present) return false;
+        s.present[s.present_count++] = p;
+    }
+    for (int32_t p = std::max(FIRST_PHASE_INDEX, 1); p <= NUM_SOLUTION_PHASES; ++p) {
+        if (!single_instance(p) || s.count == GapSnapshot::max_phases) continue;
+        s.phase[s.count] = p;
+        phase_composition(p, s.u[s.count]);
+        ++s.count;
+    }
+    return s.count > 0;
+}
+
+bool same_assemblage(const GapSnapshot& a, const GapSnapshot& b) {
+    if (a.present_count != b.present_count) return false;
+    for (int32_t i = 0; i < a.present_count; ++i)
+        if (a.present[i] != b.present[i]) return false;
+    return true;
+}
+
+// A copy of a phase of the snapshot, absent there, is present or stable now
+// (not the one whose leaving is being located); 0 when none.
+int32_t stable_copy(const GapSnapshot& s) {
+    for (int32_t i = 0; i < s.count; ++i) {
+        const int32_t p = s.phase[i];
+        for (int32_t k = 1; k <= PHASE_COPY_COUNT(p); ++k) {
+            const int32_t q = PHASE_COPY(p, std::min(k, 2));
+            if (q >= 1 && q <= NUM_SOLUTION_PHASES && q != p && MAP_PHASE_EVENT(q) != 1 &&
+                (is_true(PHASE_PRESENT(q)) || PHASE_DRIVING_FORCE(q) > 1e-10))
+                return q;
+        }
+    }
+    return 0;
+}
+
+// Largest change of a component fraction of a phase present at both points.
+double gap_distance(const GapSnapshot& a, const GapSnapshot& b) {
+    const int32_t n = std::min(NUM_MINIMISER_COMPONENTS, static_cast<int32_t>(MAX_COMPONENTS));
+    double d = 0.0;
+    for (int32_t i = 0; i < a.count; ++i)
+        for (int32_t j = 0; j < b.count; ++j) {
+            if (a.phase[i] != b.phase[j]) continue;
+            for (int32_t c = 1; c <= n; ++c) d = std::max(d, std::fabs(a.u[i][c] - b.u[j][c]));
+        }
+    return d;
+}
+
+// A change of composition smaller than this between two points is no jump.
+constexpr double gap_jump = 0.02;
+
+// Gibbs energy of the last minimisation over RT: the sum of n mu over the
+// components.
+double gibbs_energy() {
+    double g = 0.0;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) g += COMPONENT_AMOUNTS(k) * ELEMENT_POTENTIAL(k);
+    return g;
+}
+
+// Scratch copy of the assemblage of the last accepted point.
+PhaseSet kept_last;
+
 // Absent phases whose stability equals that of a present stoichiometric
 // phase: they are never boundary phases in this call.
 void mark_ties() {
@@ -194,6 +300,9 @@ struct Walk {
     int32_t setup_from_slot = 0;  // slot at the time the range is set up again
     bool has_clear_trial = false;   // a trial of this range at which no phase could join
     double clear_trial = 0.0;
+    bool gap_held = false;          // gap_reference holds the last clear trial of this range
+    double gap_value = 0.0;
+    bool gap_checked = false;       // the trial at SEARCH_VALUE was checked for a gap window
     int32_t trials = 0;
     bool alpha() const { return TARGET_VARIABLE == 4; }
     double sd() const { return sign_of(MAP_DIRECTION); }
@@ -209,6 +318,9 @@ struct Walk {
     Step boundary();
     Step competitors();
     Step end_checks();
+    bool gap_window(double& found);
+    bool minimise_with_leaving_phase(double x, int32_t f, double& g);
+    bool branch_crossing(int32_t f, double& crossing);
     void write_table() {
         int32_t u = list_unit;
         WRITE_RESULT_TABLE(u);
@@ -239,6 +351,7 @@ Step Walk::setup() {
     slot = 1;
     minimiser_mode = 1;
     has_clear_trial = false;
+    gap_held = false;
     return Step::trial;
 }
 
@@ -441,6 +554,33 @@ Step Walk::residual() {
             MAP_BOUNDARY_PHASE = previous_phase;
     }
 
+    // A trial at which no phase joins: a phase that can split and whose
+    // composition jumped since the last such trial (or since the current
+    // point) hides a window of two copies in between, also where another
+    // phase leaves in the same interval.
+    if (!alpha() && MAP_STAGE != 3 && r < 0.0) {
+        if (gap_checked && SEARCH_VALUE == gap_value) {
+            gap_checked = false;
+            take_gap_snapshot(gap_reference);
+            gap_held = true;
+        } else if (take_gap_snapshot(gap_trial)) {
+            double found = 0.0;
+            if (gap_window(found)) {
+                MAP_END_VALUE = found;
+                setup_from_slot = slot;
+                return Step::setup;
+            }
+            // The probes replaced the trial's equilibrium: it is computed again.
+            if (gap_checked) {
+                minimiser_mode = 1;
+                return Step::trial;
+            }
+            gap_reference = gap_trial;
+            gap_held = true;
+            gap_value = SEARCH_VALUE;
+        }
+    }
+
     // Disappearances: the boundary lies before the trial.
     if (disappeared >= 1 && r < 1e-10) {
         if (MAP_STAGE != 2 && disappeared == 1) {
@@ -549,6 +689,68 @@ Step Walk::residual() {
     return Step::engine_step;
 }
 
+// gap_trial holds the compositions at SEARCH_VALUE. Compares them with the
+// last clear trial of the range (or the current point) and, after a jump,
+// halves the interval towards the half that holds the jump until a probe
+// lands in the window (true, found = the probe) or the change turns out to be
+// spread over the interval. Sets gap_checked when it minimised at all.
+bool Walk::gap_window(double& found) {
+    const double x = SEARCH_VALUE;
+    gap_checked = false;
+    if (!gap_held) {
+        const double c = MAP_CURRENT + sd() * std::fabs(1e-6 * MAP_CURRENT);
+        gap_value = x;
+        if ((x - c) * sd() <= 0.0) return false;
+        gap_checked = true;
+        SEARCH_VALUE = c;
+        PREPARE_AND_MINIMISE_AT_TARGET(1);
+        SEARCH_VALUE = x;
+        if (CALCULATION_STATE > 0) return false;
+        fold_twins();
+        if (!take_gap_snapshot(gap_reference)) return false;
+        gap_held = true;
+        gap_value = c;
+    }
+    double a = gap_value, b = x;
+    gap_value = x;
+    double d = gap_distance(gap_reference, gap_trial);
+    if (!(d > gap_jump)) return false;
+    GapSnapshot& left = gap_reference;
+    GapSnapshot& right = gap_trial;
+    for (int32_t k = 0; k < 40 && std::fabs(b - a) > 1e-7 * std::fabs(b); ++k) {
+        const double m = 0.5 * (a + b);
+        gap_checked = true;
+        SEARCH_VALUE = m;
+        PREPARE_AND_MINIMISE_AT_TARGET(1);
+        if (CALCULATION_STATE > 0) break;
+        fold_twins();
+        if (const int32_t q = stable_copy(left); q != 0) {
+            // The copy takes part in the search again, as a watched phase
+            // found stable does.
+            if (MAP_PHASE_EVENT(q) >= 2) MAP_PHASE_EVENT(q) = 0;
+            SEARCH_VALUE = x;
+            found = m;
+            return true;
+        }
+        // Anything else that changes here is left to the search itself.
+        if (!take_gap_snapshot(gap_probe)) break;
+        const double dl = gap_distance(left, gap_probe), dr = gap_distance(gap_probe, right);
+        if (std::max(dl, dr) < 0.75 * d) break;
+        if (dl >= dr) {
+            b = m;
+            right = gap_probe;
+            d = dl;
+        } else {
+            a = m;
+            left = gap_probe;
+            d = dr;
+        }
+    }
+    SEARCH_VALUE = x;
+    gap_value = x;
+    return false;
+}
+
 // The search engine's step and what follows it.
 Step Walk::engine_step() {
     if (slot == 3 && (SEARCH_VALUE <= SEARCH_LOW || SEARCH_VALUE >= SEARCH_HIGH) && SEARCH_RESIDUAL(1) < 0.0 &&
@@ -613,10 +815,78 @@ Step Walk::engine_step() {
     return Step::boundary;
 }
 
+// A minimisation at x with the assemblage of the last accepted point before
+// phase f left; true when f stays present there, with g its Gibbs energy.
+bool Walk::minimise_with_leaving_phase(double x, int32_t f, double& g) {
+    COPY_INT_RANGE(FIRST_PHASE_INDEX, LAST_PHASE_INDEX, kept_last.based(), MAP_PRESENT_LAST.based());
+    COPY_INT_RANGE(FIRST_PHASE_INDEX, LAST_PHASE_INDEX, MAP_PRESENT_LAST.based(), MAP_PRESENT_PREVIOUS.based());
+    SEARCH_VALUE = x;
+    PREPARE_AND_MINIMISE_AT_TARGET(1);
+    COPY_INT_RANGE(FIRST_PHASE_INDEX, LAST_PHASE_INDEX, MAP_PRESENT_LAST.based(), kept_last.based());
+    if (CALCULATION_STATE > 0 || !is_true(PHASE_PRESENT(f))) return false;
+    g = gibbs_energy();
+    return true;
+}
+
+// Phase f leaves at the bracket of the search (its negative side past the
+// boundary). True when, past the boundary, the assemblage that still holds f
+// has the lower G: crossing is then where the two branches' G cross (or where
+// the branch that holds f ends), bisected between the negative side and the
+// end of the walk's range, where f had left.
+bool Walk::branch_crossing(int32_t f, double& crossing) {
+    const double tol = 1e-9;
+    auto holds_lower = [&](double x) {
+        double g1 = 0.0;
+        if (!minimise_with_leaving_phase(x, f, g1)) return false;
+        SEARCH_VALUE = x;
+        PREPARE_AND_MINIMISE_AT_TARGET(1);
+        if (CALCULATION_STATE > 0) return false;
+        const double g2 = gibbs_energy();
+        return g1 < g2 - tol * std::fabs(g2);
+    };
+    double lo = NEGATIVE_VALUE, hi = MAP_END_VALUE;
+    if ((hi - lo) * sd() <= 0.0 || !holds_lower(lo)) return false;
+    for (int32_t k = 0; k < 60 && std::fabs(hi - lo) > 1e-7 * std::fabs(hi); ++k) {
+        const double m = 0.5 * (lo + hi);
+        if (holds_lower(m))
+            lo = m;
+        else
+            hi = m;
+    }
+    crossing = lo;
+    return true;
+}
+
 // A boundary is bracketed: interpolate it; a boundary that is not clean is
 // taken at the middle of the bracket.
 Step Walk::boundary() {
     const int32_t b = MAP_BOUNDARY_PHASE;
+    // A phase that leaves: where its stability against the remaining
+    // assemblage reaches 0, the remaining assemblage may be only a metastable
+    // branch (a liquid whose G is not convex), while the assemblage that
+    // still holds the phase, at another composition, has the lower G up to
+    // where the two branches cross.
+    if (!alpha() && MAP_STAGE == 2 && b >= FIRST_PHASE_INDEX && b <= LAST_PHASE_INDEX && MAP_PHASE_EVENT(b) == 1 &&
+        is_true(MAP_PRESENT_PREVIOUS(b)) && SEARCH_RESIDUAL(slot) != failed && NEGATIVE_RESIDUAL < 0.0 &&
+        NEGATIVE_RESIDUAL != failed) {
+        const double x = SEARCH_VALUE;
+        double crossing = 0.0;
+        if (branch_crossing(b, crossing)) {
+            double g = 0.0;
+            if (minimise_with_leaving_phase(crossing, b, g)) {
+                SEARCH_VALUE = crossing;
+                MAP_PARTNER_PRESENT = 0;
+                return Step::competitors;
+            }
+        }
+        // The probes replaced the last trial's equilibrium: computed again,
+        // with the boundary phase present as the search step left it.
+        SEARCH_VALUE = x;
+        PREPARE_AND_MINIMISE_AT_TARGET(1);
+        if (CALCULATION_STATE > 0) return Step::end_checks;
+        fold_twins();
+        PHASE_PRESENT(b) = logical_true;
+    }
     if (SEARCH_RESIDUAL(slot) == failed && b >= 1 && b <= MAX_PHASES) PHASE_PRESENT(b) = logical_true;
     ESTIMATE_TARGET_VALUE();
     const bool clean = !(NEGATIVE_RESIDUAL < -0.1 || POSITIVE_RESIDUAL > 0.1 || POSITIVE_RESIDUAL == failed ||

@@ -97,7 +97,12 @@ bool first_basis(const Switches& sw) {
         int32_t chosen = 0;
         for (int32_t j = LAST_COMPONENT_INDEX; j >= 1; --j) {
             const int32_t st = SPECIES_CALC_STATUS(j);
-            if (st < 5 || MINIMISER_STOICHIOMETRY(j, k) == 0.0 || (!sw.dormant_basis_allowed && st == 5)) continue;
+            // While a map locates boundaries, a component without amount may
+            // still be led by a dormant species (it takes no amount there):
+            // once a component the system does not hold has left, the element
+            // species are out and no entered species may be left for it.
+            const bool dormant_ok = sw.dormant_basis_allowed || ((MAP_LOCATING & 1) != 0 && COMPONENT_AMOUNTS(k) == 0.0);
+            if (st < 5 || MINIMISER_STOICHIOMETRY(j, k) == 0.0 || (!dormant_ok && st == 5)) continue;
             chosen = j;
             bool alone = true;
             for (int32_t m = 1; m <= NUM_MINIMISER_COMPONENTS && alone; ++m)
@@ -287,6 +292,36 @@ Dormant replace_dormant_basis(Switches& sw) {
     return replaced ? Dormant::replaced : Dormant::none;
 }
 
+bool has_mixture_phase() {
+    if (NUM_SOLUTION_PHASES < FIRST_PHASE_INDEX) return false;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+        if ((PHASE_ELIGIBLE(p) & 1) != 0 && PURE_PHASE_SPECIES(p) <= 0) return true;
+    return false;
+}
+
+// While a map locates boundaries, the phases absent at the last map point
+// take part only as dormant candidates, and a basis of dormant species is
+// given up for one of entered species. That basis can hide a component the
+// system does not hold (a composition on the join of two compounds with only
+// the compound between them entered: NaCl-AlCl3 at NaAlCl4), which then
+// leaves potentials free that no candidate bounds. The absent-component test
+// of the end of the estimate therefore runs on the dormant basis first: true
+// when it found a component to remove (back to step C6, where it leaves);
+// otherwise the system is restored for the restart.
+bool absent_component_in_dormant_basis() {
+    if ((MAP_LOCATING & 1) == 0 || HAS_SUBI_PHASES || !has_mixture_phase()) return false;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        if (BASIS_SPECIES(k) > NUM_SPECIES || BASIS_SPECIES(k) < 1) return false;
+        if (ELEMENT_POTENTIAL(k) < 0.0) return false;
+    }
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) COMPONENT_AMOUNTS(k) = ELEMENT_POTENTIAL(k);
+    BUILD_COMPONENT_BASIS(NUM_MINIMISER_COMPONENTS, NUM_MINIMISER_COMPONENTS);
+    MARK_ABSENT_COMPONENTS(2);
+    if (NUM_ZERO_COMPONENTS == -1) return true;
+    restore_saved_system();
+    return false;
+}
+
 // Stage E: start amounts of the solution phases and the amount bounds.
 void start_values(const Switches& sw) {
     if (sw.restore_compositions) {
@@ -410,7 +445,7 @@ Next estimate_initial_basis(Switches& sw) {
         EXCLUDED_BASIS_COUNT = 0;
         cut_small_amounts();
         const Dormant d = replace_dormant_basis(sw);
-        if (d == Dormant::restart_c1) return Next::i5;
+        if (d == Dormant::restart_c1) return absent_component_in_dormant_basis() ? Next::c6 : Next::i5;
         if (d == Dormant::repeat_i4) return Next::i4;
         if (d == Dormant::replaced) {
             BASIS_HISTORY_COUNT = 1;

@@ -172,6 +172,7 @@ const AcceptedOffset accepted_offsets[] = {
     {"NobleMetals_MoPdRuTc", 1340.9023, 1340.7712, "second HCPN forms; at 1340.837 K dG -7.9e-6 J"},
     {"NobleMetals_MoPdRuTc", 1416.9336, 1416.8437, "BCCN forms; at 1416.889 K dG -1.3e-4 J"},
     {"NobleMetals_MoPdRuTc", 1875.7852, 1876.8370, "second HCPN leaves; at 1876.311 K dG -5.5e-5 J"},
+    {"NobleMetals_MoPdRuTc", 2130.7773, 2130.9032, "second HCPN leaves; at 2130.840 K dG -3.4e-3 J"},
     {"ZrH_Zr1_H0.1", 807.6445, 806.4228, "ZRH2_DELTA for BCC_A2; at 807.034 K dG -0.94 J (reference tolerance 47 K)"},
     {"ZrH_Zr1_H0.1", 1027.3398, 1028.5516, "ZRH leaves; at 1027.946 K dG -0.013 J"},
     {"AlMg_Al0.5_Mg0.5", 523.0820, 523.2382, "ALMG_BETA for ALMG_EPS; at 523.160 K dG -0.0055 J"},
@@ -182,33 +183,8 @@ const AcceptedOffset accepted_offsets[] = {
     {"ternaryMisc_Ru0.3_Pd0.7", 1135.0977, 1135.5786, "second BCCN leaves; at 1135.338 K dG -2.9e-4 J"},
     {"CsTe1_Cs0.8_Te0.2", 301.4648, 301.3300, "BCC_A2 for IONIC_LIQUID; at 301.397 K dG -0.19 J"},
     {"CsTe1_Cs0.8_Te0.2", 1008.5977, 990.4034, "GAS forms; at 999.501 K dG -23.4 J (reference tolerance 20 K)"},
+    {"ClAlNa_Na1_Al1_Cl4", 1571.4570, 1571.5823, "MSsoln leaves; at 1571.520 K dG -3.7e-4 J"},
 };
-
-// Boundaries the map does not find yet (open faults), with what goes wrong.
-// The walk is still run; these are reported, not asserted.
-struct KnownGap {
-    const char* pair;
-    double reference;  // K; 0 for the whole pair
-    const char* reason;
-};
-const KnownGap known_gaps[] = {
-    {"ClAlNa_Na1_Al1_Cl4", 0.0,
-     "the walk ends with 711: at 400 K the locating minimisation gives MSsoln (SUBQ) a stability of 94 while "
-     "only NaAlCl4_S1(s) is present (one phase for three components leaves two potentials free)"},
-    {"NobleMetals_MoPdRuTc", 2126.4883,
-     "a second HCPN copy exists only from 2126.45 to 2130.90 K, inside one 100 K step of the walk, and its "
-     "stability at the step's ends is that of the first copy"},
-    {"NobleMetals_MoPdRuTc", 2130.7773, "as 2126.4883 K"},
-    {"CsI_Cs2_I1", 846.5977,
-     "the liquid's G is not convex here: the map's stability test finds where CsI_csi_b2(s) stops being "
-     "stable against the liquid alone (846.377 K), the G of the two branches cross at 846.566 K"},
-};
-
-const KnownGap* gap_for(const std::string& pair, double t) {
-    for (const KnownGap& g : known_gaps)
-        if (pair == g.pair && (g.reference == 0.0 || std::fabs(g.reference - t) < 1e-3)) return &g;
-    return nullptr;
-}
 
 TEST(PhaseMapTemperature, FindsEveryReferenceTransition) {
     const auto ref = test_support::load_reference("transitions.json");
@@ -228,11 +204,6 @@ TEST(PhaseMapTemperature, FindsEveryReferenceTransition) {
         ASSERT_EQ(plain_equilibrium_at(lo), 0);
         std::vector<double> found;
         const int32_t err = walk_map("TF", "TN", lo, hi, found);
-        if (gap_for(id, 0.0) != nullptr) {
-            std::printf("  %s: open (%s); map ended with %d after %zu boundaries\n", id.c_str(),
-                        gap_for(id, 0.0)->reason, err, found.size());
-            continue;
-        }
         EXPECT_EQ(err, 0);
         // Two boundaries closer than 0.01 K are one exchange of phases.
         std::vector<double> merged;
@@ -250,23 +221,13 @@ TEST(PhaseMapTemperature, FindsEveryReferenceTransition) {
                 if (!used[i] && (best == merged.size() || std::fabs(merged[i] - want) < std::fabs(merged[best] - want)))
                     best = i;
             const bool hit = best < merged.size() && std::fabs(merged[best] - want) <= 0.05;
-            if (const KnownGap* g = gap_for(id, t_ref); g != nullptr) {
-                std::printf("  %s %.4f K: open (%s)%s\n", id.c_str(), t_ref, g->reason, hit ? "; now found" : "");
-                if (hit) used[best] = true;
-                continue;
-            }
             EXPECT_TRUE(hit) << "expected " << t_ref << " K (map value sought " << want << " K), nearest found "
                              << (best < merged.size() ? merged[best] : -1.0);
             if (hit) used[best] = true;
             ++checked;
         }
-        // No boundary beyond those of the reference (the open ones aside).
-        for (size_t i = 0; i < merged.size(); ++i) {
-            if (used[i]) continue;
-            bool near_gap = false;
-            for (const KnownGap& g : known_gaps) near_gap |= id == g.pair && std::fabs(g.reference - merged[i]) < 1.0;
-            EXPECT_TRUE(near_gap) << "extra boundary at " << merged[i] << " K";
-        }
+        // No boundary beyond those of the reference.
+        for (size_t i = 0; i < merged.size(); ++i) EXPECT_TRUE(used[i]) << "extra boundary at " << merged[i] << " K";
     }
     std::printf("  %d reference boundaries checked\n", checked);
 }
@@ -293,6 +254,16 @@ TEST(PhaseMapTemperature, BoundariesSeparateDifferentEquilibria) {
         {"CsI-Pham.dat", {{"Cs", 1.0}, {"I", 1.0}}, 1900.0, 1700.0, 2},
         {"CsI-Pham.dat", {{"Cs", 1.0}, {"I", 1.0}}, 3000.0, 300.0, 3},
         {"ClAlNa.dat", {{"Na", 1.0}, {"Al", 1.0}, {"Cl", 4.0}}, 3000.0, 300.0, 3},
+        // Upwards from NaAlCl4 alone: one phase for three components, the
+        // composition on the NaCl-AlCl3 join. MSsoln melts congruently at
+        // 429.85 K; the gas forms at 1046.55 K.
+        {"ClAlNa.dat", {{"Na", 1.0}, {"Al", 1.0}, {"Cl", 4.0}}, 400.0, 1200.0, 2},
+        // The liquid forms at 2120.6 K; a second HCPN copy exists only from
+        // 2126.45 to 2130.90 K, inside one 100 K step of the walk, where the
+        // present HCPN jumps from one branch of its gap to the other.
+        // Both directions; the HCPN leaves at 2350.2 K.
+        {"NobleMetals-Kaye.dat", {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}, 2000.0, 2400.0, 4},
+        {"NobleMetals-Kaye.dat", {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}, 2400.0, 2000.0, 4},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.file) + " from " + std::to_string(k.from));
