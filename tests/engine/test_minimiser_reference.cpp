@@ -15,14 +15,26 @@
 //   the kind of fault. A listed case that agrees fails the test ("now agrees:
 //   remove it from kKnownFaults"): delete its line when a fix lands. A case
 //   not listed that disagrees fails the test with its findings.
-// - kAcceptedDifferences: the cases where the reference is wrong or the
-//   comparison cannot hold, with both G values and the evidence. The
-//   reference comparisons of such a case are waived while our G stays below
-//   the reference's and at the value written there (within the G tolerance);
-//   mass balance and sum n mu = G are still required. An entry whose case
-//   agrees fails the test.
-// A case may sit in both (a reference error, and apart from it a fault of
-// ours). EQUILIX_REFERENCE_VERBOSE=1 prints every case's findings and time.
+// - kAcceptedDifferences: the cases where the reference is wrong, each with
+//   its kind, both G values, the potential or fraction that differs (ours and
+//   the reference's) and the evidence. An entry whose case agrees fails the
+//   test, and so does one whose values moved from those written. The
+//   reference comparisons of such a case are waived while, by kind:
+//   . LowerG: our G stays below the reference's;
+//   . every other kind: nothing but that one quantity differs (G, phases,
+//     amounts and fractions agree), and our potentials are an equilibrium of
+//     our phases: sum_j nu_ij mu_j = mu_i for every constituent present
+//     (mu_i from TQGETR GM, within the tolerances of the potentials) and no
+//     entered phase absent has a positive driving force; besides,
+//     SplitUndetermined: the reference's potentials are one too (another of
+//     the valid splits); SplitFixedByTraces, ReferenceOffEquilibrium: they
+//     miss a constituent present; ReferenceFraction: the reference's fraction
+//     would move its constituent's potential by over 100 times the tolerance
+//     of the potentials, on which both agree.
+//   Mass balance and sum n mu = G are required in every case.
+// A LowerG entry may sit in kKnownFaults too (a reference error, and apart
+// from it a fault of ours). EQUILIX_REFERENCE_VERBOSE=1 prints every case's
+// findings and time, and the evidence of the accepted differences.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,7 +71,6 @@ enum class Fault {
     NoConvergence,     // TQCE: "Equilibrium composition not obtained"
     Undetermined,      // a potential returned as undetermined for a component present
     InconsistentMu,    // our potentials contradict our own G (sum n mu != G)
-    StoichiometricMu,  // exact stoichiometry: the split of the potentials between components
     Metastable,        // a higher G than the reference: the minimum is missed
     Quadruplets,       // TQBOND answers 0 for quadruplets of two different pairs
     Precision,         // potentials, amounts or fractions a little beyond the tolerances
@@ -71,7 +82,6 @@ const char* fault_name(Fault f) {
         case Fault::NoConvergence: return "no convergence";
         case Fault::Undetermined: return "potential undetermined";
         case Fault::InconsistentMu: return "sum n mu != G";
-        case Fault::StoichiometricMu: return "potential split at exact stoichiometry";
         case Fault::Metastable: return "metastable result";
         case Fault::Quadruplets: return "TQBOND quadruplets";
         case Fault::Precision: return "precision";
@@ -87,69 +97,172 @@ struct KnownFault {
 // KNOWN FAULTS: cases that disagree today through a fault of ours. Empty it
 // as the fixes land.
 const std::vector<KnownFault> kKnownFaults = {
-    {"sweep:ClAlNa:c1:T300", Fault::Undetermined},
-    {"sweep:ClAlNa:c1:T3000", Fault::Undetermined},
-    {"TestThermo80", Fault::Undetermined},
-    {"TestThermo82", Fault::Undetermined},
-    {"TestThermo83", Fault::Undetermined},
-    {"TestThermo84", Fault::Undetermined},
-    {"TestThermo85", Fault::Undetermined},
-    {"TestThermo87", Fault::Undetermined},
-    {"TestThermo88", Fault::Undetermined},
-    {"TestThermo89", Fault::Undetermined},
-    {"sweep:ZrFeKClNaFOLi:c1:T300", Fault::Undetermined},
-    {"sweep:ZrFeKClNaFOLi:c1:T1600", Fault::Undetermined},
-    {"sweep:ZrFeKClNaFOLi:c1:T3000", Fault::Undetermined},
-    {"sweep:ZrFeKClNaFOLi:c2:T300", Fault::Undetermined},
-    {"sweep:ZrFeKClNaFOLi:c2:T3000", Fault::Undetermined},
-    {"pressure:ClAlNa:P0.01atm:T800:c1", Fault::Undetermined},
-    {"pressure:ClAlNa:P100atm:T3000:c2", Fault::Undetermined},
-    {"pressure:ClAlNa:P100atm:T2700:c1", Fault::Undetermined},
-    {"pressure:ClAlNa:P0.01atm:T900:c2", Fault::Undetermined},
-    {"pressure:ClAlNa:P100atm:T2500:c1", Fault::Undetermined},
-    {"sweep:CO:c2:T300", Fault::StoichiometricMu},
-    {"TestThermo90", Fault::StoichiometricMu},
-    {"sweep:CsI-Pham:c1:T300", Fault::StoichiometricMu},
-    {"sweep:CsTe-2:c2:T300", Fault::StoichiometricMu},
-    {"sweep:HO:c1:T300", Fault::StoichiometricMu},
+    // The potential split here is undetermined as in the other ClAlNa cases
+    // below; apart from it the quadruplet fraction AL2-AL2-CL-CL is 0.00220173
+    // against 0.00220126 (2.1e-4 relative), which is not settled.
+    {"pressure:ClAlNa:P100atm:T3000:c2", Fault::Precision},
     {"sweep:FeMnCaS-1:c1:T300", Fault::Metastable},
     {"TestThermo33", Fault::Metastable},
     {"sweep:WAuArNeO-2:c1:T1600", Fault::Metastable},
     {"sweep:WAuArNeO-2:c2:T300", Fault::Metastable},
     {"sweep:WAuArNeO-2:c2:T1600", Fault::Metastable},
-    {"sweep:FeMnCaS-2:c1:T1200", Fault::Precision},
-    {"sweep:FeMnCaS-2:c2:T1200", Fault::Precision},
-    {"TestThermo31", Fault::Precision},
-    {"sweep:WAuArO-2:c1:T1600", Fault::Precision},
-    {"sweep:ZIRC-test64:c2:T1600", Fault::Precision},
-    {"pressure:ZrH-Dupin:P100atm:T800:c3", Fault::Precision},
 };
+
+// Why the reference is wrong, and what the test checks for it.
+enum class Kind {
+    LowerG,                   // ours has the lower G
+    SplitUndetermined,        // the phases fix only combinations of potentials: both splits hold every
+                              // constituent present and leave no absent phase a positive driving force
+    SplitFixedByTraces,       // trace species fix the split: ours holds them, the reference's misses one
+    ReferenceOffEquilibrium,  // the reference's potentials miss a constituent present by more than the tolerance
+    ReferenceFraction,        // a fraction of the reference would move its constituent's potential far beyond the
+                              // agreement of the potentials
+};
+
+const char* kind_name(Kind k) {
+    switch (k) {
+        case Kind::LowerG: return "lower G";
+        case Kind::SplitUndetermined: return "potential split undetermined";
+        case Kind::SplitFixedByTraces: return "split fixed by trace species";
+        case Kind::ReferenceOffEquilibrium: return "reference potentials off equilibrium";
+        case Kind::ReferenceFraction: return "reference fraction off equilibrium";
+    }
+    return "?";
+}
 
 struct AcceptedDifference {
     const char* id;
-    double g_ours;       // J
-    double g_reference;  // J
+    Kind kind;
+    double g_ours, g_reference;  // J
+    const char* quantity;        // the potential or fraction that differs (none for LowerG)
+    double ours, reference;
     const char* evidence;
 };
 
 // ACCEPTED DIFFERENCES: the reference is wrong there, or the comparison
 // cannot hold.
 const std::vector<AcceptedDifference> kAcceptedDifferences = {
-    {"sweep:ClAlNa:c1:T1000", -510622.7675, -508705.1000,
+    {"sweep:ClAlNa:c1:T1000", Kind::LowerG, -510622.7675, -508705.1000, "", 0, 0,
      "pure NaCl below its melting point (about 1073.80 K): the reference returns the liquid, the solid is 1.9 kJ "
      "lower (its README lists this error)"},
     // The tolerance on G covers the ideal terms that scale with the gas
     // constant but not the magnetic term R T ln(beta+1) f(tau), which scales
     // with it too: at 300 K bcc Fe holds about -6.26 kJ/mol of it, and
     // dR/R = 4.57e-6 of that is -0.0286 J per mol of bcc Fe.
-    {"sweep:CuFeC-Kang:c1:T300", -19851.90897, -19851.88029,
+    {"sweep:CuFeC-Kang:c1:T300", Kind::LowerG, -19851.90897, -19851.88029, "", 0, 0,
      "gas constant in the magnetic term: 1 mol of bcc Fe, -0.0287 J against -0.0286 J expected; mass balance and "
      "sum n mu = G hold, everything else agrees"},
-    {"sweep:CuFeC-Kang:c2:T300", -7537.94181, -7537.91600,
+    {"sweep:CuFeC-Kang:c2:T300", Kind::LowerG, -7537.94181, -7537.91600, "", 0, 0,
      "gas constant in the magnetic term: 0.9 mol of bcc Fe, -0.0258 J against -0.0258 J expected"},
-    {"sweep:FeMnCaS-2:c2:T300", -9175.86777, -9175.85381,
+    {"sweep:FeMnCaS-2:c2:T300", Kind::LowerG, -9175.86777, -9175.85381, "", 0, 0,
      "gas constant in the magnetic term: 0.376 mol of bcc Fe give -0.011 J of the -0.014 J, the magnetic "
      "CBCC_A12 (Fe0.2 Mn0.8) the rest; mass balance and sum n mu = G hold, everything else agrees"},
+
+    // Salts alone: every constituent present is a neutral combination of the
+    // components, so the phases fix only those combinations; ours returns the
+    // least-norm split, the reference another. Both hold every constituent
+    // present and leave every absent phase below zero driving force (the
+    // test checks it). Where the gas holds Na atoms but no Cl-only species,
+    // exact stoichiometry forces n(Na) = 0: the limit mu(Na) -> -inf, which
+    // no finite split reaches (the reference's x(Na) 7.7e-21 is rounding).
+    {"sweep:ClAlNa:c1:T300", Kind::SplitUndetermined,
+     -432759.8901, -432759.8901, "mu(Na)", -216379.945, -15436.65959, "NaCl(s) alone: only mu(Na) + mu(Cl) is fixed"},
+    {"sweep:ClAlNa:c1:T3000", Kind::SplitUndetermined,
+     -1028994.018, -1028993.999, "mu(Cl)", -514497.0088, 567384.3679,
+     "gas of NaCl at Na:Cl = 1:1: only mu(Na) + mu(Cl) is fixed; the reference misses no constituent (0.0015 tol)"},
+    {"pressure:ClAlNa:P0.01atm:T800:c1", Kind::SplitUndetermined,
+     -1386095.681, -1386095.695, "mu(Al)", -26002.98629, -591601.3914,
+     "MSsoln and gas of NaCl, AlCl3 and their dimers at NaAlCl4: mu(Al) + 3 mu(Cl) and mu(Na) + mu(Cl) fixed; the "
+     "reference is within 0.069 tol of every constituent"},
+    {"pressure:ClAlNa:P100atm:T2700:c1", Kind::SplitUndetermined,
+     -2493395.531, -2493395.833, "mu(Al)", -59820.06433, -2147599.314,
+     "as P0.01atm:T800:c1; the reference within 0.1 tol"},
+    {"pressure:ClAlNa:P0.01atm:T900:c2", Kind::SplitUndetermined,
+     -2429441.79, -2429441.604, "mu(Al)", -35060.54683, -174954.7505,
+     "NaCl(s) and salt gas at Na3AlCl6; the reference within 0.036 tol"},
+    {"pressure:ClAlNa:P100atm:T2500:c1", Kind::SplitUndetermined,
+     -2356424.571, -2356424.62, "mu(Al)", -53744.2282, -2106016.721,
+     "as P0.01atm:T800:c1; the reference within 0.12 tol"},
+    {"TestThermo90", Kind::SplitUndetermined,
+     -441869.3322, -441869.3322, "mu(Cs)", -234322.1484, -135058.5392,
+     "CsI(s) alone: any split within the saturation limits of the absent phases is an equilibrium"},
+    {"sweep:CsI-Pham:c1:T300", Kind::SplitUndetermined,
+     -384760.335, -384760.335, "mu(I)", -178026.2184, -23828.50525, "CsI(s) alone, as TestThermo90"},
+    {"sweep:ZrFeKClNaFOLi:c1:T300", Kind::SplitUndetermined,
+     -50000, -50000, "mu(Li)", -25000, 0,
+     "LiF alone in testsoln, every other phase of the file excluded (#): only mu(Li) + mu(F) = -50000 J is fixed; "
+     "the reference puts mu(Li) = 0"},
+    {"sweep:ZrFeKClNaFOLi:c1:T1600", Kind::SplitUndetermined,
+     -50000, -50000, "mu(Li)", -25000, 0, "as c1:T300"},
+    {"sweep:ZrFeKClNaFOLi:c1:T3000", Kind::SplitUndetermined,
+     -50000, -50000, "mu(Li)", -25000, 0, "as c1:T300"},
+    {"sweep:ZrFeKClNaFOLi:c2:T300", Kind::SplitUndetermined,
+     -50000, -50000, "mu(Na)", -25000, 0, "NaCl alone, as c1:T300"},
+    {"sweep:ZrFeKClNaFOLi:c2:T3000", Kind::SplitUndetermined,
+     -50000, -50000, "mu(Na)", -25000, 0, "NaCl alone, as c1:T300"},
+
+    // Exact stoichiometry with trace species that fix the split: ours holds
+    // every trace constituent within 1e-9 tol; the reference's potentials
+    // miss one present by kJ (residuals at our fractions, in the test).
+    {"sweep:CO:c2:T300", Kind::SplitFixedByTraces,
+     -457660.7095, -457660.7076, "mu(C)", -223586.8057, -1722.048474,
+     "CO2 at C:O = 1:2: mass balance needs n(CO) = 2 n(O2) (ours 1.803e-30 = 2 x 9.015e-31); the reference's x(CO) "
+     "3.7e-11 with x(O2) 2.1e-69 leaves 3.7e-11 mol C unbalanced, its a(C) = 1 is graphite saturation; its "
+     "potentials miss gas O by 1.1e5 J"},
+    {"sweep:HO:c1:T300", Kind::SplitFixedByTraces,
+     -298451.5615, -298451.5596, "mu(O)", -107506.8726, -212702.9097,
+     "H2O at H:O = 2:1: n(H2) = 2 n(O2) + ... fixes the split; the reference's x(H2) 8.5e-17 is rounding of x(H2O) "
+     "= 1 and its potentials miss gas H by 5.3e4 J"},
+    {"sweep:CsTe-2:c2:T300", Kind::SplitFixedByTraces,
+     -391205.1931, -391205.1931, "mu(Te)", -119680.5992, -201053.5499,
+     "Cs2Te liquid at Cs:Te = 2:1: the reference's y(Va) 9.2e-17 is rounding; its potentials miss Cs+:Va by 4.1e4 "
+     "J"},
+
+    // The reference's potentials miss a constituent present by more than the
+    // tolerance where ours hold every one; our G is lower by a little.
+    {"sweep:FeMnCaS-2:c1:T1200", Kind::ReferenceOffEquilibrium,
+     -1254720.629, -1254720.542, "mu(Mn)", -75136.75447, -75125.28286,
+     "the reference misses FCC_A1 Mn:Va by 11.5 J (27 tol); our G 0.087 J lower"},
+    {"sweep:FeMnCaS-2:c2:T1200", Kind::ReferenceOffEquilibrium,
+     -67640.95836, -67640.92597, "mu(Fe)", -65481.90381, -65485.1783,
+     "the reference misses FCC_A1 Fe:Va by 3.3 J (9 tol); our G 0.032 J lower"},
+    {"TestThermo31", Kind::ReferenceOffEquilibrium,
+     676879.0258, 676879.5485, "mu(O)", -11949.56527, -11949.43975,
+     "the reference misses Delete O by 0.126 J (1.9 tol); our G 0.52 J lower"},
+    {"sweep:WAuArO-2:c1:T1600", Kind::ReferenceOffEquilibrium,
+     -885535.0274, -885533.9722, "mu(W)", 18384.87751, 18385.0281,
+     "the reference misses Delete W by 0.151 J (1.5 tol); our G 1.06 J lower"},
+    {"sweep:ZIRC-test64:c2:T1600", Kind::ReferenceOffEquilibrium,
+     -91631.13781, -91631.02576, "mu(Cr)", -84853.73079, -84860.96728,
+     "the reference misses BCC_A2 CR:VA by 7.2 J (15 tol); our G 0.11 J lower"},
+    // testsoln of charged ions: every end-member is neutral, so potentials
+    // along the charges (mu_j + q_j t) are undetermined and ours is the
+    // least-norm one; the reference's lie off that line.
+    {"TestThermo80", Kind::ReferenceOffEquilibrium,
+     -48960.11076, -48960.06083, "mu(Fe)", -8909.340837, -107981.3137,
+     "the reference misses NaF by 996 J and LiF by 2.5 kJ; our G 0.050 J lower"},
+    {"TestThermo82", Kind::ReferenceOffEquilibrium,
+     -45211.06028, -45211.0256, "mu(O)", -14883.02143, -48425.95682, "the reference misses Li2O by 833 J"},
+    {"TestThermo83", Kind::ReferenceOffEquilibrium,
+     -58922.61076, -58922.56087, "mu(Li)", 1336.851074, -18040.04596, "the reference misses KCl by 7.1 J (57 tol)"},
+    {"TestThermo84", Kind::ReferenceOffEquilibrium,
+     -17694.39362, -17694.35401, "mu(O)", 509.8357123, -51846.87629, "the reference misses K2O by 556 J"},
+    {"TestThermo85", Kind::ReferenceOffEquilibrium,
+     -564332.3447, -564331.4364, "mu(K)", 4562.74794, -16442.1314,
+     "the reference misses K2O by 18 kJ; our G 0.91 J lower"},
+    {"TestThermo87", Kind::ReferenceOffEquilibrium,
+     -15026.91025, -15026.83076, "mu(Zr)", -4155.255127, 25101.78033, "the reference misses ZrCl4 by 22 kJ"},
+    {"TestThermo88", Kind::ReferenceOffEquilibrium,
+     -190265.0531, -190264.8649, "mu(Zr)", -29.41485548, 192727.8292, "the reference misses Li2O by 15 kJ"},
+    {"TestThermo89", Kind::ReferenceOffEquilibrium,
+     -761629.3212, -761627.5765, "mu(K)", -2701.801986, -68312.06508,
+     "the reference misses FeCl3 by 56 kJ; our G 1.7 J lower"},
+
+    {"pressure:ZrH-Dupin:P100atm:T800:c3", Kind::ReferenceFraction,
+     -211353.6612, -211353.6605, "ZRH2_EPSILON:y2:VA", 0.0001444337391, 0.0001405487739,
+     "y(VA) follows mu(H), which the H2 gas fixes and on which both agree within 0.14 J; the reference's y(VA) "
+     "would move 2 R T ln y(VA) of ZR:VA by 363 J. Its gas amount equals its y(VA) by mass balance: the fraction "
+     "is short of convergence. ZRH2_EPSILON agrees at 1000 K and at 1200 K, 100 atm"},
 };
 
 // ---------------------------------------------------------------------------
@@ -288,11 +401,23 @@ struct PhaseResult {
     Fractions content;  // system components held, by capitalised name
 };
 
+// A constituent of a phase: its stoichiometry in the system components, its
+// chemical potential (TQGETR GM) and its fraction (the trial one in a phase
+// that is absent).
+struct Constituent {
+    std::string name;
+    bool present = false;
+    double x = 0.0, mu = 0.0;
+    std::vector<double> nu;
+};
+
 struct Result {
     std::string error;  // empty when calculated
     double g = 0.0;
     Fractions mu, ac;   // by component name in capitals
     std::vector<PhaseResult> phases;
+    std::vector<std::vector<Constituent>> constituents;  // of every phase
+    std::vector<std::string> components;                 // in capitals
 };
 
 using Amounts = std::vector<std::pair<std::string, double>>;
@@ -341,6 +466,7 @@ Result solve(const System& sys, double t_kelvin, double p_atm, const Amounts& am
         return r;
     }
     const size_t nc = sys.components.size();
+    for (const auto& name : sys.components) r.components.push_back(upper(name));
     r.g = getr1("G", 0, 0, err);
     const auto mu = getr("MU", 0, -1, nc, err);
     if (err != 0) {
@@ -363,13 +489,34 @@ Result solve(const System& sys, double t_kelvin, double p_atm, const Amounts& am
         ph.name = info.name;
         ph.model = info.model;
         ph.moles = phase_amounts[static_cast<size_t>(p - 1)];
-        if (ph.moles <= 0.0) continue;
-        if (info.model != "PURE" && info.constituents.size() > 1) {
-            const auto a = getr("A", p, -1, info.constituents.size(), err);
-            double s = 0.0;
-            for (double v : a) s += v;
-            for (size_t k = 0; k < a.size(); ++k) ph.x[upper(info.constituents[k])] += s > 0 ? a[k] / s : 0.0;
+        const auto n_con = static_cast<int32_t>(std::max<size_t>(info.constituents.size(), 1));
+        const auto in_phase = getr("A", p, -1, static_cast<size_t>(n_con), err);
+        double in_sum = 0.0;
+        for (double v : in_phase) in_sum += v;
+        std::vector<Constituent> cs;
+        char status[12] = {};
+        TQGSP(&p, status, sizeof status, &err);
+        const bool entered = stripped(fixed_text(status, sizeof status)) == "ENTERED";
+        for (int32_t c = 1; entered && c <= n_con; ++c) {
+            Constituent k;
+            k.name = info.name + ":" + (info.constituents.empty() ? "" : info.constituents[static_cast<size_t>(c - 1)]);
+            k.present = ph.moles > 0.0;
+            k.nu.assign(nc + 1, 0.0);
+            double mass = 0.0;
+            TQSTPC(&p, &c, k.nu.data(), &mass, &err);
+            k.nu.resize(nc);
+            if (err == 0) k.mu = getr1("GM", p, c, err);
+            if (err == 0)
+                k.x = n_con == 1 ? 1.0
+                      : k.present ? (in_sum > 0 ? in_phase[static_cast<size_t>(c - 1)] / in_sum : 0.0)
+                                  : getr1("XC", p, c, err);
+            if (err == 0) cs.push_back(std::move(k));
         }
+        r.constituents.push_back(std::move(cs));
+        if (ph.moles <= 0.0) continue;
+        if (info.model != "PURE" && info.constituents.size() > 1)
+            for (size_t k = 0; k < in_phase.size(); ++k)
+                ph.x[upper(info.constituents[k])] += in_sum > 0 ? in_phase[k] / in_sum : 0.0;
         const bool quadruplets = info.model == "SUBG" || info.model == "SUBQ";
         if (!info.sublattices.empty() && !quadruplets) {
             for (int32_t sl = 1; sl <= static_cast<int32_t>(info.sublattices.size()); ++sl) {
@@ -408,16 +555,80 @@ Result solve(const System& sys, double t_kelvin, double p_atm, const Amounts& am
     return r;
 }
 
-// A finding of a case; `self` ones need no reference (the calculation
-// failed, mass balance, sum n mu = G, an undetermined potential).
+// A finding of a case: what it compares. `Self` ones need no reference (the
+// calculation failed, mass balance, sum n mu = G, an undetermined potential).
+enum class Check { Self, G, Mu, Phases, Amount, Fraction, Quadruplet };
+
 struct Finding {
-    bool self;
+    Check check;
     std::string text;
+};
+
+// Component potentials with their tolerances, by component in capitals.
+struct Potential {
+    double mu, tol;
+};
+using Potentials = std::map<std::string, Potential>;
+
+// How far component potentials mu_j are from equilibrium with the phases, in
+// multiples of the tolerance sum_j |nu_ij| tol_j: `present` the worst
+// |sum_j nu_ij mu_j - mu_i| over the constituents of the phases present (0
+// at equilibrium), `absent` the largest driving force sum_i x_i (sum_j nu_ij
+// mu_j - mu_i) of an entered phase absent at its trial fractions x (<= 0 at
+// equilibrium). The constituent potentials mu_i are ours (TQGETR GM).
+struct Balance {
+    double present = 0.0, absent = 0.0, residual = 0.0;  // residual: J/mol at `at_present`
+    std::string at_present, at_absent;
+};
+
+Balance balance(const Result& r, const Potentials& mu) {
+    Balance b;
+    for (const auto& phase : r.constituents) {
+        double force = 0.0, force_tol = 0.0;
+        bool known = true;
+        for (const auto& k : phase) {
+            if (k.x <= 0.0) continue;
+            double sum = 0.0, tol = 0.0;
+            for (size_t j = 0; j < k.nu.size() && known; ++j) {
+                if (k.nu[j] == 0.0) continue;
+                const auto it = mu.find(r.components[j]);
+                known = it != mu.end();
+                if (known) {
+                    sum += k.nu[j] * it->second.mu;
+                    tol += std::fabs(k.nu[j]) * it->second.tol;
+                }
+            }
+            if (!known) break;
+            if (k.present && std::fabs(sum - k.mu) / tol > b.present) {
+                b.present = std::fabs(sum - k.mu) / tol;
+                b.residual = sum - k.mu;
+                b.at_present = k.name;
+            }
+            force += k.x * (sum - k.mu);
+            force_tol += k.x * tol;
+        }
+        if (known && !phase.empty() && !phase.front().present && force / force_tol > b.absent) {
+            b.absent = force / force_tol;
+            b.at_absent = phase.front().name;
+        }
+    }
+    return b;
+}
+
+// The worst difference of one kind of quantity: its name, both values and
+// its tolerance.
+struct Difference {
+    std::string name;
+    double ours = 0.0, reference = 0.0, tol = 0.0;
 };
 
 struct Verdict {
     std::vector<Finding> findings;
     double g = 0.0, g_ref = 0.0, tol_g = 0.0;
+    Difference mu, x;
+    double x_shift = 0.0;     // J/mol: sites R T |ln(x_ref / x_ours)| of the worst fraction
+    double mu_scale = 0.0;    // J/mol: REL_MU max_j max(|mu_j|, R T)
+    Balance ours, reference;  // our potentials and the reference's against our phases
 };
 
 // The checks that need no reference: mass balance and G = sum n mu.
@@ -439,12 +650,12 @@ void check_self(const Result& r, const Amounts& amounts, double t_kelvin, Verdic
     if (undetermined.empty() && all_known) {
         const double euler = sum - r.g;
         if (std::fabs(euler) > REL_G * std::fabs(r.g) + 1e-3)
-            v.findings.push_back({true, fmt("ours inconsistent: sum n*mu - G = %+.4g J", euler)});
+            v.findings.push_back({Check::Self, fmt("ours inconsistent: sum n*mu - G = %+.4g J", euler)});
     }
     if (!undetermined.empty()) {
         std::string names;
         for (const auto& u : undetermined) names += (names.empty() ? "" : ",") + u;
-        v.findings.push_back({true, "mu(" + names + ") undetermined by ours (-172.69 RT)"});
+        v.findings.push_back({Check::Self, "mu(" + names + ") undetermined by ours (-172.69 RT)"});
     }
     double ntot = 0.0;
     for (const auto& a : amounts) ntot += a.second;
@@ -460,7 +671,7 @@ void check_self(const Result& r, const Amounts& amounts, double t_kelvin, Verdic
             text = "mass balance: " + el + fmt(" %+.4g mol in the phases against %.6g incoming", d, n_in);
         }
     }
-    if (!text.empty()) v.findings.push_back({true, text});
+    if (!text.empty()) v.findings.push_back({Check::Self, text});
 }
 
 double kelvin(const Json& c) {
@@ -559,7 +770,7 @@ std::vector<std::pair<const Json*, const PhaseResult*>> match_copies(std::vector
 Verdict compare(const Json& c, const Result& r) {
     Verdict v;
     if (!r.error.empty()) {
-        v.findings.push_back({true, "error: " + r.error});
+        v.findings.push_back({Check::Self, "error: " + r.error});
         return v;
     }
     const Json& res = *c.find("results");
@@ -570,11 +781,12 @@ Verdict compare(const Json& c, const Result& r) {
     v.tol_g = REL_G * std::fabs(v.g_ref) + DR * ideal_part(c, t);
     const double dg = r.g - v.g_ref;
     if (std::fabs(dg) > v.tol_g)
-        v.findings.push_back({false, fmt("G %+.4g J (rel %.2g, tol %.2g J)", dg, dg / std::fabs(v.g_ref), v.tol_g)});
+        v.findings.push_back({Check::G, fmt("G %+.4g J (rel %.2g, tol %.2g J)", dg, dg / std::fabs(v.g_ref), v.tol_g)});
 
     const double rt = R_OURS * t;
     double worst_ratio = 0.0;
     std::string worst_mu;
+    Potentials ours, theirs;
     for (const auto& [el, m] : res.find("element_potentials_J_per_mol")->members) {
         const auto it = r.mu.find(upper(el));
         const double* n = amount_of(amounts, el);
@@ -587,10 +799,19 @@ Verdict compare(const Json& c, const Result& r) {
         if (std::fabs(d) > tol && std::fabs(d) / tol > worst_ratio) {
             worst_ratio = std::fabs(d) / tol;
             worst_mu = "mu(" + el + ")" + fmt(" %+.4g J/mol (%.0fx tol)", d, worst_ratio);
+            v.mu = {"mu(" + el + ")", it->second, m.number, tol};
         }
+        // The reference's activity, for the part of its potential that scales
+        // with its gas constant.
+        const double ln_a_ref = (a > 0 ? std::log(a) : 0.0) - d / rt;
+        ours[upper(el)] = {it->second, REL_MU * std::max(std::fabs(it->second), rt)};
+        theirs[upper(el)] = {m.number, REL_MU * std::max(std::fabs(m.number), rt) + DR * rt * std::fabs(ln_a_ref)};
+        v.mu_scale = std::max(v.mu_scale, REL_MU * std::max(std::fabs(it->second), rt));
     }
     check_self(r, amounts, t, v);
-    if (!worst_mu.empty()) v.findings.push_back({false, worst_mu});
+    if (!worst_mu.empty()) v.findings.push_back({Check::Mu, worst_mu});
+    v.ours = balance(r, ours);
+    v.reference = balance(r, theirs);
 
     // R moves compositions too: ln x of a constituent by about |dR/R| |ln a|,
     // and phase amounts by the material those shifts carry between phases.
@@ -627,19 +848,22 @@ Verdict compare(const Json& c, const Result& r) {
             if (!our_set.count(b)) only_ref += " " + b;
         for (const auto& b : our_set)
             if (!ref_set.count(b)) only_ours += " " + b;
-        v.findings.push_back({false, "phases: reference only" + (only_ref.empty() ? " -" : only_ref) + ", ours only" +
-                                         (only_ours.empty() ? " -" : only_ours)});
+        v.findings.push_back({Check::Phases, "phases: reference only" + (only_ref.empty() ? " -" : only_ref) +
+                                                 ", ours only" + (only_ours.empty() ? " -" : only_ours)});
     }
 
     double worst_dn = 0.0, worst_dx = 0.0;
     std::string amount_text, fraction_text, unread;
-    auto note_x = [&](const std::string& phase, const std::string& key, double got, double want) {
+    auto note_x = [&](const std::string& phase, const std::string& key, double got, double want,
+                      double sites = 1.0) {
         const double tol =
             REL_X * want + 1e-7 + DR * want * (big_log + (want > 0 ? std::fabs(std::log(want)) : 0.0));
         const double d = got - want;
         if (std::fabs(d) > tol && std::fabs(d) > std::fabs(worst_dx)) {
             worst_dx = d;
             fraction_text = "fraction " + phase + ":" + key + fmt(" %+.3g (%.6g vs %.6g)", d, got, want);
+            v.x = {phase + ":" + key, got, want, tol};
+            v.x_shift = got > 0 && want > 0 ? sites * rt * std::fabs(std::log(want / got)) : 0.0;
         }
     };
     for (const auto& [b, rps] : refp) {
@@ -699,15 +923,16 @@ Verdict compare(const Json& c, const Result& r) {
                     for (const auto& [k, y] : sub->items[sl].find("site_fractions")->members) {
                         const auto o = op->y[sl].find(upper(k));
                         if (o != op->y[sl].end())
-                            note_x(rname, "y" + std::to_string(sl + 1) + ":" + k, o->second, y.number);
+                            note_x(rname, "y" + std::to_string(sl + 1) + ":" + k, o->second, y.number,
+                                   number(sub->items[sl], "stoichiometric_coefficient", 1.0));
                     }
                 }
         }
     }
-    if (!amount_text.empty()) v.findings.push_back({false, amount_text});
-    if (!fraction_text.empty()) v.findings.push_back({false, fraction_text});
+    if (!amount_text.empty()) v.findings.push_back({Check::Amount, amount_text});
+    if (!fraction_text.empty()) v.findings.push_back({Check::Fraction, fraction_text});
     if (!unread.empty())
-        v.findings.push_back({false, "TQBOND gives 0 for a quadruplet the reference holds: " + unread});
+        v.findings.push_back({Check::Quadruplet, "TQBOND gives 0 for a quadruplet the reference holds: " + unread});
     return v;
 }
 
@@ -734,25 +959,66 @@ bool verbose() {
     return v != nullptr && *v != '\0' && *v != '0';
 }
 
+std::string evidence_text(const Verdict& v) {
+    auto side = [](const Balance& b) {
+        return fmt("constituents present %.2g tol", b.present) +
+               (b.at_present.empty() ? "" : " at " + b.at_present + fmt(" (%+.4g J)", b.residual)) +
+               fmt(", absent phases %.2g tol", b.absent) + (b.at_absent.empty() ? "" : " at " + b.at_absent);
+    };
+    return "our potentials: " + side(v.ours) + "; the reference's: " + side(v.reference);
+}
+
 // The verdict of one case against the tables.
 void judge(const std::string& id, Verdict v, double seconds) {
     SCOPED_TRACE(id);
-    if (const auto* a = accepted_difference(id)) {
-        const bool differs =
-            std::any_of(v.findings.begin(), v.findings.end(), [](const Finding& f) { return !f.self; });
-        EXPECT_TRUE(differs) << "agrees with the reference: remove it from kAcceptedDifferences";
+    const auto* a = accepted_difference(id);
+    if (a != nullptr) {
+        const auto compared = [](const Finding& f) { return f.check != Check::Self; };
+        EXPECT_TRUE(std::any_of(v.findings.begin(), v.findings.end(), compared))
+            << "agrees with the reference: remove it from kAcceptedDifferences";
         EXPECT_NEAR(a->g_reference, v.g_ref, 1e-6 * std::fabs(v.g_ref)) << "the reference G written in the table";
-        EXPECT_LT(v.g, v.g_ref) << "accepted only while ours has the lower G";
         EXPECT_NEAR(v.g, a->g_ours, std::max(v.tol_g, 1e-9 * std::fabs(v.g)))
             << "our G moved from the value the evidence was written for: check the entry";
-        v.findings.erase(std::remove_if(v.findings.begin(), v.findings.end(), [](const Finding& f) { return !f.self; }),
-                         v.findings.end());
+        if (a->kind == Kind::LowerG) {
+            EXPECT_LT(v.g, v.g_ref) << "accepted only while ours has the lower G";
+        } else {
+            // Only the one quantity may differ, at the values written, and
+            // our potentials must be an equilibrium of our phases.
+            const Check only = a->kind == Kind::ReferenceFraction ? Check::Fraction : Check::Mu;
+            for (const auto& f : v.findings)
+                EXPECT_TRUE(f.check == Check::Self || f.check == only)
+                    << "accepted only while nothing else differs: " << f.text;
+            const Difference& d = only == Check::Mu ? v.mu : v.x;
+            EXPECT_EQ(d.name, a->quantity);
+            EXPECT_NEAR(d.reference, a->reference, 1e-9 * std::fabs(a->reference)) << d.name << " of the reference";
+            EXPECT_NEAR(d.ours, a->ours, d.tol) << d.name << " of ours moved: check the entry";
+            EXPECT_LE(v.ours.present, 1.0) << "our potentials miss " << v.ours.at_present << " by "
+                                           << v.ours.residual << " J/mol";
+            EXPECT_LE(v.ours.absent, 1.0) << v.ours.at_absent << " has a positive driving force at our potentials";
+            switch (a->kind) {
+                case Kind::SplitUndetermined:
+                    EXPECT_LE(v.reference.present, 1.0) << "the reference's potentials are no equilibrium: "
+                                                        << evidence_text(v);
+                    EXPECT_LE(v.reference.absent, 1.0) << "the reference's potentials are no equilibrium: "
+                                                       << evidence_text(v);
+                    break;
+                case Kind::SplitFixedByTraces:
+                case Kind::ReferenceOffEquilibrium:
+                    EXPECT_GT(v.reference.present, 1.0) << "the reference's potentials hold every constituent present";
+                    break;
+                default:  // the reference's fraction moves the ideal term far beyond what the potentials allow
+                    EXPECT_GT(v.x_shift, 100.0 * v.mu_scale) << d.name;
+            }
+        }
+        v.findings.erase(std::remove_if(v.findings.begin(), v.findings.end(), compared), v.findings.end());
     }
     const auto* k = known_fault(id);
     if (verbose())
         std::cout << (v.findings.empty() ? "agrees   " : "DIFFERS  ") << id << " (" << seconds << " s)"
-                  << (k != nullptr ? std::string(" [known: ") + fault_name(k->fault) + "]" : "") << " "
-                  << joined(v.findings) << "\n";
+                  << (k != nullptr ? std::string(" [known: ") + fault_name(k->fault) + "]" : "")
+                  << (a != nullptr ? std::string(" [accepted: ") + kind_name(a->kind) + "]" : "") << " "
+                  << joined(v.findings) << (v.ours.present > 1 || v.ours.absent > 1 || a != nullptr
+                                                ? " {" + evidence_text(v) + "}" : "") << "\n";
     if (k != nullptr)
         EXPECT_FALSE(v.findings.empty()) << "now agrees: remove it from kKnownFaults (" << fault_name(k->fault) << ")";
     else
@@ -883,7 +1149,7 @@ TEST_P(SelfConsistentEquilibria, MassBalanceAndPotentials) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             Verdict v;
             if (!r.error.empty())
-                v.findings.push_back({true, "error: " + r.error});
+                v.findings.push_back({Check::Self, "error: " + r.error});
             else
                 check_self(r, amounts, t, v);
             judge(id, v, seconds);
