@@ -1,5 +1,4 @@
-// Routines whose subsystem is not written yet stop through not_built(), and
-// every exported routine runs its body inside run_exported(), so that no C++
+// Every exported routine runs its body inside run_exported(), so that no C++
 // exception ever reaches a caller of the C interface.
 #pragma once
 
@@ -8,12 +7,6 @@
 #include <string>
 
 namespace thermocore {
-
-struct NotBuilt : std::runtime_error {
-    explicit NotBuilt(const std::string& name) : std::runtime_error("not built yet: " + name) {}
-};
-
-[[noreturn]] inline void not_built(const char* name) { throw NotBuilt(name); }
 
 // Puts a stop that escaped an engine routine into the message lines (line 1
 // the reason) and answers ERR = -1.

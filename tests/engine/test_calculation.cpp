@@ -29,34 +29,20 @@ std::string trimmed(std::string_view v) {
     return std::string(v.substr(b, v.find_last_not_of(' ') - b + 1));
 }
 
-// Outcome of one call: the error code, or the routine not built yet that the
-// call reached.
+// Outcome of one call: the error code.
 struct Outcome {
     int32_t err = 0;
-    std::string not_built;
 };
 
-Outcome from_message(int32_t err) {
-    Outcome o{err, {}};
-    const std::string line(MESSAGE_LINES(1).text());
-    if (err == -1 && line.find("not built yet") != std::string::npos) o.not_built = line;
-    return o;
-}
+Outcome from_message(int32_t err) { return Outcome{err}; }
 
 Outcome run(int32_t mode, std::string_view option, int32_t ip = 0, int32_t ic = 0, double v1 = 0.0,
             double v2 = 0.0) {
     const double vals[2] = {v1, v2};
     Outcome o;
-    try {
-        RUN_CALCULATION(mode, option, ip, ic, vals, o.err);
-    } catch (const NotBuilt& e) {
-        o.not_built = e.what();
-    }
+    RUN_CALCULATION(mode, option, ip, ic, vals, o.err);
     return o;
 }
-
-#define SKIP_IF_NOT_BUILT(outcome) \
-    if (!(outcome).not_built.empty()) GTEST_SKIP() << (outcome).not_built
 
 void set_condition(const char* option, int32_t ip, int32_t ic, double value) {
     int32_t numcon = 0;
@@ -139,7 +125,6 @@ TEST(CalculationDriver, RefusesWithTheMessageAndLeavesResultsInvalid) {
         RESULTS_STATE = 0;
         if (r.setup != nullptr) r.setup();
         const Outcome o = run(r.mode, r.option, gas_caller(), 1, r.v1, r.v2);
-        ASSERT_TRUE(o.not_built.empty()) << o.not_built;
         EXPECT_EQ(o.err, r.message);
         EXPECT_EQ(RESULTS_STATE, 1);
     }
@@ -160,7 +145,6 @@ TEST(CalculationDriver, RegistrationsOfSearchedEntriesReturnValidResults) {
     ASSERT_TRUE(load_co()) << "CO.dat absent";
     // A searched amount: base and span, the amount itself cleared.
     Outcome out = run(1, "IA0", gas_caller(), 1, 0.5, 2.5);
-    ASSERT_TRUE(out.not_built.empty()) << out.not_built;
     EXPECT_EQ(out.err, 0);
     EXPECT_EQ(RESULTS_STATE, 0);
     const int32_t e = CONDITION_COUNT;
@@ -188,7 +172,6 @@ TEST(CalculationDriver, MapContinuationSkipsTheCompositionChecks) {
     TARGET_VARIABLE = 3;
     MAP_RANGE(4) = 400.0;
     const Outcome o = run(5, "TN");
-    SKIP_IF_NOT_BUILT(o);
     // With no entries nothing can be minimised, but 508 is not the answer.
     EXPECT_NE(o.err, 508);
 }
@@ -252,7 +235,6 @@ TEST(CalculationDriver, FailedCalculationClearsResultsAndAllowsContinuation) {
     for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = 1.0;
     PHASE_ACTIVITY(gas) = 0.5;
     const Outcome o = run(1, " ");
-    SKIP_IF_NOT_BUILT(o);
     EXPECT_EQ(o.err, 703);
     EXPECT_EQ(CALCULATION_STATE, 3);
     EXPECT_EQ(RESULTS_STATE, 1);
@@ -273,7 +255,6 @@ TEST(CalculationDriver, EnthalpyTargetWithNegativeAmount) {
     ASSERT_NE(TARGET_KIND, 0);
     ASSERT_EQ(TARGET_INDEX, 0);
     const Outcome o = run(1, "T", 0, 0, 1000.0, 0.0);
-    SKIP_IF_NOT_BUILT(o);
     EXPECT_EQ(o.err, 709);
     EXPECT_EQ(CALCULATION_STATE, 9);
     EXPECT_EQ(RESULTS_STATE, 1);
@@ -342,7 +323,6 @@ void compare_with_reference(const test_support::Json& c, const std::string& id) 
     }
     Outcome o;
     const double g = result("G", 0, 0, vals, o);
-    if (!o.not_built.empty()) GTEST_SKIP() << o.not_built;
     ASSERT_EQ(o.err, 0);
     const double g_ref = res.find("integral_gibbs_energy_J")->number;
     EXPECT_NEAR(g, g_ref, 1e-6 * std::fabs(g_ref)) << id;
@@ -370,14 +350,12 @@ TEST_P(CalculationReference, TqceThenTqcenAgreeWithTheReference) {
         // A fresh load per case: no entry of one case stays in the next.
         if (test_support::load_datafile(GetParam()) != 0) GTEST_SKIP() << GetParam() << " absent";
         Outcome o = calculate_case(*rc.json, 1);
-        if (!o.not_built.empty()) GTEST_SKIP() << o.not_built;
         ASSERT_EQ(o.err, 0);
         EXPECT_EQ(RESULTS_STATE, 0);
         compare_with_reference(*rc.json, rc.id);
         if (HasFatalFailure() || IsSkipped()) return;
         // The same conditions again from the previous result.
         o = calculate_case(*rc.json, 3);
-        if (!o.not_built.empty()) GTEST_SKIP() << o.not_built;
         ASSERT_EQ(o.err, 0);
         compare_with_reference(*rc.json, rc.id + " (continued)");
         if (HasFatalFailure() || IsSkipped()) return;
@@ -404,7 +382,6 @@ TEST(CalculationRoutines, TqceDropsTargetAndTqcenRepeatsTheResult) {
     int32_t err = 0;
     TQCEN(" ", 1, &ip, &ic, vals, &err);
     Outcome o = from_message(err);
-    SKIP_IF_NOT_BUILT(o);
     EXPECT_EQ(err, 516);
     EXPECT_EQ(CURRENT_ROUTINE, "TQCEN");
 
@@ -414,7 +391,6 @@ TEST(CalculationRoutines, TqceDropsTargetAndTqcenRepeatsTheResult) {
     ASSERT_NE(TARGET_KIND, 0);
     TQCE(" ", 1, &ip, &ic, vals, &err);
     o = from_message(err);
-    SKIP_IF_NOT_BUILT(o);
     ASSERT_EQ(err, 0);
     EXPECT_EQ(TARGET_KIND, 0);
     EXPECT_EQ(RESULTS_STATE, 0);
@@ -422,7 +398,6 @@ TEST(CalculationRoutines, TqceDropsTargetAndTqcenRepeatsTheResult) {
     for (int32_t i = 1; i <= NUM_SPECIES; ++i) amounts.push_back(SPECIES_AMOUNT(i));
     std::vector<double> out(8, 0.0);
     const double g = result("G", 0, 0, out, o);
-    SKIP_IF_NOT_BUILT(o);
 
     TQCEN(" ", 1, &ip, &ic, vals, &err);
     ASSERT_EQ(err, 0);
@@ -440,7 +415,6 @@ TEST(CalculationRoutines, TqmapReturnsMinusTheState) {
     int32_t icont = 99;
     int32_t err = 0;
     TQMAP("TF", 2, &ip, &ic, vals, &icont, &err);
-    SKIP_IF_NOT_BUILT(from_message(err));
     ASSERT_EQ(err, 0);
     EXPECT_EQ(icont, 1);
     EXPECT_EQ(CURRENT_ROUTINE, "TQMAP");
@@ -467,7 +441,6 @@ TEST(CalculationMap, TemperatureMapStartAndEnd) {
         SCOPED_TRACE(std::to_string(k.from) + " to " + std::to_string(k.to));
         CALCULATION_STATE = 0;
         Outcome o = run(5, "TF", 0, 0, k.from, k.to);
-        SKIP_IF_NOT_BUILT(o);
         ASSERT_EQ(o.err, 0);
         EXPECT_EQ(CALCULATION_STATE, -1);
         EXPECT_EQ(TARGET_KIND, 6);
@@ -475,7 +448,6 @@ TEST(CalculationMap, TemperatureMapStartAndEnd) {
         EXPECT_EQ(MAP_START_TEMPERATURE, k.from);
         EXPECT_EQ(MAP_PRESENT_REFERENCE(graphite) & 1, 1);
         o = run(5, "TN");
-        SKIP_IF_NOT_BUILT(o);
         ASSERT_EQ(o.err, 0);
         EXPECT_EQ(CURRENT_TEMPERATURE, k.to);
         EXPECT_EQ(-CALCULATION_STATE, k.icont_after_end);
@@ -486,7 +458,6 @@ TEST(CalculationMap, TemperatureMapStartAndEnd) {
 TEST(CalculationMap, AmountMapStartingAtZeroIsMovedByTheSameSmallAmountAtBothEnds) {
     ASSERT_TRUE(load_co()) << "CO.dat absent";
     const Outcome o = run(5, "IAF", gas_caller(), 1, 0.0, 2.0);
-    SKIP_IF_NOT_BUILT(o);
     ASSERT_EQ(o.err, 0);
     const int32_t e = CONDITION_COUNT;
     ASSERT_EQ(e, 3);
@@ -504,7 +475,6 @@ TEST(CalculationMap, FirstCallStartsANewMapWhateverStateWasLeft) {
         SCOPED_TRACE(left);
         CALCULATION_STATE = left;
         const Outcome o = run(5, "TF", 0, 0, 300.0, 3000.0);
-        SKIP_IF_NOT_BUILT(o);
         ASSERT_EQ(o.err, 0);
         EXPECT_EQ(CALCULATION_STATE, -1);
         EXPECT_EQ(TARGET_KIND, 6);
@@ -514,15 +484,12 @@ TEST(CalculationMap, FirstCallStartsANewMapWhateverStateWasLeft) {
 TEST(CalculationMap, BoundaryLocation) {
     ASSERT_TRUE(load_co()) << "CO.dat absent";
     Outcome o = run(5, "TF", 0, 0, 300.0, 3000.0);
-    SKIP_IF_NOT_BUILT(o);
     o = run(5, "TN");
-    SKIP_IF_NOT_BUILT(o);
     ASSERT_EQ(CALCULATION_STATE, -2);
     // Graphite vanishes once, near 980 K (the reference's transitions).
     int32_t icont = 2;
     for (int32_t call = 0; call < 10 && icont != 0; ++call) {
         o = run(5, "TN");
-        SKIP_IF_NOT_BUILT(o);
         ASSERT_EQ(o.err, 0);
         EXPECT_EQ(TARGET_KIND, 7);
         icont = -CALCULATION_STATE;

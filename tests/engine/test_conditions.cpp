@@ -19,11 +19,6 @@ using namespace thermocore;
 
 namespace {
 
-#define SKIP_IF_NOT_BUILT(err)                                    \
-    do {                                                          \
-        if ((err) == -1) GTEST_SKIP() << MESSAGE_LINES(1).text(); \
-    } while (0)
-
 enum Unit { pressure = 5, volume = 6, temperature = 7, energy = 8, amount = 9 };
 
 // The system: components Fe, O, e(GAS), EA as species 9..12.
@@ -90,7 +85,6 @@ protected:
     void SetUp() override {
         int32_t err = 0;
         TQAHS(&err);
-        SKIP_IF_NOT_BUILT(err);
         ASSERT_EQ(err, 0);
         ERROR_UNIT = 0;
         CONDITION_COUNT = 0;
@@ -885,7 +879,6 @@ TEST_F(Conditions, RealDataFileLoadDropsConditions) {
     };
     LIBRARY_STATE = 1;
     const int32_t err = load();
-    SKIP_IF_NOT_BUILT(err);
     ASSERT_EQ(err, 0) << message_text();
     ERROR_UNIT = 0;
     ASSERT_EQ(NUM_SPECIES, 16);

@@ -365,7 +365,6 @@ TEST_F(DataAccess, ChangedFunctionsAndSumsAreSavedAsComputed) {
     const std::string path = (std::filesystem::temp_directory_path() / "equilix_access_functions.dat").string();
     int32_t err = 0;
     TQWASC(path.data(), static_cast<int64_t>(path.size()), &err);
-    if (err == -1) GTEST_SKIP() << "the text data-file writer is not built yet";
     ASSERT_EQ(err, 0);
     ASSERT_EQ(load(path), 0);
     std::remove(path.c_str());
@@ -452,7 +451,6 @@ TEST_F(ExcessAccess, AddedInteractionIsSavedAndReloaded) {
     const std::string path = (std::filesystem::temp_directory_path() / "equilix_access_saved.dat").string();
     int32_t err = 0;
     TQWASC(path.data(), static_cast<int64_t>(path.size()), &err);
-    if (err == -1) GTEST_SKIP() << "the text data-file writer is not built yet";
     ASSERT_EQ(err, 0);
     ASSERT_EQ(load(path), 0);
     std::remove(path.c_str());

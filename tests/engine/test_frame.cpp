@@ -18,12 +18,6 @@ using namespace thermocore;
 
 namespace {
 
-// A call that reached code not written yet answers -1 with the reason in line 1.
-#define SKIP_IF_NOT_BUILT(err)                                         \
-    do {                                                               \
-        if ((err) == -1) GTEST_SKIP() << MESSAGE_LINES(1).text();      \
-    } while (0)
-
 std::string element(const std::string& buf, int len, int k) {
     return buf.substr(static_cast<std::size_t>((k - 1) * len), static_cast<std::size_t>(len));
 }
@@ -38,7 +32,6 @@ protected:
     void SetUp() override {
         int32_t err = 0;
         TQAHS(&err);
-        SKIP_IF_NOT_BUILT(err);
         ASSERT_EQ(err, 0);
     }
 };
@@ -150,13 +143,7 @@ TEST_F(Frame, StateGuardFollowsTheEngineState) {
         MESSAGE_LANGUAGE = 2;
         CURRENT_ROUTINE = "TQXYZ";
         int32_t err = 55;
-        try {
-            CHECK_LIBRARY_STATE(c.need_data, err);
-        } catch (const std::runtime_error& e) {
-            LIBRARY_STATE = 1;
-            if (std::string(e.what()).find("not built yet") == std::string::npos) throw;
-            GTEST_SKIP() << e.what();
-        }
+        CHECK_LIBRARY_STATE(c.need_data, err);
         EXPECT_EQ(err, c.err);
         EXPECT_EQ(CURRENT_ROUTINE, "TQXYZ");
         EXPECT_EQ(LIBRARY_STATE, c.state);
@@ -169,12 +156,7 @@ TEST_F(Frame, StateGuardFollowsTheEngineState) {
 
 TEST_F(Frame, DataRoutinesAnswer104UntilALoad) {
     int32_t err = 0;
-    try {
-        EXPECT_FALSE(enter_exported("TQNOSC", &err, true));
-    } catch (const std::runtime_error& e) {
-        if (std::string(e.what()).find("not built yet") == std::string::npos) throw;
-        GTEST_SKIP() << e.what();
-    }
+    EXPECT_FALSE(enter_exported("TQNOSC", &err, true));
     EXPECT_EQ(err, 104);
     EXPECT_EQ(CURRENT_ROUTINE, "TQNOSC");
     LIBRARY_STATE = 2;
@@ -253,9 +235,9 @@ TEST_F(Frame, InternalStopPutsTheReasonIntoLineOne) {
     MESSAGE_LINES(2) = "old";
     MESSAGE_LINES(3) = "old";
     int32_t err = 0;
-    run_exported(&err, [] { not_built("SOME_ROUTINE"); });
+    run_exported(&err, [] { throw std::runtime_error("stopped in SOME_ROUTINE"); });
     EXPECT_EQ(err, -1);
-    EXPECT_EQ(MESSAGE_LINES(1), "not built yet: SOME_ROUTINE");
+    EXPECT_EQ(MESSAGE_LINES(1), "stopped in SOME_ROUTINE");
     EXPECT_EQ(MESSAGE_LINES(2), "");
     EXPECT_EQ(MESSAGE_LINES(3), "");
     run_exported(&err, [] { throw 5; });
@@ -301,7 +283,6 @@ TEST_F(Frame, TqcioStoresOrRefusesSettings) {
         SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.value));
         int32_t v = c.value, err = 55;
         TQCIO(c.option, static_cast<int64_t>(std::strlen(c.option)), &v, &err);
-        SKIP_IF_NOT_BUILT(err);
         EXPECT_EQ(err, c.err);
         if (c.err != 0) {
             EXPECT_NE(all_lines().find("\"TQCIO\""), std::string::npos) << all_lines();
@@ -321,7 +302,6 @@ TEST_F(Frame, TqopenReports107ForAFileInAMissingFolder) {
     const std::string padded = name + "     ";
     int32_t unit = 21, err = 55;
     TQOPEN(padded.data(), static_cast<int64_t>(padded.size()), &unit, &err);
-    SKIP_IF_NOT_BUILT(err);
     EXPECT_EQ(err, 107);
     EXPECT_EQ(MESSAGE_LINES(1).text(), "The file \"" + name + "\" cannot be opened");
     EXPECT_EQ(MESSAGE_LINES(2).text(), "The error appeared after a call of \"TQOPEN\"");
@@ -333,7 +313,6 @@ TEST_F(Frame, TqwstrWritesABlankAndTheTrimmedTextToAFileUnit) {
     const std::string name = path.string();
     int32_t unit = 21, err = 55;
     TQOPEN(name.data(), static_cast<int64_t>(name.size()), &unit, &err);
-    SKIP_IF_NOT_BUILT(err);
     ASSERT_EQ(err, 0);
     TQCIO("LIST", 4, &unit, &err);
     ASSERT_EQ(err, 0);
@@ -349,7 +328,6 @@ TEST_F(Frame, TqwstrWritesABlankAndTheTrimmedTextToAFileUnit) {
     TQWSTR("ERROR", 5, "not written", 11, &err);
     EXPECT_EQ(err, 0);
     TQWSTR("PLOT", 4, "refused", 7, &err);
-    SKIP_IF_NOT_BUILT(err);
     EXPECT_EQ(err, 201);
     TQCLOS(&unit, &err);
     EXPECT_EQ(err, 0);
@@ -371,7 +349,6 @@ TEST_F(Frame, TqwstrToUnitSixGoesToStandardOutput) {
     std::cout.flush();
     std::fflush(stdout);
     const std::string out = ::testing::internal::GetCapturedStdout();
-    SKIP_IF_NOT_BUILT(err);
     EXPECT_EQ(err, 0);
     EXPECT_NE(out.find(" to standard output"), std::string::npos) << out;
 }

@@ -28,10 +28,6 @@ std::string padded(std::string s, std::size_t width) {
     return s;
 }
 
-bool is_not_built(const std::exception& e) {
-    return std::string_view(e.what()).starts_with("not built yet");
-}
-
 class Messages : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -202,7 +198,6 @@ TEST_F(Messages, WritesTheBlockToTheErrorUnit) {
         ASSERT_EQ(unitio::close_unit(unit), 0);
     } catch (const std::exception& e) {
         ERROR_UNIT = 0;
-        if (is_not_built(e)) GTEST_SKIP() << e.what();
         throw;
     }
     std::ifstream in(path, std::ios::binary);

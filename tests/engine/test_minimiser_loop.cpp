@@ -13,13 +13,6 @@ using namespace thermocore;
 
 namespace {
 
-#define SKIP_IF_NOT_BUILT(stmt)                  \
-    try {                                        \
-        stmt;                                    \
-    } catch (const thermocore::NotBuilt& e) {    \
-        GTEST_SKIP() << e.what();                \
-    }
-
 // A two-component system (A, B) without gas phase:
 //   solution phases 2 (species 1 = A, 2 = B) and 3 (species 3 = A, 4 = B);
 //   stoichiometric phases 4 (species 5 = A), 5 (species 6 = B), 6 (species 7 = AB),
@@ -374,7 +367,7 @@ TEST_F(LoopFixture, RankDeficientAssemblageIsRebasedOnItsSpecies) {
     // B apart from AB is set aside for this assemblage.
     set_pure_assemblage({7});
     SPECIES_AMOUNT(7) = 1.0;
-    SKIP_IF_NOT_BUILT(CHANGE_PHASE_ASSEMBLAGE(0));
+    CHANGE_PHASE_ASSEMBLAGE(0);
     ASSERT_EQ(TEST_RESULT_FLAG, 0);
     EXPECT_EQ(NUM_COMPONENT_ROWS, 1);
     EXPECT_EQ(LAST_SOLUTION_ROW, 1);
@@ -394,7 +387,7 @@ TEST_F(LoopFixture, RebaseRefusedWhenDependentComponentKeepsAnAmount) {
     NUM_COMPONENT_ROWS = 1;
     FIRST_SOLUTION_ROW = 2;
     PRESENT_SPECIES_LIST(1) = 7;
-    SKIP_IF_NOT_BUILT(REBASE_COMPONENTS_ON_PRESENT_SPECIES());
+    REBASE_COMPONENTS_ON_PRESENT_SPECIES();
     EXPECT_EQ(NUM_COMPONENT_ROWS, 0);
     EXPECT_EQ(COMPONENT_AMOUNTS(1), 1.0);
     EXPECT_EQ(COMPONENT_AMOUNTS(2), 0.5);
@@ -417,7 +410,7 @@ TEST_F(LoopFixture, StoichiometricOrderStartsFromIdentityAndPutsPresentSpeciesFi
     CONSTITUENT_ACTIVITY(7) = -2.0;
     INVERSE_ATOM_COUNT(6) = 1.0;
     for (int k = 5; k <= 7; ++k) CHEMICAL_POTENTIAL(k) = STANDARD_G(k) = -0.5 * k;
-    SKIP_IF_NOT_BUILT(rebuild_stoichiometric_order());
+    rebuild_stoichiometric_order();
     // The sort keys do not stay in the species' potentials.
     for (int k = 5; k <= 7; ++k) EXPECT_EQ(CHEMICAL_POTENTIAL(k), -0.5 * k) << k;
     EXPECT_EQ(SORT_INDEX(5), 6);
@@ -636,7 +629,7 @@ TEST_F(LoopFixture, DampingDecisions) {
         STEP_CONTROL.STEP_LIMIT = c.limit;
         SPECIES_ACTIVITY(1) = 0.1;
         Damping d = Damping::recovery;
-        SKIP_IF_NOT_BUILT(d = adapt_damping(st));
+        d = adapt_damping(st);
         EXPECT_EQ(d, Damping::go_on);
         EXPECT_EQ(st.cap, c.cap) << c.limit;
     }
@@ -754,7 +747,7 @@ TEST_F(LoopFixture, LoopFindsTheCompoundWithStoichiometricPhasesOnly) {
         for (int i = 5; i <= 7; ++i) SPECIES_AMOUNT_BOUND(i) = 1.0;
         INNER_ITERATION_STATE = 0;
         CONDITION_SOURCE = 1;
-        SKIP_IF_NOT_BUILT(ITERATE_PHASE_ASSEMBLAGES(1));
+        ITERATE_PHASE_ASSEMBLAGES(1);
         EXPECT_EQ(CALCULATION_STATE, 0) << c.b;
         EXPECT_NEAR(SPECIES_AMOUNT(5), c.a_amount, 1e-9) << c.b;
         EXPECT_EQ(SPECIES_AMOUNT(6), 0.0) << c.b;

@@ -89,11 +89,7 @@ protected:
 
 TEST_F(PhaseActivity, ActivitySearchMeetsTheDefinition) {
     ASSEMBLAGE_LIST(1) = p;
-    try {
-        COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
-    } catch (const NotBuilt& e) {
-        GTEST_SKIP() << e.what();
-    }
+    COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
     const double a = PHASE_ACTIVITY(p);
     ASSERT_GT(a, 1.0);
     EXPECT_NEAR(PHASE_LOG_ACTIVITY(p), std::log(a), 1e-12);
@@ -121,11 +117,7 @@ TEST_F(PhaseActivity, CompositionSearchOfTheStabilityTestAgrees) {
     CONVERGENCE_COUNT = 5;
     double potentials[MAX_COMPONENTS + 1];
     for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) potentials[j] = ELEMENT_POTENTIAL(j);
-    try {
-        TEST_ASSEMBLAGE_CONVERGENCE();
-    } catch (const NotBuilt& e) {
-        GTEST_SKIP() << e.what();
-    }
+    TEST_ASSEMBLAGE_CONVERGENCE();
     const double a = PHASE_ACTIVITY(p);
     ASSERT_GT(a, 1.0);
     EXPECT_NEAR(PHASE_LOG_ACTIVITY(p), std::log(a), 1e-12);
@@ -170,11 +162,7 @@ TEST_F(PhaseActivity, OneSignedUndeterminedComponentFailsTheSearchThenCountsAsAb
     CANDIDATE_GROUP_A_END = 0;
     CANDIDATE_GROUP_B_END = CANDIDATE_GROUP_C_END = 1;
     CALCULATION_STATE = 1;
-    try {
-        TEST_ASSEMBLAGE_CONVERGENCE();
-    } catch (const NotBuilt& ex) {
-        GTEST_SKIP() << ex.what();
-    }
+    TEST_ASSEMBLAGE_CONVERGENCE();
     EXPECT_EQ(ELEMENT_POTENTIAL(M), 1e-75);
     EXPECT_EQ(FIRST_FREE_COMPONENT, 1);
     EXPECT_EQ(LAST_UNKNOWN_INDEX, M);

@@ -1195,16 +1195,7 @@ bool minimise(double t_kelvin, double p_atm, const Amounts& amounts) {
     CURRENT_RT = GAS_CONSTANT * CURRENT_TEMPERATURE;
     TARGET_KIND = 0;
     TARGET_VARIABLE = 0;
-    try {
-        PREPARE_AND_MINIMISE(1);
-    } catch (const NotBuilt& e) {
-        // The result evaluation runs after the minimiser; everything
-        // compared here is the minimiser's.
-        if (std::string(e.what()).find("EVALUATE_RESULTS") == std::string::npos) {
-            ADD_FAILURE() << e.what();
-            return false;
-        }
-    }
+    PREPARE_AND_MINIMISE(1);
     EXPECT_LE(CALCULATION_STATE, 0);
     return CALCULATION_STATE <= 0;
 }

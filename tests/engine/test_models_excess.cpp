@@ -78,13 +78,6 @@ std::vector<double> excess_potentials(const std::vector<double>& x, int mode = 3
     return mu;
 }
 
-#define SKIP_IF_NOT_BUILT(stmt)                                          \
-    try {                                                                \
-        stmt;                                                            \
-    } catch (const NotBuilt& e) {                                        \
-        GTEST_SKIP() << e.what();                                        \
-    }
-
 }  // namespace
 
 TEST(TermKernels, RedlichKisterSeriesAndDerivatives) {
@@ -142,7 +135,7 @@ TEST(ExcessModels, RedlichKisterMuggianuPotentialsAreDerivativesOfNG) {
     };
     const std::vector<double> x = {0.25, 0.45, 0.30};
     std::vector<double> mu;
-    SKIP_IF_NOT_BUILT(mu = excess_potentials(x));
+    mu = excess_potentials(x);
     EXPECT_NEAR(EXCESS_INTEGRAL, G(x), 1e-14);
     const auto expected = numeric_potentials(x, G);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(mu[i], expected[i], 1e-7) << "constituent " << i + 1;
@@ -153,7 +146,7 @@ TEST(ExcessModels, RedlichKisterTermWithZeroFractionIsSkipped) {
     add_term(2, {1, 2, 2}, {5.0, 1.0});
     add_term(2, {2, 3, 1}, {2.0});
     std::vector<double> mu;
-    SKIP_IF_NOT_BUILT(mu = excess_potentials({0.0, 0.5, 0.5}));
+    mu = excess_potentials({0.0, 0.5, 0.5});
     EXPECT_NEAR(EXCESS_INTEGRAL, 0.5, 1e-15);
     EXPECT_NEAR(mu[1], 2.0 * 0.25, 1e-14);  // L x_3^2
     EXPECT_NEAR(mu[2], 2.0 * 0.25, 1e-14);
@@ -178,7 +171,7 @@ TEST(ExcessModels, KohlerToopPotentialsAreDerivativesOfNG) {
         };
         const std::vector<double> x = {0.3, 0.5, 0.2};
         std::vector<double> mu;
-        SKIP_IF_NOT_BUILT(mu = excess_potentials(x));
+        mu = excess_potentials(x);
         EXPECT_NEAR(EXCESS_INTEGRAL, G(x), 1e-14) << c.name;
         const auto expected = numeric_potentials(x, G);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(mu[i], expected[i], 1e-7) << c.name << " constituent " << i + 1;
@@ -190,7 +183,7 @@ TEST(ExcessModels, WagnerPolynomialTerms) {
     add_term(1, {1}, {0.7});
     add_term(3, {2, 2, 2}, {1.5});  // (1/3) L x2^3
     std::vector<double> mu;
-    SKIP_IF_NOT_BUILT(mu = excess_potentials({0.4, 0.6}));
+    mu = excess_potentials({0.4, 0.6});
     const double R = 2.0 / 3.0 * 1.5 * 0.216;
     EXPECT_NEAR(mu[0], 0.7 - R, 1e-14);
     EXPECT_NEAR(mu[1], 1.5 * 0.36 - R, 1e-14);
@@ -208,7 +201,7 @@ TEST(ExcessModels, VirialGasPotentials) {
     };
     const std::vector<double> x = {0.3, 0.7};
     std::vector<double> mu;
-    SKIP_IF_NOT_BUILT(mu = excess_potentials(x));
+    mu = excess_potentials(x);
     // mu_i = 2 sum_j b_ij x_j - sum b_jk x_j x_k = d(nG)/dn_i
     const auto expected = numeric_potentials(x, G);
     for (int i = 0; i < 2; ++i) EXPECT_NEAR(mu[i], expected[i], 1e-8);
@@ -224,7 +217,7 @@ TEST(CompositionLimit, LowerLimitTermValues) {
     NAME_LINE_VALUE_RT(2) = 0.0;
     CURRENT_TEMPERATURE = EVAL_TEMPERATURE = 1000.0;
     std::vector<double> mu;
-    SKIP_IF_NOT_BUILT(mu = excess_potentials({0.05, 0.95}));
+    mu = excess_potentials({0.05, 0.95});
     const double S = 2.0 * (1 - std::log(2.0) - 0.25);
     EXPECT_NEAR(EXCESS_INTEGRAL, S, 1e-12);
     const double P1 = 2 * 10 * 2.0 * (1 - std::log(2.0) - 0.5);
@@ -235,7 +228,7 @@ TEST(CompositionLimit, LowerLimitTermValues) {
     // At the limit the term vanishes, and an evaluation at another temperature
     // keeps the marks.
     CURRENT_TEMPERATURE = 900.0;
-    SKIP_IF_NOT_BUILT(mu = excess_potentials({0.1, 0.9}));
+    mu = excess_potentials({0.1, 0.9});
     EXPECT_NEAR(EXCESS_INTEGRAL, 0.0, 1e-15);
     EXPECT_EQ(mu[0], 0.0);
     EXPECT_EQ(COMPOSITION_LIMIT_MARK(1), -1);

@@ -87,11 +87,7 @@ TEST_P(PairDistribution, SatisfiesMassBalanceAndQuasichemicalCondition) {
     ASSERT_GE(PHASE_LAST_BASIC(p), PHASE_FIRST(p) + 1);
     if (!GetParam().with_excess) EXCESS_LAST(p) = EXCESS_FIRST(p) - 1;
     const double xA = GetParam().xA;
-    try {
-        run_pair_model(p, xA, 1);
-    } catch (const NotBuilt& e) {
-        GTEST_SKIP() << e.what();
-    }
+    run_pair_model(p, xA, 1);
     ASSERT_EQ(PAIR_VARIABLE_COUNT, 2);
     const int32_t a = PHASE_FIRST(p), b = a + 1;
     const double ZA = CONSTITUENT_CHARGE(a), ZB = CONSTITUENT_CHARGE(b);
@@ -128,14 +124,10 @@ TEST(PairModel, PotentialsObeyGibbsDuhem) {
     for (double xA : {0.15, 0.5, 0.8}) {
         const double h = 1e-5;
         double mu_plus[2], mu_minus[2];
-        try {
-            run_pair_model(p, xA + h, 1);
-            mu_plus[0] = CHEMICAL_POTENTIAL(a), mu_plus[1] = CHEMICAL_POTENTIAL(b);
-            run_pair_model(p, xA - h, 1);
-            mu_minus[0] = CHEMICAL_POTENTIAL(a), mu_minus[1] = CHEMICAL_POTENTIAL(b);
-        } catch (const NotBuilt& e) {
-            GTEST_SKIP() << e.what();
-        }
+        run_pair_model(p, xA + h, 1);
+        mu_plus[0] = CHEMICAL_POTENTIAL(a), mu_plus[1] = CHEMICAL_POTENTIAL(b);
+        run_pair_model(p, xA - h, 1);
+        mu_minus[0] = CHEMICAL_POTENTIAL(a), mu_minus[1] = CHEMICAL_POTENTIAL(b);
         const double dA = (mu_plus[0] - mu_minus[0]) / (2 * h), dB = (mu_plus[1] - mu_minus[1]) / (2 * h);
         EXPECT_NEAR(xA * dA + (1.0 - xA) * dB, 0.0, 1e-5 * (std::fabs(dA) + std::fabs(dB))) << "x_A=" << xA;
     }
@@ -186,11 +178,7 @@ TEST_P(PairModelPaths, GiveFinitePotentials) {
         for (int32_t i = first; i <= last_basic; ++i) MOLE_FRACTION(i) *= 0.8;
     }
     PHASE_AMOUNT(p) = 1.0;
-    try {
-        COMPUTE_QUASICHEMICAL_PAIRS(p, c.mode);
-    } catch (const NotBuilt& e) {
-        GTEST_SKIP() << e.what();
-    }
+    COMPUTE_QUASICHEMICAL_PAIRS(p, c.mode);
     for (int32_t i = first; i <= last_basic; ++i) EXPECT_TRUE(std::isfinite(CHEMICAL_POTENTIAL(i))) << i;
     if (given) {
         EXPECT_NE(CHEMICAL_POTENTIAL(last_basic + 1), untouched);
@@ -265,11 +253,7 @@ TEST_P(QuadrupletExcess, PartialsMatchFiniteDifferences) {
             }
             PHASE_AMOUNT(p) = ph.find("moles")->number;
             // One full evaluation sets the site-fraction tables the terms read.
-            try {
-                COMPUTE_PHASE_POTENTIALS(p, 3);
-            } catch (const NotBuilt& e) {
-                GTEST_SKIP() << e.what();
-            }
+            COMPUTE_PHASE_POTENTIALS(p, 3);
             const double G = quadruplet_excess(p);
             largest_integral = std::max(largest_integral, std::fabs(G));
             std::vector<double> partial(static_cast<size_t>(PHASE_END(p) - PHASE_FIRST(p) + 1));

@@ -136,7 +136,6 @@ void neel_derivative_part(int32_t p, std::vector<double>& work) {
 struct Outcome {
     int phases = 0, species = 0;
     std::vector<std::string> bad;
-    std::string not_built;
     double worst = 0.0;
 };
 
@@ -203,12 +202,7 @@ void evaluate_model(const std::string& model, Outcome& out) {
             }
             PHASE_AMOUNT(p) = ph.find("moles")->number;
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) SPECIES_AMOUNT(i) = MOLE_FRACTION(i) * PHASE_AMOUNT(p);
-            try {
-                COMPUTE_PHASE_POTENTIALS(p, 3);
-            } catch (const NotBuilt& e) {
-                out.not_built = e.what();
-                return;
-            }
+            COMPUTE_PHASE_POTENTIALS(p, 3);
             ++out.phases;
             std::vector<double> mu_rt(PHASE_END(p) + 1, 0.0);
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) mu_rt[i] = CHEMICAL_POTENTIAL(i);
@@ -298,7 +292,6 @@ TEST_P(ModelReference, PotentialsAtReferenceCompositions) {
     if (!reference()) GTEST_SKIP() << "no reference file under " << test_support::shared_dir;
     Outcome out;
     evaluate_model(GetParam(), out);
-    if (!out.not_built.empty()) GTEST_SKIP() << out.not_built;
     std::printf("[ model %-6s] %d phases, %d potentials, worst relative difference %.3g, %zu mismatches\n",
                 GetParam(), out.phases, out.species, out.worst, out.bad.size());
     for (size_t k = 0; k < out.bad.size() && k < 12; ++k) ADD_FAILURE() << out.bad[k];

@@ -116,12 +116,7 @@ TEST(OptionKeywords, RefusedAndUnknownOptionsReport201WithTheSignificantPart) {
     for (const auto& r : refusals) {
         SCOPED_TRACE("table " + std::to_string(r.table) + " option '" + std::string(r.option) + "'");
         int32_t err = 0;
-        try {
-            PARSE_OPTION_KEYWORD(r.table, r.option, err);
-        } catch (const std::runtime_error& e) {
-            if (std::string(e.what()).find("not built yet") == std::string::npos) throw;
-            GTEST_SKIP() << e.what();
-        }
+        PARSE_OPTION_KEYWORD(r.table, r.option, err);
         EXPECT_EQ(err, 201);
         const std::string expected = "The entered option <" + std::string(r.quoted) + "> cannot be interpreted";
         EXPECT_EQ(MESSAGE_LINES(1).text(), expected);

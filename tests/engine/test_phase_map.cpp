@@ -90,11 +90,7 @@ TEST(PhaseMapTarget, TemperatureWherePhaseForms) {
         ASSERT_EQ(set_condition("A", p - PHASE_INDEX_OFFSET, 0, 0.0), 0);
         int32_t ip = 0, ic = 0, err = 0;
         double vals[2] = {k.estimate, 0.0};
-        try {
-            TQCE("T", 1, &ip, &ic, vals, &err);
-        } catch (const NotBuilt& e) {
-            GTEST_SKIP() << e.what();
-        }
+        TQCE("T", 1, &ip, &ic, vals, &err);
         ASSERT_EQ(err, 0);
         EXPECT_NEAR(CURRENT_TEMPERATURE, k.reference, 0.05);
         std::printf("  %s %s forms at %.4f K (reference %.4f K)\n", k.file, k.phase, CURRENT_TEMPERATURE,

@@ -59,11 +59,7 @@ protected:
         CURRENT_RT = GAS_CONSTANT * CURRENT_TEMPERATURE;
         TARGET_KIND = 0;
         TARGET_VARIABLE = 0;
-        try {
-            PREPARE_AND_MINIMISE(1);
-        } catch (const NotBuilt& e) {
-            GTEST_SKIP() << e.what();
-        }
+        PREPARE_AND_MINIMISE(1);
         ASSERT_LE(CALCULATION_STATE, 0);
     }
 };
@@ -81,11 +77,7 @@ TEST_F(ResultTable, CarbonOxygen) {
     std::vector<double> activity(static_cast<std::size_t>(NUM_SPECIES) + 1);
     for (int32_t d = 1; d <= NUM_SPECIES; ++d) activity[static_cast<std::size_t>(d)] = SPECIES_ACTIVITY(d);
     Lines lines;
-    try {
-        lines = table();
-    } catch (const NotBuilt& e) {
-        GTEST_SKIP() << e.what();
-    }
+    lines = table();
     ASSERT_GE(lines.size(), 36u) << dump(lines);
     // Conditions, incoming amounts and the gas phase header.
     const Lines head(lines.begin(), lines.begin() + 10);

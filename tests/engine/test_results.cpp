@@ -94,15 +94,7 @@ bool run_case(const Json& c) {
     TARGET_KIND = 0;
     TARGET_VARIABLE = 0;
     not_evaluated.clear();
-    try {
-        PREPARE_AND_MINIMISE(1);
-    } catch (const NotBuilt& e) {
-        not_evaluated = e.what();
-        if (not_evaluated.find("EVALUATE_RESULTS") == std::string::npos) {
-            ADD_FAILURE() << e.what();
-            return false;
-        }
-    }
+    PREPARE_AND_MINIMISE(1);
     if (CALCULATION_STATE > 0) return false;
     RESULTS_STATE = 0;
     KEEP_RESULT_INCOMING_ENTRIES();

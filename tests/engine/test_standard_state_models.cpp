@@ -399,14 +399,10 @@ TEST(PhaseSpecies, AmountsAndFractions) {
     SPECIES_AMOUNT(3) = 1.0;
     SPECIES_AMOUNT(4) = 3.0;
     const double pressure = CURRENT_PRESSURE;
-    try {
-        EVALUATE_PHASE_SPECIES(2);
-    } catch (const NotBuilt& e) {
-        EXPECT_EQ(PHASE_AMOUNT(2), 4.0);
-        EXPECT_EQ(MOLE_FRACTION(3), 0.25);
-        EXPECT_EQ(MOLE_FRACTION(4), 0.75);
-        EXPECT_EQ(MOLE_FRACTION(5), 0.0);
-        EXPECT_EQ(CURRENT_PRESSURE, pressure);
-        GTEST_SKIP() << e.what();
-    }
+    EVALUATE_PHASE_SPECIES(2);
+    EXPECT_EQ(PHASE_AMOUNT(2), 4.0);
+    EXPECT_EQ(MOLE_FRACTION(3), 0.25);
+    EXPECT_EQ(MOLE_FRACTION(4), 0.75);
+    EXPECT_EQ(MOLE_FRACTION(5), 0.0);
+    EXPECT_EQ(CURRENT_PRESSURE, pressure);
 }

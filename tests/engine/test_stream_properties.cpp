@@ -19,11 +19,6 @@ using namespace thermocore;
 
 namespace {
 
-#define SKIP_IF_NOT_BUILT(err)                                    \
-    do {                                                          \
-        if ((err) == -1) GTEST_SKIP() << MESSAGE_LINES(1).text(); \
-    } while (0)
-
 enum Prop { CP = 1, H = 2, S = 3, G = 4, V = 5 };
 const char* const option_name[] = {"", "CP", "H", "S", "G", "V"};
 
@@ -202,7 +197,6 @@ TEST_F(StreamProperties, StreamsAreEvaluatedApartAndTogether) {
     double scratch = 0.0;
     int32_t err = -7;
     PREPARE_STREAM_PROPERTIES(0, " ", " ", scratch, err);
-    SKIP_IF_NOT_BUILT(err);
     ASSERT_EQ(err, 0);
     const Props sum = a + b;
     for (int k = CP; k <= V; ++k)
@@ -221,7 +215,6 @@ TEST_F(StreamProperties, ValuesInTheCurrentUnits) {
     for (int k = CP; k <= V; ++k) {
         int32_t err = 0;
         si[k] = stxp("flue", option_name[k], err);
-        SKIP_IF_NOT_BUILT(err);
         ASSERT_EQ(err, 0);
     }
     ASSERT_EQ(csu("ENERGY", "cal"), 0);
@@ -270,7 +263,6 @@ TEST_F(StreamProperties, SwitchAndSourceDecideTheEvaluationBeforeACalculation) {
         double scratch = 0.0;
         int32_t err = -7;
         PREPARE_STREAM_PROPERTIES(0, " ", " ", scratch, err);
-        SKIP_IF_NOT_BUILT(err);
         EXPECT_EQ(err, 0);
         if (c.written)
             EXPECT_NE(INCOMING_PROPERTY(H), -5.0);

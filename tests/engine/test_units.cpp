@@ -303,24 +303,15 @@ TEST_F(Units, NoDataLoadedLeavesTheFactorsAlone) {
 
 namespace {
 
-// Skips the test when the call stopped in a routine that is not written yet.
-#define SKIP_IF_STOPPED(err)                                                             \
-    if ((err) == -1 && std::string(MESSAGE_LINES(1).text()).starts_with("not built yet")) \
-    GTEST_SKIP() << MESSAGE_LINES(1).text()
-
 class ExportedUnits : public Units {
 protected:
     void SetUp() override {
         Units::SetUp();
-        try {
-            int32_t err = 0;
-            (void)significant_length("x");
-            PARSE_OPTION_KEYWORD(2, "P", err);
-            (void)enter_exported("TQGSU", &err);
-            REPORT_MESSAGE(201, "x", 1, 0, err);
-        } catch (const NotBuilt& e) {
-            GTEST_SKIP() << e.what();
-        }
+        int32_t err = 0;
+        (void)significant_length("x");
+        PARSE_OPTION_KEYWORD(2, "P", err);
+        (void)enter_exported("TQGSU", &err);
+        REPORT_MESSAGE(201, "x", 1, 0, err);
         LIBRARY_STATE = 1;
         ERROR_UNIT = 0;
         set_units(0, 0, 0, 0, 0);
@@ -409,7 +400,6 @@ TEST_F(ExportedUnits, NotInitialised) {
     LIBRARY_STATE = 0;
     int32_t err = -7;
     TQCSU("AMOUNT", 6, "kg", 2, &err);
-    SKIP_IF_STOPPED(err);
     EXPECT_EQ(err, 101);
     EXPECT_EQ(SYSTEM_UNITS(amount), 0);
     char buf[4] = {'#', '#', '#', '#'};
@@ -446,7 +436,6 @@ TEST_F(ExportedUnits, InitialisationRestoresTheInternalUnits) {
     ASSERT_EQ(change("AMOUNT", "lb"), 0);
     int32_t err = -7;
     TQAHS(&err);
-    SKIP_IF_STOPPED(err);
     ASSERT_EQ(err, 0);
     EXPECT_EQ(get("PRESSURE"), "bar     ");
     EXPECT_EQ(get("VOLUME"), "dm3     ");

@@ -12,16 +12,6 @@ from equilix.core import EquilixError
 SHARED_DATA = Path(__file__).parents[2] / ".." / "shared" / "data"
 
 
-def call_or_skip(fn, *args):
-    """Call a binding function; skip the test when its engine routine is not built yet."""
-    try:
-        return fn(*args)
-    except EquilixError as e:
-        if e.args[0] == -1 and str(e.args[1]).startswith("not built yet"):
-            pytest.skip(str(e.args[1]).strip())
-        raise
-
-
 def shared_data_file(name):
     path = SHARED_DATA / name
     if not path.is_file():

@@ -10,7 +10,7 @@ import equilix.basic as eqxb
 from equilix.core import (AmountUnit, ConfigurationOption, EnergyUnit, EquilixError, IoOption,
                           PressureUnit, Quantity, TemperatureUnit, VolumeUnit)
 
-from conftest import call_or_skip, engine_message_lines
+from conftest import engine_message_lines
 
 CORE_NAMES = [
     "EquilixError", "Status", "SolutionModel", "ConfigurationOption", "IoOption", "Quantity",
@@ -85,9 +85,7 @@ def test_namespace_holds_imports_and_functions_in_definition_order():
     ("tqcsu", "tqcsu(option, unit)", "Change the unit for the specified quantity."),
 ])
 def test_docstrings_start_with_signature_and_summary(name, first_line, summary):
-    fn = getattr(eqxb, name, None)
-    if fn is None:
-        pytest.skip("not built yet: %s" % name.upper())
+    fn = getattr(eqxb, name)
     lines = fn.__doc__.splitlines()
     assert lines[0] == first_line
     if summary is not None:

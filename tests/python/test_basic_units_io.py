@@ -7,7 +7,7 @@ import equilix.basic as eqxb
 from equilix.core import (AmountUnit, EnergyUnit, EquilixError, IoOption, PressureUnit, Quantity,
                           TemperatureUnit, VolumeUnit)
 
-from conftest import call_or_skip, shared_data_file
+from conftest import shared_data_file
 
 UNIT_ENUMS = [(Quantity.Pressure, PressureUnit), (Quantity.Volume, VolumeUnit),
               (Quantity.Temperature, TemperatureUnit), (Quantity.Energy, EnergyUnit),
@@ -99,23 +99,19 @@ def test_tqopen_failure_names_the_file(tmp_path, monkeypatch):
 # Data-files
 
 def test_tqopna_of_a_missing_file_names_it(tmp_path, monkeypatch):
-    if not hasattr(eqxb, "tqopna"):
-        pytest.skip("not built yet: TQOPNA")
     monkeypatch.chdir(tmp_path)
     missing = Path("missing.dat")
     with pytest.raises(EquilixError) as info:
-        call_or_skip(eqxb.tqopna, missing, 10)
+        eqxb.tqopna(missing, 10)
     assert info.value.args[0] == 107
     assert str(missing) in info.value.args[1]
 
 
 def load_text_data_file(name):
-    if not (hasattr(eqxb, "tqopna") and hasattr(eqxb, "tqrfil")):
-        pytest.skip("not built yet: TQOPNA/TQRFIL")
     path = shared_data_file(name)
-    call_or_skip(eqxb.tqopna, path, 10)
+    eqxb.tqopna(path, 10)
     try:
-        call_or_skip(eqxb.tqrfil)
+        eqxb.tqrfil()
     finally:
         eqxb.tqclos(10)
 
@@ -139,7 +135,7 @@ def test_mass_amount_unit_with_a_loaded_system():
 
 def test_tqconf_electron_constraint():
     load_text_data_file("CO.dat")
-    call_or_skip(eqxb.tqconf, eqxb.ConfigurationOption.E)  # no electron component: nothing to do
+    eqxb.tqconf(eqxb.ConfigurationOption.E)  # no electron component: nothing to do
     with pytest.raises(EquilixError) as info:
         eqxb.tqconf(eqxb.ConfigurationOption.E, 0)  # the first component, O, carries no charge
     assert info.value.args[0] == 312
@@ -149,8 +145,8 @@ def test_transparent_data_file_routines(tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     missing = Path("missing.cst")
     with pytest.raises(EquilixError) as info:
-        call_or_skip(eqxb.tqopnt, missing, 10)
+        eqxb.tqopnt(missing, 10)
     assert info.value.args[0] == 107
     with pytest.raises(EquilixError) as info:
-        call_or_skip(eqxb.tqgtrh)
+        eqxb.tqgtrh()
     assert info.value.args[0] == 150  # no transparent data-file read in this process
