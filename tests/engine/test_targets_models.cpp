@@ -153,7 +153,6 @@ struct StreamCase {
     std::vector<std::pair<const char*, double>> amounts;
     const char* phase;
     double t;
-    bool thermal;  // H and S compared too
 };
 
 class SolutionStreams : public ::testing::TestWithParam<StreamCase> {};
@@ -189,7 +188,6 @@ TEST_P(SolutionStreams, StreamOfAnEquilibriumPhaseHasItsProperties) {
         ASSERT_EQ(err, 0);
     }
     for (int k = 0; k < 4; ++k) {
-        if (!c.thermal && k < 2) continue;
         double v = 0.0;
         const std::string option = props[k];
         TQSTXP(name.data(), static_cast<int64_t>(name.size()), option.data(), static_cast<int64_t>(option.size()),
@@ -205,15 +203,14 @@ TEST_P(SolutionStreams, StreamOfAnEquilibriumPhaseHasItsProperties) {
     ASSERT_EQ(err, 0);
     ASSERT_EQ(calculate(" ", 0.0), 0) << test_support::message_lines();
     EXPECT_NEAR(getr("G", ph, 0, err), expected[2], 1e-7 * std::fabs(expected[2]));
+    EXPECT_NEAR(getr("H", ph, 0, err), expected[0], 1e-7 * std::fabs(expected[0]) + 1e-6);
 }
 
 const StreamCase stream_cases[] = {
-    {"SUBI, Q 1", "CsTe-2.dat", {{"Cs", 1.0}, {"Te", 1.0}}, "IONIC_LIQUID", 1200, true},
-    {"SUBI, Q 2", "FeMnCaS-2.dat", {{"Fe", 0.7}, {"S", 0.3}, {"Mn", 0.05}}, "IONIC_LIQ", 1400, true},
-    // H and S of this equilibrium's liquid differ from -dG/dT of the system
-    // by 2.63 J/K after a plain calculation; the stream's agree with it.
+    {"SUBI, Q 1", "CsTe-2.dat", {{"Cs", 1.0}, {"Te", 1.0}}, "IONIC_LIQUID", 1200},
+    {"SUBI, Q 2", "FeMnCaS-2.dat", {{"Fe", 0.7}, {"S", 0.3}, {"Mn", 0.05}}, "IONIC_LIQ", 1400},
     {"SUBI, cations of two charges", "ZIRC_no_liq.dat", {{"Zr", 0.5}, {"O", 0.4}, {"Fe", 0.05}, {"Cr", 0.05}},
-     "IONIC_LIQ#1", 2000, false},
+     "IONIC_LIQ#1", 2000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SolutionStreams, ::testing::ValuesIn(stream_cases));
