@@ -153,6 +153,27 @@ void phase_driving_forces() {
             }
         }
     }
+    // Phases of one name with other data are no instances, but where their
+    // data differ only in terms this system cannot reach (FeMnCaS-1's two
+    // ionic liquids without Mn) they are one state: the later one present,
+    // the first absent with its activity 1 at the same fractions. The first
+    // takes the amount, so that which of them is reported does not depend on
+    // the minimiser's path.
+    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q) {
+        if (!(PHASE_AMOUNT(q) > 0.0)) continue;
+        for (int32_t c = 1; c <= 2; ++c) {
+            const int32_t p = unlike_namesake(q, c);
+            if (p < FIRST_PHASE_INDEX || p >= q || PHASE_AMOUNT(p) != 0.0) continue;
+            if (!(std::fabs(PHASE_DRIVING_FORCE(p)) < 9.99e-8)) continue;
+            bool same = true;
+            for (int32_t k = 0; k <= PHASE_END(q) - PHASE_FIRST(q) && same; ++k)
+                same = std::fabs(MOLE_FRACTION(PHASE_FIRST(p) + k) - MOLE_FRACTION(PHASE_FIRST(q) + k)) < 1e-7;
+            if (!same) continue;
+            SWAP_PHASES(p, q);
+            std::swap(PHASE_DRIVING_FORCE(p), PHASE_DRIVING_FORCE(q));
+            break;
+        }
+    }
 }
 
 void species_driving_forces() {

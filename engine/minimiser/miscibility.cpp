@@ -247,6 +247,14 @@ InstanceGuard::InstanceGuard() {
     restricted_ = guard_active = true;
 }
 
+int32_t unlike_namesake(int32_t p, int32_t c) {
+    if (!guard_active || p < 1 || p > MAX_SOLUTION_PHASES || c < 1 || c > std::min(full_copy_count(p), 2)) return 0;
+    const int32_t q = full_phase_copy(p, c);
+    for (int32_t k = 1; k <= std::min(PHASE_COPY_COUNT(p), 2); ++k)
+        if (PHASE_COPY(p, k) == q) return 0;
+    return q == p ? 0 : q;
+}
+
 InstanceGuard::~InstanceGuard() {
     if (!restricted_) return;
     const int32_t last = std::min<int32_t>(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);

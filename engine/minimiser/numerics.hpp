@@ -90,6 +90,10 @@ bool same_phase_data(int32_t p, int32_t q);
 // the copies of a phase that hold the same data: a data-file may give two
 // different phases one name, and those must keep their own compositions.
 // The full tables come back when the guard ends.
+// While a guard restricts the copy tables: the c-th (1 or 2) phase of p's
+// name that the guard left out as holding other data; 0 when there is none.
+int32_t unlike_namesake(int32_t p, int32_t c);
+
 class InstanceGuard {
 public:
     InstanceGuard();

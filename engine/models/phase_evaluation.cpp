@@ -232,6 +232,23 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
     }
 }
 
+// The internal equilibrium moves the site number Q of an ionic liquid whose
+// cations differ in charge, and with it the formula of its Q-scaled members
+// and their potentials. The caller's formulas are those of the entry (the
+// stoichiometry is put back): give the potentials per entry formula, or
+// their temperature derivatives would follow the formula as well.
+void keep_entry_formulas(int32_t last_phase) {
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        if (!solution_phase(p) || p > last_phase || MODEL_CODE(p).view() != " SUBI ") continue;
+        const double entry = saved_ionic_scale(p) > 0.0 ? saved_ionic_scale(p) : 1.0;
+        const double now = IONIC_STOICHIOMETRY_SCALE(p) > 0.0 ? IONIC_STOICHIOMETRY_SCALE(p) : 1.0;
+        if (entry == now) continue;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i)
+            if (SUBLATTICE_MEMBER(i, 2) == SUBI_SPECIAL_MEMBER(p)) CHEMICAL_POTENTIAL(i) *= entry / now;
+    }
+}
+
 }  // namespace
 
 void EVALUATE_PHASES(int32_t kind, int32_t order) {
@@ -300,6 +317,7 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
         FIRST_SOLUTION_ROW = entry.first_solution_row;
         for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
         if (n < 1000) potentials_of_assemblage(o);
+        keep_entry_formulas(last_phase);
     } else {
         potentials_of_assemblage(o);
     }

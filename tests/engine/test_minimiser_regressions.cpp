@@ -171,3 +171,21 @@ TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
 }
 
 }  // namespace
+
+// Without Mn, FeMnCaS-1's two ionic liquids differ only in terms that cannot
+// act: they are one state, and the first of them is the one reported, at
+// every temperature and on a repeat (targets on it rely on that).
+TEST_F(Regression, SameNamedPhasesEqualInTheSystemReportTheFirst) {
+    if (!available("FeMnCaS-1.dat")) GTEST_SKIP() << "shared data-file FeMnCaS-1.dat is absent";
+    ASSERT_EQ(test_support::load_datafile("FeMnCaS-1.dat"), 0);
+    for (const double t : {1000.0, 1150.0, 1161.5, 1300.0, 1400.0}) {
+        SCOPED_TRACE(t);
+        for (auto* calc : {TQCE, TQCEN}) {
+            const Outcome o = equilibrium(t, 1.0, {{"Fe", 0.6}, {"S", 0.4}}, calc);
+            ASSERT_EQ(o.err, 0) << test_support::message_lines();
+            EXPECT_LT(o.balance, 1e-9);
+            EXPECT_GT(result("A", 2, 0), 0.2);
+            EXPECT_EQ(result("A", 3, 0), 0.0);
+        }
+    }
+}

@@ -131,6 +131,10 @@ const TargetCase target_cases[] = {
     {"SUBI mole fraction, Q 2", "FeMnCaS-2.dat", false, {{"Fe", 0.7}, {"S", 0.3}, {"Mn", 0.05}}, "IONIC_LIQ", "Fe+2:Va", "XT", 1150, 1250},
     {"SUBI mole fraction, unscaled", "FeMnCaS-2.dat", false, {{"Fe", 0.7}, {"S", 0.3}, {"Mn", 0.05}}, "IONIC_LIQ", "Fe+2:S-2", "XT", 1150, 1250},
     {"SUBI activity, Q 2", "FeMnCaS-2.dat", false, {{"Fe", 0.7}, {"S", 0.3}, {"Mn", 0.05}}, "IONIC_LIQ", "Fe+2:Va", "AT", 1150, 1250},
+    {"SUBI amount, two liquids", "FeMnCaS-1.dat", false, {{"Fe", 0.6}, {"S", 0.4}}, "IONIC_LIQ#1", nullptr, "A", 1150, 1250},
+    {"SUBI mole fraction, two liquids", "FeMnCaS-1.dat", false, {{"Fe", 0.6}, {"S", 0.4}}, "IONIC_LIQ#1", "Fe+2:S-2", "XT", 1150, 1250},
+    {"SUBI amount, two liquids, high", "FeMnCaS-1.dat", false, {{"Fe", 0.6}, {"S", 0.4}}, "IONIC_LIQ#1", nullptr, "A", 1400, 1250},
+    {"SUBI mole fraction, two liquids, high", "FeMnCaS-1.dat", false, {{"Fe", 0.6}, {"S", 0.4}}, "IONIC_LIQ#1", "Fe+2:S-2", "XT", 1400, 1250},
     {"SUBQ amount", "ClAlNa.dat", false, {{"Na", 1}, {"Al", 0.5}, {"Cl", 2.5}}, "MSsoln", nullptr, "A", 800, 600},
     {"SUBQ mole fraction", "ClAlNa.dat", false, {{"Na", 1}, {"Al", 0.5}, {"Cl", 2.5}}, "MSsoln", "NaCl", "XT", 800, 600},
     {"SUBQ activity", "ClAlNa.dat", false, {{"Na", 1}, {"Al", 0.5}, {"Cl", 2.5}}, "MSsoln", "NaCl", "AT", 800, 600},
@@ -153,7 +157,6 @@ struct StreamCase {
     std::vector<std::pair<const char*, double>> amounts;
     const char* phase;
     double t;
-    bool thermal;  // H and S compared too
 };
 
 class SolutionStreams : public ::testing::TestWithParam<StreamCase> {};
@@ -189,7 +192,6 @@ TEST_P(SolutionStreams, StreamOfAnEquilibriumPhaseHasItsProperties) {
         ASSERT_EQ(err, 0);
     }
     for (int k = 0; k < 4; ++k) {
-        if (!c.thermal && k < 2) continue;
         double v = 0.0;
         const std::string option = props[k];
         TQSTXP(name.data(), static_cast<int64_t>(name.size()), option.data(), static_cast<int64_t>(option.size()),
@@ -205,15 +207,14 @@ TEST_P(SolutionStreams, StreamOfAnEquilibriumPhaseHasItsProperties) {
     ASSERT_EQ(err, 0);
     ASSERT_EQ(calculate(" ", 0.0), 0) << test_support::message_lines();
     EXPECT_NEAR(getr("G", ph, 0, err), expected[2], 1e-7 * std::fabs(expected[2]));
+    EXPECT_NEAR(getr("H", ph, 0, err), expected[0], 1e-7 * std::fabs(expected[0]) + 1e-6);
 }
 
 const StreamCase stream_cases[] = {
-    {"SUBI, Q 1", "CsTe-2.dat", {{"Cs", 1.0}, {"Te", 1.0}}, "IONIC_LIQUID", 1200, true},
-    {"SUBI, Q 2", "FeMnCaS-2.dat", {{"Fe", 0.7}, {"S", 0.3}, {"Mn", 0.05}}, "IONIC_LIQ", 1400, true},
-    // H and S of this equilibrium's liquid differ from -dG/dT of the system
-    // by 2.63 J/K after a plain calculation; the stream's agree with it.
+    {"SUBI, Q 1", "CsTe-2.dat", {{"Cs", 1.0}, {"Te", 1.0}}, "IONIC_LIQUID", 1200},
+    {"SUBI, Q 2", "FeMnCaS-2.dat", {{"Fe", 0.7}, {"S", 0.3}, {"Mn", 0.05}}, "IONIC_LIQ", 1400},
     {"SUBI, cations of two charges", "ZIRC_no_liq.dat", {{"Zr", 0.5}, {"O", 0.4}, {"Fe", 0.05}, {"Cr", 0.05}},
-     "IONIC_LIQ#1", 2000, false},
+     "IONIC_LIQ#1", 2000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SolutionStreams, ::testing::ValuesIn(stream_cases));
