@@ -211,12 +211,6 @@ void set_volume_derivatives(int32_t p, double R0, double T0, double P0, double d
 
 }  // namespace
 
-double PRESSURE_STEP(double pressure) {
-    if (pressure < 20.0) return 0.5 * pressure;
-    if (pressure < 1000.0) return 10.0;
-    return 0.01 * pressure;
-}
-
 void COMPUTE_PHASE_COMPOSITION(int32_t p) {
     const int32_t first = PHASE_FIRST(p);
     const int32_t last = PHASE_LAST(p);

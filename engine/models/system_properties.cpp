@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "calculation/calculation.hpp"
-#include "calculation/evaluation.hpp"
-#include "calculation/system_properties.hpp"
+#include "models/system_properties.hpp"
+
+#include "models/phase_properties.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {
