@@ -5,7 +5,7 @@
 #include <string>
 
 #include "minimiser/services.hpp"
-#include "calculation/listings.hpp"
+#include "frame/line_fields.hpp"
 #include "minimiser/minimiser.hpp"
 #include "models/phase_evaluation.hpp"
 #include "unitio/unitio.hpp"
