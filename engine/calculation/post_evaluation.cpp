@@ -23,8 +23,7 @@ constexpr double NO_ACTIVITY = -172.693881974553;
 constexpr double NOT_CALCULATED = 1e75;
 
 // The equilibrium's potentials, put back once the trial evaluations are done.
-FArray1<double, 1, NSP> entry_chemical_potential;
-FArray1<double, 1, NSP> entry_standard_g;
+SavedEquilibriumState entry_state;
 FArray1<double, 1, 140> entry_element_potential;
 
 bool code_is(int32_t p, std::string_view code) { return MODEL_CODE(p).view() == code; }
@@ -249,11 +248,7 @@ void EVALUATE_RESULTS() {
     // The derivatives evaluate the phases at trial temperatures and
     // pressures; the potentials of the equilibrium itself are kept for the
     // callers that go on from it (continuation runs, result retrieval).
-    const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, MAX_CONSTITUENTS);
-    for (int32_t i = 1; i <= ns; ++i) {
-        entry_chemical_potential(i) = CHEMICAL_POTENTIAL(i);
-        entry_standard_g(i) = STANDARD_G(i);
-    }
+    entry_state.save();
     for (int32_t e = 1; e <= 140; ++e) entry_element_potential(e) = ELEMENT_POTENTIAL(e);
 
     SUM_SYSTEM_PROPERTIES();
@@ -279,7 +274,7 @@ void EVALUATE_RESULTS() {
     for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p)
         if (PHASE_DENSITY(p) < NOT_CALCULATED) set_volume_derivatives(p, R0, T0, P0, dP);
     CURRENT_RT = R0;
-    restore_equilibrium_state(entry_chemical_potential, entry_standard_g);
+    entry_state.restore();
     for (int32_t e = 1; e <= 140; ++e) ELEMENT_POTENTIAL(e) = entry_element_potential(e);
     // The SUBI scales stay as the minimiser left them: its stoichiometry is
     // scaled by them until the next full run sets them up again.

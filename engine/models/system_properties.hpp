@@ -10,9 +10,18 @@ namespace thermocore {
 // totals; PHASE_VOLUME and TOTAL_VOLUME (dm3) current on return.
 void SUM_SYSTEM_PROPERTIES();
 
-// After trial evaluations: the model parameters of the current temperature
-// and pressure, and the given potentials and standard Gibbs energies.
-void restore_equilibrium_state(const FArray1<double, 1, NSP>& chemical_potential,
-                               const FArray1<double, 1, NSP>& standard_g);
+// The potentials and standard Gibbs energies of an equilibrium, kept while
+// trial evaluations at other temperatures and pressures overwrite them. Each
+// caller keeps its own: the results evaluation holds one across the system
+// sums, which hold another.
+struct SavedEquilibriumState {
+    FArray1<double, 1, NSP> chemical_potential;
+    FArray1<double, 1, NSP> standard_g;
+
+    void save();
+    // The model parameters of the current temperature and pressure, then the
+    // kept potentials and standard Gibbs energies.
+    void restore() const;
+};
 
 }  // namespace thermocore
