@@ -11,6 +11,17 @@ namespace thermocore {
 
 namespace {
 
+// Factors of the unit codes in SYSTEM_UNITS 5 (pressure), 6 (volume) and 8
+// (energy); the listings show psi with 0.06895 bar.
+constexpr double pressure_factors[] = {1.0, 1.01325, 1e-5, 0.01, 0.06895, 0.0013332236842105263};
+constexpr double volume_factors[] = {1.0, 0.001, 1000.0, 28.31685, 0.01638706};
+constexpr double energy_factors[] = {1.0, 4.184, 1055.06, 3.6e6};
+
+int unit_code(int slot, int count) {
+    const int c = SYSTEM_UNITS(slot);
+    return (c >= 0 && c < count) ? c : 0;
+}
+
 std::string formatted(const std::string& format, int w, double value) {
     const unitio::Format fmt(format);
     std::string out(static_cast<std::size_t>(w), ' ');
@@ -51,6 +62,10 @@ std::string int_field(int64_t value, int w) {
 }
 
 void write_line(int32_t unit, std::string_view text) { unitio::write_record(unit, text); }
+
+double listed_pressure_factor() { return pressure_factors[unit_code(5, 6)]; }
+double listed_volume_factor() { return volume_factors[unit_code(6, 5)]; }
+double listed_energy_factor() { return energy_factors[unit_code(8, 4)]; }
 
 std::string_view pressure_unit_name() {
     return used_part(UNIT_LABELS.PRESSURE_WORD.view(), UNIT_LABELS.PRESSURE_WORD_START,

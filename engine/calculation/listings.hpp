@@ -60,6 +60,12 @@ std::string int_field(int64_t value, int w);
 // Writes one record.
 void write_line(int32_t unit, std::string_view text);
 
+// Factors of the current pressure, volume and energy units as the listings
+// show them: a value in the unit is the internal value divided by the factor.
+double listed_pressure_factor();
+double listed_volume_factor();
+double listed_energy_factor();
+
 // Used characters of the current unit names; the temperature letter.
 std::string_view pressure_unit_name();
 std::string_view volume_unit_name();
