@@ -23,7 +23,7 @@ void WRITE_PROPERTY_LINES(int32_t unit) {
                              "           g.cm-3          K-1            bar          " +
                              std::string(UNIT_LABELS.PER_KELVIN_LABEL.view()));
         write_line(unit, " " + rule);
-        double fe = listed_energy_factor();
+        const double fe = listed_energy_factor();
         const double fv = listed_volume_factor();
         const double per_degree = SYSTEM_UNITS(7) == 2 ? 1.8 : 1.0;
         for (int32_t k = from; k <= LISTED_PHASE_COUNT; ++k) {
@@ -55,7 +55,6 @@ void WRITE_PROPERTY_LINES(int32_t unit) {
             add(GRUENEISEN_PARAMETER(p), false);
             write_line(unit, line);
         }
-        (void)fe;
     }
 
     if ((NEGATIVE_VOLUME_FLAG & 1) != 0 || SYSTEM_DENSITY == 1e75) return;
