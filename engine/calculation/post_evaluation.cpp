@@ -8,10 +8,9 @@
 
 #include "calculation/calculation.hpp"
 #include "calculation/evaluation.hpp"
-#include "calculation/stream_properties.hpp"
-#include "calculation/system_properties.hpp"
-#include "minimiser/minimiser.hpp"
 #include "minimiser/services.hpp"
+#include "models/phase_properties.hpp"
+#include "models/system_properties.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "calculation/evaluation.hpp"
 #include "calculation/listings.hpp"
 #include "units.hpp"
 

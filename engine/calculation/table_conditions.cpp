@@ -4,10 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "calculation/calculation.hpp"
 #include "calculation/listings.hpp"
 #include "minimiser/services.hpp"
-#include "models/aqueous.hpp"
 #include "units.hpp"
 
 namespace thermocore {

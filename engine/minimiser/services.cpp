@@ -6,7 +6,6 @@
 
 #include "minimiser/services.hpp"
 #include "frame/line_fields.hpp"
-#include "minimiser/minimiser.hpp"
 #include "models/phase_evaluation.hpp"
 #include "unitio/unitio.hpp"
 

@@ -10,9 +10,7 @@
 
 #include "elimination.hpp"
 #include "models/newton_step.hpp"
-#include "models/aqueous.hpp"
 #include "models/models.hpp"
-#include "models/pair_quasichemical.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

@@ -9,7 +9,6 @@
 #include "models/phase_properties.hpp"
 
 #include "frame/elimination.hpp"
-#include "models/models.hpp"
 #include "models/phase_evaluation.hpp"
 #include "properties/standard_state.hpp"
 
