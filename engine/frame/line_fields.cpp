@@ -100,11 +100,7 @@ void PUT_REAL_FIELD(int32_t mode, int32_t column, double value, int32_t unit) {
         insert_text(c, std::string_view(field, static_cast<std::size_t>(w)));
     }
 
-    if (mode == 1) {
-        int last = WIDTH;
-        while (last > 1 && LINE_BUFFER.c[last - 1] == ' ') --last;
-        unitio::write_record(unit, std::string_view(LINE_BUFFER.c, static_cast<std::size_t>(last)));
-    }
+    if (mode == 1) write_line_buffer(unit);
 }
 
 void PUT_FIXED_FIELD(int32_t column, double value) {
