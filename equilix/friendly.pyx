@@ -2721,6 +2721,13 @@ def _bind_class_methods(klass, functions):
         setattr(klass, name, classmethod(function))
 
 
+# The result-tree members are written here, beside the tables they read
+# (_SYSTEM_VALUES, _FURTHER_PROPERTIES, valid_elements), rather than in the
+# class body. Bound as class methods they are members like any other: every
+# calculation class inherits them and a subclass may redefine one (the phase
+# level looks its helpers up on cls). Their names are set to what a member of
+# the class would have, so help(), repr() and tracebacks show
+# EquilibriumCalculationBase.get_result_object and not _ecb_get_result_object.
 _bind_class_methods(EquilibriumCalculationBase, (
     ("_get_result_ph_pcs", _ecb_get_result_ph_pcs),
     ("_get_result_ph_scs", _ecb_get_result_ph_scs),
