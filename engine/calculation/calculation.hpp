@@ -4,13 +4,10 @@
 #include <cstdint>
 
 #include "engine_state.hpp"
+#include "models/phase_properties.hpp"
 
 namespace thermocore {
 
-// Partial Cp, H, S, G and V of species first..last (mode 0 and 2: that range;
-// mode 1: the phase of the range) into SPECIES_PROPERTY, by finite
-// differences of the chemical potentials; level as for the phase evaluation.
-void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_t level);
 
 // Turns the condition entries into minimiser input (component amounts, fixed
 // potentials, and in a full run the stoichiometry and component basis), runs

@@ -7,7 +7,6 @@
 
 #include "engine_state.hpp"
 #include "frame.hpp"
-#include "helpers.hpp"
 #include "messages.hpp"
 #include "exported_guard.hpp"
 #include "options.hpp"

@@ -1,24 +1,18 @@
 // Calculation control: the evaluation of an equilibrium's results (system and
-// phase properties, phase compositions, activities, masses, densities, Cv)
-// and the property derivatives of phase constituents.
+// phase properties, phase compositions, activities, masses, densities, Cv).
 //
-// EVALUATE_RESULTS, EVALUATE_PHASE_PROPERTIES and SORT_BY_VALUE are declared
-// in calculation.hpp, SUM_SYSTEM_PROPERTIES in system_properties.hpp.
+// EVALUATE_RESULTS is declared in calculation.hpp, SORT_BY_VALUE in
+// minimiser/services.hpp; the phase property derivatives and the system sums
+// sit below the minimiser (models/phase_properties.hpp, system_properties.hpp).
 #pragma once
 
 #include <cstdint>
 
 #include "engine_state.hpp"
+#include "models/phase_properties.hpp"
+#include "models/system_properties.hpp"
 
 namespace thermocore {
-
-// Heat capacity / RT of a constituent from the last EVALUATE_PHASE_PROPERTIES
-// with the temperature derivatives: at level 3 along the re-equilibrated
-// trial states (the phase's reactions included), else the partial one.
-double REACTING_HEAT_CAPACITY(int32_t species);
-
-// Pressure step (bar) of the numerical pressure derivatives at pressure P.
-double PRESSURE_STEP(double pressure);
 
 // Fractions and amounts of the system components in solution phase p
 // (PHASE_COMPONENT_FRACTION / _AMOUNT row p); sorts the phase's mole
@@ -34,10 +28,5 @@ void REEVALUATE_SWAPPED_PHASE(int32_t phase);
 // logarithmic activities, partial and integral properties) in the reported
 // formula units of its model. Once per phase after each equilibrium.
 void EVALUATE_SOLUTION_RESULTS(int32_t phase);
-
-// After trial evaluations: the model parameters of the current temperature
-// and pressure, and the given potentials and standard Gibbs energies.
-void restore_equilibrium_state(const FArray1<double, 1, NSP>& chemical_potential,
-                               const FArray1<double, 1, NSP>& standard_g);
 
 }  // namespace thermocore

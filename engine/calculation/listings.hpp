@@ -1,5 +1,6 @@
-// Text listings of the calculation control: the number fields of listing
-// lines, the settings listing, the result table and its parts.
+// Text listings of the calculation control: the settings listing, the result
+// table and its parts. The number fields of listing lines (PUT_REAL_FIELD,
+// PUT_FIXED_FIELD, write_line_buffer) are in frame/line_fields.hpp.
 #pragma once
 
 #include <cstdint>
@@ -7,20 +8,9 @@
 #include <string_view>
 
 #include "engine_state.hpp"
+#include "frame/line_fields.hpp"
 
 namespace thermocore {
-
-// --- Number fields of listing lines (LINE_BUFFER) ---------------------------
-
-// Inserts value into LINE_BUFFER at column |column| in an integer, general or
-// scientific form chosen by its magnitude (column <= 0 forbids the integer
-// form, 0 excepted); text from that column on moves right. mode 1 then
-// writes the line up to its last non-blank character to unit.
-void PUT_REAL_FIELD(int32_t mode, int32_t column, double value, int32_t unit);
-
-// Inserts value into LINE_BUFFER at column with two decimals in the narrowest
-// fitting field, or as a bare integer when it is whole; never writes.
-void PUT_FIXED_FIELD(int32_t column, double value);
 
 // --- Settings listing --------------------------------------------------------
 
@@ -67,12 +57,14 @@ std::string sci_field(double value, int w, int d);
 std::string fixed_field(double value, int w, int d);
 std::string int_field(int64_t value, int w);
 
-// Writes one record; writes LINE_BUFFER up to its last non-blank character
-// (at least one character).
+// Writes one record.
 void write_line(int32_t unit, std::string_view text);
-void write_line_buffer(int32_t unit);
-// The text of LINE_BUFFER up to one position past its last non-blank.
-std::string_view line_buffer_and_blank();
+
+// Factors of the current pressure, volume and energy units as the listings
+// show them: a value in the unit is the internal value divided by the factor.
+double listed_pressure_factor();
+double listed_volume_factor();
+double listed_energy_factor();
 
 // Used characters of the current unit names; the temperature letter.
 std::string_view pressure_unit_name();

@@ -3,12 +3,8 @@
 // components and the aqueous values.
 #include <string>
 
-#include "calculation/calculation.hpp"
-#include "calculation/evaluation.hpp"
 #include "calculation/listings.hpp"
 #include "minimiser/services.hpp"
-#include "models/aqueous.hpp"
-#include "models/pair_quasichemical.hpp"
 
 namespace thermocore {
 

@@ -8,10 +8,9 @@
 
 #include "calculation/calculation.hpp"
 #include "calculation/evaluation.hpp"
-#include "calculation/stream_properties.hpp"
-#include "calculation/system_properties.hpp"
-#include "minimiser/minimiser.hpp"
 #include "minimiser/services.hpp"
+#include "models/phase_properties.hpp"
+#include "models/system_properties.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {
@@ -23,8 +22,7 @@ constexpr double NO_ACTIVITY = -172.693881974553;
 constexpr double NOT_CALCULATED = 1e75;
 
 // The equilibrium's potentials, put back once the trial evaluations are done.
-FArray1<double, 1, NSP> entry_chemical_potential;
-FArray1<double, 1, NSP> entry_standard_g;
+SavedEquilibriumState entry_state;
 FArray1<double, 1, 140> entry_element_potential;
 
 bool code_is(int32_t p, std::string_view code) { return MODEL_CODE(p).view() == code; }
@@ -211,12 +209,6 @@ void set_volume_derivatives(int32_t p, double R0, double T0, double P0, double d
 
 }  // namespace
 
-double PRESSURE_STEP(double pressure) {
-    if (pressure < 20.0) return 0.5 * pressure;
-    if (pressure < 1000.0) return 10.0;
-    return 0.01 * pressure;
-}
-
 void COMPUTE_PHASE_COMPOSITION(int32_t p) {
     const int32_t first = PHASE_FIRST(p);
     const int32_t last = PHASE_LAST(p);
@@ -255,11 +247,7 @@ void EVALUATE_RESULTS() {
     // The derivatives evaluate the phases at trial temperatures and
     // pressures; the potentials of the equilibrium itself are kept for the
     // callers that go on from it (continuation runs, result retrieval).
-    const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, MAX_CONSTITUENTS);
-    for (int32_t i = 1; i <= ns; ++i) {
-        entry_chemical_potential(i) = CHEMICAL_POTENTIAL(i);
-        entry_standard_g(i) = STANDARD_G(i);
-    }
+    entry_state.save();
     for (int32_t e = 1; e <= 140; ++e) entry_element_potential(e) = ELEMENT_POTENTIAL(e);
 
     SUM_SYSTEM_PROPERTIES();
@@ -285,7 +273,7 @@ void EVALUATE_RESULTS() {
     for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p)
         if (PHASE_DENSITY(p) < NOT_CALCULATED) set_volume_derivatives(p, R0, T0, P0, dP);
     CURRENT_RT = R0;
-    restore_equilibrium_state(entry_chemical_potential, entry_standard_g);
+    entry_state.restore();
     for (int32_t e = 1; e <= 140; ++e) ELEMENT_POTENTIAL(e) = entry_element_potential(e);
     // The SUBI scales stay as the minimiser left them: its stoichiometry is
     // scaled by them until the next full run sets them up again.

@@ -3,12 +3,8 @@
 // extensive properties, the phase property block, densities and notes.
 #include <string>
 
-#include "calculation/calculation.hpp"
-#include "calculation/evaluation.hpp"
 #include "calculation/listings.hpp"
-#include "calculation/stream_properties.hpp"
 #include "minimiser/services.hpp"
-#include "helpers.hpp"
 #include "units.hpp"
 
 namespace thermocore {

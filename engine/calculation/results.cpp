@@ -9,15 +9,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "calculation/calculation.hpp"
-#include "calculation/evaluation.hpp"
-#include "calculation/stream_properties.hpp"
 #include "elimination.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "helpers.hpp"
 #include "messages.hpp"
-#include "minimiser/minimiser.hpp"
 #include "exported_guard.hpp"
 #include "options.hpp"
 #include "properties/data_access.hpp"

@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "calculation/calculation.hpp"
 #include "calculation/calculation_control.hpp"
 #include "calculation/conditions.hpp"
 #include "calculation/stream_properties.hpp"
 #include "frame.hpp"
 #include "helpers.hpp"
 #include "messages.hpp"
-#include "minimiser/minimiser.hpp"
 #include "exported_guard.hpp"
 #include "options.hpp"
 #include "thermocore.h"

@@ -16,15 +16,6 @@ namespace thermocore {
 
 namespace {
 
-// Pressure factor of the current unit (value in the unit = bar / factor).
-constexpr double pressure_factors[] = {1.0, 1.01325, 1e-5, 0.01, 0.06895, 0.0013332236842105263};
-constexpr double volume_factors[] = {1.0, 0.001, 1000.0, 28.31685, 0.01638706};
-
-int unit_code(int slot, int count) {
-    const int c = SYSTEM_UNITS(slot);
-    return (c >= 0 && c < count) ? c : 0;
-}
-
 // An empty record, then one blank and the title.
 void titled(int32_t unit, std::string_view title) {
     write_line(unit, "");
@@ -288,13 +279,13 @@ void write_phase_statuses(int32_t unit) {
 
 void WRITE_PRESSURE_LINE(int32_t unit) {
     const bool starred = TARGET_VARIABLE == 1 && TARGET_KIND != 6;
-    write_value_line(unit, starred, 'P', CURRENT_PRESSURE / pressure_factors[unit_code(5, 6)], pressure_unit_name());
+    write_value_line(unit, starred, 'P', CURRENT_PRESSURE / listed_pressure_factor(), pressure_unit_name());
 }
 
 void WRITE_VOLUME_LINE(int32_t unit) {
     if (VOLUME_CONDITION > 0.0) TOTAL_VOLUME = VOLUME_CONDITION;
     const bool starred = TARGET_VARIABLE == 2 && TARGET_KIND != 6;
-    write_value_line(unit, starred, 'V', TOTAL_VOLUME / volume_factors[unit_code(6, 5)], volume_unit_name());
+    write_value_line(unit, starred, 'V', TOTAL_VOLUME / listed_volume_factor(), volume_unit_name());
 }
 
 }  // namespace thermocore

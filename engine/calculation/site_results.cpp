@@ -7,12 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "calculation/calculation.hpp"
-#include "calculation/evaluation.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
-#include "models/pair_quasichemical.hpp"
+#include "models/phase_properties.hpp"
 #include "exported_guard.hpp"
 #include "options.hpp"
 #include "thermocore.h"

@@ -6,10 +6,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "calculation/calculation.hpp"
 #include "calculation/evaluation.hpp"
 #include "frame/elimination.hpp"
-#include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"

@@ -3,23 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "calculation/evaluation.hpp"
 #include "calculation/listings.hpp"
 #include "units.hpp"
 
 namespace thermocore {
-
-namespace {
-
-constexpr double energy_factors[] = {1.0, 4.184, 1055.06, 3.6e6};
-constexpr double volume_factors[] = {1.0, 0.001, 1000.0, 28.31685, 0.01638706};
-
-int unit_code(int slot, int count) {
-    const int c = SYSTEM_UNITS(slot);
-    return (c >= 0 && c < count) ? c : 0;
-}
-
-}  // namespace
 
 void WRITE_PROPERTY_LINES(int32_t unit) {
     int32_t from = 0;
@@ -35,8 +22,8 @@ void WRITE_PROPERTY_LINES(int32_t unit) {
                              "           g.cm-3          K-1            bar          " +
                              std::string(UNIT_LABELS.PER_KELVIN_LABEL.view()));
         write_line(unit, " " + rule);
-        double fe = energy_factors[unit_code(8, 4)];
-        const double fv = volume_factors[unit_code(6, 5)];
+        const double fe = listed_energy_factor();
+        const double fv = listed_volume_factor();
         const double per_degree = SYSTEM_UNITS(7) == 2 ? 1.8 : 1.0;
         for (int32_t k = from; k <= LISTED_PHASE_COUNT; ++k) {
             const int32_t p = LISTED_PHASES(k);
@@ -67,7 +54,6 @@ void WRITE_PROPERTY_LINES(int32_t unit) {
             add(GRUENEISEN_PARAMETER(p), false);
             write_line(unit, line);
         }
-        (void)fe;
     }
 
     if ((NEGATIVE_VOLUME_FLAG & 1) != 0 || SYSTEM_DENSITY == 1e75) return;

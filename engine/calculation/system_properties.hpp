@@ -1,10 +1,5 @@
-// Calculation control: the system property sums.
+// Calculation control: the system property sums it calls (they sit below the
+// minimiser, which calls them too).
 #pragma once
 
-namespace thermocore {
-
-// Partial properties of all species summed per phase and into the system
-// totals; PHASE_VOLUME and TOTAL_VOLUME (dm3) current on return.
-void SUM_SYSTEM_PROPERTIES();
-
-}  // namespace thermocore
+#include "models/system_properties.hpp"

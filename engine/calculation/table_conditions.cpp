@@ -4,23 +4,13 @@
 #include <cmath>
 #include <string>
 
-#include "calculation/calculation.hpp"
 #include "calculation/listings.hpp"
 #include "minimiser/services.hpp"
-#include "models/aqueous.hpp"
 #include "units.hpp"
 
 namespace thermocore {
 
 namespace {
-
-constexpr double pressure_factors[] = {1.0, 1.01325, 1e-5, 0.01, 0.06895, 0.0013332236842105263};
-constexpr double volume_factors[] = {1.0, 0.001, 1000.0, 28.31685, 0.01638706};
-
-int unit_code(int slot, int count) {
-    const int c = SYSTEM_UNITS(slot);
-    return (c >= 0 && c < count) ? c : 0;
-}
 
 bool model_is(int32_t p, const char* code) { return MODEL_CODE(p).view() == code; }
 bool aqueous(int32_t p) { return MODEL_CODE(p).at(5) == 'Z'; }
@@ -35,7 +25,7 @@ void condition_line(int32_t unit, int32_t variable, char letter, double value, s
 
 void solution_phase_values(int32_t p) {
     if (p == 1) {
-        const double pf = CURRENT_PRESSURE / pressure_factors[unit_code(5, 6)];
+        const double pf = CURRENT_PRESSURE / listed_pressure_factor();
         for (int32_t k = 1; k <= NUM_GAS_CONSTITUENTS; ++k) {
             gas_activity_save(k) = SPECIES_ACTIVITY(k);
             LISTED_FRACTION(k) = MOLE_FRACTION(k);
@@ -93,9 +83,9 @@ double& gas_activity_save(int32_t k) {
 
 void WRITE_CONDITION_LINE(int32_t unit) {
     condition_line(unit, 3, 'T', CONVERT_TEMPERATURE(CURRENT_TEMPERATURE, 2), std::string(1, temperature_letter()));
-    condition_line(unit, 1, 'P', CURRENT_PRESSURE / pressure_factors[unit_code(5, 6)], pressure_unit_name());
+    condition_line(unit, 1, 'P', CURRENT_PRESSURE / listed_pressure_factor(), pressure_unit_name());
     if (VOLUME_CONDITION > 0.0) TOTAL_VOLUME = VOLUME_CONDITION;
-    condition_line(unit, 2, 'V', TOTAL_VOLUME / volume_factors[unit_code(6, 5)], volume_unit_name());
+    condition_line(unit, 2, 'V', TOTAL_VOLUME / listed_volume_factor(), volume_unit_name());
 
     if (NUM_SOLUTION_CONSTITUENTS > 0) {
         for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)

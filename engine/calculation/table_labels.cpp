@@ -3,10 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "calculation/calculation.hpp"
 #include "calculation/listings.hpp"
 #include "messages.hpp"
-#include "models/composition_limit.hpp"
 
 namespace thermocore {
 

@@ -16,6 +16,7 @@
 #include "messages.hpp"
 #include "exported_guard.hpp"
 #include "datafile/gibbs_data.hpp"
+#include "datafile/model_records.hpp"
 #include "thermocore.h"
 #include "unitio/format.hpp"
 #include "unitio/unitio.hpp"
@@ -136,18 +137,7 @@ bool reads_magnetic_record(int32_t s) {
 
 // The element-symbol rule of the title: a system component whose first two
 // letters are one of H to Lr, D or T (not the electron).
-bool is_element_symbol(std::string_view sym) {
-    static const char table[] =
-        "H HeLiBeB C N O F NeNaMgAlSiP S ClArK CaScTiV CrMnFeCoNiCuZnGaGeAsSeBrKrRbSrY ZrNbMoTcRuRhPdAgCdInSnSbTeI "
-        "XeCsBaLaCePrNdPmSmEuGdTbDyHoErTmYbLuHfTaW ReOsIrPtAuHgTlPbBiPoAtRnFrRaAcThPaU NpPuAmCmBkCfEsFmMdNoLrD T ";
-    const char a = sym.size() > 0 ? sym[0] : ' ';
-    const char b = sym.size() > 1 ? sym[1] : ' ';
-    if (a == 'Q' || a == 'e') return false;
-    if (a == 'E' && b != 'r' && b != 's' && b != 'u') return false;
-    for (int k = 0; k < 105; ++k)
-        if (table[2 * k] == a && table[2 * k + 1] == b) return true;
-    return false;
-}
+bool is_element_symbol(std::string_view sym) { return FIND_ELEMENT_NUMBER(sym) <= 105; }
 
 // The title: the loaded one with " L" in columns 77-78, or a system line
 // after a change of the system components.

@@ -43,6 +43,26 @@ void phase_constituent_range(int32_t q, int32_t& first, int32_t& last);
 // trailing blanks, at least 1). False after message 301 when n > 27.
 bool lookup_work_name(std::string_view name, std::string_view& work, int32_t& n, int32_t& err);
 
+// Search of entries lo..hi by the work name of a lookup: the entry whose
+// name (from its column 2 on, length(k) - 1 characters) is work, else the one
+// entry whose name begins with work, entries of equal names counting once.
+// 0 when there is none or more than one; fits is then their number.
+template <class Name, class Length>
+int32_t find_abbreviated(int32_t lo, int32_t hi, std::string_view work, Name name, Length length, int32_t& fits) {
+    const auto n = static_cast<int32_t>(work.size());
+    int32_t fit = 0;
+    fits = 0;
+    for (int32_t k = lo; k <= hi; ++k) {
+        if (name(k).substr(1, work.size()) != work) continue;
+        if (length(k) - 1 == n) return k;
+        if (fits == 0 || name(k) != name(fit)) {
+            ++fits;
+            fit = k;
+        }
+    }
+    return fits == 1 ? fit : 0;
+}
+
 // Finds a phase (first <= 0) or a species of first..last by a name or an
 // unambiguous leading part of one; reports 301..306 itself.
 void LOOKUP_NAME(int32_t& index, std::string_view name, int32_t first, int32_t last, int32_t& err);

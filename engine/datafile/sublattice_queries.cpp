@@ -56,20 +56,10 @@ void LOOKUP_SUBLATTICE_CONSTITUENT(int32_t& index, std::string_view name, int32_
         return members ? SUBLATTICE_NAMES(k, s).view() : SPECIES_NAMES(k).view().substr(0, 25);
     };
     auto length = [&](int32_t k) { return members ? SUBLATTICE_NAME_LENGTH(k, s) : SPECIES_NAME_LENGTH(k); };
-    int32_t fit = 0, fits = 0;
-    for (int32_t k = off + 1; k <= std::min(last, MAX_CONSTITUENTS); ++k) {
-        if (field(k).substr(1, static_cast<std::size_t>(n)) != work) continue;
-        if (length(k) - 1 == n) {
-            index = k - off;
-            return;
-        }
-        if (fits == 0 || field(k) != field(fit)) {
-            ++fits;
-            fit = k;
-        }
-    }
-    if (fits == 1) {
-        index = fit - off;
+    int32_t fits = 0;
+    const int32_t k = find_abbreviated(off + 1, std::min(last, MAX_CONSTITUENTS), work, field, length, fits);
+    if (k != 0) {
+        index = k - off;
         return;
     }
     REPORT_MESSAGE(fits > 1 ? 302 : 311, work, n, 0, err);

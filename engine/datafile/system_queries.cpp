@@ -23,11 +23,6 @@ int32_t checked_constituent(int32_t ph, int32_t pc, int32_t* ERR) {
     return checked_species(q, pc, *ERR);
 }
 
-template <int N>
-bool leading_equal(const FChar<N>& field, std::string_view part) {
-    return field.view().substr(1, part.size()) == part;
-}
-
 }  // namespace
 
 int32_t checked_phase(int32_t ph, int32_t& err) {
@@ -90,22 +85,15 @@ void LOOKUP_NAME(int32_t& index, std::string_view name, int32_t first, int32_t l
     int32_t n = 0;
     if (!lookup_work_name(name, work, n, err)) return;
     index = 0;
-    int32_t fit = 0, fits = 0;
+    int32_t fits = 0;
     if (first > 0) {
-        const int32_t lo = std::max(first, 1), hi = std::min(last, NSP);
-        for (int32_t i = lo; i <= hi; ++i) {
-            if (!leading_equal(SPECIES_NAMES(i), work)) continue;
-            if (SPECIES_NAME_LENGTH(i) - 1 == n) {
-                index = i - first + 1;
-                return;
-            }
-            if (fits == 0 || SPECIES_NAMES(i).view().substr(0, 28) != SPECIES_NAMES(fit).view().substr(0, 28)) {
-                ++fits;
-                fit = i;
-            }
-        }
-        if (fits == 1) {
-            index = fit - first + 1;
+        // Names compare in their first 28 characters (work has at most 27).
+        const int32_t i = find_abbreviated(
+            std::max(first, 1), std::min(last, NSP), work,
+            [](int32_t k) { return SPECIES_NAMES(k).view().substr(0, 28); },
+            [](int32_t k) { return SPECIES_NAME_LENGTH(k); }, fits);
+        if (i != 0) {
+            index = i - first + 1;
             return;
         }
         if (fits > 1) REPORT_MESSAGE(302, work, n, 0, err);
@@ -114,20 +102,11 @@ void LOOKUP_NAME(int32_t& index, std::string_view name, int32_t first, int32_t l
         else REPORT_MESSAGE(305, work, n, 0, err);
         return;
     }
-    const int32_t hi = std::min(LAST_PHASE_INDEX, MAX_PHASES);
-    for (int32_t q = std::max(PHASE_INDEX_OFFSET + 1, 1); q <= hi; ++q) {
-        if (!leading_equal(PHASE_NAMES(q), work)) continue;
-        if (PHASE_NAME_LENGTH(q) - 1 == n) {
-            index = q - PHASE_INDEX_OFFSET;
-            return;
-        }
-        if (fits == 0 || PHASE_NAMES(q).view() != PHASE_NAMES(fit).view()) {
-            ++fits;
-            fit = q;
-        }
-    }
-    if (fits == 1) {
-        index = fit - PHASE_INDEX_OFFSET;
+    const int32_t q = find_abbreviated(
+        std::max(PHASE_INDEX_OFFSET + 1, 1), std::min(LAST_PHASE_INDEX, MAX_PHASES), work,
+        [](int32_t k) { return PHASE_NAMES(k).view(); }, [](int32_t k) { return PHASE_NAME_LENGTH(k); }, fits);
+    if (q != 0) {
+        index = q - PHASE_INDEX_OFFSET;
         return;
     }
     REPORT_MESSAGE(fits > 1 ? 302 : 303, work, n, 0, err);

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "calculation/calculation.hpp"
 #include "engine_state.hpp"
 #include "minimiser/phase_tests.hpp"
+#include "models/phase_properties.hpp"
 
 namespace thermocore {
 

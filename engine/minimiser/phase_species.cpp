@@ -4,9 +4,9 @@
 #include "minimiser/phase_species.hpp"
 
 #include "engine_state.hpp"
-#include "calculation/system_properties.hpp"
 #include "minimiser/minimiser.hpp"
 #include "models/models.hpp"
+#include "models/system_properties.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "minimiser/services.hpp"
-#include "calculation/listings.hpp"
-#include "minimiser/minimiser.hpp"
+#include "frame/line_fields.hpp"
 #include "models/phase_evaluation.hpp"
 #include "unitio/unitio.hpp"
 

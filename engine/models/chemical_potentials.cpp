@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "models/newton_step.hpp"
-#include "models/aqueous.hpp"
 #include "models/excess.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"

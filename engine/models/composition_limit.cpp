@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "models/excess.hpp"
 #include "models/quadruplet_model.hpp"
 
 namespace thermocore {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "models/models.hpp"
 
 namespace thermocore {
 

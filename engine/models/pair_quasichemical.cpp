@@ -13,7 +13,6 @@
 #include "elimination.hpp"
 #include "helpers.hpp"
 #include "models/newton_step.hpp"
-#include "models/excess.hpp"
 #include "models/models.hpp"
 #include "properties/term_kernels.hpp"
 

@@ -10,9 +10,7 @@
 
 #include "elimination.hpp"
 #include "models/newton_step.hpp"
-#include "models/aqueous.hpp"
 #include "models/models.hpp"
-#include "models/pair_quasichemical.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {
@@ -35,6 +33,37 @@ struct AssemblageState {
     int32_t num_assemblage, num_pure, first_listed, component_rows, first_solution_row, last_solution_row;
     int32_t fixed_potentials, first_free, minimiser_components;
 };
+
+// Copies the kept value into the live one (back) or the live into the kept.
+template <class T>
+void keep(T& live, T& kept, bool back) {
+    if (back) live = kept;
+    else kept = live;
+}
+
+// The magnetic, aqueous and pair results of solution phase p.
+void keep_phase_terms(int32_t p, bool back) {
+    keep(PHASE_TC(p), saved_tc(p), back);
+    keep(PHASE_BETA(p), saved_beta(p), back);
+    keep(IONIC_STOICHIOMETRY_SCALE(p), saved_ionic_scale(p), back);
+    keep(MOLALITY_FACTOR(p), saved_molality(p), back);
+    keep(TOTAL_MOLALITY(p), saved_total_molality(p), back);
+    keep(IONIC_STRENGTH(p), saved_ionic_strength(p), back);
+    keep(OSMOTIC_COEFFICIENT(p), saved_osmotic(p), back);
+    for (int32_t e = std::max(QSOL_PAIR_FIRST(p), 1); e <= std::min(QSOL_PAIR_LAST(p), MAX_QSOL_PAIRS); ++e)
+        keep(PAIR_RESULT_FRACTION(e), saved_pair_result(e), back);
+}
+
+// Amounts, activities and minimiser stoichiometry of every species.
+void keep_species_state(bool back) {
+    const int32_t ne = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        keep(SPECIES_AMOUNT(i), saved_amount(i), back);
+        keep(SPECIES_ACTIVITY(i), saved_activity(i), back);
+        for (int32_t e = 1; e <= ne; ++e)
+            keep(MINIMISER_STOICHIOMETRY(i, e), ASSEMBLAGE_SAVED_STOICHIOMETRY(i, e), back);
+    }
+}
 
 bool code_begins(int32_t p, const char* prefix) {
     return MODEL_CODE(p).view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
@@ -108,6 +137,19 @@ int32_t component_rows(int32_t rows) {
     return rank;
 }
 
+// Element amounts of the listed species (the stoichiometric phases included)
+// in the first rank component columns.
+void listed_component_amounts(int32_t rows, int32_t rank) {
+    for (int32_t c = 1; c <= rank; ++c) {
+        double b = 0.0;
+        for (int32_t r = 1; r <= rows; ++r) {
+            const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+            b += SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, c);
+        }
+        COMPONENT_AMOUNTS(c) = b;
+    }
+}
+
 // Newton iteration of the assemblage at fixed element amounts; returns the
 // step count (1000 when converged).
 int32_t internal_equilibrium(int32_t kind, int32_t o) {
@@ -121,15 +163,7 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
     int32_t rows = list_constituents();
     if (NUM_ACTIVE_CONSTITUENTS == 0) return 0;
     int32_t rank = component_rows(rows);
-    // Element amounts of the listed species (the stoichiometric phases included).
-    for (int32_t c = 1; c <= rank; ++c) {
-        double b = 0.0;
-        for (int32_t r = 1; r <= rows; ++r) {
-            const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
-            b += SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, c);
-        }
-        COMPONENT_AMOUNTS(c) = b;
-    }
+    listed_component_amounts(rows, rank);
     if (kind < 3) {
         const int32_t p = EVAL_PHASE;
         double total = 0.0;
@@ -161,14 +195,7 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
                 for (int32_t i = 1; i <= NUM_SPECIES; ++i) MINIMISER_STOICHIOMETRY(i, e) = MODEL_STOICHIOMETRY(i, e);
             rows = list_constituents();
             rank = component_rows(rows);
-            for (int32_t c = 1; c <= rank; ++c) {
-                double b = 0.0;
-                for (int32_t r = 1; r <= rows; ++r) {
-                    const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
-                    b += SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, c);
-                }
-                COMPONENT_AMOUNTS(c) = b;
-            }
+            listed_component_amounts(rows, rank);
             continue;
         }
         sc.STEP_LIMIT = 1.0;
@@ -291,22 +318,9 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
         if (!solution_phase(p)) continue;
         saved_phase_amount(p) = PHASE_AMOUNT(p);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) saved_fraction(i) = MOLE_FRACTION(i);
-        saved_tc(p) = PHASE_TC(p);
-        saved_beta(p) = PHASE_BETA(p);
-        saved_ionic_scale(p) = IONIC_STOICHIOMETRY_SCALE(p);
-        saved_molality(p) = MOLALITY_FACTOR(p);
-        saved_total_molality(p) = TOTAL_MOLALITY(p);
-        saved_ionic_strength(p) = IONIC_STRENGTH(p);
-        saved_osmotic(p) = OSMOTIC_COEFFICIENT(p);
-        for (int32_t e = std::max(QSOL_PAIR_FIRST(p), 1); e <= std::min(QSOL_PAIR_LAST(p), MAX_QSOL_PAIRS); ++e)
-            saved_pair_result(e) = PAIR_RESULT_FRACTION(e);
+        keep_phase_terms(p, false);
     }
-    const int32_t ne = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
-        saved_amount(i) = SPECIES_AMOUNT(i);
-        saved_activity(i) = SPECIES_ACTIVITY(i);
-        for (int32_t e = 1; e <= ne; ++e) ASSEMBLAGE_SAVED_STOICHIOMETRY(i, e) = MINIMISER_STOICHIOMETRY(i, e);
-    }
+    keep_species_state(false);
 
     if (std::abs(order) == 3 && !stored_composition) {
         const int32_t n = internal_equilibrium(kind, o);
@@ -330,21 +344,9 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
             UPDATE_PHASE_TERMS(p);
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
         }
-        PHASE_TC(p) = saved_tc(p);
-        PHASE_BETA(p) = saved_beta(p);
-        IONIC_STOICHIOMETRY_SCALE(p) = saved_ionic_scale(p);
-        MOLALITY_FACTOR(p) = saved_molality(p);
-        TOTAL_MOLALITY(p) = saved_total_molality(p);
-        IONIC_STRENGTH(p) = saved_ionic_strength(p);
-        OSMOTIC_COEFFICIENT(p) = saved_osmotic(p);
-        for (int32_t e = std::max(QSOL_PAIR_FIRST(p), 1); e <= std::min(QSOL_PAIR_LAST(p), MAX_QSOL_PAIRS); ++e)
-            PAIR_RESULT_FRACTION(e) = saved_pair_result(e);
+        keep_phase_terms(p, true);
     }
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
-        SPECIES_AMOUNT(i) = saved_amount(i);
-        SPECIES_ACTIVITY(i) = saved_activity(i);
-        for (int32_t e = 1; e <= ne; ++e) MINIMISER_STOICHIOMETRY(i, e) = ASSEMBLAGE_SAVED_STOICHIOMETRY(i, e);
-    }
+    keep_species_state(true);
     for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
     NUM_ASSEMBLAGE = entry.num_assemblage;
     NUM_PURE_ASSEMBLAGE = entry.num_pure;

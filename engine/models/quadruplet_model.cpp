@@ -8,7 +8,6 @@
 
 #include <cmath>
 
-#include "models/excess.hpp"
 
 namespace thermocore {
 

@@ -6,7 +6,6 @@
 
 #include "engine_state.hpp"
 #include "helpers.hpp"
-#include "models/excess.hpp"
 #include "properties/phase_assembly.hpp"
 #include "properties/term_kernels.hpp"
 

@@ -23,8 +23,6 @@ namespace {
 
 bool code_begins(int32_t p, std::string_view prefix) { return MODEL_CODE(p).view().substr(0, prefix.size()) == prefix; }
 
-bool has_function_data(int32_t s) { return FUNCTIONS_LOADED && G_FUNCTION_COUNT(s) > 0; }
-
 // Aqueous species: the constituent has its model record in a PICZ phase or
 // a phase whose model code begins with HT.
 bool is_aqueous_species(int32_t p, int32_t s) {
@@ -265,7 +263,7 @@ bool ensure_standard_column_order() {
     // converted from heat-capacity data or summed from named functions are
     // already in standard order.
     for (int32_t s = 1; s <= NUM_SPECIES; ++s) {
-        if (GIBBS_DATA_TYPE(s) > 6 || has_function_data(s)) continue;
+        if (GIBBS_DATA_TYPE(s) > 6 || HAS_FUNCTION_DATA(s)) continue;
         const int32_t first = CP_RANGE_FIRST(s);
         const int32_t n = std::min(CP_RANGE_COUNT(s), MAX_SPECIES_RANGES);
         for (int32_t f = first; f < first + n && f <= MAX_RANGES; ++f) normalise_gibbs_row(f, GIBBS_TERM_COUNT, list);
@@ -306,7 +304,7 @@ void TQGDAT(int32_t* INDEXP, int32_t* INDEXC, const char* OPTION, int64_t OPTION
         PARSE_OPTION_KEYWORD(11, option, *ERR);
         if (*ERR != 0) return;
         const int32_t opt = OPTION_INDEX;  // H S CP TT HT V GC M CH
-        if (opt <= 6 && has_function_data(s)) {
+        if (opt <= 6 && HAS_FUNCTION_DATA(s)) {
             REPORT_MESSAGE(402, " ", 1, *INDEXP, *ERR);
             return;
         }
@@ -440,7 +438,7 @@ void TQCDAT(int32_t* I1, int32_t* I2, int32_t* I3, int32_t* I4, int32_t* I5, dou
         }
         // Data built from a function sum are changed through TQCFCT/TQCSUM;
         // the text writer saves the sum, not the ranges.
-        if (has_function_data(s)) {
+        if (HAS_FUNCTION_DATA(s)) {
             REPORT_MESSAGE(402, " ", 1, *I5, *ERR);
             return;
         }
@@ -463,7 +461,7 @@ void TQCDAT(int32_t* I1, int32_t* I2, int32_t* I3, int32_t* I4, int32_t* I5, dou
                 const int32_t q = PHASE_COPY(p, k);
                 if (q == p || q < 1 || q > NUM_SOLUTION_PHASES || i4 > PHASE_CONSTITUENT_COUNT(q)) continue;
                 const int32_t cs = PHASE_FIRST(q) + i4 - 1;
-                if (has_function_data(cs)) continue;
+                if (HAS_FUNCTION_DATA(cs)) continue;
                 if (constituent_change(q, cs, i1, i2, i3, val, false, quote) == 0)
                     constituent_change(q, cs, i1, i2, i3, val, true, quote);
             }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "properties/term_kernels.hpp"
 
 namespace thermocore {
 

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "engine_state.hpp"
-#include "datafile/gibbs_data.hpp"
 #include "properties/real_gas.hpp"
 #include "properties/water_eos.hpp"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "calculation/calculation.hpp"
-#include "calculation/evaluation.hpp"
-#include "calculation/system_properties.hpp"
+#include "models/system_properties.hpp"
+
+#include "models/phase_properties.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {
@@ -14,8 +14,7 @@ namespace thermocore {
 namespace {
 
 // The potentials and standard Gibbs energies the sums start from.
-FArray1<double, 1, NSP> entry_chemical_potential;
-FArray1<double, 1, NSP> entry_standard_g;
+SavedEquilibriumState entry_state;
 
 // The phase's molar properties from its constituents' partial ones; its heat
 // capacity includes the reactions the temperature derivatives followed.
@@ -34,11 +33,7 @@ void SUM_SYSTEM_PROPERTIES() {
     // The derivatives leave the standard-state tables and the potentials at
     // trial temperatures and pressures; the minimiser calls this routine in
     // the middle of its run, so both are put back on return.
-    const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, MAX_CONSTITUENTS);
-    for (int32_t i = 1; i <= ns; ++i) {
-        entry_chemical_potential(i) = CHEMICAL_POTENTIAL(i);
-        entry_standard_g(i) = STANDARD_G(i);
-    }
+    entry_state.save();
     for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) = 0.0;
     if (NUM_SOLUTION_CONSTITUENTS >= 1) {
         EVALUATE_PHASE_PROPERTIES(3, 1, NUM_SPECIES, 3);
@@ -68,11 +63,18 @@ void SUM_SYSTEM_PROPERTIES() {
         PHASE_VOLUME(SPECIES_PURE_PHASE(i)) = SPECIES_PROPERTY(i, 5) * s;
     }
     TOTAL_VOLUME = SYSTEM_PROPERTY(5);
-    restore_equilibrium_state(entry_chemical_potential, entry_standard_g);
+    entry_state.restore();
 }
 
-void restore_equilibrium_state(const FArray1<double, 1, NSP>& chemical_potential,
-                               const FArray1<double, 1, NSP>& standard_g) {
+void SavedEquilibriumState::save() {
+    const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, MAX_CONSTITUENTS);
+    for (int32_t i = 1; i <= ns; ++i) {
+        chemical_potential(i) = CHEMICAL_POTENTIAL(i);
+        standard_g(i) = STANDARD_G(i);
+    }
+}
+
+void SavedEquilibriumState::restore() const {
     // Model parameters of the current state, then the values as they were
     // (the minimiser may have adjusted its standard Gibbs energies).
     if (NUM_SPECIES >= 1) EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);

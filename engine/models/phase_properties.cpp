@@ -6,11 +6,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "calculation/calculation.hpp"
-#include "calculation/evaluation.hpp"
+#include "models/phase_properties.hpp"
+
 #include "frame/elimination.hpp"
-#include "models/newton_step.hpp"
-#include "models/models.hpp"
 #include "models/phase_evaluation.hpp"
 #include "properties/standard_state.hpp"
 
@@ -50,6 +48,12 @@ void set_entry(int32_t k, int32_t first, int32_t last, int32_t p) {
 }  // namespace
 
 double REACTING_HEAT_CAPACITY(int32_t species) { return reacting_cp(species); }
+
+double PRESSURE_STEP(double pressure) {
+    if (pressure < 20.0) return 0.5 * pressure;
+    if (pressure < 1000.0) return 10.0;
+    return 0.01 * pressure;
+}
 
 void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_t level) {
     // 1. The evaluation list; n entries get properties (solution phases only

@@ -1,0 +1,24 @@
+// Property derivatives of phase constituents: Cp, H, S, G and V by finite
+// differences of the chemical potentials around the current state.
+#pragma once
+
+#include <cstdint>
+
+#include "engine_state.hpp"
+
+namespace thermocore {
+
+// Partial Cp, H, S, G and V of species first..last (mode 0 and 2: that range;
+// mode 1: the phase of the range) into SPECIES_PROPERTY, by finite
+// differences of the chemical potentials; level as for the phase evaluation.
+void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_t level);
+
+// Heat capacity / RT of a constituent from the last EVALUATE_PHASE_PROPERTIES
+// with the temperature derivatives: at level 3 along the re-equilibrated
+// trial states (the phase's reactions included), else the partial one.
+double REACTING_HEAT_CAPACITY(int32_t species);
+
+// Pressure step (bar) of the numerical pressure derivatives at pressure P.
+double PRESSURE_STEP(double pressure);
+
+}  // namespace thermocore
