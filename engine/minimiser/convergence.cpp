@@ -296,6 +296,18 @@ void finish_candidate(int32_t p, SearchEnd end, int32_t F, int32_t L, SearchStat
     }
 }
 
+// True when p has a constituent free to form that no search has touched: a
+// candidate whose composition search could not start (it cannot bound the
+// undetermined potentials, e.g. MnS of pyrrhotite beside alabandite) and that
+// is left without an activity would otherwise be read as a cycle in C4, and
+// the assemblage that holds the answer would be given up.
+bool untested(int32_t p) {
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        if (SPECIES_CALC_STATUS(i) == 7 && SPECIES_ACTIVITY(i) == 0.0) return true;
+    }
+    return false;
+}
+
 // Step C4.1 for a candidate of the instances of one phase.
 void propose_instance(int32_t p, double v) {
     const int32_t q2 = phase_instance(p, 2), q3 = phase_instance(p, 3);
@@ -384,8 +396,11 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
                     }
                     continue;
                 }
+                // A failed candidate of group B that no search has touched is
+                // tested at the bounds too, so that C4 sees its activity.
                 const bool again = (p == st.R && FLOOR_PHASE_COUNT > 0) ||
-                                   (PHASE_LOG_ACTIVITY(p) == -1.0 && (st.R == 0 || FLOOR_PHASE_COUNT > 0));
+                                   (PHASE_LOG_ACTIVITY(p) == -1.0 &&
+                                    (st.R == 0 || FLOOR_PHASE_COUNT > 0 || (pos <= CANDIDATE_GROUP_B_END && untested(p))));
                 if (!again) continue;
                 COMPUTE_PHASE_ACTIVITIES(pos, pos, 2, M);
                 for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
