@@ -465,6 +465,19 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
         sc.STEP_SELECTED = SORTED_ORDER(FLOOR_PHASE_LIST(1));
         return;
     }
+    // Before the assemblage is taken as stable, the group-A candidates that
+    // may hide a more stable composition across a gap inside the phase are
+    // searched from their end members too; one found supersaturated joins.
+    if (candidates && CANDIDATE_GROUP_A_END >= CANDIDATE_FIRST_POSITION &&
+        retest_from_end_members(CANDIDATE_FIRST_POSITION, CANDIDATE_GROUP_A_END, C)) {
+        for (int32_t pos = CANDIDATE_FIRST_POSITION; pos <= CANDIDATE_GROUP_A_END; ++pos) {
+            const int32_t p = ASSEMBLAGE_LIST(pos);
+            if (phase_instance(p, 4) > 0 || !(PHASE_ACTIVITY(p) > 0.0) || PHASE_LOG_ACTIVITY(p) < 1e-10) continue;
+            const double v = PHASE_LOG_ACTIVITY(p) / MEAN_ATOM_COUNT(p);
+            if (v >= sc.STEP_LARGEST_CHANGE) RECORD_PHASE_TO_ADD(p, v);
+        }
+        if (sc.STEP_SELECTED > 0 || sc.STEP_FLAG == 1) return;
+    }
     CONVERGENCE_COUNT = 0;
     for (int32_t j = 1; j <= M; ++j) COMPONENT_POTENTIAL_BOUND(j) = ELEMENT_POTENTIAL(j);
     if (undetermined) {

@@ -163,6 +163,17 @@ TEST_F(Regression, ExactMnSIsAlabanditeAlone) {
     run(cases);
 }
 
+// Fe 0.4 Mn 0.2 Ca 0.5 at 300 K is bcc Fe + fcc Ca + liquid. Bcc and fcc each
+// hold Ca and Fe with a wide gap between them; the candidate searches went on
+// from where the previous ones ended and kept judging bcc on its Ca side and
+// fcc on its Fe side, so hcp + liquid, 759 J higher, passed for stable.
+TEST_F(Regression, CandidateWithAGapInsideIsSearchedFromItsEndMembers) {
+    run({
+        {"sweep:FeMnCaS-1:c1:T300", "FeMnCaS-1.dat", 300.0, 1.0, {{"Fe", 0.4}, {"Mn", 0.2}, {"Ca", 0.5}},
+         -11468.686993},
+    });
+}
+
 // Which same-named phases count as instances, and that the full copy tables
 // (names and data routines use them) survive a calculation.
 TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
