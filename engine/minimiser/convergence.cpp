@@ -296,6 +296,18 @@ void finish_candidate(int32_t p, SearchEnd end, int32_t F, int32_t L, SearchStat
     }
 }
 
+// True when p has a constituent free to form that no search has touched: a
+// candidate whose composition search could not start (it cannot bound the
+// undetermined potentials, e.g. MnS of pyrrhotite beside alabandite) and that
+// is left without an activity would otherwise be read as a cycle in C4, and
+// the assemblage that holds the answer would be given up.
+bool untested(int32_t p) {
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        if (SPECIES_CALC_STATUS(i) == 7 && SPECIES_ACTIVITY(i) == 0.0) return true;
+    }
+    return false;
+}
+
 // Step C4.1 for a candidate of the instances of one phase.
 void propose_instance(int32_t p, double v) {
     const int32_t q2 = phase_instance(p, 2), q3 = phase_instance(p, 3);
@@ -384,8 +396,11 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
                     }
                     continue;
                 }
+                // A failed candidate of group B that no search has touched is
+                // tested at the bounds too, so that C4 sees its activity.
                 const bool again = (p == st.R && FLOOR_PHASE_COUNT > 0) ||
-                                   (PHASE_LOG_ACTIVITY(p) == -1.0 && (st.R == 0 || FLOOR_PHASE_COUNT > 0));
+                                   (PHASE_LOG_ACTIVITY(p) == -1.0 &&
+                                    (st.R == 0 || FLOOR_PHASE_COUNT > 0 || (pos <= CANDIDATE_GROUP_B_END && untested(p))));
                 if (!again) continue;
                 COMPUTE_PHASE_ACTIVITIES(pos, pos, 2, M);
                 for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
@@ -449,6 +464,19 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
     if (FLOOR_PHASE_COUNT == 1 && FLOOR_PHASE_LIST(1) > NUM_SOLUTION_CONSTITUENTS) {
         sc.STEP_SELECTED = SORTED_ORDER(FLOOR_PHASE_LIST(1));
         return;
+    }
+    // Before the assemblage is taken as stable, the group-A candidates that
+    // may hide a more stable composition across a gap inside the phase are
+    // searched from their end members too; one found supersaturated joins.
+    if (candidates && CANDIDATE_GROUP_A_END >= CANDIDATE_FIRST_POSITION &&
+        retest_from_end_members(CANDIDATE_FIRST_POSITION, CANDIDATE_GROUP_A_END, C)) {
+        for (int32_t pos = CANDIDATE_FIRST_POSITION; pos <= CANDIDATE_GROUP_A_END; ++pos) {
+            const int32_t p = ASSEMBLAGE_LIST(pos);
+            if (phase_instance(p, 4) > 0 || !(PHASE_ACTIVITY(p) > 0.0) || PHASE_LOG_ACTIVITY(p) < 1e-10) continue;
+            const double v = PHASE_LOG_ACTIVITY(p) / MEAN_ATOM_COUNT(p);
+            if (v >= sc.STEP_LARGEST_CHANGE) RECORD_PHASE_TO_ADD(p, v);
+        }
+        if (sc.STEP_SELECTED > 0 || sc.STEP_FLAG == 1) return;
     }
     CONVERGENCE_COUNT = 0;
     for (int32_t j = 1; j <= M; ++j) COMPONENT_POTENTIAL_BOUND(j) = ELEMENT_POTENTIAL(j);

@@ -61,6 +61,15 @@ void COMPUTE_PHASE_ACTIVITIES(int32_t first, int32_t last, int32_t mode, int32_t
 // instance of status 3 already forms (log activity above 1e-7) is not searched.
 void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp);
 
+// Searches the unsaturated solution candidates at positions first..last that
+// the data-file lists once (no other instance whose restarts would look
+// elsewhere) again, from their end members alone, magnetic part included.
+// The composition found replaces the one held when its activity is clearly
+// higher and it lies elsewhere: the first search starts where the previous
+// one ended and stays on its side of a miscibility gap inside the phase.
+// True when some candidate changed.
+bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp);
+
 // ---------------------------------------------------------------------------
 // Miscibility-gap instances
 // ---------------------------------------------------------------------------

@@ -1,12 +1,14 @@
 // Phase activities and compositions of largest activity at given component
 // potentials.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "models/models.hpp"
 #include "models/phase_evaluation.hpp"
 #include "minimiser/numerics.hpp"
+#include "properties/standard_state.hpp"
 
 namespace thermocore {
 
@@ -203,9 +205,27 @@ bool held_instance_settled(int32_t p, int32_t remaining, double c1, double tol) 
     return true;
 }
 
+// G/RT of constituent i of phase p on its own: the standard part plus, in a
+// magnetic phase, the magnetic part that the solution model adds (it is what
+// makes bcc Fe more stable than fcc Fe at room temperature).
+double end_member_g(int32_t p, int32_t i) {
+    double g = STANDARD_G(i);
+    if (MODEL_CODE(p).at(6) == 'M' && i <= PHASE_LAST_BASIC(p)) {
+        ADD_MAGNETIC_CONTRIBUTION(p, -i);
+        g += PHASE_PROPERTY_WORK(4);
+    }
+    return g;
+}
+
+enum class Start {
+    kept,        // constituents keep their activities of the previous call
+    end_member,  // every free constituent starts from its end member alone
+};
+
 // Solution phase at list position k. State of the step control carries over
 // from phase to phase within one call.
-void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, bool hold_followers) {
+void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, bool hold_followers,
+                    Start start = Start::kept) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     const bool instances = PHASE_COPY_COUNT(p) > 0;
     const double cap = mode == 2 ? 1.0 : 1024.0;
@@ -249,7 +269,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         FREE_CONSTITUENT_LIST(++NUM_FREE_CONSTITUENTS) = i;
         POTENTIAL_SUM(i) = potential_sum(i, ncomp);
         SPECIES_ACTIVITY(i) = 0.0;
-        if (CONSTITUENT_ACTIVITY(i) == 0.0 || CONSTITUENT_ACTIVITY(i) > 1e68) {
+        if (start == Start::end_member) {
+            CONSTITUENT_ACTIVITY(i) = std::exp(std::clamp(POTENTIAL_SUM(i) - end_member_g(p, i), kLnFloor, -0.5));
+        } else if (CONSTITUENT_ACTIVITY(i) == 0.0 || CONSTITUENT_ACTIVITY(i) > 1e68) {
             CONSTITUENT_ACTIVITY(i) = std::exp(std::clamp(POTENTIAL_SUM(i) - STANDARD_G(i), kLnFloor, -0.5));
         }
     }
@@ -449,6 +471,43 @@ restart:
     finish();
 }
 
+// What a candidate search leaves for its phase, kept while a second start is
+// tried.
+struct CandidateResult {
+    double activity = 0.0, log_activity = 0.0;
+    std::array<double, MAX_CONSTITUENTS> activities{}, fractions{}, changes{}, potentials{};
+
+    void take(int32_t p) {
+        activity = PHASE_ACTIVITY(p);
+        log_activity = PHASE_LOG_ACTIVITY(p);
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+            activities[k] = CONSTITUENT_ACTIVITY(i);
+            fractions[k] = MOLE_FRACTION(i);
+            changes[k] = SPECIES_ACTIVITY(i);
+            potentials[k] = CHEMICAL_POTENTIAL(i);
+        }
+    }
+    void put_back(int32_t p) const {
+        PHASE_ACTIVITY(p) = activity;
+        PHASE_LOG_ACTIVITY(p) = log_activity;
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+            CONSTITUENT_ACTIVITY(i) = activities[k];
+            MOLE_FRACTION(i) = fractions[k];
+            SPECIES_ACTIVITY(i) = changes[k];
+            CHEMICAL_POTENTIAL(i) = potentials[k];
+        }
+    }
+    // True when the composition now held by p lies at least tol away from the
+    // kept one somewhere.
+    bool other_composition(int32_t p, double tol) const {
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+            if (std::fabs(MOLE_FRACTION(i) - fractions[k]) >= tol) return true;
+        }
+        return false;
+    }
+};
+CandidateResult kept_result;
+
 void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t ncomp, bool hold_followers) {
     StepLimits lim;
     for (int32_t k = first; k <= last; ++k) {
@@ -469,6 +528,24 @@ void COMPUTE_PHASE_ACTIVITIES(int32_t first, int32_t last, int32_t mode, int32_t
 
 void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp) {
     activities_of_positions(first, last, 2, ncomp, true);
+}
+
+bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
+    bool changed = false;
+    for (int32_t k = first; k <= last; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0 || PHASE_ACTIVITY(p) > 1.0) continue;
+        kept_result.take(p);
+        StepLimits lim;
+        solution_phase(p, 2, ncomp, lim, true, Start::end_member);
+        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > kept_result.activity * (1.0 + 1e-6) &&
+            kept_result.other_composition(p, 1e-3)) {
+            changed = true;
+        } else {
+            kept_result.put_back(p);
+        }
+    }
+    return changed;
 }
 
 }  // namespace thermocore

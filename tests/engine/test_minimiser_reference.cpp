@@ -101,7 +101,6 @@ const std::vector<KnownFault> kKnownFaults = {
     // below; apart from it the quadruplet fraction AL2-AL2-CL-CL is 0.00220173
     // against 0.00220126 (2.1e-4 relative), which is not settled.
     {"pressure:ClAlNa:P100atm:T3000:c2", Fault::Precision},
-    {"sweep:FeMnCaS-1:c1:T300", Fault::Metastable},
     {"TestThermo33", Fault::Metastable},
     {"sweep:WAuArNeO-2:c1:T1600", Fault::Metastable},
     {"sweep:WAuArNeO-2:c2:T300", Fault::Metastable},

@@ -149,6 +149,31 @@ TEST_F(Regression, SameNamedPhasesWithOtherDataKeepTheirCompositions) {
     });
 }
 
+// Mn = S = 1 is pure MnS (alabandite). With one phase the sulfur potential is
+// left open; pyrrhotite, which holds MnS and S but cannot bound that potential,
+// must still be tested at the bounds the liquids set, not taken for a cycle
+// that sends every assemblage to the trials until they run out.
+TEST_F(Regression, ExactMnSIsAlabanditeAlone) {
+    std::vector<Case> cases;
+    for (const char* file : {"FeMnCaS-1.dat", "FeMnCaS-2.dat"}) {
+        cases.push_back({"MnS 800 K", file, 800.0, 1.0, {{"Mn", 1.0}, {"S", 1.0}}, -294680.353987});
+        cases.push_back({"MnS 1200 K", file, 1200.0, 1.0, {{"Mn", 1.0}, {"S", 1.0}}, -352056.199355});
+        cases.push_back({"MnS 1850 K", file, 1850.0, 1.0, {{"Mn", 1.0}, {"S", 1.0}}, -461262.496222});
+    }
+    run(cases);
+}
+
+// Fe 0.4 Mn 0.2 Ca 0.5 at 300 K is bcc Fe + fcc Ca + liquid. Bcc and fcc each
+// hold Ca and Fe with a wide gap between them; the candidate searches went on
+// from where the previous ones ended and kept judging bcc on its Ca side and
+// fcc on its Fe side, so hcp + liquid, 759 J higher, passed for stable.
+TEST_F(Regression, CandidateWithAGapInsideIsSearchedFromItsEndMembers) {
+    run({
+        {"sweep:FeMnCaS-1:c1:T300", "FeMnCaS-1.dat", 300.0, 1.0, {{"Fe", 0.4}, {"Mn", 0.2}, {"Ca", 0.5}},
+         -11468.686993},
+    });
+}
+
 // Which same-named phases count as instances, and that the full copy tables
 // (names and data routines use them) survive a calculation.
 TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
