@@ -16,9 +16,7 @@ namespace thermocore {
 namespace {
 
 bool code_is(int32_t p, const char* six) { return MODEL_CODE(p) == six; }
-bool code_begins(int32_t p, const char* prefix) {
-    return MODEL_CODE(p).view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
-}
+bool code_begins(int32_t p, const char* prefix) { return MODEL_CODE(p).begins_with(prefix); }
 bool quadruplet_phase(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) != 0; }
 
 inline int32_t slot(int32_t i, int32_t s) { return MEMBER_SITE(i, s); }
