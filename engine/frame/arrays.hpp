@@ -125,6 +125,17 @@ struct FChar {
         return c[i - 1];
     }
     std::string_view view() const { return std::string_view(c, N); }
+    // True when the field begins with s (view().substr(0, s.size()) == s),
+    // compared character by character: the model-code tests of every phase
+    // evaluation stay clear of a library call.
+    bool begins_with(std::string_view s) const {
+        if (s.size() > static_cast<std::size_t>(N)) return false;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (c[i] != s[i]) return false;
+        return true;
+    }
+    // True when the field is exactly s (view() == s).
+    bool is(std::string_view s) const { return s.size() == static_cast<std::size_t>(N) && begins_with(s); }
     std::string_view text() const {
         int n = N;
         while (n > 0 && (c[n - 1] == ' ' || c[n - 1] == '\0')) --n;

@@ -13,9 +13,7 @@ namespace thermocore {
 
 namespace {
 
-bool model_starts(int32_t p, std::string_view head) {
-    return MODEL_CODE(p).view().substr(0, head.size()) == head;
-}
+bool model_starts(int32_t p, std::string_view head) { return MODEL_CODE(p).begins_with(head); }
 
 bool is_aqueous(int32_t p) { return MODEL_CODE(p).at(5) == 'Z'; }
 

@@ -14,9 +14,7 @@ namespace thermocore {
 namespace {
 
 bool code_is(int32_t p, const char* six) { return MODEL_CODE(p) == six; }
-bool code_begins(int32_t p, const char* prefix) {
-    return MODEL_CODE(p).view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
-}
+bool code_begins(int32_t p, const char* prefix) { return MODEL_CODE(p).begins_with(prefix); }
 bool quadruplet_phase(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) != 0; }
 
 inline int32_t slot(int32_t i, int32_t s) { return MEMBER_SITE(i, s); }
@@ -94,6 +92,31 @@ void ionic_site_numbers(int32_t p) {
     }
 }
 
+// ln of the site fractions and of the pair terms n/w of one evaluation:
+// every quadruplet repeats those of its members, so each is taken once per
+// evaluation (marked with the evaluation's stamp) and read again after.
+FArray2<double, 1, NSP, 1, 2> ln_site;
+FArray2<uint32_t, 1, NSP, 1, 2> ln_site_stamp;
+FArray1<double, 1, NSP> ln_pair;
+FArray1<uint32_t, 1, NSP> ln_pair_stamp;
+uint32_t ln_stamp = 0;
+
+double site_log(int32_t k, int32_t s) {
+    if (ln_site_stamp(k, s) != ln_stamp) {
+        ln_site_stamp(k, s) = ln_stamp;
+        ln_site(k, s) = std::log(y(k, s));
+    }
+    return ln_site(k, s);
+}
+
+double pair_log(int32_t k, double n, double w) {
+    if (ln_pair_stamp(k) != ln_stamp) {
+        ln_pair_stamp(k) = ln_stamp;
+        ln_pair(k) = std::log(n / w);
+    }
+    return ln_pair(k);
+}
+
 // Ideal part of a quadruplet phase (the excess part is already in mu).
 void quadruplet_potentials(int32_t p, int32_t mode) {
     const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), end = PHASE_END(p);
@@ -130,6 +153,15 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
 
     COMPUTE_EXCESS_GIBBS(p, mode);
 
+    // A new stamp: the logarithms of the previous evaluation are stale. On
+    // wrap-around every mark is cleared once.
+    if (++ln_stamp == 0) {
+        for (int32_t k = 1; k <= NSP; ++k) {
+            ln_site_stamp(k, 1) = ln_site_stamp(k, 2) = 0;
+            ln_pair_stamp(k) = 0;
+        }
+        ln_stamp = 1;
+    }
     for (int32_t q = first; q <= end; ++q) {
         double b = mu(q) + STANDARD_G(q);
         // Species without members (read with "+", "-", "?") have no quadruplet terms.
@@ -139,8 +171,8 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
         }
         for (int m = 1; m <= 4; ++m) {
             const int s = m <= 2 ? 1 : 2;
-            const double ys = y(quad_slot(q, m), s);
-            if (ys > 0.0) b += std::log(ys) / quad_coord(q, m);
+            const int32_t k = quad_slot(q, m);
+            if (y(k, s) > 0.0) b += site_log(k, s) / quad_coord(q, m);
         }
         const double A = z(quad_slot(q, 1), 1) * z(quad_slot(q, 2), 1) * z(quad_slot(q, 3), 2) * z(quad_slot(q, 4), 2);
         double Y = 1.0;
@@ -168,7 +200,7 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
                 const int32_t km = QUADRUPLET_MEMBER_SPECIES(q, m);
                 const double w = CW(MEMBER_SITE(km, 1), 1) * CW(MEMBER_SITE(km, 2), 2);
                 const double n = NORMALISED_PAIR_FRACTION(km);
-                if (n > 0.0 && w > 0.0) sum += std::log(n / w) / pair_coordination(km);
+                if (n > 0.0 && w > 0.0) sum += pair_log(km, n, w) / pair_coordination(km);
             }
             mu(q) = b + sum + std::log(X(q) * std::sqrt(A) / (C * E));
         }

@@ -25,8 +25,8 @@ namespace {
 constexpr double LN_TINY = -172.693881974553;  // ln 1e-75
 
 std::string_view code6(int32_t p) { return MODEL_CODE(p).view(); }
-bool code_is(int32_t p, std::string_view c) { return code6(p) == c; }
-bool code_begins(int32_t p, std::string_view c) { return code6(p).substr(0, c.size()) == c; }
+bool code_is(int32_t p, std::string_view c) { return MODEL_CODE(p).is(c); }
+bool code_begins(int32_t p, std::string_view c) { return MODEL_CODE(p).begins_with(c); }
 char code_char(int32_t p, int i) { return MODEL_CODE(p).at(i); }
 bool has_terms(int32_t p) { return EXCESS_LAST(p) >= EXCESS_FIRST(p); }
 double log_or_zero(double v) { return v > 0.0 ? std::log(v) : 0.0; }

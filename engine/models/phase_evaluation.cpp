@@ -65,9 +65,7 @@ void keep_species_state(bool back) {
     }
 }
 
-bool code_begins(int32_t p, const char* prefix) {
-    return MODEL_CODE(p).view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
-}
+bool code_begins(int32_t p, const char* prefix) { return MODEL_CODE(p).begins_with(prefix); }
 
 bool solution_phase(int32_t p) { return p >= 1 && p <= std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES) && PHASE_FIRST(p) > 0; }
 

@@ -22,9 +22,7 @@ namespace {
 // a/b, or a when b is zero.
 inline double divided(double a, double b) { return b != 0.0 ? a / b : a; }
 
-bool begins(const FChar<6>& code, const char* prefix) {
-    return code.view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
-}
+bool begins(const FChar<6>& code, const char* prefix) { return code.begins_with(prefix); }
 
 // Rows of term r: at least one, whatever the table says.
 inline int32_t term_rows(int32_t r) { return std::max<int32_t>(EXCESS_TERM_ROWS(r), 1); }

@@ -11,9 +11,7 @@ namespace {
 
 enum class model_class { general, ionic, subm, two_sublattice, plain };
 
-bool begins(const FChar<6>& code, const char* prefix) {
-    return code.view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
-}
+bool begins(const FChar<6>& code, const char* prefix) { return code.begins_with(prefix); }
 
 // Class of phase p for the kinds 1 to 5 (derivative_kinds false) or 6 and 7.
 model_class class_of(int32_t p, bool derivative_kinds) {

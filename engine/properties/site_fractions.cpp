@@ -9,9 +9,7 @@ namespace thermocore {
 
 namespace {
 
-bool begins(const FChar<6>& code, const char* prefix) {
-    return code.view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
-}
+bool begins(const FChar<6>& code, const char* prefix) { return code.begins_with(prefix); }
 
 // Sum of y(., s) over the members of sublattice s of phase p.
 double site_sum(int32_t p, int32_t s) {

@@ -30,9 +30,7 @@ struct volume_integrals {
     double d, L, Q2, Q3, R1;
 };
 
-bool begins(const FChar<6>& code, const char* prefix) {
-    return code.view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
-}
+bool begins(const FChar<6>& code, const char* prefix) { return code.begins_with(prefix); }
 
 bool aqueous_code(const FChar<6>& code) { return code == " PICZ " || begins(code, " HT"); }
 

@@ -1,5 +1,5 @@
-// The engine data area: zero at load, its index bounds, and the items that
-// share one storage under two names.
+// The engine data area: zero at load, its index bounds, the items that
+// share one storage under two names, and the tests on its text fields.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -92,3 +92,24 @@ TEST(DataAreaDeathTest, OutOfBoundsIndexNamesTheTable) {
     EXPECT_DEATH(SUBLATTICE_END(1, -1) = 0, "dimension 2 of SUBLATTICE_END");
 }
 #endif
+
+// The model-code tests of the phase evaluations: begins_with and is give what
+// the view comparisons give, on blank-padded and zero-byte fields alike.
+TEST(DataArea, TextFieldPrefixAndWholeTestsMatchTheViewComparisons) {
+    FChar<6> code;
+    std::memset(code.c, 0, sizeof code.c);
+    const char* fields[] = {" SUBG ", " SUBQ ", " SUBI ", " QKTO ", " IDMX ", "      "};
+    const char* tests[] = {"", " ", " SUB", " SUBG", " SUBG ", " SUBG  ", " SUBQ", "SUBG", " SUBGX", " QKTO ", " US"};
+    for (const char* f : fields) {
+        code.assign(f);
+        for (const char* t : tests) {
+            const std::string_view s(t);
+            EXPECT_EQ(code.begins_with(s), code.view().substr(0, s.size()) == s) << '"' << f << "\" \"" << t << '"';
+            EXPECT_EQ(code.is(s), code.view() == s) << '"' << f << "\" \"" << t << '"';
+        }
+    }
+    std::memset(code.c, 0, sizeof code.c);  // never assigned: zero bytes
+    EXPECT_TRUE(code.begins_with(""));
+    EXPECT_FALSE(code.begins_with(" "));
+    EXPECT_FALSE(code.is("      "));
+}
