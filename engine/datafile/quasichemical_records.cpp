@@ -307,6 +307,14 @@ void READ_QSOL_RECORDS(int32_t p, int32_t& g, int32_t UNIT) {
             fail_list(g);
             return;
         }
+        // The first m integers name constituents of the phase (the others
+        // are their exponents).
+        const int32_t members = PHASE_LAST(p) - PHASE_OFFSET(p);
+        for (int32_t k = 1; k <= m; ++k)
+            if (!count_in_range(EXCESS_TERM_INDICES(g, k), 1, members)) {
+                fail_list(g);
+                return;
+            }
         ++g;
     }
 }

@@ -37,6 +37,10 @@ int read_framed_record(int32_t unit) {
         const int32_t lead = le_i32(m);
         if (lead == INT32_MIN) return unitio::ERR_BAD_FRAME;
         const std::size_t len = static_cast<std::size_t>(lead < 0 ? -static_cast<int64_t>(lead) : lead);
+        // A frame longer than the rest of the file (with its trailing
+        // length) is corrupt: found before any room is made for it.
+        const long long left = unitio::bytes_remaining(unit);
+        if (left >= 0 && static_cast<long long>(len) + 4 > left) return unitio::ERR_BAD_FRAME;
         const std::size_t at = g_record.size();
         g_record.resize(at + len);
         if (len > 0) {

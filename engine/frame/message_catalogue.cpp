@@ -542,6 +542,7 @@ const CatalogueMessage CATALOGUE[] = {
       {"Tavoitelasku keskeytetty; tavoitemuuttujan arvo on", "suurempi kuin suurin sallittu"}}},
     {1000, {{"An ASCII data-file must be read", "first"}}},
     {1001, {{"An ASCII data-file containing functions must be read", "first"}}},
+    {1002, {{"<", "> holds a value too large for its field in the file"}}},
     {1003, {{"The entered index number for a Cp equation (=", " ) is out of range"}}},
     {1004, {{"No molar volume data have been entered for the", "requested phase"}}},
     {1005, {{"No real gas data have been entered for the requested", "phase"}}},
