@@ -798,7 +798,7 @@ void TQWASC(const char* FILE, int64_t FILE_len, int32_t* ERR) {
         // file keeps its layout but does not hold the system.
         std::string where;
         if (WRITTEN_FIELD_OVERFLOWED(where))
-            REPORT_MESSAGE(1002, where, static_cast<int32_t>(where.size()), 0, *ERR);
+            REPORT_MESSAGE(113, where, static_cast<int32_t>(where.size()), 0, *ERR);
     });
 }
 

@@ -211,9 +211,10 @@ bool read_pair_terms(int32_t p, int32_t& g, int32_t unit) {
 // The indices of a generic term that name constituents lie within phase p:
 // the first two always, the later ones unless the model gives position 3
 // another meaning (HOCH: an exponent; Pitzer models: a kind, except in
-// three-constituent terms). User models get the indices as they are.
+// three-constituent terms). User models get the indices as they are, and
+// BDEF phases do not use them.
 bool generic_indices_fit(int32_t p, int32_t g, int32_t N, int32_t m) {
-    if (code_begins(p, " US")) return true;
+    if (code_begins(p, " US") || code(p) == " BDEF ") return true;
     const bool third_is_kind = code_begins(p, " HOCH") || (code_begins(p, " PI") && N % 100 != 3);
     for (int32_t k = 1; k <= m; ++k) {
         if (k >= 3 && third_is_kind) break;
@@ -250,6 +251,7 @@ bool read_generic(int32_t p, int32_t& g, int32_t unit) {
         read_coeff_row(rd, g, K, N >= 100 && N <= 200);
         if (extra_value && N <= 200) {
             if (ASCII_DATA_LOADED) {
+                binary_copy_break();  // a record of its own in the binary variant
                 rd >> EXCESS_TERM_EXTRA(g);
             } else {
                 if (!rd.ok()) return false;

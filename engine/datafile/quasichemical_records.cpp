@@ -161,7 +161,23 @@ bool read_ternary_record(int32_t unit, TernaryRecord& r) {
             std::memcpy(r.code[k], g, 5);
             ok = ok && parse_fixed_int(g + 5, 5, r.a[k]) && parse_fixed_int(g + 10, 5, r.b[k]);
         }
-        return ok && parse_fixed_int(line + 60, 5, r.last);
+        ok = ok && parse_fixed_int(line + 60, 5, r.last);
+        if (ok && binary_copy_active()) {
+            // The binary variant holds the thirteen items, not the line.
+            std::string items;
+            auto put = [&](int32_t v) {
+                for (int b = 0; b < 4; ++b) items += static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
+            };
+            for (int k = 0; k < 3; ++k) put(r.member[k]);
+            for (int k = 0; k < 3; ++k) {
+                items.append(r.code[k], 5);
+                put(r.a[k]);
+                put(r.b[k]);
+            }
+            put(r.last);
+            binary_copy_replace_last(items);
+        }
+        return ok;
     }
     DataFileRead rd(unit);
     rd >> r.member[0] >> r.member[1] >> r.member[2];

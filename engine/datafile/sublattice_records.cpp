@@ -25,7 +25,9 @@ bool code_begins(int32_t p, std::string_view lead) { return code(p).substr(0, le
 bool read_nothing(int32_t unit) {
     if (DATAFILE_KIND == 0) {
         std::string_view line;
-        return unitio::read_record(unit, line) == 0;
+        if (unitio::read_record(unit, line) != 0) return false;
+        binary_copy_record({});
+        return true;
     }
     DataFileRead rd(unit);
     return rd.ok();

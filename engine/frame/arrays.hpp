@@ -121,6 +121,16 @@ struct FArray2 {
     }
 };
 
+// A constant table read from index lo on (t[i] is its element i - lo), for
+// tables written with other bounds than the storage has; unlike a shifted
+// pointer it never points outside the storage.
+template <class T>
+struct OffsetTable {
+    const T* p;
+    int lo;
+    const T& operator[](int i) const { return p[i - lo]; }
+};
+
 // A fixed-width text field, blank-padded like the engine keeps its names.
 // A field in static storage starts as zero bytes ("empty"); view() shows it
 // as it is, text() with trailing blanks and zero bytes removed.

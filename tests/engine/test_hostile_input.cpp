@@ -201,7 +201,7 @@ TEST(HostileInput, WriterFieldOverflowIsAnError) {
     const int32_t s = PHASE_FIRST(1);
     STOICHIOMETRY(s, 1) = 1e308;
     TQWASC(path.c_str(), static_cast<int64_t>(path.size()), &err);
-    EXPECT_EQ(err, 1002);
+    EXPECT_EQ(err, 113);
     const std::string name(SPECIES_NAMES(s).text().substr(1));
     EXPECT_NE(message_lines().find("<" + name + ">"), std::string::npos) << message_lines();
     EXPECT_NE(test_support::read_file(path).find("****"), std::string::npos);
