@@ -84,10 +84,23 @@ ERROR_FILE_NUMBER = 22
 eqxb.tqini()
 eqxb.tqcio(IoOption.ERROR, 0)
 
-# Module caches of the loaded system (None until the first load). They are C
-# statics, so they are not attributes of the module object.
-cdef object scs_cache = None
-cdef object phs_cache = None
+class _NoSystemLoaded:
+    """Stands for the module caches until a data-file is loaded: any look-up
+    raises a clear error instead of failing on None."""
+
+    def _fail(self, *args):
+        raise EquilixPyError("No thermochemical data-file has been loaded: call "
+                             "ThermochemicalSystem.load(file_path) first")
+
+    __getitem__ = __contains__ = __iter__ = __len__ = _fail
+
+
+_NO_SYSTEM = _NoSystemLoaded()
+
+# Module caches of the loaded system (_NO_SYSTEM until the first load). They
+# are C statics, so they are not attributes of the module object.
+cdef object scs_cache = _NO_SYSTEM
+cdef object phs_cache = _NO_SYSTEM
 
 _DUPLICATE_TAIL = ". This data file cannot be used with Equilix for Python."
 

@@ -298,8 +298,8 @@ class ThermochemicalSystem:
         global scs_cache, phs_cache
         if cls.current_file_path is None:
             return
-        scs_cache = None
-        phs_cache = None
+        scs_cache = _NO_SYSTEM
+        phs_cache = _NO_SYSTEM
         scs_cache = {}
         n = eqxb.tqnosc()
         scs_cache["count"] = n

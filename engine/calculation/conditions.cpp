@@ -3,6 +3,7 @@
 #include "conditions.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine_state.hpp"
@@ -251,6 +252,13 @@ void SET_GLOBAL_CONDITION(std::string_view option, int32_t phase_index, int32_t 
     // Every target is committed only once all its checks have passed, so a
     // refused option leaves the previous target whole.
     if (k >= opt_p && k <= opt_t) {
+        // A value that is not a finite number is refused here with the
+        // message the calculation gives a pressure or temperature <= 0:
+        // stored, it would fail later as a mass balance.
+        if (!std::isfinite(value)) {
+            report_plain(k == opt_t ? 510 : 509, 0, err);
+            return;
+        }
         MAP_RANGE(3) = 1.0;
         MAP_RANGE(6) = 0.0;
         if (k == opt_p) {

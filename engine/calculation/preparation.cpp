@@ -111,7 +111,9 @@ void PREPARE_AND_MINIMISE(int32_t mode) {
     set_component_amounts();
     MAP_LOCATING = TARGET_KIND == 7 ? -1 : 0;
     MINIMISE_GIBBS_ENERGY(mode);
-    if (TARGET_VARIABLE == 0 || TARGET_KIND == 6) EVALUATE_RESULTS();
+    // A failed minimisation leaves no equilibrium to evaluate (its tables
+    // hold a search abandoned part-way).
+    if ((TARGET_VARIABLE == 0 || TARGET_KIND == 6) && CALCULATION_STATE <= 0) EVALUATE_RESULTS();
 }
 
 void PREPARE_AND_MINIMISE_AT_TARGET(int32_t mode) {

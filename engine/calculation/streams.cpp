@@ -1,6 +1,8 @@
 // Streams: named portions of incoming matter with their own temperature and
 // pressure. Their constituents are condition entries tagged with the stream's
 // slot; slots are never reused until the whole table is emptied.
+#include <cmath>
+
 #include "conditions.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
@@ -96,10 +98,12 @@ void TQSTTP(const char* IDENTS, int64_t IDENTS_len, double* VALS, int32_t* ERR) 
         }
         STREAM_PRESSURE(slot) = VALS[1] * GET_UNIT_FACTOR(6);
         STREAM_TEMPERATURE(slot) = CONVERT_TEMPERATURE(VALS[0], 1);
-        // The stream stays defined with the values as given.
-        if (STREAM_PRESSURE(slot) <= 0.0) {
+        // The stream stays defined with the values as given; a value that
+        // is not a finite number is refused like one <= 0.
+        auto usable = [](double v) { return v > 0.0 && std::isfinite(v); };
+        if (!usable(STREAM_PRESSURE(slot))) {
             report(509, " ", 0, err);
-        } else if (STREAM_TEMPERATURE(slot) <= 0.0) {
+        } else if (!usable(STREAM_TEMPERATURE(slot))) {
             report(510, " ", 0, err);
         }
     });

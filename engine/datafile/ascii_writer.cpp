@@ -35,10 +35,22 @@ using unitio::OutItem;
 // once set, nothing more is written.
 int32_t g_status = 0;
 
+// What the writer is at (a phase, a constituent, 0 for the system records)
+// and the first of them one of whose values did not fit its field.
+int32_t g_at_phase = 0, g_at_species = 0;
+int32_t g_overflow_phase = 0, g_overflow_species = 0;
+bool g_overflowed = false;
+
 void put(const Format& f, const std::vector<OutItem>& items) {
     if (g_status != 0) return;
+    const long before = unitio::overflowed_fields();
     const int st = unitio::write_formatted(OUT_UNIT, f, unitio::OutList(items.data(), items.size()));
     if (st != 0) g_status = st;
+    if (unitio::overflowed_fields() != before && !g_overflowed) {
+        g_overflowed = true;
+        g_overflow_phase = g_at_phase;
+        g_overflow_species = g_at_species;
+    }
 }
 
 void put_record(std::string_view text) {
@@ -699,20 +711,38 @@ void STAGE_FUNCTION_RANGES(int32_t k, int32_t mode) {
 
 int32_t WRITE_ASCII_DATA_FILE() {
     g_status = 0;
+    g_at_phase = g_at_species = 0;
+    g_overflowed = false;
+    g_overflow_phase = g_overflow_species = 0;
     EXTRA_VOLUME_COUNT = 0;
     write_title();
     if (FUNCTIONS_LOADED) write_function_block();
     write_system_records();
     for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE; ++p) {
         const bool solution = p <= NUM_SOLUTION_PHASES;
+        g_at_phase = solution ? p : 0;
+        g_at_species = 0;
         if (solution) write_phase_header(p);
-        for (int32_t s = PHASE_FIRST(p); s <= PHASE_LAST(p); ++s) write_constituent(p, s);
+        for (int32_t s = PHASE_FIRST(p); s <= PHASE_LAST(p); ++s) {
+            g_at_species = s;
+            write_constituent(p, s);
+        }
+        g_at_species = 0;
         // Model data exactly where the reader takes them.
         const bool skip_model = code_begins(p, " ID") || code_begins(p, " HT") ||
                                 (code_char(p, 5) == 'Z' && PHASE_OFFSET(p) + 2 >= PHASE_LAST_BASIC(p));
         if (solution && !skip_model) write_model_data(p);
     }
+    g_at_phase = g_at_species = 0;
     return g_status;
+}
+
+bool WRITTEN_FIELD_OVERFLOWED(std::string& where) {
+    if (!g_overflowed) return false;
+    if (g_overflow_species > 0) where = std::string(SPECIES_NAMES(g_overflow_species).text().substr(1));
+    else if (g_overflow_phase > 0) where = std::string(PHASE_NAMES(g_overflow_phase).text().substr(1));
+    else where = "System";
+    return true;
 }
 
 }  // namespace thermocore
@@ -750,7 +780,15 @@ void TQWASC(const char* FILE, int64_t FILE_len, int32_t* ERR) {
         const int close_status = unitio::close_unit(OUT_UNIT);
         // A write that failed part-way (a full disk) is reported like a
         // file that cannot be completed and closed.
-        if (close_status != 0 || status != 0) REPORT_MESSAGE(108, " ", 1, OUT_UNIT, *ERR);
+        if (close_status != 0 || status != 0) {
+            REPORT_MESSAGE(108, " ", 1, OUT_UNIT, *ERR);
+            return;
+        }
+        // A value that did not fit its field was written as asterisks: the
+        // file keeps its layout but does not hold the system.
+        std::string where;
+        if (WRITTEN_FIELD_OVERFLOWED(where))
+            REPORT_MESSAGE(113, where, static_cast<int32_t>(where.size()), 0, *ERR);
     });
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace thermocore {
@@ -10,6 +11,11 @@ namespace thermocore {
 // 11, which must be open for formatted output. Answers the status of the
 // first write that failed (0 when every record was written).
 int32_t WRITE_ASCII_DATA_FILE();
+
+// True when a value of the last file written did not fit its field (it was
+// written as asterisks); `where` then names the constituent or phase whose
+// record held it, or "System" for the records before the phases.
+bool WRITTEN_FIELD_OVERFLOWED(std::string& where);
 
 // name copied into result (blank-padded or cut to 29), with every blank, tab
 // and "/" from the second character to the last non-blank one made "_".

@@ -74,6 +74,9 @@ int32_t member_count(int32_t p) {
     return PHASE_LAST(p) - PHASE_OFFSET(p);
 }
 
+// True when v names a member of phase p.
+bool is_member(int32_t p, int32_t v) { return count_in_range(v, 1, member_count(p)); }
+
 // True unless the m indices of a term name members of every sublattice of p
 // in ascending sublattice order (only then is the term handed to
 // BUILD_SUBLATTICE_TABLES).
@@ -109,8 +112,12 @@ bool look_up_sublattices(int32_t p, int32_t g, int32_t m) {
         EXCESS_TERM_SUBLATTICE(g, k + 1) = s;
         EXCESS_TERM_SITE(g, k + 1) = v + SUBLATTICE_SHIFT(p, s);
     }
+    // Columns beyond the term hold nothing of an earlier term.
+    for (int32_t q = m + 2; q <= MAX_TERM_COLUMNS; ++q) EXCESS_TERM_SUBLATTICE(g, q) = EXCESS_TERM_SITE(g, q) = 0;
     EXCESS_TERM_SUBLATTICE(g, 1) = m > 1 ? EXCESS_TERM_SUBLATTICE(g, 2) - EXCESS_TERM_SUBLATTICE(g, 3) : 0;
-    return true;
+    // A positive kind is one the sublattice tables give: a term whose first
+    // index lies on a later sublattice than its second has none.
+    return EXCESS_TERM_SUBLATTICE(g, 1) <= 0;
 }
 
 // Redlich-Kister terms with their coefficient rows. False on failure.
@@ -139,14 +146,22 @@ bool read_redlich_kister(int32_t p, int32_t& g, int32_t unit) {
 
         const int32_t first = m > 0 ? EXCESS_TERM_INDICES(g, 1) : 0;
         if (rkmp) {
+            // A binary or higher interaction of members of the phase.
+            if (m < 2) return false;
             for (int32_t k = 1; k <= m; ++k)
-                if (!count_in_range(EXCESS_TERM_INDICES(g, k), 1, member_count(p))) return false;
+                if (!is_member(p, EXCESS_TERM_INDICES(g, k))) return false;
             EXCESS_TERM_SUBLATTICE(g, 1) = m + 1;
         } else if (m >= 3 && !term_misses_sublattice(p, term_row(g, m).data(), m)) {
             if (!BUILD_SUBLATTICE_TABLES(p, g, 2, m)) return false;
+        } else if (code(p) == " SUBI ") {
+            // Every ionic term spans both sublattices.
+            return false;
         } else if (first > 0 && m > 0) {
             if (!look_up_sublattices(p, g, m)) return false;
         } else {
+            // A pair of sublattice-constituent classes (first index 0 or
+            // below) and its row count; nothing else has a meaning here.
+            if (m != 2) return false;
             EXCESS_TERM_SUBLATTICE(g, 1) = 0;
         }
 
@@ -193,6 +208,21 @@ bool read_pair_terms(int32_t p, int32_t& g, int32_t unit) {
     }
 }
 
+// The indices of a generic term that name constituents lie within phase p:
+// the first two always, the later ones unless the model gives position 3
+// another meaning (HOCH: an exponent; Pitzer models: a kind, except in
+// three-constituent terms). User models get the indices as they are, and
+// BDEF phases do not use them.
+bool generic_indices_fit(int32_t p, int32_t g, int32_t N, int32_t m) {
+    if (code_begins(p, " US") || code(p) == " BDEF ") return true;
+    const bool third_is_kind = code_begins(p, " HOCH") || (code_begins(p, " PI") && N % 100 != 3);
+    for (int32_t k = 1; k <= m; ++k) {
+        if (k >= 3 && third_is_kind) break;
+        if (!is_member(p, EXCESS_TERM_INDICES(g, k))) return false;
+    }
+    return true;
+}
+
 bool read_generic(int32_t p, int32_t& g, int32_t unit) {
     int32_t K = 0;
     if (!coeff_count(K)) return false;
@@ -221,6 +251,7 @@ bool read_generic(int32_t p, int32_t& g, int32_t unit) {
         read_coeff_row(rd, g, K, N >= 100 && N <= 200);
         if (extra_value && N <= 200) {
             if (ASCII_DATA_LOADED) {
+                binary_copy_break();  // a record of its own in the binary variant
                 rd >> EXCESS_TERM_EXTRA(g);
             } else {
                 if (!rd.ok()) return false;
@@ -230,6 +261,7 @@ bool read_generic(int32_t p, int32_t& g, int32_t unit) {
             }
         }
         if (!rd.ok()) return false;
+        if (!generic_indices_fit(p, g, N, m)) return false;
         if (user) {
             if (m == 1)
                 for (int32_t c = 2; c <= 4; ++c) EXCESS_TERM_INDICES(g, c) = 0;
@@ -277,6 +309,8 @@ bool read_gaye(int32_t p, int32_t& g, int32_t unit) {
         rd.ints(EXCESS_TERM_INDICES.ptr(g, 1), 3, EXCESS_TERM_INDICES.rows);
         read_coeff_row(rd, g, K, N >= 100);
         if (!rd.ok()) return false;
+        // Two constituents of the phase and a power of the cell energy.
+        if (!is_member(p, EXCESS_TERM_INDICES(g, 1)) || !is_member(p, EXCESS_TERM_INDICES(g, 2))) return false;
         ++g;
     }
 }

@@ -161,7 +161,23 @@ bool read_ternary_record(int32_t unit, TernaryRecord& r) {
             std::memcpy(r.code[k], g, 5);
             ok = ok && parse_fixed_int(g + 5, 5, r.a[k]) && parse_fixed_int(g + 10, 5, r.b[k]);
         }
-        return ok && parse_fixed_int(line + 60, 5, r.last);
+        ok = ok && parse_fixed_int(line + 60, 5, r.last);
+        if (ok && binary_copy_active()) {
+            // The binary variant holds the thirteen items, not the line.
+            std::string items;
+            auto put = [&](int32_t v) {
+                for (int b = 0; b < 4; ++b) items += static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
+            };
+            for (int k = 0; k < 3; ++k) put(r.member[k]);
+            for (int k = 0; k < 3; ++k) {
+                items.append(r.code[k], 5);
+                put(r.a[k]);
+                put(r.b[k]);
+            }
+            put(r.last);
+            binary_copy_replace_last(items);
+        }
+        return ok;
     }
     DataFileRead rd(unit);
     rd >> r.member[0] >> r.member[1] >> r.member[2];
@@ -307,6 +323,14 @@ void READ_QSOL_RECORDS(int32_t p, int32_t& g, int32_t UNIT) {
             fail_list(g);
             return;
         }
+        // The first m integers name constituents of the phase (the others
+        // are their exponents).
+        const int32_t members = PHASE_LAST(p) - PHASE_OFFSET(p);
+        for (int32_t k = 1; k <= m; ++k)
+            if (!count_in_range(EXCESS_TERM_INDICES(g, k), 1, members)) {
+                fail_list(g);
+                return;
+            }
         ++g;
     }
 }

@@ -30,15 +30,15 @@ int32_t clampi(int64_t v, int32_t hi) { return static_cast<int32_t>(std::clamp<i
 template <class A>
 void clear_rows(A& a, int32_t n) {
     if (n <= 0) return;
-    for (int k = A::lo2; k <= A::hi2; ++k) std::memset(static_cast<void*>(a.ptr(A::lo1, k)), 0, sizeof(a.d[0]) * std::min(n, A::rows));
+    for (int k = A::lo2; k <= A::hi2; ++k) std::memset(static_cast<void*>(a.ptr(A::lo1, k)), 0, sizeof(*a.data()) * std::min(n, A::rows));
 }
 template <class A>
 void clear_head(A& a, int32_t n) {
     if (n <= 0) return;
-    std::memset(static_cast<void*>(a.d), 0, sizeof(a.d[0]) * std::min(n, A::size));
+    std::memset(static_cast<void*>(a.data()), 0, sizeof(*a.data()) * std::min(n, A::size));
 }
 template <class A>
-void clear_all(A& a) { std::memset(static_cast<void*>(a.d), 0, sizeof(a.d)); }
+void clear_all(A& a) { std::memset(static_cast<void*>(a.s), 0, sizeof(a.s)); }
 
 // Takes in the extents of the system in the tables now (the last load,
 // whether it succeeded or not).
@@ -369,7 +369,11 @@ bool read_term_list(int32_t unit, int32_t& count, FArray1<int32_t, 1, MAX_TERM_L
     count = n;
     list.fill(0);
     rd.ints(list.ptr(1), n);
-    return rd.ok();
+    if (!rd.ok()) return false;
+    // Each entry names one of the temperature functions 0 to 8.
+    for (int32_t j = 1; j <= n; ++j)
+        if (!count_in_range(list(j), 0, 8)) return false;
+    return true;
 }
 
 bool code_is(int32_t p, std::string_view code) { return MODEL_CODE(p).view() == code; }

@@ -37,6 +37,10 @@ int read_framed_record(int32_t unit) {
         const int32_t lead = le_i32(m);
         if (lead == INT32_MIN) return unitio::ERR_BAD_FRAME;
         const std::size_t len = static_cast<std::size_t>(lead < 0 ? -static_cast<int64_t>(lead) : lead);
+        // A frame longer than the rest of the file (with its trailing
+        // length) is corrupt: found before any room is made for it.
+        const long long left = unitio::bytes_remaining(unit);
+        if (left >= 0 && static_cast<long long>(len) + 4 > left) return unitio::ERR_BAD_FRAME;
         const std::size_t at = g_record.size();
         g_record.resize(at + len);
         if (len > 0) {
@@ -113,16 +117,79 @@ void copy_line_text(char* dst, std::string_view text) {
         if (static_cast<unsigned char>(dst[i]) < 32) dst[i] = ' ';
 }
 
+// The binary copy being made, and the items of the read in hand.
+std::string* g_copy_sink = nullptr;
+std::string g_copy_items;
+std::size_t g_copy_last = 0;  // where the last record of the sink starts
+
+void put_le(std::string& out, uint64_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
+void copy_int(int32_t v) {
+    if (g_copy_sink) put_le(g_copy_items, static_cast<uint32_t>(v), 4);
+}
+
+void copy_real(double v) {
+    if (!g_copy_sink) return;
+    uint64_t u = 0;
+    std::memcpy(&u, &v, 8);
+    put_le(g_copy_items, u, 8);
+}
+
+void copy_text(const char* p, int n) {
+    if (g_copy_sink && n > 0) g_copy_items.append(p, static_cast<std::size_t>(n));
+}
+
+// Frames the items in hand as one record of the sink.
+void copy_end_record() {
+    if (!g_copy_sink) return;
+    g_copy_last = g_copy_sink->size();
+    const auto n = static_cast<uint32_t>(g_copy_items.size());
+    put_le(*g_copy_sink, n, 4);
+    *g_copy_sink += g_copy_items;
+    put_le(*g_copy_sink, n, 4);
+    g_copy_items.clear();
+}
+
 }  // namespace
+
+void set_binary_copy_sink(std::string* sink) {
+    g_copy_sink = sink;
+    g_copy_items.clear();
+    g_copy_last = 0;
+}
+
+bool binary_copy_active() { return g_copy_sink != nullptr && DATAFILE_KIND == 0; }
+
+void binary_copy_break() {
+    if (binary_copy_active()) copy_end_record();
+}
+
+void binary_copy_record(std::string_view bytes) {
+    if (!binary_copy_active()) return;
+    g_copy_items.assign(bytes);
+    copy_end_record();
+}
+
+void binary_copy_replace_last(std::string_view bytes) {
+    if (!binary_copy_active()) return;
+    g_copy_sink->resize(g_copy_last);
+    binary_copy_record(bytes);
+}
 
 DataFileRead::DataFileRead(int32_t unit) : unit_(unit), kind_(DATAFILE_KIND) {
     if (kind_ == 1) {
         status_ = read_framed_record(unit_);
         pos_ = 0;
     }
+    copying_ = kind_ == 0 && g_copy_sink != nullptr;
+    if (copying_) g_copy_items.clear();
 }
 
-DataFileRead::~DataFileRead() = default;
+DataFileRead::~DataFileRead() {
+    if (copying_) copy_end_record();
+}
 
 DataFileRead::Token DataFileRead::next_token(std::string_view& tok) {
     if (status_ != 0 || ended_) return Token::End;
@@ -220,8 +287,9 @@ DataFileRead& DataFileRead::operator>>(int32_t& v) {
         return *this;
     }
     std::string_view tok;
-    if (next_token(tok) != Token::Value) return *this;
-    if (!parse_int(tok, v)) status_ = unitio::ERR_BAD_FIELD;
+    const Token t = next_token(tok);
+    if (t == Token::Value && !parse_int(tok, v)) status_ = unitio::ERR_BAD_FIELD;
+    if (copying_ && status_ == 0) copy_int(v);
     return *this;
 }
 
@@ -236,8 +304,9 @@ DataFileRead& DataFileRead::operator>>(double& v) {
         return *this;
     }
     std::string_view tok;
-    if (next_token(tok) != Token::Value) return *this;
-    if (!parse_real(tok, v)) status_ = unitio::ERR_BAD_FIELD;
+    const Token t = next_token(tok);
+    if (t == Token::Value && !parse_real(tok, v)) status_ = unitio::ERR_BAD_FIELD;
+    if (copying_ && status_ == 0) copy_real(v);
     return *this;
 }
 
@@ -258,10 +327,12 @@ DataFileRead& DataFileRead::text(char* p, int n) {
         return *this;
     }
     std::string_view tok;
-    if (next_token(tok) != Token::Value) return *this;
-    if (tok.size() >= 2 && (tok[0] == '\'' || tok[0] == '"') && tok.back() == tok[0])
-        tok = tok.substr(1, tok.size() - 2);
-    copy_to_field(p, n, tok);
+    if (next_token(tok) == Token::Value) {
+        if (tok.size() >= 2 && (tok[0] == '\'' || tok[0] == '"') && tok.back() == tok[0])
+            tok = tok.substr(1, tok.size() - 2);
+        copy_to_field(p, n, tok);
+    }
+    if (copying_ && status_ == 0) copy_text(p, n);
     return *this;
 }
 
@@ -272,6 +343,7 @@ int read_fixed_text(int32_t unit, char* dst, int width, int binary_width) {
         const int st = unitio::read_record(unit, line);
         if (st != 0) return st;
         copy_line_text(dst, line.substr(0, static_cast<std::size_t>(width)));
+        binary_copy_record(std::string_view(dst, static_cast<std::size_t>(binary_width < width ? binary_width : width)));
         return 0;
     }
     DataFileRead rd(unit);
@@ -305,6 +377,17 @@ int read_name_line(int32_t unit, char* name, int w, bool with_values, double& v1
         v1 = field(static_cast<std::size_t>(w));
         v2 = field(static_cast<std::size_t>(w) + 12);
     }
+    if (binary_copy_active()) {
+        std::string items(name, static_cast<std::size_t>(w));
+        if (with_values) {
+            uint64_t u = 0;
+            std::memcpy(&u, &v1, 8);
+            put_le(items, u, 8);
+            std::memcpy(&u, &v2, 8);
+            put_le(items, u, 8);
+        }
+        binary_copy_record(items);
+    }
     return 0;
 }
 
@@ -325,6 +408,11 @@ int read_name_fields(int32_t unit, char* dst, int n, int width, int stride) {
             std::string_view f = line.substr(at, static_cast<std::size_t>(width));
             copy_line_text(dst + static_cast<std::ptrdiff_t>(k + j) * stride, f);
         }
+    }
+    if (binary_copy_active()) {
+        std::string items;
+        for (int k = 0; k < n; ++k) items.append(dst + static_cast<std::ptrdiff_t>(k) * stride, static_cast<std::size_t>(width));
+        binary_copy_record(items);
     }
     return 0;
 }

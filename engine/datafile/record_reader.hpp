@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace thermocore {
@@ -58,6 +59,7 @@ private:
     std::string_view repeat_value_;
     bool repeat_null_ = false;
     std::size_t pos_ = 0;     // binary: cursor in the record
+    bool copying_ = false;    // text: a binary copy is being made
 };
 
 // One line of the data-file read as fixed columns (title, names, model line):
@@ -77,6 +79,19 @@ int read_name_line(int32_t unit, char* name, int w, bool with_values, double& v1
 // fields to a line in the text variant, one record of n*width bytes in the
 // binary variant.
 int read_name_fields(int32_t unit, char* dst, int n, int width, int stride);
+
+// Binary copies of a text data-file, for the tests and the fuzz seeds: while
+// a sink is set, every read of the text variant also appends the items it
+// took to the sink as the binary variant holds them (one length-framed
+// record per read). Where the binary variant frames items differently from
+// the text read, the reader says so: binary_copy_break() ends the record in
+// hand before the next item, binary_copy_record() adds a record of its own,
+// and binary_copy_replace_last() puts other bytes in place of the last one.
+void set_binary_copy_sink(std::string* sink);
+bool binary_copy_active();
+void binary_copy_break();
+void binary_copy_record(std::string_view bytes);
+void binary_copy_replace_last(std::string_view bytes);
 
 // True when a count read from the data-file lies within lo..hi. Every count
 // and index taken from a data-file goes through this before it is used.

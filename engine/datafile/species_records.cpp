@@ -81,7 +81,10 @@ bool read_heat_capacity_form(int32_t s, int32_t unit) {
         {
             DataFileRead rd(unit);
             rd >> RANGE_TMAX(f) >> CP_WORK(k, 1) >> CP_WORK(k, 2) >> CP_WORK(k, 3) >> CP_WORK(k, 4);
-            if (k < n && DATAFILE_KIND == 0) rd >> TRANSITION_ENTHALPY(k);
+            if (k < n && DATAFILE_KIND == 0) {
+                binary_copy_break();  // a record of its own in the binary variant
+                rd >> TRANSITION_ENTHALPY(k);
+            }
             if (!rd.ok()) return false;
         }
         if (k < n && DATAFILE_KIND != 0) {

@@ -25,7 +25,9 @@ bool code_begins(int32_t p, std::string_view lead) { return code(p).substr(0, le
 bool read_nothing(int32_t unit) {
     if (DATAFILE_KIND == 0) {
         std::string_view line;
-        return unitio::read_record(unit, line) == 0;
+        if (unitio::read_record(unit, line) != 0) return false;
+        binary_copy_record({});
+        return true;
     }
     DataFileRead rd(unit);
     return rd.ok();
@@ -303,6 +305,7 @@ bool BUILD_SUBLATTICE_TABLES(int32_t p, int32_t ROW, int32_t MODE, int32_t M) {
         if (!count_in_range(M, 1, 4)) return false;
         auto put = [&](int32_t q, int32_t s) {
             const int32_t v = EXCESS_TERM_INDICES(ROW, q);
+            if (v < 1) return false;
             const int32_t site = v + (s == 1 ? off : SUBLATTICE_SHIFT(p, 2));
             if (site < PHASE_FIRST(p) || site > SITE_LAST(p, s)) return false;
             EXCESS_TERM_SUBLATTICE(ROW, q + 1) = s;

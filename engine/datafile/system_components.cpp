@@ -64,6 +64,12 @@ void TQCNSC(int32_t* INDEXS, const char* NAME, int64_t NAME_len, int32_t* ERR) {
         // text follow, so that the lookup judges exact matches by the new name.
         FChar<31>& f = SPECIES_NAMES(t);
         const std::string_view name = field_view(NAME, NAME_len).substr(0, COMPONENT_NAME_WIDTH);
+        // A blank name (or a negative length) would leave the component
+        // without a name that any later call could find.
+        if (NAME_len < 0 || name.find_first_not_of(' ') == std::string_view::npos) {
+            REPORT_MESSAGE(307, " ", 1, 1, *ERR);
+            return;
+        }
         std::memset(&f.at(2), ' ', 27);
         std::memcpy(&f.at(2), name.data(), name.size());
         const int32_t len = std::max(2, TRIMMED_LENGTH(f.view().substr(0, 28)));

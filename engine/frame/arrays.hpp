@@ -33,34 +33,41 @@ struct FArray1 {
     static constexpr int lo = Lo;
     static constexpr int hi = Hi;
     static constexpr int size = Hi - Lo + 1;
-    T d[size];
+    // Storage starts at index min(Lo, 0): a based section (below) then points
+    // at a real element, never before the storage. The lead elements below
+    // Lo are never used.
+    static constexpr int lead = Lo > 0 ? Lo : 0;
+    T s[lead + size];
+
+    T* data() { return s + lead; }
+    const T* data() const { return s + lead; }
 
     T& operator()(int i) {
         THERMOCORE_BOUNDS(this, i, Lo, Hi, 1);
-        return d[i - Lo];
+        return s[lead + (i - Lo)];
     }
     const T& operator()(int i) const {
         THERMOCORE_BOUNDS(this, i, Lo, Hi, 1);
-        return d[i - Lo];
+        return s[lead + (i - Lo)];
     }
     // Pointer to element i, for passing a section on. i may be Hi+1 (end).
     T* ptr(int i) {
         THERMOCORE_BOUNDS(this, i, Lo, Hi + 1, 1);
-        return d + (i - Lo);
+        return s + lead + (i - Lo);
     }
     const T* ptr(int i) const {
         THERMOCORE_BOUNDS(this, i, Lo, Hi + 1, 1);
-        return d + (i - Lo);
+        return s + lead + (i - Lo);
     }
     // Pointer p such that p[i] is element i (a section indexed like the array).
-    T* based() { return d - Lo; }
-    const T* based() const { return d - Lo; }
-    T* begin() { return d; }
-    T* end() { return d + size; }
-    const T* begin() const { return d; }
-    const T* end() const { return d + size; }
+    T* based() { return s + (lead - Lo); }
+    const T* based() const { return s + (lead - Lo); }
+    T* begin() { return data(); }
+    T* end() { return data() + size; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size; }
     void fill(const T& v) {
-        for (auto& x : d) x = v;
+        for (auto& x : *this) x = v;
     }
 };
 
@@ -70,41 +77,58 @@ struct FArray2 {
     static constexpr int lo1 = Lo1, hi1 = Hi1, lo2 = Lo2, hi2 = Hi2;
     static constexpr int rows = Hi1 - Lo1 + 1;
     static constexpr int cols = Hi2 - Lo2 + 1;
-    T d[static_cast<std::size_t>(rows) * cols];
+    static constexpr std::size_t count = static_cast<std::size_t>(rows) * cols;
+    // As for FArray1: lead elements so that a column section (col) points
+    // into the storage.
+    static constexpr int lead = Lo1 > 0 ? Lo1 : 0;
+    T s[lead + count];
+
+    T* data() { return s + lead; }
+    const T* data() const { return s + lead; }
 
     T& operator()(int i, int k) {
         THERMOCORE_BOUNDS(this, i, Lo1, Hi1, 1);
         THERMOCORE_BOUNDS(this, k, Lo2, Hi2, 2);
-        return d[(i - Lo1) + static_cast<std::size_t>(k - Lo2) * rows];
+        return s[lead + (i - Lo1) + static_cast<std::size_t>(k - Lo2) * rows];
     }
     const T& operator()(int i, int k) const {
         THERMOCORE_BOUNDS(this, i, Lo1, Hi1, 1);
         THERMOCORE_BOUNDS(this, k, Lo2, Hi2, 2);
-        return d[(i - Lo1) + static_cast<std::size_t>(k - Lo2) * rows];
+        return s[lead + (i - Lo1) + static_cast<std::size_t>(k - Lo2) * rows];
     }
     // Pointer to element (i,k); column k is contiguous from there on.
     T* ptr(int i, int k) {
         THERMOCORE_BOUNDS(this, i, Lo1, Hi1 + 1, 1);
         THERMOCORE_BOUNDS(this, k, Lo2, Hi2, 2);
-        return d + (i - Lo1) + static_cast<std::size_t>(k - Lo2) * rows;
+        return s + lead + (i - Lo1) + static_cast<std::size_t>(k - Lo2) * rows;
     }
     const T* ptr(int i, int k) const {
         THERMOCORE_BOUNDS(this, i, Lo1, Hi1 + 1, 1);
         THERMOCORE_BOUNDS(this, k, Lo2, Hi2, 2);
-        return d + (i - Lo1) + static_cast<std::size_t>(k - Lo2) * rows;
+        return s + lead + (i - Lo1) + static_cast<std::size_t>(k - Lo2) * rows;
     }
     // Column k as a section p with p[i] = element (i,k) for i in Lo1..Hi1.
     T* col(int k) {
         THERMOCORE_BOUNDS(this, k, Lo2, Hi2, 2);
-        return d + static_cast<std::size_t>(k - Lo2) * rows - Lo1;
+        return s + (lead - Lo1) + static_cast<std::size_t>(k - Lo2) * rows;
     }
     const T* col(int k) const {
         THERMOCORE_BOUNDS(this, k, Lo2, Hi2, 2);
-        return d + static_cast<std::size_t>(k - Lo2) * rows - Lo1;
+        return s + (lead - Lo1) + static_cast<std::size_t>(k - Lo2) * rows;
     }
     void fill(const T& v) {
-        for (auto& x : d) x = v;
+        for (std::size_t j = 0; j < count; ++j) s[lead + j] = v;
     }
+};
+
+// A constant table read from index lo on (t[i] is its element i - lo), for
+// tables written with other bounds than the storage has; unlike a shifted
+// pointer it never points outside the storage.
+template <class T>
+struct OffsetTable {
+    const T* p;
+    int lo;
+    const T& operator[](int i) const { return p[i - lo]; }
 };
 
 // A fixed-width text field, blank-padded like the engine keeps its names.

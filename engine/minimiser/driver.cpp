@@ -284,6 +284,8 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
             for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j)
                 ASSEMBLAGE_SAVED_STOICHIOMETRY(j, k) = MINIMISER_STOICHIOMETRY(j, k);
         for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j) BASIS_CANDIDATE(j) = -1;
+        // Nothing of an earlier calculation steers a fresh one.
+        LAST_VANISHED_PHASE = 0;
     } else {
         if (!continue_from_previous()) {
             CALCULATION_STATE = 5;

@@ -104,7 +104,7 @@ double COMPUTE_TSONOPOULOS_VIRIAL(int32_t i, int32_t j, double P, double T) {
 }
 
 double GAS_EOS_TERMS(int32_t mode, int32_t k, double V) {
-    const double* c = (mode == 1 ? SET_P : SET_A) - 1;  // c[1..29]
+    const OffsetTable<double> c{mode == 1 ? SET_P : SET_A, 1};  // c[1..29]
     const exp6_gas& g = EXP6[k - 1];
     const double T = CURRENT_TEMPERATURE;
     const double x = g.eps_k / T;

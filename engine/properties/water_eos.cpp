@@ -445,8 +445,8 @@ void EVALUATE_AQUEOUS_SPECIES(int32_t phase, int32_t first, int32_t last) {
 }
 
 double COMPUTE_DEBYE_HUCKEL_SLOPE(double P, double T) {
-    const double* a = DH_A - 1;  // a[1..12]
-    const double* A = DH_B - 11; // A[11..22]
+    const OffsetTable<double> a{DH_A, 1};  // a[1..12]
+    const OffsetTable<double> A{DH_B, 11}; // A[11..22]
     const double theta = T / 647.073;
     const double beta = P / 220.64;
 
@@ -459,7 +459,7 @@ double COMPUTE_DEBYE_HUCKEL_SLOPE(double P, double T) {
                        A[20] * std::pow(theta, 18.0) * (a[9] + theta * theta) * (a[11] - 3.0 * std::pow(a[10] + beta, -4.0)) +
                        3.0 * A[21] * (a[12] - theta) * beta * beta + 4.0 * A[22] * beta * beta * beta * std::pow(theta, -20.0);
 
-    const double* U = BP_U - 1;  // U[1..9]
+    const OffsetTable<double> U{BP_U, 1};  // U[1..9]
     const double Bb = U[7] + U[8] / T + U[9] * T;
     double eps = U[1] * std::exp(U[2] * T + U[3] * T * T);
     const double ratio = (P + Bb) / (Bb + 1000.0);

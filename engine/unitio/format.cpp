@@ -266,7 +266,11 @@ struct Field {
     void put(std::string_view s) { for (char c : s) put(c); }
 };
 
+// Fields written as asterisks since the program started.
+long g_overflowed_fields = 0;
+
 void stars(Field& f, int w) {
+    ++g_overflowed_fields;
     f.len = 0;
     for (int k = 0; k < w; ++k) f.put('*');
 }
@@ -925,6 +929,8 @@ int list_read(Source& src, InList items) {
 
 // ---------------------------------------------------------------------------
 // Public routines
+
+long overflowed_fields() { return g_overflowed_fields; }
 
 int write_formatted(int unit, const Format& fmt, OutList items) {
     if (!fmt.valid()) return ERR_FORMAT;

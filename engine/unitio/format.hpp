@@ -182,6 +182,9 @@ using InList = ItemList<InItem>;
 // --- Output ---------------------------------------------------------------
 
 // Writes the items under the format to a unit as one or more records.
+// Number of fields written as asterisks so far (a writer compares the count
+// before and after its writes to learn that a value did not fit).
+long overflowed_fields();
 int write_formatted(int unit, const Format& fmt, OutList items);
 int write_formatted(int unit, std::string_view fmt, OutList items);
 

@@ -423,6 +423,12 @@ int read_bytes(int unit, std::span<char> bytes) {
     return static_cast<std::size_t>(k) < bytes.size() ? STATUS_END : STATUS_OK;
 }
 
+long long bytes_remaining(int unit) {
+    Unit* u = find_unit(unit);
+    if (!u || u->fd < 0) return -1;
+    return bytes_left(*u);
+}
+
 namespace detail {
 
 int begin_formatted_output(int unit) {

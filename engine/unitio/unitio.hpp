@@ -88,5 +88,8 @@ int read_unformatted(int unit, ItemList<InItem> items);
 // Reads exactly bytes.size() bytes from an unformatted unit, frames or not
 // (STATUS_END when the file ends before them).
 int read_bytes(int unit, std::span<char> bytes);
+// Bytes of a connected regular file after the position the program reads
+// next; -1 when that is not known (not connected, not a regular file).
+long long bytes_remaining(int unit);
 
 }  // namespace thermocore::unitio

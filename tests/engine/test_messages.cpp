@@ -291,7 +291,7 @@ TEST(PutIntField, StaysInsideTheBuffer) {
 // Every message number the engine reports, with the languages it has.
 TEST(MessageCatalogue, HoldsEveryMessageInItsLanguages) {
     const std::set<int32_t> numbers = {
-        101,  102,  103,  104,  105,  106,  107,  108,  109,  110,  111,  112,  150,  155,
+        101,  102,  103,  104,  105,  106,  107,  108,  109,  110,  111,  112,  113,  150,  155,
         156,  160,  161,  162,  201,  202,  203,  204,  301,  302,  303,  304,  305,  306,
         307,  308,  309,  310,  311,  312,  401,  402,  403,  404,  405,  406,  407,  501,
         502,  503,  504,  505,  506,  507,  508,  509,  510,  511,  513,  514,  516,  517,

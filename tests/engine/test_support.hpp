@@ -19,6 +19,8 @@ namespace test_support {
 inline const std::string shared_dir = EQUILIX_SHARED_DIR;
 inline constexpr double PEER_R = 8.314472;  // the other program's gas constant
 
+struct JsonMember;
+
 // Just enough JSON for the reference file: objects, arrays, strings,
 // numbers, true/false/null.
 struct Json {
@@ -26,14 +28,22 @@ struct Json {
     double number = 0.0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;  // file order
+    std::vector<JsonMember> members;  // file order
 
-    const Json* find(const std::string& key) const {
-        for (const auto& [k, v] : members)
-            if (k == key) return &v;
-        return nullptr;
-    }
+    const Json* find(const std::string& key) const;
 };
+
+// One member of an object (a std::pair would need Json complete here).
+struct JsonMember {
+    std::string first;
+    Json second;
+};
+
+inline const Json* Json::find(const std::string& key) const {
+    for (const auto& [k, v] : members)
+        if (k == key) return &v;
+    return nullptr;
+}
 
 class JsonParser {
 public:
@@ -89,7 +99,7 @@ private:
                 std::string key = string_token();
                 ws();
                 ++i_;  // colon
-                v.members.emplace_back(std::move(key), value());
+                v.members.push_back(JsonMember{std::move(key), value()});
                 ws();
                 if (s_[i_++] == '}') break;
             }

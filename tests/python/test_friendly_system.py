@@ -1,4 +1,6 @@
 """The system side of equilix.friendly: loading, caches, accessors, Units and Info."""
+import subprocess
+import sys
 from pathlib import Path
 
 import pytest
@@ -326,3 +328,22 @@ def test_cst_info_needs_transparent_file(co, monkeypatch):
         "ver  Header Format Version            3\n"
         "nwp  Source Program Name              \n"
         "vnw  Source Program Version           1.2.3\n")
+
+
+def test_getters_before_any_load_raise_a_clear_error():
+    # A fresh interpreter: no data-file has been loaded in it.
+    code = (
+        "import equilix.friendly as f\n"
+        "from equilix.core import EquilixPyError\n"
+        "for getter in (lambda: f.ThermochemicalSystem.get_count_scs(),\n"
+        "               lambda: f.ThermochemicalSystem.get_name_phs(),\n"
+        "               lambda: f.ThermochemicalSystem.get_index_ph('gas')):\n"
+        "    try:\n"
+        "        getter()\n"
+        "    except EquilixPyError as e:\n"
+        "        assert 'ThermochemicalSystem.load' in str(e), e\n"
+        "    else:\n"
+        "        raise SystemExit('no error')\n"
+    )
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr + run.stdout

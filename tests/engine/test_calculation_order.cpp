@@ -1,0 +1,125 @@
+// A calculation gives the same answer whatever ran before it: the cases of a
+// table run forward, backward and each after a reload agree exactly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine_state.hpp"
+#include "test_support.hpp"
+#include "thermocore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string shared_data = std::string(EQUILIX_SHARED_DIR) + "/data/";
+
+struct Case {
+    double temperature;  // K
+    double pressure;     // bar
+    std::vector<std::pair<const char*, double>> amounts;  // mol of system components; empty: 1 of each
+};
+
+struct Outcome {
+    int32_t err = 0;
+    double g = 0.0;
+    bool operator==(const Outcome& o) const { return err == o.err && g == o.g; }
+};
+
+int32_t load(const std::string& file) {
+    int32_t err = 0;
+    TQAHS(&err);
+    int32_t quiet = 0;
+    TQCIO("ERROR", 5, &quiet, &err);
+    return test_support::load_datafile(file);
+}
+
+void set_condition(const char* option, int32_t component, double value) {
+    int32_t phase = 0, numcon = 0, err = 0;
+    TQSETC(option, static_cast<int64_t>(std::strlen(option)), &phase, &component, &value, &numcon, &err);
+    EXPECT_EQ(err, 0) << option;
+}
+
+// One case after the conditions of the one before were removed as a program
+// does between cases (the target only, TQREMC(-2)).
+Outcome run(const Case& c) {
+    int32_t n = -2, err = 0;
+    TQREMC(&n, &err);
+    set_condition("T", 0, c.temperature);
+    set_condition("P", 0, c.pressure);
+    int32_t ncomp = 0;
+    TQNOSC(&ncomp, &err);
+    if (c.amounts.empty()) {
+        for (int32_t k = 1; k <= ncomp; ++k) set_condition("IA", k, 1.0);
+    } else {
+        for (const auto& [name, amount] : c.amounts) {
+            int32_t k = 0;
+            TQINSC(name, static_cast<int64_t>(std::strlen(name)), &k, &err);
+            EXPECT_EQ(err, 0) << name;
+            set_condition("IA", k, amount);
+        }
+    }
+    Outcome o;
+    int32_t ip = 0, ic = 0;
+    double vals[2] = {0.0, 0.0}, g[2] = {0.0, 0.0};
+    TQCE(" ", 1, &ip, &ic, vals, &o.err);
+    if (o.err == 0) TQGETR("G", 1, &ip, &ic, g, &err);
+    o.g = g[0];
+    return o;
+}
+
+}  // namespace
+
+TEST(CalculationOrder, ForwardBackwardAndAfterReloadAgree) {
+    const std::string file = "ZIRC_no_liq_mod1.dat";
+    if (!fs::exists(shared_data + file)) GTEST_SKIP() << "shared data-files not found";
+    const double atm = 1.01325;
+    // The pressure sweep of the reference results on this file (less its
+    // case at 2500 K, 0.01 atm: minutes under the sanitizers), and one mol
+    // of every component at 1000 K (which alternated between two answers).
+    const std::vector<Case> cases = {
+        {1000.0, 1.0, {}},
+        {1600.0, 0.01 * atm, {{"O", 0.3}, {"Sn", 0.7}}},
+        {3000.0, 1.0 * atm, {{"Zr", 0.95}, {"H", 0.05}}},
+        {4000.0, 100.0 * atm, {{"Cr", 0.5}, {"Sn", 0.8}, {"O", 0.6}}},
+        {2300.0, 0.01 * atm, {{"Nb", 1.0}, {"O", 0.3}, {"Sn", 0.7}}},
+        {3500.0, 100.0 * atm, {{"Cr", 0.5}, {"Sn", 0.8}, {"O", 0.6}}},
+        {2800.0, 1.0 * atm, {{"Zr", 0.95}, {"H", 0.05}}},
+        {3700.0, 100.0 * atm, {{"O", 0.3}, {"Sn", 0.7}}},
+    };
+    const std::size_t n = cases.size();
+    std::vector<Outcome> reload(n), forward(n), backward(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        ASSERT_EQ(load(file), 0);
+        reload[k] = run(cases[k]);
+    }
+    ASSERT_EQ(load(file), 0);
+    for (std::size_t k = 0; k < n; ++k) forward[k] = run(cases[k]);
+    ASSERT_EQ(load(file), 0);
+    for (std::size_t k = n; k-- > 0;) backward[k] = run(cases[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        SCOPED_TRACE("case " + std::to_string(k));
+        EXPECT_EQ(reload[k].err, 0);
+        EXPECT_EQ(forward[k].err, reload[k].err);
+        EXPECT_EQ(forward[k].g, reload[k].g);
+        EXPECT_EQ(backward[k].err, reload[k].err);
+        EXPECT_EQ(backward[k].g, reload[k].g);
+    }
+}
+
+// Loading another system after a calculation, and a calculation that fails:
+// nothing of the first system is read, no result is evaluated after the
+// failure, and the first system calculates as before when loaded again.
+TEST(CalculationOrder, NewSystemAfterACalculation) {
+    if (!fs::exists(shared_data + "PdRuTcMo.dat")) GTEST_SKIP() << "shared data-files not found";
+    ASSERT_EQ(load("PdRuTcMo.dat"), 0);
+    const Outcome first = run({1000.0, 1.0, {}});
+    EXPECT_EQ(first.err, 0);
+    ASSERT_EQ(load("ZrFeKClNaFOLi.dat"), 0);
+    EXPECT_NE(run({1000.0, 1.0, {}}).err, 0);
+    ASSERT_EQ(load("PdRuTcMo.dat"), 0);
+    EXPECT_TRUE(run({1000.0, 1.0, {}}) == first);
+}
