@@ -82,16 +82,7 @@ std::vector<std::string> shared_text_files() {
     return out;
 }
 
-int32_t load(const std::string& path) {
-    int32_t err = 0, unit = 10;
-    TQAHS(&err);
-    TQOPNA(path.c_str(), static_cast<int64_t>(path.size()), &unit, &err);
-    if (err != 0) return err;
-    TQRFIL(&err);
-    int32_t e2 = 0;
-    TQCLOS(&unit, &e2);
-    return err;
-}
+int32_t load(const std::string& path) { return test_support::load_text_file(path); }
 
 }  // namespace
 

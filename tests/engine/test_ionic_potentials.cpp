@@ -28,16 +28,7 @@ namespace {
 
 const std::string fixture = std::string(EQUILIX_TEST_DATA_DIR) + "/ionic_liquid_va.dat";
 
-int32_t load(const std::string& path) {
-    int32_t err = 0, unit = 10;
-    TQAHS(&err);
-    TQOPNA(path.data(), static_cast<int64_t>(path.size()), &unit, &err);
-    if (err != 0) return err;
-    TQRFIL(&err);
-    int32_t e2 = 0;
-    TQCLOS(&unit, &e2);
-    return err;
-}
+int32_t load(const std::string& path) { return test_support::load_text_file(path); }
 
 // Ion amounts, in the order Cr+3, Sn+2, O-2, O2Sn.
 enum { CR, SN, OX, NEUTRAL };

@@ -10,6 +10,7 @@
 #include "engine_state.hpp"
 #include "models/newton_step.hpp"
 #include "models/cell_model.hpp"
+#include "test_support.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;
@@ -215,18 +216,7 @@ namespace {
 
 // The cell-model file: cations A, B and anions O, S, with terms of every
 // kind. Read, equilibrated, and its potentials checked.
-int32_t load_cell_file() {
-    int32_t err = 0;
-    TQAHS(&err);
-    int32_t unit = 10;
-    const std::string path = std::string(EQUILIX_TEST_DATA_DIR) + "/cell_model.dat";
-    TQOPNA(path.c_str(), static_cast<int64_t>(path.size()), &unit, &err);
-    if (err != 0) return err;
-    TQRFIL(&err);
-    int32_t closed = 0;
-    TQCLOS(&unit, &closed);
-    return err;
-}
+int32_t load_cell_file() { return test_support::load_test_file("cell_model.dat"); }
 
 int32_t setc(const char* option, int32_t ic, double value) {
     int32_t numcon = 0, err = 0, ip = 0;

@@ -30,18 +30,6 @@ std::string clean(std::string_view s) {
     return out.substr(b);
 }
 
-int32_t load_test_file(const std::string& name) {
-    int32_t err = 0;
-    TQAHS(&err);
-    int32_t unit = 10;
-    const std::string path = std::string(EQUILIX_TEST_DATA_DIR) + "/" + name;
-    TQOPNA(path.c_str(), static_cast<int64_t>(path.size()), &unit, &err);
-    if (err != 0) return err;
-    TQRFIL(&err);
-    int32_t err2 = 0;
-    TQCLOS(&unit, &err2);
-    return err;
-}
 
 void set_temperature(double T) {
     GAS_CONSTANT = test_support::PEER_R;
@@ -80,7 +68,7 @@ bool run_pair_model(int32_t p, double xA, int32_t mode) {
 }
 
 TEST_P(PairDistribution, SatisfiesMassBalanceAndQuasichemicalCondition) {
-    ASSERT_EQ(load_test_file("quasichem_quas.dat"), 0);
+    ASSERT_EQ(test_support::load_test_file("quasichem_quas.dat"), 0);
     set_temperature(1000.0);
     const int32_t p = phase_with_code(" QUAS ");
     ASSERT_GT(p, 0);
@@ -116,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Compositions, PairDistribution,
 
 // Gibbs-Duhem: sum_i x_i dmu_i = 0 along a composition change.
 TEST(PairModel, PotentialsObeyGibbsDuhem) {
-    ASSERT_EQ(load_test_file("quasichem_quas.dat"), 0);
+    ASSERT_EQ(test_support::load_test_file("quasichem_quas.dat"), 0);
     set_temperature(1000.0);
     const int32_t p = phase_with_code(" QUAS ");
     ASSERT_GT(p, 0);
@@ -135,7 +123,7 @@ TEST(PairModel, PotentialsObeyGibbsDuhem) {
 
 // A single constituent present: no distribution, the potential is ln x.
 TEST(PairModel, SingleConstituentGetsIdealTerm) {
-    ASSERT_EQ(load_test_file("quasichem_quas.dat"), 0);
+    ASSERT_EQ(test_support::load_test_file("quasichem_quas.dat"), 0);
     set_temperature(1000.0);
     const int32_t p = phase_with_code(" QUAS ");
     ASSERT_GT(p, 0);
@@ -160,7 +148,7 @@ class PairModelPaths : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PairModelPaths, GiveFinitePotentials) {
     const PathCase c = GetParam();
-    ASSERT_EQ(load_test_file(c.file), 0);
+    ASSERT_EQ(test_support::load_test_file(c.file), 0);
     set_temperature(1000.0);
     const int32_t p = phase_with_code(c.code);
     ASSERT_GT(p, 0);

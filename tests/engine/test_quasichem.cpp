@@ -8,6 +8,7 @@
 
 #include "datafile/quasichemical.hpp"
 #include "engine_state.hpp"
+#include "test_support.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;
@@ -18,16 +19,7 @@ const std::string shared_data = std::string(EQUILIX_SHARED_DIR) + "/data/";
 const std::string test_data = std::string(EQUILIX_TEST_DATA_DIR) + "/";
 
 // Initialises, then opens, reads and closes a text data-file on unit 10.
-int32_t load(const std::string& path) {
-    int32_t err = 0, unit = 10;
-    TQAHS(&err);
-    TQOPNA(path.data(), static_cast<int64_t>(path.size()), &unit, &err);
-    if (err != 0) return err;
-    TQRFIL(&err);
-    int32_t e2 = 0;
-    TQCLOS(&unit, &e2);
-    return err;
-}
+int32_t load(const std::string& path) { return test_support::load_text_file(path); }
 
 std::string method(int32_t e, int32_t pair) { return std::string(TERNARY_METHOD(e, pair).view()); }
 

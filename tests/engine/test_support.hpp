@@ -146,20 +146,29 @@ inline std::unique_ptr<Json> load_reference(const std::string& file) {
     return std::make_unique<Json>(JsonParser(text).parse());
 }
 
-// Initialises the engine and loads a shared data-file by name (from
-// ../shared/data, or another folder of ../shared); returns the error code of
-// the load.
-inline int32_t load_datafile(const std::string& name, const std::string& folder = "data") {
+// Initialises the engine and loads the text data-file at path; returns the
+// error code of the load.
+inline int32_t load_text_file(const std::string& path) {
     int32_t err = 0;
     TQAHS(&err);
     int32_t unit = 10;
-    const std::string path = shared_dir + "/" + folder + "/" + name;
     TQOPNA(path.c_str(), static_cast<int64_t>(path.size()), &unit, &err);
     if (err != 0) return err;
     TQRFIL(&err);
     int32_t err2 = 0;
     TQCLOS(&unit, &err2);
     return err;
+}
+
+// Loads a shared data-file by name (from ../shared/data, or another folder of
+// ../shared).
+inline int32_t load_datafile(const std::string& name, const std::string& folder = "data") {
+    return load_text_file(shared_dir + "/" + folder + "/" + name);
+}
+
+// Loads a data-file of tests/data by name.
+inline int32_t load_test_file(const std::string& name) {
+    return load_text_file(std::string(EQUILIX_TEST_DATA_DIR) + "/" + name);
 }
 
 // The three message lines of the last engine message, each without its

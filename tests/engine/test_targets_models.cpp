@@ -18,17 +18,7 @@ using namespace thermocore;
 namespace {
 
 int32_t load(const std::string& file, bool own) {
-    if (!own) return test_support::load_datafile(file);
-    int32_t err = 0;
-    TQAHS(&err);
-    int32_t unit = 10;
-    const std::string path = std::string(EQUILIX_TEST_DATA_DIR) + "/" + file;
-    TQOPNA(path.c_str(), static_cast<int64_t>(path.size()), &unit, &err);
-    if (err != 0) return err;
-    TQRFIL(&err);
-    int32_t err2 = 0;
-    TQCLOS(&unit, &err2);
-    return err;
+    return own ? test_support::load_test_file(file) : test_support::load_datafile(file);
 }
 
 int32_t setc(const char* option, int32_t ip, int32_t ic, double value) {

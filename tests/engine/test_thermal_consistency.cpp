@@ -32,17 +32,7 @@ struct Case {
     bool streams = true;  // streams cannot hold SUBS constituents
 };
 int32_t load(const Case& c) {
-    if (!c.own) return test_support::load_datafile(c.file);
-    int32_t err = 0;
-    TQAHS(&err);
-    int32_t unit = 10;
-    const std::string path = std::string(EQUILIX_TEST_DATA_DIR) + "/" + c.file;
-    TQOPNA(path.c_str(), static_cast<int64_t>(path.size()), &unit, &err);
-    if (err != 0) return err;
-    TQRFIL(&err);
-    int32_t closed = 0;
-    TQCLOS(&unit, &closed);
-    return err;
+    return c.own ? test_support::load_test_file(c.file) : test_support::load_datafile(c.file);
 }
 
 int32_t setc(const char* option, int32_t ip, int32_t ic, double value) {
