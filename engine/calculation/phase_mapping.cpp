@@ -44,13 +44,6 @@ int32_t partner_of(int32_t p) {
 }
 int32_t copy_count(int32_t p) { return is_solution(p) ? PHASE_COPY_COUNT(p) : 0; }
 
-bool bound_species(int32_t s) {
-    const int32_t n = std::min(FLOOR_PHASE_COUNT, 140);
-    for (int32_t k = 1; k <= n; ++k)
-        if (FLOOR_PHASE_LIST(k) == s) return true;
-    return false;
-}
-
 bool same_set(const PhaseSet& a, const PhaseSet& b) {
     for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p)
         if (is_true(a(p)) != is_true(b(p))) return false;
@@ -477,7 +470,7 @@ Step Walk::residual() {
             offered = true;
             if (is_stoichiometric(i)) {
                 const int32_t s = PURE_PHASE_SPECIES(i);
-                if (bound_species(s) && std::fabs(PHASE_DRIVING_FORCE(i)) < 1e-10) offered = false;
+                if (on_floor_list(s) && std::fabs(PHASE_DRIVING_FORCE(i)) < 1e-10) offered = false;
                 if (alpha() && same_row_as_listed(s, listed, n_listed)) offered = false;
             }
         } else if (CURRENT_PRESSURE == 0.0) {

@@ -87,11 +87,43 @@ struct StepOutcome {
     bool jumped = false;    // sent to a range limit this call
 };
 
+// The search ends here with this state (0 converged, > 0 failed).
+void end_search(StepOutcome& out, int32_t state) {
+    out.state = state;
+    out.ended = true;
+}
+
+// A range limit as the next trial, once: when it was tried already the
+// search ends with state 11.
+void try_limit(StepOutcome& out, int32_t& tried, double limit) {
+    if (tried) {
+        end_search(out, 11);
+        return;
+    }
+    tried = -1;
+    out.trial = limit;
+}
+
+// A trial at or past the range limit that is also the end of the points
+// tried: the opposite limit once, and state 11 (nothing left) or the given
+// state (both limits jumped to) after that.
+void jump_to_opposite_limit(StepOutcome& out, bool nothing_left, int32_t state, double limit, double& bracket) {
+    if (nothing_left) {
+        end_search(out, 11);
+    } else if (LIMIT_JUMPS == 2) {
+        end_search(out, state);
+    } else {
+        LIMIT_JUMPS = 2;
+        out.trial = limit;
+        bracket = limit;
+        out.jumped = true;
+    }
+}
+
 // One side still empty: the lower limit first, then the upper one, then 11.
 void jump_to_limit(StepOutcome& out) {
     if (LIMIT_JUMPS >= 2) {
-        out.state = 11;
-        out.ended = true;
+        end_search(out, 11);
         return;
     }
     ++LIMIT_JUMPS;
@@ -110,51 +142,19 @@ void apply_range_limits(StepOutcome& out, double K, double J) {
     const double L = SEARCH_LOW, H = SEARCH_HIGH;
     double& t = out.trial;
     if (t <= K && K == L) {
-        if (HIGH_LIMIT_TRIED || t == K) {
-            out.state = 11;
-            out.ended = true;
-        } else if (LIMIT_JUMPS == 2) {
-            out.state = 12;
-            out.ended = true;
-        } else {
-            LIMIT_JUMPS = 2;
-            t = H;
-            BRACKET_HIGH = H;
-            out.jumped = true;
-        }
+        jump_to_opposite_limit(out, HIGH_LIMIT_TRIED || t == K, 12, H, BRACKET_HIGH);
         return;
     }
     if (t >= J && J == H) {
-        if (LOW_LIMIT_TRIED || t == J) {
-            out.state = 11;
-            out.ended = true;
-        } else if (LIMIT_JUMPS == 2) {
-            out.state = 13;
-            out.ended = true;
-        } else {
-            LIMIT_JUMPS = 2;
-            t = L;
-            BRACKET_LOW = L;
-            out.jumped = true;
-        }
+        jump_to_opposite_limit(out, LOW_LIMIT_TRIED || t == J, 13, L, BRACKET_LOW);
         return;
     }
     if (t < L && BRACKET_LOW == L) {
-        if (LOW_LIMIT_TRIED) {
-            out.state = 11;
-            out.ended = true;
-            return;
-        }
-        t = L;
-        LOW_LIMIT_TRIED = -1;
+        try_limit(out, LOW_LIMIT_TRIED, L);
+        if (out.ended) return;
     } else if (t > H && BRACKET_HIGH == H) {
-        if (HIGH_LIMIT_TRIED) {
-            out.state = 11;
-            out.ended = true;
-            return;
-        }
-        t = H;
-        HIGH_LIMIT_TRIED = -1;
+        try_limit(out, HIGH_LIMIT_TRIED, H);
+        if (out.ended) return;
     } else if (t < BRACKET_LOW) {
         t = 0.5 * (K + BRACKET_LOW);
         BRACKET_LOW = t;
@@ -295,8 +295,7 @@ void step_all_usable(StepOutcome& out, double K, double J) {
     if (Fn < 0.0 && Fp > 0.0) {
         out.trial = 0.5 * (xn + xp);
         if (std::fabs(xn - xp) < 1e-10 * std::fabs(xp)) {
-            out.state = 0;
-            out.ended = true;
+            end_search(out, 0);
             SEARCH_VALUE = out.trial;
             return;
         }
@@ -315,8 +314,7 @@ void step_all_usable(StepOutcome& out, double K, double J) {
         BRACKET_HIGH = H;
         HIGH_LIMIT_TRIED = -1;
     } else {
-        out.state = 11;
-        out.ended = true;
+        end_search(out, 11);
     }
 }
 
@@ -337,32 +335,12 @@ void escape(StepOutcome& out, double K, double J, bool both_failed) {
         ESCAPE_COUNT = 2;
         return;
     }
+    // The opposite limit of the one the points reached; the upper one first.
     const double x = SEARCH_POINT(3), p1 = SEARCH_POINT(1);
-    if (x == L || p1 == L) {
-        if (HIGH_LIMIT_TRIED) {
-            out.state = 11;
-            out.ended = true;
-            return;
-        }
-        HIGH_LIMIT_TRIED = -1;
-        out.trial = H;
-    } else if (x == H || p1 == H) {
-        if (LOW_LIMIT_TRIED) {
-            out.state = 11;
-            out.ended = true;
-            return;
-        }
-        LOW_LIMIT_TRIED = -1;
-        out.trial = L;
-    } else {
-        if (HIGH_LIMIT_TRIED) {
-            out.state = 11;
-            out.ended = true;
-            return;
-        }
-        HIGH_LIMIT_TRIED = -1;
-        out.trial = H;
-    }
+    if (x != L && p1 != L && (x == H || p1 == H))
+        try_limit(out, LOW_LIMIT_TRIED, L);
+    else
+        try_limit(out, HIGH_LIMIT_TRIED, H);
 }
 
 // Step 7: one of the three trials failed.
@@ -383,8 +361,7 @@ void step_with_failure(StepOutcome& out, double K, double J) {
     const double xo = SEARCH_POINT(odd);
     for (int32_t o : {a, b}) {
         if (std::fabs(xo - SEARCH_POINT(o)) <= 1e-6 * std::fabs(xo)) {
-            out.state = 0;
-            out.ended = true;
+            end_search(out, 0);
             return;
         }
     }

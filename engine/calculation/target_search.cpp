@@ -27,14 +27,6 @@ bool is_true(int32_t v) { return (v & 1) != 0; }
 std::string_view model_of(int32_t p) { return MODEL_CODE(p).view(); }
 bool model_is(int32_t p, std::string_view code) { return model_of(p).substr(1, 4) == code; }
 
-// Species of a stoichiometric phase listed by the minimiser's potential bounds.
-bool bound_species(int32_t s) {
-    const int32_t n = std::min(FLOOR_PHASE_COUNT, 140);
-    for (int32_t k = 1; k <= n; ++k)
-        if (FLOOR_PHASE_LIST(k) == s) return true;
-    return false;
-}
-
 bool is_subi(int32_t p) { return model_is(p, "SUBI") && model_of(p).substr(5, 1) == " "; }
 bool quadruplet_phase(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) != 0; }
 
@@ -110,7 +102,7 @@ double precipitation_residual() {
             if (q1 > 0 && q1 < p && q1 != t) continue;
             if (q1 > 0 && q2 > 0 && q1 < q2 && q2 < p) continue;
         }
-        if (p > NUM_SOLUTION_PHASES && bound_species(PURE_PHASE_SPECIES(p)) &&
+        if (p > NUM_SOLUTION_PHASES && on_floor_list(PURE_PHASE_SPECIES(p)) &&
             std::fabs(PHASE_DRIVING_FORCE(p)) < 1e-10)
             continue;
         if (PHASE_DRIVING_FORCE(p) > r) CHECK_TARGET_PHASE(0, p, chosen, r);

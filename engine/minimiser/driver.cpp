@@ -109,15 +109,6 @@ bool mapping_repeat(Switches& sw) {
     return false;
 }
 
-bool first_nonzero_fraction_larger(int32_t p, int32_t q) {
-    for (int32_t i = 0; i <= PHASE_END(p) - PHASE_FIRST(p); ++i) {
-        const double xp = MOLE_FRACTION(PHASE_FIRST(p) + i);
-        if (xp == 0.0) continue;
-        return PHASE_FIRST(q) + i <= PHASE_END(q) && xp > MOLE_FRACTION(PHASE_FIRST(q) + i);
-    }
-    return false;
-}
-
 // Steps J2 and J3: start amounts for a later run, phase driving forces and
 // the order of the instances of each phase.
 void phase_driving_forces() {
@@ -135,23 +126,7 @@ void phase_driving_forces() {
         const int32_t s = PURE_PHASE_SPECIES(p);
         if (s >= 1 && d != -1e6 && d != 172.693881974553) d *= INVERSE_ATOM_COUNT(s);
         PHASE_DRIVING_FORCE(p) = d;
-        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
-            const int32_t q = PHASE_COPY(p, c);
-            if (q > p || PHASE_AMOUNT(q) > PHASE_AMOUNT(p) || q == p) continue;
-            const double dp = PHASE_DRIVING_FORCE(p);
-            const double dq = PHASE_DRIVING_FORCE(q);
-            bool exchange;
-            if (PHASE_CALC_STATUS(p) == PHASE_CALC_STATUS(q) && std::fabs(dp) < 9.99e-8 && std::fabs(dq) < 9.99e-8 &&
-                PHASE_AMOUNT(p) == 0.0 && PHASE_AMOUNT(q) == 0.0) {
-                exchange = first_nonzero_fraction_larger(p, q);
-            } else {
-                exchange = dp > dq || PHASE_AMOUNT(p) > PHASE_AMOUNT(q) || (TEST_PHASE_ELIGIBLE(p) & 1) != 0;
-            }
-            if (exchange) {
-                SWAP_PHASES(q, p);
-                std::swap(PHASE_DRIVING_FORCE(p), PHASE_DRIVING_FORCE(q));
-            }
-        }
+        TEST_DUPLICATE_INSTANCE(p);
     }
     // Phases of one name with other data are no instances, but where their
     // data differ only in terms this system cannot reach (FeMnCaS-1's two
@@ -279,18 +254,23 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
     Switches sw;
     Next next = Next::c1;
     int32_t argument = 1;
+    // Stage G, then straight to the full minimisation; false with state 5.
+    auto resume = [&] {
+        if (!continue_from_previous()) {
+            CALCULATION_STATE = 5;
+            return false;
+        }
+        next = Next::minimise_full;
+        argument = 2;
+        return true;
+    };
     if (mode == 1) {
         for (int32_t k = 1; k <= NUM_ELEMENTS; ++k)
             for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j)
                 ASSEMBLAGE_SAVED_STOICHIOMETRY(j, k) = MINIMISER_STOICHIOMETRY(j, k);
         for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j) BASIS_CANDIDATE(j) = -1;
-    } else {
-        if (!continue_from_previous()) {
-            CALCULATION_STATE = 5;
-            return;
-        }
-        next = Next::minimise_full;
-        argument = 2;
+    } else if (!resume()) {
+        return;
     }
 
     for (int32_t setups = 0;; ++setups) {
@@ -318,13 +298,8 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
                             CALCULATION_STATE = gave_up;
                             return;
                         }
-                    } else {
-                        if (!continue_from_previous()) {
-                            CALCULATION_STATE = 5;
-                            return;
-                        }
-                        next = Next::minimise_full;
-                        argument = 2;
+                    } else if (!resume()) {
+                        return;
                     }
                     break;
                 case Next::done:

@@ -6,6 +6,7 @@
 #include "minimiser/assemblage.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
+#include "minimiser/services.hpp"
 #include "models/newton_step.hpp"
 
 namespace thermocore {
@@ -38,13 +39,6 @@ double stability_potential(int32_t q, int32_t c) {
         if (j != c) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(q, j);
     }
     return (STANDARD_G(q) - s) / MINIMISER_STOICHIOMETRY(q, c);
-}
-
-bool in_floor_list(int32_t q) {
-    for (int32_t k = 1; k <= FLOOR_PHASE_COUNT; ++k) {
-        if (FLOOR_PHASE_LIST(k) == q) return true;
-    }
-    return false;
 }
 
 void append_floor(int32_t q) {
@@ -153,6 +147,13 @@ void recheck_solution_candidates(int32_t f) {
 
 }  // namespace
 
+bool on_floor_list(int32_t s) {
+    const int32_t n = std::min(FLOOR_PHASE_COUNT, 140);
+    for (int32_t k = 1; k <= n; ++k)
+        if (FLOOR_PHASE_LIST(k) == s) return true;
+    return false;
+}
+
 double COMPUTE_DRIVING_FORCE(int32_t mode, int32_t i) {
     const int32_t m = NUM_MINIMISER_COMPONENTS;
     if (mode == 1) {
@@ -204,7 +205,7 @@ void COMPUTE_POTENTIAL_BOUNDS() {
             const int32_t q = PURE_PHASE_SPECIES(k);
             if (q <= 0 || k <= NUM_SOLUTION_PHASES) continue;
             if (CONSTITUENT_STATUS(q) != ' ' || SPECIES_CALC_STATUS(q) % 2 != 0) continue;
-            if (in_floor_list(q)) continue;
+            if (on_floor_list(q)) continue;
             int32_t count = 0, js = 0;
             double lowest = kNone;
             for (int32_t j = f; j <= m; ++j) {
