@@ -13,8 +13,6 @@
 #include "calculation/listings.hpp"
 #include "calculation/targets.hpp"
 #include "helpers.hpp"
-#include "minimiser/minimiser.hpp"
-#include "minimiser/numerics.hpp"
 #include "minimiser/services.hpp"
 
 namespace thermocore {

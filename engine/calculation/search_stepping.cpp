@@ -8,7 +8,6 @@
 #include "calculation/calculation.hpp"
 #include "calculation/calculation_control.hpp"
 #include "calculation/targets.hpp"
-#include "minimiser/minimiser.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"
 

@@ -5,14 +5,11 @@
 
 #include "calculation/calculation.hpp"
 #include "calculation/calculation_control.hpp"
-#include "calculation/evaluation.hpp"
-#include "calculation/stream_properties.hpp"
-#include "calculation/system_properties.hpp"
 #include "calculation/targets.hpp"
-#include "minimiser/minimiser.hpp"
-#include "minimiser/numerics.hpp"
 #include "minimiser/services.hpp"
 #include "models/models.hpp"
+#include "models/phase_properties.hpp"
+#include "models/system_properties.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {

@@ -7,7 +7,6 @@
 #include "minimiser/driver_stages.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "models/models.hpp"
 #include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 

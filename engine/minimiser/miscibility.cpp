@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "minimiser/assemblage.hpp"
-#include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "properties/standard_state.hpp"
 

@@ -4,10 +4,8 @@
 #include <cmath>
 
 #include "minimiser/assemblage.hpp"
-#include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "minimiser/services.hpp"
-#include "models/newton_step.hpp"
 
 namespace thermocore {
 
