@@ -50,9 +50,9 @@ bool same_set(const PhaseSet& a, const PhaseSet& b) {
 
 double condition_value() {
     switch (TARGET_VARIABLE) {
-        case 1: return CURRENT_PRESSURE == 1.0 ? 1e-75 : std::log(CURRENT_PRESSURE);
-        case 2: return std::log(VOLUME_CONDITION);
-        case 3: return CURRENT_TEMPERATURE;
+        case TARGET_VARIABLE_PRESSURE: return CURRENT_PRESSURE == 1.0 ? 1e-75 : std::log(CURRENT_PRESSURE);
+        case TARGET_VARIABLE_VOLUME: return std::log(VOLUME_CONDITION);
+        case TARGET_VARIABLE_TEMPERATURE: return CURRENT_TEMPERATURE;
         default: return std::log(ALPHA);
     }
 }
@@ -295,7 +295,7 @@ struct Walk {
     double gap_value = 0.0;
     bool gap_checked = false;       // the trial at SEARCH_VALUE was checked for a gap window
     int32_t trials = 0;
-    bool alpha() const { return TARGET_VARIABLE == 4; }
+    bool alpha() const { return TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT; }
     double sd() const { return sign_of(MAP_DIRECTION); }
 
     double clip(double v) const { return std::clamp(v, SEARCH_LOW, SEARCH_HIGH); }
@@ -322,7 +322,7 @@ Step Walk::setup() {
     const double c = MAP_CURRENT, e = MAP_END_VALUE;
     SEARCH_HIGH = std::max(c, e);
     SEARCH_LOW = std::min(c, e);
-    if (alpha() && MAP_STAGE != 2) {
+    if (alpha() && MAP_STAGE != MAP_STAGE_IRREGULAR) {
         if (c == entry_current && c > -23.025850929940457) SEARCH_LOW += margin * std::fabs(SEARCH_LOW);
         if (e == MAP_END_AT_ENTRY && e < -1e-10) SEARCH_HIGH -= margin * std::fabs(SEARCH_HIGH);
     }
@@ -333,7 +333,7 @@ Step Walk::setup() {
         SEARCH_VALUE = c + SEARCH_STEP;
     } else if (setup_from_slot == 3 && SEARCH_VALUE == e) {
         SEARCH_VALUE = c + SEARCH_STEP;
-    } else if (MAP_STAGE == 2 || margin == 1e-6) {
+    } else if (MAP_STAGE == MAP_STAGE_IRREGULAR || margin == 1e-6) {
         SEARCH_VALUE = e - 3.0 * SEARCH_STEP;
     } else {
         SEARCH_VALUE = clip(SEARCH_VALUE + SEARCH_STEP);
@@ -373,7 +373,7 @@ Step Walk::after_minimisation() {
         }
         if (CALCULATION_STATE == 5 && slot == 3 && POSITIVE_RESIDUAL > 0.0 &&
             SEARCH_VALUE > POSITIVE_VALUE && SEARCH_VALUE - POSITIVE_VALUE < 0.01 * std::fabs(POSITIVE_VALUE)) {
-            MAP_STAGE = 2;
+            MAP_STAGE = MAP_STAGE_IRREGULAR;
             MAP_END_VALUE = SEARCH_VALUE - sd() * std::fabs(0.001 * SEARCH_VALUE);
             setup_from_slot = slot;
             return Step::setup;
@@ -424,8 +424,8 @@ Step Walk::continuation() {
         SEARCH_VALUE = alpha() ? MAP_END_VALUE - SEARCH_STEP : MAP_CURRENT + SEARCH_STEP;
         return Step::trial;
     }
-    if (MAP_STAGE != 2) {
-        if (MAP_STAGE == 1) {
+    if (MAP_STAGE != MAP_STAGE_IRREGULAR) {
+        if (MAP_STAGE == MAP_STAGE_NORMAL) {
             for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
                 if (is_true(MAP_PRESENT_PREVIOUS(p))) {
                     if (!is_true(PHASE_PRESENT(p))) MAP_PHASE_EVENT(p) = 1;
@@ -438,7 +438,7 @@ Step Walk::continuation() {
             if (is_true(MAP_PRESENT_PREVIOUS(p)) && !is_true(PHASE_PRESENT(p))) MAP_PRESENT_LAST(p) = 0;
             if (is_true(PHASE_PRESENT(p))) MAP_PRESENT_PREVIOUS(p) = logical_true;
         }
-        MAP_STAGE = 2;
+        MAP_STAGE = MAP_STAGE_IRREGULAR;
     }
     setup_from_slot = slot;
     return Step::setup;
@@ -549,7 +549,7 @@ Step Walk::residual() {
     // composition jumped since the last such trial (or since the current
     // point) hides a window of two copies in between, also where another
     // phase leaves in the same interval.
-    if (!alpha() && MAP_STAGE != 3 && r < 0.0) {
+    if (!alpha() && MAP_STAGE != MAP_STAGE_RENEWED && r < 0.0) {
         if (gap_checked && SEARCH_VALUE == gap_value) {
             gap_checked = false;
             take_gap_snapshot(gap_reference);
@@ -574,17 +574,17 @@ Step Walk::residual() {
 
     // Disappearances: the boundary lies before the trial.
     if (disappeared >= 1 && r < 1e-10) {
-        if (MAP_STAGE != 2 && disappeared == 1) {
+        if (MAP_STAGE != MAP_STAGE_IRREGULAR && disappeared == 1) {
             for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
                 const bool gone = !is_true(MAP_TIED_PHASE(p)) && is_true(MAP_PRESENT_LAST(p)) &&
                                   !is_true(PHASE_PRESENT(p));
-                if (MAP_STAGE == 1) {
+                if (MAP_STAGE == MAP_STAGE_NORMAL) {
                     if (!is_true(MAP_PRESENT_PREVIOUS(p)) && MAP_PHASE_EVENT(p) == 0) MAP_PHASE_EVENT(p) = 2;
                     if (gone) MAP_PHASE_EVENT(p) = 1;
                 }
                 if (gone) MAP_PRESENT_LAST(p) = 0;
             }
-            MAP_STAGE = 2;
+            MAP_STAGE = MAP_STAGE_IRREGULAR;
             MAP_END_VALUE = SEARCH_VALUE;
         } else if (slot <= 2 && SEARCH_VALUE != MAP_END_VALUE) {
             if (std::fabs(SEARCH_VALUE - MAP_END_VALUE) <= 1e-8 * std::fabs(MAP_END_VALUE)) {
@@ -621,8 +621,8 @@ Step Walk::residual() {
     // current point and would find where the phase leaves again instead
     // (a window such as ALMG_EPS between 523 and 683 K in Al 0.6 Mg 0.4).
     // The range ends at this trial.
-    if (slot == 1 && !alpha() && MAP_STAGE == 1 && disappeared == 0 && r > 1e-10 && MAP_BOUNDARY_PHASE >= 1 &&
-        MAP_BOUNDARY_PHASE <= MAX_PHASES && MAP_PHASE_EVENT(MAP_BOUNDARY_PHASE) == 0 &&
+    if (slot == 1 && !alpha() && MAP_STAGE == MAP_STAGE_NORMAL && disappeared == 0 && r > 1e-10 &&
+        MAP_BOUNDARY_PHASE >= 1 && MAP_BOUNDARY_PHASE <= MAX_PHASES && MAP_PHASE_EVENT(MAP_BOUNDARY_PHASE) == 0 &&
         std::fabs(SEARCH_VALUE - MAP_CURRENT) > 1e-5 * std::fabs(MAP_CURRENT) &&
         (SEARCH_VALUE - MAP_CURRENT) * (MAP_END_VALUE - SEARCH_VALUE) > 0.0) {
         MAP_END_VALUE = SEARCH_VALUE;
@@ -631,14 +631,14 @@ Step Walk::residual() {
     }
 
     // Search step: watched phases that come back.
-    if (MAP_STAGE != 2) {
+    if (MAP_STAGE != MAP_STAGE_IRREGULAR) {
         double s = std::max(r, 1e-10);
         int32_t competitor = 0;
         for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p)
             if (MAP_PHASE_EVENT(p) == 3 && PHASE_DRIVING_FORCE(p) >= s) CHECK_TARGET_PHASE(1, p, competitor, s);
         if (competitor != 0) {
             if (alpha() && margin == 1e-6 && SEARCH_VALUE == SEARCH_LOW) {
-                MAP_STAGE = 2;
+                MAP_STAGE = MAP_STAGE_IRREGULAR;
                 margin = 1e-7;
             } else {
                 MAP_PHASE_EVENT(competitor) = 0;
@@ -764,7 +764,7 @@ Step Walk::engine_step() {
                 if (MAP_PHASE_EVENT(p) < 3) MAP_PHASE_EVENT(p) = 0;
                 MAP_PRESENT_PREVIOUS(p) = MAP_PRESENT_LAST(p);
             }
-            MAP_STAGE = 3;
+            MAP_STAGE = MAP_STAGE_RENEWED;
             MAP_CURRENT = SEARCH_VALUE - sd() * std::fabs(0.001 * SEARCH_VALUE);
             second_attempt = true;
             setup_from_slot = slot;
@@ -857,9 +857,9 @@ Step Walk::boundary() {
     // branch (a liquid whose G is not convex), while the assemblage that
     // still holds the phase, at another composition, has the lower G up to
     // where the two branches cross.
-    if (!alpha() && MAP_STAGE == 2 && b >= FIRST_PHASE_INDEX && b <= LAST_PHASE_INDEX && MAP_PHASE_EVENT(b) == 1 &&
-        is_true(MAP_PRESENT_PREVIOUS(b)) && SEARCH_RESIDUAL(slot) != failed && NEGATIVE_RESIDUAL < 0.0 &&
-        NEGATIVE_RESIDUAL != failed) {
+    if (!alpha() && MAP_STAGE == MAP_STAGE_IRREGULAR && b >= FIRST_PHASE_INDEX && b <= LAST_PHASE_INDEX &&
+        MAP_PHASE_EVENT(b) == 1 && is_true(MAP_PRESENT_PREVIOUS(b)) && SEARCH_RESIDUAL(slot) != failed &&
+        NEGATIVE_RESIDUAL < 0.0 && NEGATIVE_RESIDUAL != failed) {
         const double x = SEARCH_VALUE;
         double crossing = 0.0;
         if (branch_crossing(b, crossing)) {
@@ -936,7 +936,7 @@ Step Walk::competitors() {
         COPY_INT_RANGE(FIRST_PHASE_INDEX, LAST_PHASE_INDEX, MAP_PRESENT_LAST.based(),
                        MAP_PRESENT_PREVIOUS.based());
         MAP_END_VALUE = SEARCH_VALUE + sd() * std::fabs(0.001 * SEARCH_VALUE);
-        MAP_STAGE = 3;
+        MAP_STAGE = MAP_STAGE_RENEWED;
         if (competitor != 0) MAP_PHASE_EVENT(competitor) = 0;
         setup_from_slot = slot;
         return Step::setup;
@@ -1007,7 +1007,7 @@ void MAP_PHASE_BOUNDARIES(int32_t& mode, int32_t& list_unit) {
     w.entry_current = MAP_CURRENT;
     MAP_END_AT_ENTRY = MAP_END_VALUE;
     mark_ties();
-    if (MAP_STAGE == 2) {
+    if (MAP_STAGE == MAP_STAGE_IRREGULAR) {
         for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
             if (MAP_PHASE_EVENT(p) == 1) {
                 MAP_PHASE_EVENT(p) = 3;
@@ -1018,7 +1018,7 @@ void MAP_PHASE_BOUNDARIES(int32_t& mode, int32_t& list_unit) {
                        MAP_PRESENT_LAST.based());
         MAP_LAST_STEP = 0.0;
     }
-    MAP_STAGE = 1;
+    MAP_STAGE = MAP_STAGE_NORMAL;
 
     Step next = Step::setup;
     while (next != Step::done) {

@@ -109,16 +109,16 @@ void PREPARE_AND_MINIMISE(int32_t mode) {
         return;
     }
     set_component_amounts();
-    MAP_LOCATING = TARGET_KIND == 7 ? -1 : 0;
+    MAP_LOCATING = TARGET_KIND == TARGET_KIND_MAP_LOCATING ? -1 : 0;
     MINIMISE_GIBBS_ENERGY(mode);
-    if (TARGET_VARIABLE == 0 || TARGET_KIND == 6) EVALUATE_RESULTS();
+    if (TARGET_VARIABLE == TARGET_VARIABLE_NONE || TARGET_KIND == TARGET_KIND_MAP) EVALUATE_RESULTS();
 }
 
 void PREPARE_AND_MINIMISE_AT_TARGET(int32_t mode) {
     switch (TARGET_VARIABLE) {
-        case 1: CURRENT_PRESSURE = std::exp(SEARCH_VALUE); break;
-        case 2: VOLUME_CONDITION = std::exp(SEARCH_VALUE); break;
-        case 3: CURRENT_TEMPERATURE = SEARCH_VALUE; break;
+        case TARGET_VARIABLE_PRESSURE: CURRENT_PRESSURE = std::exp(SEARCH_VALUE); break;
+        case TARGET_VARIABLE_VOLUME: VOLUME_CONDITION = std::exp(SEARCH_VALUE); break;
+        case TARGET_VARIABLE_TEMPERATURE: CURRENT_TEMPERATURE = SEARCH_VALUE; break;
         default:
             ALPHA = std::exp(SEARCH_VALUE);
             for (int32_t i = 1; i <= CONDITION_COUNT; ++i)

@@ -60,7 +60,7 @@ void take_snapshot(SideSnapshot& snap, FArray1<int32_t, 1, MAX_PHASES>& present)
         snap.amount(s) = SPECIES_AMOUNT(s);
         snap.activity(s) = SPECIES_DRIVING_FORCE(s);
     }
-    if (TARGET_VARIABLE == 4 && TARGET_KIND == 7) {
+    if (TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT && TARGET_KIND == TARGET_KIND_MAP_LOCATING) {
         const int32_t n = std::min(CONDITION_COUNT, MAX_CONDITIONS);
         for (int32_t i = 1; i <= n; ++i) snap.incoming_used(i) = INCOMING_AMOUNT_USED(i);
     }
@@ -167,7 +167,8 @@ void apply_range_limits(StepOutcome& out, double K, double J) {
 // Fraction of the bracket a trial must keep from each end.
 double bracket_margin(double Fn, double Fp, double half_range, double width) {
     if (Fn > -1e-10 || Fp < 1e-10 ||
-        (TARGET_KIND < 6 && (Fn > -0.001 || Fp < 0.001 || std::min(-Fn, Fp) > 0.001 * std::max(-Fn, Fp))))
+        (TARGET_KIND <= TARGET_KIND_SYSTEM_LAST &&
+         (Fn > -0.001 || Fp < 0.001 || std::min(-Fn, Fp) > 0.001 * std::max(-Fn, Fp))))
         return 0.01;
     if (Fn < -1.0 || Fp > 1.0) return 0.5;
     if (Fn < -0.01 || Fp > 0.01) return 0.1;
@@ -467,8 +468,8 @@ void INIT_TARGET_SEARCH(int32_t& slot) {
 
 void STEP_TARGET_SEARCH(int32_t& slot) {
     bool single_change = false;
-    if (TARGET_VARIABLE >= 5) {
-        TARGET_VARIABLE -= 4;
+    if (TARGET_VARIABLE > TARGET_VARIABLE_AMOUNT) {
+        TARGET_VARIABLE -= TARGET_VARIABLE_SINGLE_CHANGE;
         single_change = true;
     }
     if (SEARCH_STEP_COUNT >= 99) {
@@ -481,7 +482,7 @@ void STEP_TARGET_SEARCH(int32_t& slot) {
     SEARCH_POINT(slot) = clip(SEARCH_VALUE);
 
     if (slot == 1) {
-        const bool down = TARGET_KIND == 9 && SEARCH_RESIDUAL(1) < 0.0;
+        const bool down = TARGET_KIND == TARGET_KIND_PRECIPITATION && SEARCH_RESIDUAL(1) < 0.0;
         REVERSED_FIRST_STEP = down ? -1 : 0;
         SEARCH_VALUE = clip(down ? SEARCH_POINT(1) - S : SEARCH_POINT(1) + S);
         SEARCH_POINT(3) = SEARCH_VALUE - SEARCH_POINT(1);  // the displacement taken
@@ -570,9 +571,9 @@ void STEP_TARGET_SEARCH(int32_t& slot) {
     } else if (Fn != failed) {
         if (o < 1e-10) {
             converged = true;
-        } else if (TARGET_KIND == 10 && TARGET_VALUE > 0.0) {
+        } else if (TARGET_KIND == TARGET_KIND_FORMATION && TARGET_VALUE > 0.0) {
             converged = o < 1e-8 * m;
-        } else if (TARGET_VARIABLE < 4) {
+        } else if (TARGET_VARIABLE < TARGET_VARIABLE_AMOUNT) {
             converged = !single_change &&
                         ((Fn > -1e-10 && Fp < 1e-10 && Fp != failed) || o < 1e-6 * m);
         } else {
@@ -580,7 +581,8 @@ void STEP_TARGET_SEARCH(int32_t& slot) {
                         (!QUADRATIC_ENABLED && o < 5e-7 * m) || (std::fabs(SEARCH_VALUE) < 1e-4 && o < 1e-5 * m);
         }
     }
-    if (!converged && TARGET_VARIABLE == 4 && TARGET_KIND == 7 && ((Fn == failed) != (Fp == failed))) {
+    if (!converged && TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT && TARGET_KIND == TARGET_KIND_MAP_LOCATING &&
+        ((Fn == failed) != (Fp == failed))) {
         converged = same_searched_amounts();
         amounts_differ = !converged;
     }
@@ -592,7 +594,8 @@ void STEP_TARGET_SEARCH(int32_t& slot) {
     if (!amounts_differ || SEARCH_RESIDUAL(3) != failed) SEARCH_STEP_COUNT = count;
 
     int32_t changes = 0;
-    const bool formation_like = TARGET_KIND >= 6 && TARGET_KIND <= 10 && TARGET_VALUE == 0.0;
+    const bool formation_like =
+        TARGET_KIND >= TARGET_KIND_MAP && TARGET_KIND <= TARGET_KIND_FORMATION && TARGET_VALUE == 0.0;
     if (!formation_like && Fn != 0.0 && Fn != failed && Fp > 0.0)
         changes = status_changes();
     const int32_t continuing = changes == 0 ? -2 : -1;
@@ -619,7 +622,7 @@ void ESTIMATE_TARGET_VALUE() {
         w = 0.0;
         SEARCH_VALUE = 0.5 * (xn + xp);
     } else {
-        if (TARGET_KIND >= 6 && TARGET_KIND <= 9) {
+        if (TARGET_KIND >= TARGET_KIND_MAP && TARGET_KIND <= TARGET_KIND_PRECIPITATION) {
             if (Fn < ln_floor)
                 w = 1.0;
             else if (Fp > -ln_floor)
@@ -718,7 +721,7 @@ void ESTIMATE_TARGET_VALUE() {
 
     CURRENT_PRESSURE = EVAL_PRESSURE;
     CURRENT_TEMPERATURE = EVAL_TEMPERATURE;
-    if (TARGET_VARIABLE == 4 && TARGET_KIND == 10) {
+    if (TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT && TARGET_KIND == TARGET_KIND_FORMATION) {
         // Stoichiometric phases absent at either side hold no amount.
         for (int32_t p = std::max(nsol + 1, first); p <= last; ++p) {
             const int32_t s = PURE_PHASE_SPECIES(p);

@@ -206,7 +206,7 @@ double component_fraction_residual() {
 }
 
 double phase_property_residual() {
-    const int32_t p = TARGET_KIND / 10, k = TARGET_KIND - 10 * p;
+    const int32_t p = TARGET_KIND / TARGET_KIND_PER_PHASE, k = TARGET_KIND - TARGET_KIND_PER_PHASE * p;
     if (p > NUM_SOLUTION_PHASES) {
         const int32_t i = PURE_PHASE_SPECIES(p);
         EVALUATE_PHASE_PROPERTIES(0, i, i, 0);
@@ -220,25 +220,25 @@ double phase_property_residual() {
 
 double target_residual() {
     if (TARGET_INDEX == 0) {
-        if (CONDITION_SOURCE > 2) {
+        if (CONDITION_SOURCE > CONDITION_SOURCE_SETTINGS) {
             SUM_SYSTEM_PROPERTIES();
             return TOTAL_VOLUME - TARGET_VALUE;
         }
-        if (TARGET_KIND >= 1 && TARGET_KIND <= 5) {
+        if (TARGET_KIND >= TARGET_KIND_SYSTEM_FIRST && TARGET_KIND <= TARGET_KIND_SYSTEM_LAST) {
             SUM_SYSTEM_PROPERTIES();
-            const double incoming = CONDITION_SOURCE == 1 ? INCOMING_PROPERTY(TARGET_KIND) : 0.0;
+            const double incoming = CONDITION_SOURCE == CONDITION_SOURCE_STREAMS ? INCOMING_PROPERTY(TARGET_KIND) : 0.0;
             return SYSTEM_PROPERTY(TARGET_KIND) - TARGET_VALUE - incoming;
         }
         // A phase-property target with streams has no defined change: no residual.
-        if (CONDITION_SOURCE == 1) return failed;
+        if (CONDITION_SOURCE == CONDITION_SOURCE_STREAMS) return failed;
         return phase_property_residual();
     }
     switch (TARGET_KIND) {
-        case 9: return precipitation_residual();
-        case 10: return formation_residual();
-        case 16: return activity_residual();
-        case 17: return mole_fraction_residual();
-        case 18: return component_fraction_residual();
+        case TARGET_KIND_PRECIPITATION: return precipitation_residual();
+        case TARGET_KIND_FORMATION: return formation_residual();
+        case TARGET_KIND_ACTIVITY: return activity_residual();
+        case TARGET_KIND_MOLE_FRACTION: return mole_fraction_residual();
+        case TARGET_KIND_COMPONENT_FRACTION: return component_fraction_residual();
         default: return failed;
     }
 }
@@ -250,17 +250,17 @@ bool set_search_range() {
     double cap = 0.25;
     double lo_alpha = 1e-9, hi_alpha = 1.0;
     switch (TARGET_VARIABLE) {
-        case 1:
+        case TARGET_VARIABLE_PRESSURE:
             SEARCH_LOW = std::log(TARGET_LIMITS(1));
             SEARCH_HIGH = std::log(TARGET_LIMITS(2));
             c = CURRENT_PRESSURE;
             break;
-        case 2:
+        case TARGET_VARIABLE_VOLUME:
             SEARCH_LOW = std::log(TARGET_LIMITS(3));
             SEARCH_HIGH = std::log(TARGET_LIMITS(4));
             c = VOLUME_CONDITION;
             break;
-        case 3:
+        case TARGET_VARIABLE_TEMPERATURE:
             SEARCH_LOW = TARGET_LIMITS(5);
             SEARCH_HIGH = TARGET_LIMITS(6);
             c = CURRENT_TEMPERATURE;
@@ -294,14 +294,14 @@ bool set_search_range() {
     }
     const double s = std::min(0.25 * (SEARCH_HIGH - SEARCH_LOW), cap);
     const double t = SEARCH_HIGH - s;
-    const bool log_scale = TARGET_VARIABLE != 3;
+    const bool log_scale = TARGET_VARIABLE != TARGET_VARIABLE_TEMPERATURE;
     const double t_own = log_scale ? std::exp(t) : t;
     if (c > t_own) {
         SEARCH_STEP = -s;
         SEARCH_VALUE = t;
     } else {
         SEARCH_STEP = s;
-        const double low_own = TARGET_VARIABLE == 4 ? lo_alpha * (1 + 1e-9)
+        const double low_own = TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT ? lo_alpha * (1 + 1e-9)
                                : log_scale          ? std::exp(SEARCH_LOW)
                                                     : SEARCH_LOW;
         SEARCH_VALUE = c > low_own ? (log_scale ? std::log(c) : c) : SEARCH_LOW;
@@ -367,17 +367,17 @@ void SOLVE_TARGET() {
             SEARCH_RESIDUAL(slot) = target_residual();
         }
         INIT_TARGET_SEARCH(slot);
-        if (TARGET_KIND == 10 && variable <= 3 && LAST_PHASE_INDEX > NUM_SOLUTION_PHASES &&
-            NEGATIVE_RESIDUAL < 0.0 && NEGATIVE_RESIDUAL != failed && POSITIVE_RESIDUAL > 0.0 &&
-            single_stoichiometric_changes() == 1)
-            TARGET_VARIABLE += 4;
+        if (TARGET_KIND == TARGET_KIND_FORMATION && variable <= TARGET_VARIABLE_TEMPERATURE &&
+            LAST_PHASE_INDEX > NUM_SOLUTION_PHASES && NEGATIVE_RESIDUAL < 0.0 && NEGATIVE_RESIDUAL != failed &&
+            POSITIVE_RESIDUAL > 0.0 && single_stoichiometric_changes() == 1)
+            TARGET_VARIABLE += TARGET_VARIABLE_SINGLE_CHANGE;
         STEP_TARGET_SEARCH(slot);
         TARGET_VARIABLE = variable;
         if (CALCULATION_STATE >= 0) {
             end_state = CALCULATION_STATE;
             break;
         }
-        if (variable == 3 && ELECTRON_CONSTRAINT == 0)
+        if (variable == TARGET_VARIABLE_TEMPERATURE && ELECTRON_CONSTRAINT == 0)
             mode = (top_retry || SEARCH_VALUE == SEARCH_LOW || SEARCH_VALUE == SEARCH_HIGH) ? 1 : 2;
         if (guard == 399) end_state = 7;
     }
@@ -386,7 +386,7 @@ void SOLVE_TARGET() {
         ESTIMATE_TARGET_VALUE();
         EVALUATE_RESULTS();
     }
-    if (variable == 4) {
+    if (variable == TARGET_VARIABLE_AMOUNT) {
         for (int32_t i = 1; i <= std::min(CONDITION_COUNT, MAX_CONDITIONS); ++i) {
             if (INCOMING_KIND(i) >= 3 || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
             INCOMING_AMOUNT_USED(i) = INCOMING_SEARCH_TRIAL(i);

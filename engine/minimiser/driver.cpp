@@ -48,7 +48,7 @@ void mark_instances_to_try() {
 
 // Stage G; false when a dropped component now has an amount (state 5).
 bool continue_from_previous() {
-    if (mapping() || TARGET_VARIABLE == 4) {
+    if (mapping() || TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT) {
         LARGEST_BASIS_AMOUNT = 0.0;
         for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
             COMPONENT_AMOUNTS_SAVED(k) = COMPONENT_AMOUNTS(k);

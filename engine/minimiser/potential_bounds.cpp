@@ -25,7 +25,7 @@ FArray1<int32_t, 1, MAX_COMPONENTS> COMPONENT_OPEN;
 // The target phase of a calculation: TARGET_INDEX names a phase only for the
 // phase targets (kinds 9 and 10); for other kinds it may be a species.
 int32_t target_phase() {
-    return (TARGET_KIND == 9 || TARGET_KIND == 10) ? TARGET_INDEX : 0;
+    return (TARGET_KIND == TARGET_KIND_PRECIPITATION || TARGET_KIND == TARGET_KIND_FORMATION) ? TARGET_INDEX : 0;
 }
 
 // Potential of component c at which species q is exactly stable, the other
