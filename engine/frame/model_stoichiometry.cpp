@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine_state.hpp"
-#include "minimiser/phase_tests.hpp"
+#include "frame/data_proportional.hpp"
 #include "models/phase_properties.hpp"
 
 namespace thermocore {

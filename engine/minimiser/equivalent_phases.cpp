@@ -2,6 +2,7 @@
 // member of each group can take part in the minimisation.
 #include <cmath>
 
+#include "frame/data_proportional.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "models/models.hpp"
