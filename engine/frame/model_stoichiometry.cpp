@@ -10,6 +10,7 @@
 
 #include "engine_state.hpp"
 #include "frame/data_proportional.hpp"
+// Points up: loads and the properties layer's data changes both need the 298.15 K reference properties.
 #include "models/phase_properties.hpp"
 
 namespace thermocore {
