@@ -16,7 +16,7 @@ enum class Scaling { none, per_site, by_charge };
 Scaling scaling_of(int32_t s) {
     const int32_t p = SPECIES_PHASE(s);
     if (p < 1 || p > NPH) return Scaling::none;
-    if (PHASE_FLAGS(p, 1) == 1 && p <= MAX_SOLUTION_PHASES) return Scaling::per_site;
+    if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED && p <= MAX_SOLUTION_PHASES) return Scaling::per_site;
     const bool weighted = (PHASE_FLAGS(p, 3) & 1) != 0 || MODEL_CODE(p).view().substr(1, 2) == "QU";
     if (weighted && s <= PHASE_LAST_BASIC(p)) return Scaling::by_charge;
     return Scaling::none;

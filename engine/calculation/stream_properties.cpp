@@ -145,7 +145,7 @@ void EVALUATE_STREAM_PROPERTIES(int32_t p) {
     auto& a = MOLE_FRACTION;
     const int32_t f = PHASE_FIRST(p), b = PHASE_LAST_BASIC(p), l = PHASE_LAST(p), e = PHASE_END(p);
 
-    if (PHASE_FLAGS(p, 1) == 1) {
+    if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
         // Amounts in reported formula units become amounts of the model unit.
         const double scale = SITE_SUM_INVERSE(p);
         if (scale != 0.0)

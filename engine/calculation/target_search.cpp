@@ -84,7 +84,7 @@ void reported_composition(int32_t t, double& amount) {
     }
     double sum = 0.0;
     for (int32_t j = first; j <= last; ++j) sum += w(j);
-    amount = PHASE_FLAGS(t, 1) == 1 ? SITE_SUM_INVERSE(t) * PHASE_AMOUNT(t) : sum * PHASE_AMOUNT(t);
+    amount = PHASE_FLAGS(t, 1) == PHASE_SITE_SCALED ? SITE_SUM_INVERSE(t) * PHASE_AMOUNT(t) : sum * PHASE_AMOUNT(t);
 }
 
 double precipitation_residual() {
@@ -148,7 +148,7 @@ double activity_residual() {
     double v = SPECIES_DRIVING_FORCE(i);
     if (v == ln_floor) return failed;
     if (p >= 1 && p <= MAX_SOLUTION_PHASES) {
-        if (PHASE_FLAGS(p, 1) == 1) {
+        if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
             v /= SITE_SUM_INVERSE(p);
         } else if (is_subi(p)) {
             // Scaled end members: per reported formula unit.

@@ -180,6 +180,11 @@ extern FArray1<int32_t, 1, NPH> PHASE_LAST_BASIC;
 extern FArray1<int32_t, 1, NPH> PHASE_OFFSET;
 extern FArray1<int32_t, 1, NPH> PHASE_CALC_STATUS;
 extern FArray2<int32_t, 1, NPH, 1, 5> PHASE_FLAGS;  // column 4: the phase has sublattices
+// PHASE_FLAGS column 1 codes (0 for every other model; non-zero selects the
+// RKMP reading of the excess data).
+constexpr int32_t PHASE_SITE_SCALED = 1;       // SUBL, SUBO, SUBE, SUBX with a blank sixth character, SUBOM
+constexpr int32_t PHASE_SUBLATTICE_SIXTH = 2;  // the same four codes with another sixth character
+constexpr int32_t PHASE_RKMP_TERMS = -2;       // RKMP, SUBS, SUBI, SUBP
 extern FArray1<int32_t, 1, NPH> AVERAGING_FLAG;
 extern FArray1<int32_t, 1, NPH> NUM_SUBLATTICES;
 

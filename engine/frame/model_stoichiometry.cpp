@@ -97,7 +97,7 @@ void DERIVE_MODEL_STOICHIOMETRY(int32_t mode) {
             }
             const bool subs = code_is(p, " SUBS ");
             if (subs || PHASE_FLAGS(p, 1) > 0) {
-                if (PHASE_FLAGS(p, 1) == 1) {
+                if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
                     for (int32_t e = 1; e <= ne; ++e)
                         for (int32_t i = F; i <= B; ++i) MODEL_STOICHIOMETRY(i, e) = STOICHIOMETRY(i, e) * SITE_SUM_INVERSE(p);
                 } else if (subs) {

@@ -221,7 +221,7 @@ void unscale_entries() {
         const int32_t s = INCOMING_SPECIES(i);
         const int32_t ph = SPECIES_PHASE(s);
         if (ph < 1 || ph > NUM_SOLUTION_PHASES) continue;
-        if (PHASE_FLAGS(ph, 1) == 1) {
+        if (PHASE_FLAGS(ph, 1) == PHASE_SITE_SCALED) {
             INCOMING_AMOUNT_USED(i) *= SITE_SUM_INVERSE(ph);
         } else if (((PHASE_FLAGS(ph, 3) & 1) != 0 || MODEL_CODE(ph).view().substr(0, 3) == " QU") &&
                    s <= PHASE_LAST_BASIC(ph)) {
