@@ -56,7 +56,7 @@ bool previous_result_usable() {
                 add_guarded(in_result, SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, k));
         double in_input = 0.0;
         for (int32_t e = 1; e <= CONDITION_COUNT; ++e)
-            if (INCOMING_KIND(e) < 3)
+            if (INCOMING_KIND(e) == INCOMING_KIND_AMOUNT)
                 add_guarded(in_input, INCOMING_SEARCH_TRIAL(e) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(e), k));
         if ((in_result == 0.0) != (in_input == 0.0)) return false;
     }
@@ -328,7 +328,7 @@ void CALCULATE_EQUILIBRIUM(int32_t mode, int32_t list_unit) {
         if (TARGET_INDEX == 0) {
             // Extensive-property targets: every entry an amount, none negative.
             for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
-                if (CONDITION_SOURCE == CONDITION_SOURCE_STREAMS && INCOMING_KIND(i) > 2) {
+                if (CONDITION_SOURCE == CONDITION_SOURCE_STREAMS && INCOMING_KIND(i) != INCOMING_KIND_AMOUNT) {
                     CALCULATION_STATE = 8;
                     return;
                 }

@@ -119,9 +119,9 @@ bool claim_condition_entry(int32_t s, int32_t& entry, int32_t& err) {
     INCOMING_SEARCH_DELTA(i) = 0.0;
     switch (OPTION_INDEX) {
         case 6:
-        case 9: INCOMING_KIND(i) = 4; break;  // MU, MU0
-        case 7: INCOMING_KIND(i) = 5; break;  // AC
-        default: INCOMING_KIND(i) = 1; break; // IA, IA0
+        case 9: INCOMING_KIND(i) = INCOMING_KIND_POTENTIAL; break;  // MU, MU0
+        case 7: INCOMING_KIND(i) = INCOMING_KIND_ACTIVITY; break;   // AC
+        default: INCOMING_KIND(i) = INCOMING_KIND_AMOUNT; break;    // IA, IA0
     }
     INCOMING_STREAM(i) = CURRENT_STREAM;
     entry = i;

@@ -44,7 +44,7 @@ void convert_entries() {
         const int32_t p = SPECIES_PHASE(s);
         const double v = INCOMING_SEARCH_TRIAL(i);
         double x = v;
-        if (INCOMING_KIND(i) < 3) {
+        if (INCOMING_KIND(i) == INCOMING_KIND_AMOUNT) {
             if (scaling == Scaling::per_site) x = v / SITE_SUM_INVERSE(p);
             else if (scaling == Scaling::by_charge) x = v * CONSTITUENT_CHARGE(s);
             if (x != 0.0 && std::fabs(x) < 1e-61) {
@@ -53,8 +53,8 @@ void convert_entries() {
             }
         } else {
             FIXED_POTENTIAL_ENTRIES(++k) = i;
-            if (INCOMING_KIND(i) == 4) x = f * v / rt;
-            else if (INCOMING_KIND(i) == 5) x = std::log(v);
+            if (INCOMING_KIND(i) == INCOMING_KIND_POTENTIAL) x = f * v / rt;
+            else if (INCOMING_KIND(i) == INCOMING_KIND_ACTIVITY) x = std::log(v);
             if (scaling == Scaling::per_site) x *= SITE_SUM_INVERSE(p);
             else if (scaling == Scaling::by_charge) x /= CONSTITUENT_CHARGE(s);
         }
@@ -85,7 +85,7 @@ void set_component_amounts() {
     for (int32_t c = FIRST_FREE_COMPONENT; c <= NUM_ELEMENTS; ++c) {
         double sum = 0.0;
         for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
-            if (INCOMING_KIND(i) >= 3) continue;
+            if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT) continue;
             const double t = INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), c);
             sum += t;
             if (std::fabs(t) > 1e13 * std::fabs(sum)) sum = 0.0;

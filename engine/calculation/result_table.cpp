@@ -138,8 +138,8 @@ void WRITE_RESULT_TABLE(int32_t unit) {
     for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
         const int32_t g = INCOMING_SPECIES(i);
         const bool marked =
-            INCOMING_KIND(i) > 2 || (TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT && TARGET_KIND != TARGET_KIND_MAP &&
-                                     INCOMING_SEARCH_DELTA(i) != 0.0);
+            INCOMING_KIND(i) != INCOMING_KIND_AMOUNT || (TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT &&
+                                                         TARGET_KIND != TARGET_KIND_MAP && INCOMING_SEARCH_DELTA(i) != 0.0);
         char label[32];
         BUILD_ENTRY_LABEL(label, g, marked ? 2 : 1);
         std::string line = std::string(label, 32) + " " + sci(AMOUNT_UNIT_MASS(g) * INCOMING_AMOUNT_USED(i));

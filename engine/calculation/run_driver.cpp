@@ -78,7 +78,7 @@ bool composition_valid(int32_t& err) {
         return false;
     }
     bool any_amount = false;
-    for (int32_t e = 1; e <= CONDITION_COUNT && !any_amount; ++e) any_amount = INCOMING_KIND(e) <= 2;
+    for (int32_t e = 1; e <= CONDITION_COUNT && !any_amount; ++e) any_amount = INCOMING_KIND(e) == INCOMING_KIND_AMOUNT;
     if (!any_amount) {
         report(513, err);
         return false;

@@ -70,7 +70,7 @@ void take_snapshot(SideSnapshot& snap, FArray1<int32_t, 1, MAX_PHASES>& present)
 bool same_searched_amounts() {
     const int32_t n = std::min(CONDITION_COUNT, MAX_CONDITIONS);
     for (int32_t i = 1; i <= n; ++i) {
-        if (INCOMING_KIND(i) >= 3 || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
+        if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
         const double a = negative_side.incoming_used(i);
         const double b = positive_side.incoming_used(i);
         if (std::fabs(a - b) > 5e-8 * std::max(std::fabs(a), std::fabs(b))) return false;

@@ -142,13 +142,14 @@ void write_incoming(int32_t unit) {
         const int32_t kind = INCOMING_KIND(i);
         NAME_WORK.blank();
         std::string label;
-        if (kind == 1) label = "AMOUNT/" + std::string(amount_unit_name());
-        else if (kind == 4) label = "POTENTIAL/" + std::string(energy_unit_name());
-        else if (kind == 5 && g <= NUM_GAS_CONSTITUENTS) label = "FUGACITY/" + std::string(pressure_unit_name());
-        else if (kind == 5) label = "ACTIVITY";
+        if (kind == INCOMING_KIND_AMOUNT) label = "AMOUNT/" + std::string(amount_unit_name());
+        else if (kind == INCOMING_KIND_POTENTIAL) label = "POTENTIAL/" + std::string(energy_unit_name());
+        else if (kind == INCOMING_KIND_ACTIVITY && g <= NUM_GAS_CONSTITUENTS)
+            label = "FUGACITY/" + std::string(pressure_unit_name());
+        else if (kind == INCOMING_KIND_ACTIVITY) label = "ACTIVITY";
         for (std::size_t k = 0; k < label.size() && 16 + k <= 29; ++k) NAME_WORK.at(16 + static_cast<int>(k)) = label[k];
         NAME_WORK.at(30) = '=';
-        const double m = kind == 1 ? AMOUNT_UNIT_MASS(g) : 1.0;
+        const double m = kind == INCOMING_KIND_AMOUNT ? AMOUNT_UNIT_MASS(g) : 1.0;
         const auto value = [](double v) { return " " + sci_field(v, 21, 14); };
         if (streams) {
             write_line(unit, int_field(INCOMING_STREAM(i), 8) + std::string(7, ' ') + std::string(species_display(g)));

@@ -45,7 +45,7 @@ bool model_chars(int32_t p, int first, std::string_view text) {
 // components, none of which belong to a stream.
 bool stream_constituent(int32_t i) {
     const int32_t g = INCOMING_SPECIES(i);
-    return INCOMING_KIND(i) == 1 && g >= 1 && g <= NUM_SPECIES;
+    return INCOMING_KIND(i) == INCOMING_KIND_AMOUNT && g >= 1 && g <= NUM_SPECIES;
 }
 
 bool stream_has_matter(int32_t s) {

@@ -269,7 +269,7 @@ bool set_search_range() {
         default: {
             const int32_t n = std::min(CONDITION_COUNT, MAX_CONDITIONS);
             for (int32_t i = 1; i <= n; ++i) {
-                if (INCOMING_KIND(i) >= 3 || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
+                if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
                 const double r = -INCOMING_SEARCH_BASE(i) / INCOMING_SEARCH_DELTA(i);
                 if (INCOMING_SEARCH_DELTA(i) < 0.0) {
                     if (lo_alpha >= r) {
@@ -388,7 +388,7 @@ void SOLVE_TARGET() {
     }
     if (variable == TARGET_VARIABLE_AMOUNT) {
         for (int32_t i = 1; i <= std::min(CONDITION_COUNT, MAX_CONDITIONS); ++i) {
-            if (INCOMING_KIND(i) >= 3 || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
+            if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
             INCOMING_AMOUNT_USED(i) = INCOMING_SEARCH_TRIAL(i);
             INCOMING_AMOUNT(i, 1) = INCOMING_AMOUNT(i, 2) = INCOMING_SEARCH_TRIAL(i);
         }

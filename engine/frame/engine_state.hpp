@@ -601,6 +601,10 @@ extern FArray1<double, 1, MAX_CONDITIONS> STREAM_TEMPERATURE;
 extern FArray1<int32_t, 1, MAX_CONDITIONS> INCOMING_STREAM;
 extern FArray1<int32_t, 1, MAX_CONDITIONS> INCOMING_SPECIES;
 extern FArray1<int32_t, 1, MAX_CONDITIONS> INCOMING_KIND;
+// INCOMING_KIND codes, the only values an entry holds.
+constexpr int32_t INCOMING_KIND_AMOUNT = 1;     // IA, IA0
+constexpr int32_t INCOMING_KIND_POTENTIAL = 4;  // MU, MU0
+constexpr int32_t INCOMING_KIND_ACTIVITY = 5;   // AC
 extern FArray2<double, 1, MAX_CONDITIONS, 1, 3> INCOMING_AMOUNT;
 extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_AMOUNT_USED;
 // The incoming entries of the last successful calculation with the amounts it

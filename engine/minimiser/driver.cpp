@@ -79,7 +79,7 @@ void reset_stoichiometry_and_amounts() {
         for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j) MINIMISER_STOICHIOMETRY(j, k) = MODEL_STOICHIOMETRY(j, k);
         double sum = 0.0;
         for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
-            if (INCOMING_KIND(i) < 3)
+            if (INCOMING_KIND(i) == INCOMING_KIND_AMOUNT)
                 SUBTRACT_GUARDED(sum, -INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), k), 1e13);
         COMPONENT_AMOUNTS(k) = sum;
     }
@@ -202,7 +202,7 @@ void supplied_amounts() {
     for (int32_t k = 1; k <= NUM_FIXED_POTENTIALS; ++k) {
         double v = 0.0;
         for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
-            if (INCOMING_KIND(i) < 3)
+            if (INCOMING_KIND(i) == INCOMING_KIND_AMOUNT)
                 SUBTRACT_GUARDED(v, INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), k), 1e10);
         for (int32_t j = 1; j <= NUM_SPECIES; ++j)
             if (SPECIES_AMOUNT(j) > 0.0) SUBTRACT_GUARDED(v, -MINIMISER_STOICHIOMETRY(j, k) * SPECIES_AMOUNT(j), 1e10);
