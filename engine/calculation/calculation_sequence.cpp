@@ -32,14 +32,14 @@ void add_guarded(double& sum, double term) {
 struct VolumeSearchScope {
     int32_t saved_variable = TARGET_VARIABLE;
     VolumeSearchScope() {
-        CONDITION_SOURCE += 2;
-        TARGET_VARIABLE = 1;
+        CONDITION_SOURCE += CONDITION_SOURCE_VOLUME_SEARCH;
+        TARGET_VARIABLE = TARGET_VARIABLE_PRESSURE;
         TARGET_VALUE = VOLUME_CONDITION;
         VOLUME_CONDITION = 0.0;
     }
     ~VolumeSearchScope() {
         VOLUME_CONDITION = TARGET_VALUE;
-        CONDITION_SOURCE -= 2;
+        CONDITION_SOURCE -= CONDITION_SOURCE_VOLUME_SEARCH;
         TARGET_VARIABLE = saved_variable;
     }
     VolumeSearchScope(const VolumeSearchScope&) = delete;
@@ -56,7 +56,7 @@ bool previous_result_usable() {
                 add_guarded(in_result, SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, k));
         double in_input = 0.0;
         for (int32_t e = 1; e <= CONDITION_COUNT; ++e)
-            if (INCOMING_KIND(e) < 3)
+            if (INCOMING_KIND(e) == INCOMING_KIND_AMOUNT)
                 add_guarded(in_input, INCOMING_SEARCH_TRIAL(e) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(e), k));
         if ((in_result == 0.0) != (in_input == 0.0)) return false;
     }
@@ -84,10 +84,10 @@ void set_working_values(int32_t s0) {
     if (s0 == -1) {
         // Second map call: the map variable goes to its end value.
         switch (TARGET_VARIABLE) {
-            case 1: CURRENT_PRESSURE = MAP_RANGE(1); break;
-            case 2: VOLUME_CONDITION = MAP_RANGE(1); break;
-            case 3: CURRENT_TEMPERATURE = MAP_RANGE(4); break;
-            case 4:
+            case TARGET_VARIABLE_PRESSURE: CURRENT_PRESSURE = MAP_RANGE(1); break;
+            case TARGET_VARIABLE_VOLUME: VOLUME_CONDITION = MAP_RANGE(1); break;
+            case TARGET_VARIABLE_TEMPERATURE: CURRENT_TEMPERATURE = MAP_RANGE(4); break;
+            case TARGET_VARIABLE_AMOUNT:
                 for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
                     if (INCOMING_AMOUNT(i, 3) != 0.0) INCOMING_SEARCH_TRIAL(i) = INCOMING_AMOUNT(i, 2);
                 break;
@@ -95,12 +95,12 @@ void set_working_values(int32_t s0) {
         }
     }
     if (s0 != 0) {
-        if (TARGET_VARIABLE < 4)
+        if (TARGET_VARIABLE < TARGET_VARIABLE_AMOUNT)
             for (int32_t i = 1; i <= CONDITION_COUNT; ++i) INCOMING_SEARCH_TRIAL(i) = INCOMING_AMOUNT(i, 1);
         return;
     }
     for (int32_t i = 1; i <= CONDITION_COUNT; ++i) INCOMING_SEARCH_TRIAL(i) = INCOMING_AMOUNT(i, 1);
-    if (TARGET_VARIABLE == 4 && TARGET_KIND == 6) {
+    if (TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT && TARGET_KIND == TARGET_KIND_MAP) {
         // First call of an amount map: the start moves back against the map
         // direction by a little, so that a phase appearing at the start is seen.
         for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
@@ -123,10 +123,10 @@ void map_bookkeeping(int32_t s0) {
     if (s0 == 0) {
         for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) MAP_PRESENT_REFERENCE(p) = PHASE_PRESENT(p);
         switch (TARGET_VARIABLE) {
-            case 1: MAP_START_PRESSURE = CURRENT_PRESSURE; break;
-            case 2: MAP_START_VOLUME = VOLUME_CONDITION; break;
-            case 3: MAP_START_TEMPERATURE = CURRENT_TEMPERATURE; break;
-            case 4:
+            case TARGET_VARIABLE_PRESSURE: MAP_START_PRESSURE = CURRENT_PRESSURE; break;
+            case TARGET_VARIABLE_VOLUME: MAP_START_VOLUME = VOLUME_CONDITION; break;
+            case TARGET_VARIABLE_TEMPERATURE: MAP_START_TEMPERATURE = CURRENT_TEMPERATURE; break;
+            case TARGET_VARIABLE_AMOUNT:
                 for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
                     const double span = INCOMING_AMOUNT(i, 3);
                     if (span == 0.0) continue;
@@ -156,23 +156,23 @@ int32_t count_differences(const PhaseSet& a, const PhaseSet& b) { return COUNT_S
 
 // Set-up of boundary location after the end point (s0 = -2).
 void start_boundary_location() {
-    TARGET_KIND = 7;
+    TARGET_KIND = TARGET_KIND_MAP_LOCATING;
     for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
         MAP_PRESENT_PREVIOUS(p) = MAP_PRESENT_LAST(p);
         MAP_PHASE_EVENT(p) = 0;
     }
     switch (TARGET_VARIABLE) {
-        case 1:
+        case TARGET_VARIABLE_PRESSURE:
             MAP_END_VALUE = std::log(CURRENT_PRESSURE);
             CURRENT_PRESSURE = MAP_START_PRESSURE;
             MAP_DIRECTION = MAP_RANGE(3) < 1.0 ? -1.0 : 1.0;
             break;
-        case 2:
+        case TARGET_VARIABLE_VOLUME:
             MAP_END_VALUE = std::log(VOLUME_CONDITION);
             VOLUME_CONDITION = MAP_START_VOLUME;
             MAP_DIRECTION = MAP_RANGE(3) < 1.0 ? -1.0 : 1.0;
             break;
-        case 3:
+        case TARGET_VARIABLE_TEMPERATURE:
             MAP_END_VALUE = CURRENT_TEMPERATURE;
             CURRENT_TEMPERATURE = MAP_START_TEMPERATURE;
             MAP_DIRECTION = MAP_RANGE(6) < 0.0 ? -100.0 : 100.0;
@@ -188,7 +188,7 @@ void start_boundary_location() {
     }
     MAP_ZERO_COMPONENTS = NUM_ZERO_COMPONENTS;
     MAP_PREVIOUS_BOUNDARY_PHASE = 0;
-    MAP_STAGE = 1;
+    MAP_STAGE = MAP_STAGE_NORMAL;
     MAP_LAST_STEP = 0.0;
     MAP_PREVIOUS_BOUNDARY_VALUE = 0.0;
 }
@@ -272,7 +272,8 @@ void locate_boundary(int32_t s0, int32_t mode, int32_t list_unit) {
     }
     MAP_CHANGE_COUNT = count_differences(PHASE_PRESENT, MAP_PRESENT_REFERENCE);
 
-    if (n <= MAP_CHANGE_COUNT && MAP_CHANGE_COUNT >= 2 && !(TARGET_VARIABLE == 4 && MAP_CHANGE_COUNT == 2 && n == 2)) {
+    if (n <= MAP_CHANGE_COUNT && MAP_CHANGE_COUNT >= 2 &&
+        !(TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT && MAP_CHANGE_COUNT == 2 && n == 2)) {
         CALCULATION_STATE = -3;
         return;
     }
@@ -286,7 +287,8 @@ void locate_boundary(int32_t s0, int32_t mode, int32_t list_unit) {
     // point's assemblage and only one phase differs from it at the boundary.
     const bool done = end_set_beyond &&
                       ((is_true(TEST_RESULT_FLAG) &&
-                        (TARGET_VARIABLE == 4 || MAP_CHANGE_COUNT == 0 || boundary_phase_changed)) ||
+                        (TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT || MAP_CHANGE_COUNT == 0 ||
+                         boundary_phase_changed)) ||
                        (!is_true(TEST_RESULT_FLAG) && MAP_CHANGE_COUNT <= 1));
     CALCULATION_STATE = done ? 0 : -3;
 }
@@ -305,7 +307,7 @@ void CALCULATE_EQUILIBRIUM(int32_t mode, int32_t list_unit) {
     set_working_values(s0);
 
     double p0 = 1.0;
-    if (TARGET_VARIABLE == 0 || TARGET_KIND == 6) {
+    if (TARGET_VARIABLE == TARGET_VARIABLE_NONE || TARGET_KIND == TARGET_KIND_MAP) {
         p0 = plain_minimisation(mode);
         if (CALCULATION_STATE > 0) return;
         if (p0 <= 0.0) {
@@ -326,7 +328,7 @@ void CALCULATE_EQUILIBRIUM(int32_t mode, int32_t list_unit) {
         if (TARGET_INDEX == 0) {
             // Extensive-property targets: every entry an amount, none negative.
             for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
-                if (CONDITION_SOURCE == 1 && INCOMING_KIND(i) > 2) {
+                if (CONDITION_SOURCE == CONDITION_SOURCE_STREAMS && INCOMING_KIND(i) != INCOMING_KIND_AMOUNT) {
                     CALCULATION_STATE = 8;
                     return;
                 }
@@ -341,7 +343,7 @@ void CALCULATE_EQUILIBRIUM(int32_t mode, int32_t list_unit) {
     }
 
     if (mode % 2 == 0) WRITE_RESULT_TABLE(list_unit);
-    if (TARGET_KIND != 6) return;
+    if (TARGET_KIND != TARGET_KIND_MAP) return;
     map_bookkeeping(s0);
 }
 

@@ -120,9 +120,9 @@ bool claim_condition_entry(int32_t s, int32_t& entry, int32_t& err) {
     INCOMING_SEARCH_DELTA(i) = 0.0;
     switch (OPTION_INDEX) {
         case 6:
-        case 9: INCOMING_KIND(i) = 4; break;  // MU, MU0
-        case 7: INCOMING_KIND(i) = 5; break;  // AC
-        default: INCOMING_KIND(i) = 1; break; // IA, IA0
+        case 9: INCOMING_KIND(i) = INCOMING_KIND_POTENTIAL; break;  // MU, MU0
+        case 7: INCOMING_KIND(i) = INCOMING_KIND_ACTIVITY; break;   // AC
+        default: INCOMING_KIND(i) = INCOMING_KIND_AMOUNT; break;    // IA, IA0
     }
     INCOMING_STREAM(i) = CURRENT_STREAM;
     entry = i;
@@ -133,13 +133,13 @@ bool claim_condition_entry(int32_t s, int32_t& entry, int32_t& err) {
 void set_phase_target(int32_t phase_index, double value, int32_t& err) {
     int32_t p = 0;
     if (!check_phase(phase_index, p, err)) return;
-    int32_t kind = 10;
+    int32_t kind = TARGET_KIND_FORMATION;
     if (value < 0.0) {
         if (!is_solution_phase(p)) {
             report_plain(402, phase_index, err);
             return;
         }
-        kind = 9;
+        kind = TARGET_KIND_PRECIPITATION;
     }
     TARGET_INDEX = p;
     TARGET_KIND = kind;
@@ -219,7 +219,7 @@ void set_component_fraction_target(std::string_view option, int32_t phase_index,
         return;
     }
     TARGET_INDEX = p;
-    TARGET_KIND = 18;
+    TARGET_KIND = TARGET_KIND_COMPONENT_FRACTION;
     TARGET_COMPONENT = constituent_index;
     TARGET_VALUE = value;
 }
@@ -287,8 +287,8 @@ void SET_GLOBAL_CONDITION(std::string_view option, int32_t phase_index, int32_t 
 }
 
 void RESET_CONDITION_SETTINGS(int32_t number) {
-    TARGET_KIND = 0;
-    TARGET_VARIABLE = 0;
+    TARGET_KIND = TARGET_KIND_NONE;
+    TARGET_VARIABLE = TARGET_VARIABLE_NONE;
     TARGET_INDEX = 0;
     if (number == -2) return;
     restore_default_settings();
@@ -321,7 +321,7 @@ void TQSETC(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* IN
         if (!enter_exported("TQSETC", ERR, true)) return;
         int32_t& err = *ERR;
         // Stream entries exist: conditions are set through TQSTEC then.
-        if (CONDITION_COUNT != 0 && CONDITION_SOURCE == 1) {
+        if (CONDITION_COUNT != 0 && CONDITION_SOURCE == CONDITION_SOURCE_STREAMS) {
             report_plain(501, 0, err);
             return;
         }
@@ -346,7 +346,7 @@ void TQSETC(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* IN
         int32_t i = 0;
         if (!claim_condition_entry(s, i, err)) return;
         INCOMING_AMOUNT(i, 1) = k == opt_ia ? *VAL / AMOUNT_UNIT_MASS(s) : *VAL;
-        CONDITION_SOURCE = 2;
+        CONDITION_SOURCE = CONDITION_SOURCE_SETTINGS;
         NUM_STREAMS = 1;
         *NUMCON = s;
     });

@@ -13,8 +13,6 @@
 #include "calculation/listings.hpp"
 #include "calculation/targets.hpp"
 #include "helpers.hpp"
-#include "minimiser/minimiser.hpp"
-#include "minimiser/numerics.hpp"
 #include "minimiser/services.hpp"
 
 namespace thermocore {
@@ -44,13 +42,6 @@ int32_t partner_of(int32_t p) {
 }
 int32_t copy_count(int32_t p) { return is_solution(p) ? PHASE_COPY_COUNT(p) : 0; }
 
-bool bound_species(int32_t s) {
-    const int32_t n = std::min(FLOOR_PHASE_COUNT, 140);
-    for (int32_t k = 1; k <= n; ++k)
-        if (FLOOR_PHASE_LIST(k) == s) return true;
-    return false;
-}
-
 bool same_set(const PhaseSet& a, const PhaseSet& b) {
     for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p)
         if (is_true(a(p)) != is_true(b(p))) return false;
@@ -59,9 +50,9 @@ bool same_set(const PhaseSet& a, const PhaseSet& b) {
 
 double condition_value() {
     switch (TARGET_VARIABLE) {
-        case 1: return CURRENT_PRESSURE == 1.0 ? 1e-75 : std::log(CURRENT_PRESSURE);
-        case 2: return std::log(VOLUME_CONDITION);
-        case 3: return CURRENT_TEMPERATURE;
+        case TARGET_VARIABLE_PRESSURE: return CURRENT_PRESSURE == 1.0 ? 1e-75 : std::log(CURRENT_PRESSURE);
+        case TARGET_VARIABLE_VOLUME: return std::log(VOLUME_CONDITION);
+        case TARGET_VARIABLE_TEMPERATURE: return CURRENT_TEMPERATURE;
         default: return std::log(ALPHA);
     }
 }
@@ -184,13 +175,6 @@ bool take_gap_snapshot(GapSnapshot& s) {
     return s.count > 0;
 }
 
-bool same_assemblage(const GapSnapshot& a, const GapSnapshot& b) {
-    if (a.present_count != b.present_count) return false;
-    for (int32_t i = 0; i < a.present_count; ++i)
-        if (a.present[i] != b.present[i]) return false;
-    return true;
-}
-
 // A copy of a phase of the snapshot, absent there, is present or stable now
 // (not the one whose leaving is being located); 0 when none.
 int32_t stable_copy(const GapSnapshot& s) {
@@ -304,7 +288,7 @@ struct Walk {
     double gap_value = 0.0;
     bool gap_checked = false;       // the trial at SEARCH_VALUE was checked for a gap window
     int32_t trials = 0;
-    bool alpha() const { return TARGET_VARIABLE == 4; }
+    bool alpha() const { return TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT; }
     double sd() const { return sign_of(MAP_DIRECTION); }
 
     double clip(double v) const { return std::clamp(v, SEARCH_LOW, SEARCH_HIGH); }
@@ -331,7 +315,7 @@ Step Walk::setup() {
     const double c = MAP_CURRENT, e = MAP_END_VALUE;
     SEARCH_HIGH = std::max(c, e);
     SEARCH_LOW = std::min(c, e);
-    if (alpha() && MAP_STAGE != 2) {
+    if (alpha() && MAP_STAGE != MAP_STAGE_IRREGULAR) {
         if (c == entry_current && c > -23.025850929940457) SEARCH_LOW += margin * std::fabs(SEARCH_LOW);
         if (e == MAP_END_AT_ENTRY && e < -1e-10) SEARCH_HIGH -= margin * std::fabs(SEARCH_HIGH);
     }
@@ -342,7 +326,7 @@ Step Walk::setup() {
         SEARCH_VALUE = c + SEARCH_STEP;
     } else if (setup_from_slot == 3 && SEARCH_VALUE == e) {
         SEARCH_VALUE = c + SEARCH_STEP;
-    } else if (MAP_STAGE == 2 || margin == 1e-6) {
+    } else if (MAP_STAGE == MAP_STAGE_IRREGULAR || margin == 1e-6) {
         SEARCH_VALUE = e - 3.0 * SEARCH_STEP;
     } else {
         SEARCH_VALUE = clip(SEARCH_VALUE + SEARCH_STEP);
@@ -382,7 +366,7 @@ Step Walk::after_minimisation() {
         }
         if (CALCULATION_STATE == 5 && slot == 3 && POSITIVE_RESIDUAL > 0.0 &&
             SEARCH_VALUE > POSITIVE_VALUE && SEARCH_VALUE - POSITIVE_VALUE < 0.01 * std::fabs(POSITIVE_VALUE)) {
-            MAP_STAGE = 2;
+            MAP_STAGE = MAP_STAGE_IRREGULAR;
             MAP_END_VALUE = SEARCH_VALUE - sd() * std::fabs(0.001 * SEARCH_VALUE);
             setup_from_slot = slot;
             return Step::setup;
@@ -433,8 +417,8 @@ Step Walk::continuation() {
         SEARCH_VALUE = alpha() ? MAP_END_VALUE - SEARCH_STEP : MAP_CURRENT + SEARCH_STEP;
         return Step::trial;
     }
-    if (MAP_STAGE != 2) {
-        if (MAP_STAGE == 1) {
+    if (MAP_STAGE != MAP_STAGE_IRREGULAR) {
+        if (MAP_STAGE == MAP_STAGE_NORMAL) {
             for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
                 if (is_true(MAP_PRESENT_PREVIOUS(p))) {
                     if (!is_true(PHASE_PRESENT(p))) MAP_PHASE_EVENT(p) = 1;
@@ -447,7 +431,7 @@ Step Walk::continuation() {
             if (is_true(MAP_PRESENT_PREVIOUS(p)) && !is_true(PHASE_PRESENT(p))) MAP_PRESENT_LAST(p) = 0;
             if (is_true(PHASE_PRESENT(p))) MAP_PRESENT_PREVIOUS(p) = logical_true;
         }
-        MAP_STAGE = 2;
+        MAP_STAGE = MAP_STAGE_IRREGULAR;
     }
     setup_from_slot = slot;
     return Step::setup;
@@ -477,7 +461,7 @@ Step Walk::residual() {
             offered = true;
             if (is_stoichiometric(i)) {
                 const int32_t s = PURE_PHASE_SPECIES(i);
-                if (bound_species(s) && std::fabs(PHASE_DRIVING_FORCE(i)) < 1e-10) offered = false;
+                if (on_floor_list(s) && std::fabs(PHASE_DRIVING_FORCE(i)) < 1e-10) offered = false;
                 if (alpha() && same_row_as_listed(s, listed, n_listed)) offered = false;
             }
         } else if (CURRENT_PRESSURE == 0.0) {
@@ -558,7 +542,7 @@ Step Walk::residual() {
     // composition jumped since the last such trial (or since the current
     // point) hides a window of two copies in between, also where another
     // phase leaves in the same interval.
-    if (!alpha() && MAP_STAGE != 3 && r < 0.0) {
+    if (!alpha() && MAP_STAGE != MAP_STAGE_RENEWED && r < 0.0) {
         if (gap_checked && SEARCH_VALUE == gap_value) {
             gap_checked = false;
             take_gap_snapshot(gap_reference);
@@ -583,17 +567,17 @@ Step Walk::residual() {
 
     // Disappearances: the boundary lies before the trial.
     if (disappeared >= 1 && r < 1e-10) {
-        if (MAP_STAGE != 2 && disappeared == 1) {
+        if (MAP_STAGE != MAP_STAGE_IRREGULAR && disappeared == 1) {
             for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
                 const bool gone = !is_true(MAP_TIED_PHASE(p)) && is_true(MAP_PRESENT_LAST(p)) &&
                                   !is_true(PHASE_PRESENT(p));
-                if (MAP_STAGE == 1) {
+                if (MAP_STAGE == MAP_STAGE_NORMAL) {
                     if (!is_true(MAP_PRESENT_PREVIOUS(p)) && MAP_PHASE_EVENT(p) == 0) MAP_PHASE_EVENT(p) = 2;
                     if (gone) MAP_PHASE_EVENT(p) = 1;
                 }
                 if (gone) MAP_PRESENT_LAST(p) = 0;
             }
-            MAP_STAGE = 2;
+            MAP_STAGE = MAP_STAGE_IRREGULAR;
             MAP_END_VALUE = SEARCH_VALUE;
         } else if (slot <= 2 && SEARCH_VALUE != MAP_END_VALUE) {
             if (std::fabs(SEARCH_VALUE - MAP_END_VALUE) <= 1e-8 * std::fabs(MAP_END_VALUE)) {
@@ -630,8 +614,8 @@ Step Walk::residual() {
     // current point and would find where the phase leaves again instead
     // (a window such as ALMG_EPS between 523 and 683 K in Al 0.6 Mg 0.4).
     // The range ends at this trial.
-    if (slot == 1 && !alpha() && MAP_STAGE == 1 && disappeared == 0 && r > 1e-10 && MAP_BOUNDARY_PHASE >= 1 &&
-        MAP_BOUNDARY_PHASE <= MAX_PHASES && MAP_PHASE_EVENT(MAP_BOUNDARY_PHASE) == 0 &&
+    if (slot == 1 && !alpha() && MAP_STAGE == MAP_STAGE_NORMAL && disappeared == 0 && r > 1e-10 &&
+        MAP_BOUNDARY_PHASE >= 1 && MAP_BOUNDARY_PHASE <= MAX_PHASES && MAP_PHASE_EVENT(MAP_BOUNDARY_PHASE) == 0 &&
         std::fabs(SEARCH_VALUE - MAP_CURRENT) > 1e-5 * std::fabs(MAP_CURRENT) &&
         (SEARCH_VALUE - MAP_CURRENT) * (MAP_END_VALUE - SEARCH_VALUE) > 0.0) {
         MAP_END_VALUE = SEARCH_VALUE;
@@ -640,14 +624,14 @@ Step Walk::residual() {
     }
 
     // Search step: watched phases that come back.
-    if (MAP_STAGE != 2) {
+    if (MAP_STAGE != MAP_STAGE_IRREGULAR) {
         double s = std::max(r, 1e-10);
         int32_t competitor = 0;
         for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p)
             if (MAP_PHASE_EVENT(p) == 3 && PHASE_DRIVING_FORCE(p) >= s) CHECK_TARGET_PHASE(1, p, competitor, s);
         if (competitor != 0) {
             if (alpha() && margin == 1e-6 && SEARCH_VALUE == SEARCH_LOW) {
-                MAP_STAGE = 2;
+                MAP_STAGE = MAP_STAGE_IRREGULAR;
                 margin = 1e-7;
             } else {
                 MAP_PHASE_EVENT(competitor) = 0;
@@ -773,7 +757,7 @@ Step Walk::engine_step() {
                 if (MAP_PHASE_EVENT(p) < 3) MAP_PHASE_EVENT(p) = 0;
                 MAP_PRESENT_PREVIOUS(p) = MAP_PRESENT_LAST(p);
             }
-            MAP_STAGE = 3;
+            MAP_STAGE = MAP_STAGE_RENEWED;
             MAP_CURRENT = SEARCH_VALUE - sd() * std::fabs(0.001 * SEARCH_VALUE);
             second_attempt = true;
             setup_from_slot = slot;
@@ -866,9 +850,9 @@ Step Walk::boundary() {
     // branch (a liquid whose G is not convex), while the assemblage that
     // still holds the phase, at another composition, has the lower G up to
     // where the two branches cross.
-    if (!alpha() && MAP_STAGE == 2 && b >= FIRST_PHASE_INDEX && b <= LAST_PHASE_INDEX && MAP_PHASE_EVENT(b) == 1 &&
-        is_true(MAP_PRESENT_PREVIOUS(b)) && SEARCH_RESIDUAL(slot) != failed && NEGATIVE_RESIDUAL < 0.0 &&
-        NEGATIVE_RESIDUAL != failed) {
+    if (!alpha() && MAP_STAGE == MAP_STAGE_IRREGULAR && b >= FIRST_PHASE_INDEX && b <= LAST_PHASE_INDEX &&
+        MAP_PHASE_EVENT(b) == 1 && is_true(MAP_PRESENT_PREVIOUS(b)) && SEARCH_RESIDUAL(slot) != failed &&
+        NEGATIVE_RESIDUAL < 0.0 && NEGATIVE_RESIDUAL != failed) {
         const double x = SEARCH_VALUE;
         double crossing = 0.0;
         if (branch_crossing(b, crossing)) {
@@ -945,7 +929,7 @@ Step Walk::competitors() {
         COPY_INT_RANGE(FIRST_PHASE_INDEX, LAST_PHASE_INDEX, MAP_PRESENT_LAST.based(),
                        MAP_PRESENT_PREVIOUS.based());
         MAP_END_VALUE = SEARCH_VALUE + sd() * std::fabs(0.001 * SEARCH_VALUE);
-        MAP_STAGE = 3;
+        MAP_STAGE = MAP_STAGE_RENEWED;
         if (competitor != 0) MAP_PHASE_EVENT(competitor) = 0;
         setup_from_slot = slot;
         return Step::setup;
@@ -1016,7 +1000,7 @@ void MAP_PHASE_BOUNDARIES(int32_t& mode, int32_t& list_unit) {
     w.entry_current = MAP_CURRENT;
     MAP_END_AT_ENTRY = MAP_END_VALUE;
     mark_ties();
-    if (MAP_STAGE == 2) {
+    if (MAP_STAGE == MAP_STAGE_IRREGULAR) {
         for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
             if (MAP_PHASE_EVENT(p) == 1) {
                 MAP_PHASE_EVENT(p) = 3;
@@ -1027,7 +1011,7 @@ void MAP_PHASE_BOUNDARIES(int32_t& mode, int32_t& list_unit) {
                        MAP_PRESENT_LAST.based());
         MAP_LAST_STEP = 0.0;
     }
-    MAP_STAGE = 1;
+    MAP_STAGE = MAP_STAGE_NORMAL;
 
     Step next = Step::setup;
     while (next != Step::done) {

@@ -31,24 +31,27 @@ bool code_is(int32_t p, std::string_view code) { return MODEL_CODE(p).view() == 
 // target-phase values; a property target reports the target value.
 void set_property_changes() {
     auto& S = SYSTEM_PROPERTY;
-    if (CONDITION_SOURCE == 1 || CONDITION_SOURCE == 3) {
+    if (CONDITION_SOURCE == CONDITION_SOURCE_STREAMS ||
+        CONDITION_SOURCE == CONDITION_SOURCE_STREAMS + CONDITION_SOURCE_VOLUME_SEARCH) {
         for (int32_t k = 1; k <= 5; ++k) {
             const double change = S(k) - INCOMING_PROPERTY(k);
             const double g = k == 1 ? 1e7 : 1e9;
             PROPERTY_CHANGE(k) = std::fabs(INCOMING_PROPERTY(k)) > g * std::fabs(change) ? 0.0 : change;
         }
-        if (TARGET_KIND >= 1 && TARGET_KIND <= 5) PROPERTY_CHANGE(TARGET_KIND) = TARGET_VALUE;
+        if (TARGET_KIND >= TARGET_KIND_SYSTEM_FIRST && TARGET_KIND <= TARGET_KIND_SYSTEM_LAST)
+            PROPERTY_CHANGE(TARGET_KIND) = TARGET_VALUE;
         return;
     }
-    const int32_t q = TARGET_KIND / 10;
-    const int32_t property = TARGET_KIND - 10 * q;
+    const int32_t q = TARGET_KIND / TARGET_KIND_PER_PHASE;
+    const int32_t property = TARGET_KIND - TARGET_KIND_PER_PHASE * q;
     // A phase-property target names an existing phase and a property 1..5;
     // anything else reports the system values.
-    const bool phase_target = !(TARGET_KIND < 11 || TARGET_INDEX > 0) && q >= FIRST_PHASE_INDEX &&
-                              q <= LAST_PHASE_INDEX && property >= 1 && property <= 5;
+    const bool phase_target = !(TARGET_KIND <= TARGET_KIND_PER_PHASE || TARGET_INDEX > 0) &&
+                              q >= FIRST_PHASE_INDEX && q <= LAST_PHASE_INDEX && property >= 1 && property <= 5;
     if (!phase_target) {
         for (int32_t k = 1; k <= 5; ++k) PROPERTY_CHANGE(k) = S(k);
-        if (TARGET_KIND >= 1 && TARGET_KIND <= 5) PROPERTY_CHANGE(TARGET_KIND) = TARGET_VALUE;
+        if (TARGET_KIND >= TARGET_KIND_SYSTEM_FIRST && TARGET_KIND <= TARGET_KIND_SYSTEM_LAST)
+            PROPERTY_CHANGE(TARGET_KIND) = TARGET_VALUE;
         return;
     }
     if (q > NUM_SOLUTION_PHASES) {

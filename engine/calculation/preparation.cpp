@@ -16,7 +16,7 @@ enum class Scaling { none, per_site, by_charge };
 Scaling scaling_of(int32_t s) {
     const int32_t p = SPECIES_PHASE(s);
     if (p < 1 || p > NPH) return Scaling::none;
-    if (PHASE_FLAGS(p, 1) == 1 && p <= MAX_SOLUTION_PHASES) return Scaling::per_site;
+    if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED && p <= MAX_SOLUTION_PHASES) return Scaling::per_site;
     const bool weighted = (PHASE_FLAGS(p, 3) & 1) != 0 || MODEL_CODE(p).view().substr(1, 2) == "QU";
     if (weighted && s <= PHASE_LAST_BASIC(p)) return Scaling::by_charge;
     return Scaling::none;
@@ -44,7 +44,7 @@ void convert_entries() {
         const int32_t p = SPECIES_PHASE(s);
         const double v = INCOMING_SEARCH_TRIAL(i);
         double x = v;
-        if (INCOMING_KIND(i) < 3) {
+        if (INCOMING_KIND(i) == INCOMING_KIND_AMOUNT) {
             if (scaling == Scaling::per_site) x = v / SITE_SUM_INVERSE(p);
             else if (scaling == Scaling::by_charge) x = v * CONSTITUENT_CHARGE(s);
             if (x != 0.0 && std::fabs(x) < 1e-61) {
@@ -53,8 +53,8 @@ void convert_entries() {
             }
         } else {
             FIXED_POTENTIAL_ENTRIES(++k) = i;
-            if (INCOMING_KIND(i) == 4) x = f * v / rt;
-            else if (INCOMING_KIND(i) == 5) x = std::log(v);
+            if (INCOMING_KIND(i) == INCOMING_KIND_POTENTIAL) x = f * v / rt;
+            else if (INCOMING_KIND(i) == INCOMING_KIND_ACTIVITY) x = std::log(v);
             if (scaling == Scaling::per_site) x *= SITE_SUM_INVERSE(p);
             else if (scaling == Scaling::by_charge) x /= CONSTITUENT_CHARGE(s);
         }
@@ -85,7 +85,7 @@ void set_component_amounts() {
     for (int32_t c = FIRST_FREE_COMPONENT; c <= NUM_ELEMENTS; ++c) {
         double sum = 0.0;
         for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
-            if (INCOMING_KIND(i) >= 3) continue;
+            if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT) continue;
             const double t = INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), c);
             sum += t;
             if (std::fabs(t) > 1e13 * std::fabs(sum)) sum = 0.0;
@@ -109,18 +109,19 @@ void PREPARE_AND_MINIMISE(int32_t mode) {
         return;
     }
     set_component_amounts();
-    MAP_LOCATING = TARGET_KIND == 7 ? -1 : 0;
+    MAP_LOCATING = TARGET_KIND == TARGET_KIND_MAP_LOCATING ? -1 : 0;
     MINIMISE_GIBBS_ENERGY(mode);
     // A failed minimisation leaves no equilibrium to evaluate (its tables
     // hold a search abandoned part-way).
-    if ((TARGET_VARIABLE == 0 || TARGET_KIND == 6) && CALCULATION_STATE <= 0) EVALUATE_RESULTS();
+    if ((TARGET_VARIABLE == TARGET_VARIABLE_NONE || TARGET_KIND == TARGET_KIND_MAP) && CALCULATION_STATE <= 0)
+        EVALUATE_RESULTS();
 }
 
 void PREPARE_AND_MINIMISE_AT_TARGET(int32_t mode) {
     switch (TARGET_VARIABLE) {
-        case 1: CURRENT_PRESSURE = std::exp(SEARCH_VALUE); break;
-        case 2: VOLUME_CONDITION = std::exp(SEARCH_VALUE); break;
-        case 3: CURRENT_TEMPERATURE = SEARCH_VALUE; break;
+        case TARGET_VARIABLE_PRESSURE: CURRENT_PRESSURE = std::exp(SEARCH_VALUE); break;
+        case TARGET_VARIABLE_VOLUME: VOLUME_CONDITION = std::exp(SEARCH_VALUE); break;
+        case TARGET_VARIABLE_TEMPERATURE: CURRENT_TEMPERATURE = SEARCH_VALUE; break;
         default:
             ALPHA = std::exp(SEARCH_VALUE);
             for (int32_t i = 1; i <= CONDITION_COUNT; ++i)

@@ -125,7 +125,7 @@ void WRITE_RESULT_TABLE(int32_t unit) {
     const std::string energy(UNIT_LABELS.ENERGY_WORD.view());
     PROPERTY_UNIT_LINE.assign(blanks(3) + per_kelvin + blanks(10) + energy + blanks(10) + per_kelvin + blanks(10) +
                               energy + blanks(12) + std::string(UNIT_LABELS.VOLUME_WORD.view()));
-    const bool streams = CONDITION_SOURCE == 1;
+    const bool streams = CONDITION_SOURCE == CONDITION_SOURCE_STREAMS;
 
     // 4: incoming amounts.
     write_line(unit, "");
@@ -138,7 +138,8 @@ void WRITE_RESULT_TABLE(int32_t unit) {
     for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
         const int32_t g = INCOMING_SPECIES(i);
         const bool marked =
-            INCOMING_KIND(i) > 2 || (TARGET_VARIABLE == 4 && TARGET_KIND != 6 && INCOMING_SEARCH_DELTA(i) != 0.0);
+            INCOMING_KIND(i) != INCOMING_KIND_AMOUNT || (TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT &&
+                                                         TARGET_KIND != TARGET_KIND_MAP && INCOMING_SEARCH_DELTA(i) != 0.0);
         char label[32];
         BUILD_ENTRY_LABEL(label, g, marked ? 2 : 1);
         std::string line = std::string(label, 32) + " " + sci(AMOUNT_UNIT_MASS(g) * INCOMING_AMOUNT_USED(i));
@@ -262,8 +263,8 @@ void WRITE_RESULT_TABLE(int32_t unit) {
                        PROPERTY_CHANGE.based() + 1);
     property_block(unit, "      Cp             H              S              G              V",
                    SYSTEM_PROPERTY.based() + 1);
-    if (TARGET_INDEX == 0 && TARGET_KIND > 10) {
-        const int32_t p = TARGET_KIND / 10;
+    if (TARGET_INDEX == 0 && TARGET_KIND > TARGET_KIND_PER_PHASE) {
+        const int32_t p = TARGET_KIND / TARGET_KIND_PER_PHASE;
         const std::string name = (p >= 1 && p <= LAST_PHASE_INDEX) ? std::string(phase_name(p)) : std::string();
         write_line(unit, " (THE EXTENSIVE PROPERTIES ARE CALCULATED FOR" + name + ")");
     }

@@ -359,7 +359,7 @@ void GET_MOLAR_PROPERTY(int32_t k, int32_t INDEXP, int32_t INDEXX, int32_t phase
             for (int32_t i = 1; i <= NUM_SPECIES; ++i) n += AMOUNT_UNIT_MASS(i) * SPECIES_AMOUNT(i);
             // As for a phase: the amount itself when there is none.
             vals[0] = n > 0.0 ? SYSTEM_PROPERTY(k) * unit / n : n;
-        } else if (CONDITION_SOURCE == 1) {
+        } else if (CONDITION_SOURCE == CONDITION_SOURCE_STREAMS) {
             // Against the incoming streams: the change on reaction.
             vals[0] = unit * (SYSTEM_PROPERTY(k) - INCOMING_PROPERTY(k));
         } else {

@@ -78,7 +78,7 @@ bool composition_valid(int32_t& err) {
         return false;
     }
     bool any_amount = false;
-    for (int32_t e = 1; e <= CONDITION_COUNT && !any_amount; ++e) any_amount = INCOMING_KIND(e) <= 2;
+    for (int32_t e = 1; e <= CONDITION_COUNT && !any_amount; ++e) any_amount = INCOMING_KIND(e) == INCOMING_KIND_AMOUNT;
     if (!any_amount) {
         report(513, err);
         return false;
@@ -142,8 +142,8 @@ bool register_searched_entry(int32_t k, int32_t phase_index, int32_t constituent
         return false;
     }
     ALPHA = 0.5;
-    TARGET_VARIABLE = 4;
-    if (TARGET_KIND == 0) {
+    TARGET_VARIABLE = TARGET_VARIABLE_AMOUNT;
+    if (TARGET_KIND == TARGET_KIND_NONE) {
         report(511, err);
         return false;
     }
@@ -169,14 +169,14 @@ bool apply_single_option(int32_t phase_index, int32_t constituent_index, const d
             } else {
                 CURRENT_TEMPERATURE = CONVERT_TEMPERATURE(vals[0], 1);
             }
-            if (TARGET_KIND == 0) {
+            if (TARGET_KIND == TARGET_KIND_NONE) {
                 report(511, err);
                 return false;
             }
             return true;
         case opt_blank:
-            TARGET_KIND = 0;
-            TARGET_VARIABLE = 0;
+            TARGET_KIND = TARGET_KIND_NONE;
+            TARGET_VARIABLE = TARGET_VARIABLE_NONE;
             TARGET_INDEX = 0;
             return true;
         default:
@@ -251,7 +251,7 @@ bool apply_map_option(int32_t phase_index, int32_t constituent_index, const doub
             break;
         }
     }
-    TARGET_KIND = 6;
+    TARGET_KIND = TARGET_KIND_MAP;
     TARGET_VARIABLE = k < 4 ? k : 4;
     // A target phase or species left by an earlier TQSETC means nothing to a
     // map; the minimiser would read it as a target phase.

@@ -8,7 +8,6 @@
 #include "calculation/calculation.hpp"
 #include "calculation/calculation_control.hpp"
 #include "calculation/targets.hpp"
-#include "minimiser/minimiser.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"
 
@@ -61,7 +60,7 @@ void take_snapshot(SideSnapshot& snap, FArray1<int32_t, 1, MAX_PHASES>& present)
         snap.amount(s) = SPECIES_AMOUNT(s);
         snap.activity(s) = SPECIES_DRIVING_FORCE(s);
     }
-    if (TARGET_VARIABLE == 4 && TARGET_KIND == 7) {
+    if (TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT && TARGET_KIND == TARGET_KIND_MAP_LOCATING) {
         const int32_t n = std::min(CONDITION_COUNT, MAX_CONDITIONS);
         for (int32_t i = 1; i <= n; ++i) snap.incoming_used(i) = INCOMING_AMOUNT_USED(i);
     }
@@ -71,7 +70,7 @@ void take_snapshot(SideSnapshot& snap, FArray1<int32_t, 1, MAX_PHASES>& present)
 bool same_searched_amounts() {
     const int32_t n = std::min(CONDITION_COUNT, MAX_CONDITIONS);
     for (int32_t i = 1; i <= n; ++i) {
-        if (INCOMING_KIND(i) >= 3 || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
+        if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
         const double a = negative_side.incoming_used(i);
         const double b = positive_side.incoming_used(i);
         if (std::fabs(a - b) > 5e-8 * std::max(std::fabs(a), std::fabs(b))) return false;
@@ -87,11 +86,43 @@ struct StepOutcome {
     bool jumped = false;    // sent to a range limit this call
 };
 
+// The search ends here with this state (0 converged, > 0 failed).
+void end_search(StepOutcome& out, int32_t state) {
+    out.state = state;
+    out.ended = true;
+}
+
+// A range limit as the next trial, once: when it was tried already the
+// search ends with state 11.
+void try_limit(StepOutcome& out, int32_t& tried, double limit) {
+    if (tried) {
+        end_search(out, 11);
+        return;
+    }
+    tried = -1;
+    out.trial = limit;
+}
+
+// A trial at or past the range limit that is also the end of the points
+// tried: the opposite limit once, and state 11 (nothing left) or the given
+// state (both limits jumped to) after that.
+void jump_to_opposite_limit(StepOutcome& out, bool nothing_left, int32_t state, double limit, double& bracket) {
+    if (nothing_left) {
+        end_search(out, 11);
+    } else if (LIMIT_JUMPS == 2) {
+        end_search(out, state);
+    } else {
+        LIMIT_JUMPS = 2;
+        out.trial = limit;
+        bracket = limit;
+        out.jumped = true;
+    }
+}
+
 // One side still empty: the lower limit first, then the upper one, then 11.
 void jump_to_limit(StepOutcome& out) {
     if (LIMIT_JUMPS >= 2) {
-        out.state = 11;
-        out.ended = true;
+        end_search(out, 11);
         return;
     }
     ++LIMIT_JUMPS;
@@ -110,51 +141,19 @@ void apply_range_limits(StepOutcome& out, double K, double J) {
     const double L = SEARCH_LOW, H = SEARCH_HIGH;
     double& t = out.trial;
     if (t <= K && K == L) {
-        if (HIGH_LIMIT_TRIED || t == K) {
-            out.state = 11;
-            out.ended = true;
-        } else if (LIMIT_JUMPS == 2) {
-            out.state = 12;
-            out.ended = true;
-        } else {
-            LIMIT_JUMPS = 2;
-            t = H;
-            BRACKET_HIGH = H;
-            out.jumped = true;
-        }
+        jump_to_opposite_limit(out, HIGH_LIMIT_TRIED || t == K, 12, H, BRACKET_HIGH);
         return;
     }
     if (t >= J && J == H) {
-        if (LOW_LIMIT_TRIED || t == J) {
-            out.state = 11;
-            out.ended = true;
-        } else if (LIMIT_JUMPS == 2) {
-            out.state = 13;
-            out.ended = true;
-        } else {
-            LIMIT_JUMPS = 2;
-            t = L;
-            BRACKET_LOW = L;
-            out.jumped = true;
-        }
+        jump_to_opposite_limit(out, LOW_LIMIT_TRIED || t == J, 13, L, BRACKET_LOW);
         return;
     }
     if (t < L && BRACKET_LOW == L) {
-        if (LOW_LIMIT_TRIED) {
-            out.state = 11;
-            out.ended = true;
-            return;
-        }
-        t = L;
-        LOW_LIMIT_TRIED = -1;
+        try_limit(out, LOW_LIMIT_TRIED, L);
+        if (out.ended) return;
     } else if (t > H && BRACKET_HIGH == H) {
-        if (HIGH_LIMIT_TRIED) {
-            out.state = 11;
-            out.ended = true;
-            return;
-        }
-        t = H;
-        HIGH_LIMIT_TRIED = -1;
+        try_limit(out, HIGH_LIMIT_TRIED, H);
+        if (out.ended) return;
     } else if (t < BRACKET_LOW) {
         t = 0.5 * (K + BRACKET_LOW);
         BRACKET_LOW = t;
@@ -168,7 +167,8 @@ void apply_range_limits(StepOutcome& out, double K, double J) {
 // Fraction of the bracket a trial must keep from each end.
 double bracket_margin(double Fn, double Fp, double half_range, double width) {
     if (Fn > -1e-10 || Fp < 1e-10 ||
-        (TARGET_KIND < 6 && (Fn > -0.001 || Fp < 0.001 || std::min(-Fn, Fp) > 0.001 * std::max(-Fn, Fp))))
+        (TARGET_KIND <= TARGET_KIND_SYSTEM_LAST &&
+         (Fn > -0.001 || Fp < 0.001 || std::min(-Fn, Fp) > 0.001 * std::max(-Fn, Fp))))
         return 0.01;
     if (Fn < -1.0 || Fp > 1.0) return 0.5;
     if (Fn < -0.01 || Fp > 0.01) return 0.1;
@@ -295,8 +295,7 @@ void step_all_usable(StepOutcome& out, double K, double J) {
     if (Fn < 0.0 && Fp > 0.0) {
         out.trial = 0.5 * (xn + xp);
         if (std::fabs(xn - xp) < 1e-10 * std::fabs(xp)) {
-            out.state = 0;
-            out.ended = true;
+            end_search(out, 0);
             SEARCH_VALUE = out.trial;
             return;
         }
@@ -315,8 +314,7 @@ void step_all_usable(StepOutcome& out, double K, double J) {
         BRACKET_HIGH = H;
         HIGH_LIMIT_TRIED = -1;
     } else {
-        out.state = 11;
-        out.ended = true;
+        end_search(out, 11);
     }
 }
 
@@ -337,32 +335,12 @@ void escape(StepOutcome& out, double K, double J, bool both_failed) {
         ESCAPE_COUNT = 2;
         return;
     }
+    // The opposite limit of the one the points reached; the upper one first.
     const double x = SEARCH_POINT(3), p1 = SEARCH_POINT(1);
-    if (x == L || p1 == L) {
-        if (HIGH_LIMIT_TRIED) {
-            out.state = 11;
-            out.ended = true;
-            return;
-        }
-        HIGH_LIMIT_TRIED = -1;
-        out.trial = H;
-    } else if (x == H || p1 == H) {
-        if (LOW_LIMIT_TRIED) {
-            out.state = 11;
-            out.ended = true;
-            return;
-        }
-        LOW_LIMIT_TRIED = -1;
-        out.trial = L;
-    } else {
-        if (HIGH_LIMIT_TRIED) {
-            out.state = 11;
-            out.ended = true;
-            return;
-        }
-        HIGH_LIMIT_TRIED = -1;
-        out.trial = H;
-    }
+    if (x != L && p1 != L && (x == H || p1 == H))
+        try_limit(out, LOW_LIMIT_TRIED, L);
+    else
+        try_limit(out, HIGH_LIMIT_TRIED, H);
 }
 
 // Step 7: one of the three trials failed.
@@ -383,8 +361,7 @@ void step_with_failure(StepOutcome& out, double K, double J) {
     const double xo = SEARCH_POINT(odd);
     for (int32_t o : {a, b}) {
         if (std::fabs(xo - SEARCH_POINT(o)) <= 1e-6 * std::fabs(xo)) {
-            out.state = 0;
-            out.ended = true;
+            end_search(out, 0);
             return;
         }
     }
@@ -491,8 +468,8 @@ void INIT_TARGET_SEARCH(int32_t& slot) {
 
 void STEP_TARGET_SEARCH(int32_t& slot) {
     bool single_change = false;
-    if (TARGET_VARIABLE >= 5) {
-        TARGET_VARIABLE -= 4;
+    if (TARGET_VARIABLE > TARGET_VARIABLE_AMOUNT) {
+        TARGET_VARIABLE -= TARGET_VARIABLE_SINGLE_CHANGE;
         single_change = true;
     }
     if (SEARCH_STEP_COUNT >= 99) {
@@ -505,7 +482,7 @@ void STEP_TARGET_SEARCH(int32_t& slot) {
     SEARCH_POINT(slot) = clip(SEARCH_VALUE);
 
     if (slot == 1) {
-        const bool down = TARGET_KIND == 9 && SEARCH_RESIDUAL(1) < 0.0;
+        const bool down = TARGET_KIND == TARGET_KIND_PRECIPITATION && SEARCH_RESIDUAL(1) < 0.0;
         REVERSED_FIRST_STEP = down ? -1 : 0;
         SEARCH_VALUE = clip(down ? SEARCH_POINT(1) - S : SEARCH_POINT(1) + S);
         SEARCH_POINT(3) = SEARCH_VALUE - SEARCH_POINT(1);  // the displacement taken
@@ -594,9 +571,9 @@ void STEP_TARGET_SEARCH(int32_t& slot) {
     } else if (Fn != failed) {
         if (o < 1e-10) {
             converged = true;
-        } else if (TARGET_KIND == 10 && TARGET_VALUE > 0.0) {
+        } else if (TARGET_KIND == TARGET_KIND_FORMATION && TARGET_VALUE > 0.0) {
             converged = o < 1e-8 * m;
-        } else if (TARGET_VARIABLE < 4) {
+        } else if (TARGET_VARIABLE < TARGET_VARIABLE_AMOUNT) {
             converged = !single_change &&
                         ((Fn > -1e-10 && Fp < 1e-10 && Fp != failed) || o < 1e-6 * m);
         } else {
@@ -604,7 +581,8 @@ void STEP_TARGET_SEARCH(int32_t& slot) {
                         (!QUADRATIC_ENABLED && o < 5e-7 * m) || (std::fabs(SEARCH_VALUE) < 1e-4 && o < 1e-5 * m);
         }
     }
-    if (!converged && TARGET_VARIABLE == 4 && TARGET_KIND == 7 && ((Fn == failed) != (Fp == failed))) {
+    if (!converged && TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT && TARGET_KIND == TARGET_KIND_MAP_LOCATING &&
+        ((Fn == failed) != (Fp == failed))) {
         converged = same_searched_amounts();
         amounts_differ = !converged;
     }
@@ -616,7 +594,8 @@ void STEP_TARGET_SEARCH(int32_t& slot) {
     if (!amounts_differ || SEARCH_RESIDUAL(3) != failed) SEARCH_STEP_COUNT = count;
 
     int32_t changes = 0;
-    const bool formation_like = TARGET_KIND >= 6 && TARGET_KIND <= 10 && TARGET_VALUE == 0.0;
+    const bool formation_like =
+        TARGET_KIND >= TARGET_KIND_MAP && TARGET_KIND <= TARGET_KIND_FORMATION && TARGET_VALUE == 0.0;
     if (!formation_like && Fn != 0.0 && Fn != failed && Fp > 0.0)
         changes = status_changes();
     const int32_t continuing = changes == 0 ? -2 : -1;
@@ -643,7 +622,7 @@ void ESTIMATE_TARGET_VALUE() {
         w = 0.0;
         SEARCH_VALUE = 0.5 * (xn + xp);
     } else {
-        if (TARGET_KIND >= 6 && TARGET_KIND <= 9) {
+        if (TARGET_KIND >= TARGET_KIND_MAP && TARGET_KIND <= TARGET_KIND_PRECIPITATION) {
             if (Fn < ln_floor)
                 w = 1.0;
             else if (Fp > -ln_floor)
@@ -742,7 +721,7 @@ void ESTIMATE_TARGET_VALUE() {
 
     CURRENT_PRESSURE = EVAL_PRESSURE;
     CURRENT_TEMPERATURE = EVAL_TEMPERATURE;
-    if (TARGET_VARIABLE == 4 && TARGET_KIND == 10) {
+    if (TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT && TARGET_KIND == TARGET_KIND_FORMATION) {
         // Stoichiometric phases absent at either side hold no amount.
         for (int32_t p = std::max(nsol + 1, first); p <= last; ++p) {
             const int32_t s = PURE_PHASE_SPECIES(p);

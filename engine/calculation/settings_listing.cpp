@@ -76,13 +76,14 @@ void write_target_limits(int32_t unit) {
     write_line(unit, "");
 }
 
-bool map_kind() { return TARGET_KIND == 6 || TARGET_KIND == 7; }
+bool map_kind() { return TARGET_KIND == TARGET_KIND_MAP || TARGET_KIND == TARGET_KIND_MAP_LOCATING; }
 
 void write_temperature(int32_t unit) {
-    if (TARGET_VARIABLE == 3 && !map_kind()) return;
+    if (TARGET_VARIABLE == TARGET_VARIABLE_TEMPERATURE && !map_kind()) return;
     const std::string letter(1, temperature_letter());
     if (MAP_RANGE(6) == 0.0) {
-        const char* label = (TARGET_VARIABLE == 3 && TARGET_KIND == 7) ? " *T" : " T";
+        const char* label = (TARGET_VARIABLE == TARGET_VARIABLE_TEMPERATURE &&
+                             TARGET_KIND == TARGET_KIND_MAP_LOCATING) ? " *T" : " T";
         write_line(unit, std::string(label) + " =" + fixed_field(CONVERT_TEMPERATURE(CURRENT_TEMPERATURE, 2), 14, 8) +
                              " " + letter);
     } else {
@@ -93,7 +94,8 @@ void write_temperature(int32_t unit) {
 }
 
 void write_pressure_or_volume(int32_t unit) {
-    if ((TARGET_VARIABLE == 1 || TARGET_VARIABLE == 2) && !map_kind()) return;
+    if ((TARGET_VARIABLE == TARGET_VARIABLE_PRESSURE || TARGET_VARIABLE == TARGET_VARIABLE_VOLUME) && !map_kind())
+        return;
     if (MAP_RANGE(3) != 1.0) {
         const double f = GET_UNIT_FACTOR(12);
         write_line(unit, " P <START,END,FACTOR> =" + sci_field(MAP_RANGE(2) * f, 12, 5) + " " +
@@ -113,7 +115,7 @@ void write_pressure_or_volume(int32_t unit) {
 
 void write_incoming(int32_t unit) {
     if (CONDITION_COUNT <= 0) return;
-    const bool streams = CONDITION_SOURCE == 1;
+    const bool streams = CONDITION_SOURCE == CONDITION_SOURCE_STREAMS;
     if (streams) {
         std::string title = "STREAM NAME             STREAM NUMBER   TEMPERATURE/";
         title += temperature_letter();
@@ -140,13 +142,14 @@ void write_incoming(int32_t unit) {
         const int32_t kind = INCOMING_KIND(i);
         NAME_WORK.blank();
         std::string label;
-        if (kind == 1) label = "AMOUNT/" + std::string(amount_unit_name());
-        else if (kind == 4) label = "POTENTIAL/" + std::string(energy_unit_name());
-        else if (kind == 5 && g <= NUM_GAS_CONSTITUENTS) label = "FUGACITY/" + std::string(pressure_unit_name());
-        else if (kind == 5) label = "ACTIVITY";
+        if (kind == INCOMING_KIND_AMOUNT) label = "AMOUNT/" + std::string(amount_unit_name());
+        else if (kind == INCOMING_KIND_POTENTIAL) label = "POTENTIAL/" + std::string(energy_unit_name());
+        else if (kind == INCOMING_KIND_ACTIVITY && g <= NUM_GAS_CONSTITUENTS)
+            label = "FUGACITY/" + std::string(pressure_unit_name());
+        else if (kind == INCOMING_KIND_ACTIVITY) label = "ACTIVITY";
         for (std::size_t k = 0; k < label.size() && 16 + k <= 29; ++k) NAME_WORK.at(16 + static_cast<int>(k)) = label[k];
         NAME_WORK.at(30) = '=';
-        const double m = kind == 1 ? AMOUNT_UNIT_MASS(g) : 1.0;
+        const double m = kind == INCOMING_KIND_AMOUNT ? AMOUNT_UNIT_MASS(g) : 1.0;
         const auto value = [](double v) { return " " + sci_field(v, 21, 14); };
         if (streams) {
             write_line(unit, int_field(INCOMING_STREAM(i), 8) + std::string(7, ' ') + std::string(species_display(g)));
@@ -177,7 +180,7 @@ void write_incoming(int32_t unit) {
 }
 
 void write_target(int32_t unit) {
-    if (TARGET_KIND == 0) return;
+    if (TARGET_KIND == TARGET_KIND_NONE) return;
     const int32_t kind = TARGET_KIND;
     if (map_kind()) {
         titled(unit, "ONE-DIMENSIONAL PHASE MAPPING");
@@ -188,19 +191,22 @@ void write_target(int32_t unit) {
         const int32_t t = TARGET_INDEX;
         const std::string amount(amount_unit_name());
         switch (kind) {
-            case 9: first = " PRECIPITATION"; second = " PHASE:" + std::string(phase_name(t)); break;
-            case 10:
+            case TARGET_KIND_PRECIPITATION:
+                first = " PRECIPITATION";
+                second = " PHASE:" + std::string(phase_name(t));
+                break;
+            case TARGET_KIND_FORMATION:
                 first = " FORMATION";
                 second = " PHASE:" + std::string(phase_name(t));
                 label = " AMOUNT/" + amount;
                 break;
-            case 16:
-            case 17:
+            case TARGET_KIND_ACTIVITY:
+            case TARGET_KIND_MOLE_FRACTION:
                 first = " FORMATION";
                 second = " SPECIES: " + std::string(species_display(t));
-                label = (kind == 16 ? " ACTIVITY/" : " MOLE FRACTION/") + amount;
+                label = (kind == TARGET_KIND_ACTIVITY ? " ACTIVITY/" : " MOLE FRACTION/") + amount;
                 break;
-            case 18: {
+            case TARGET_KIND_COMPONENT_FRACTION: {
                 first = " FORMATION";
                 const std::string_view ph = phase_name(t);
                 second = " COMPONENT:" + std::string(species_name(NUM_SPECIES + TARGET_COMPONENT)) + "/" +
@@ -215,18 +221,18 @@ void write_target(int32_t unit) {
         if (!label.empty()) write_line(unit, " EQUILIBRIUM" + label + " =" + sci_field(TARGET_VALUE, 11, 4));
         return;
     }
-    const int32_t k = kind % 10;
-    if (k < 1 || k > 5) return;
+    const int32_t k = kind % TARGET_KIND_PER_PHASE;
+    if (k < TARGET_KIND_SYSTEM_FIRST || k > TARGET_KIND_SYSTEM_LAST) return;
     std::string per_degree(energy_unit_name());
     per_degree += SYSTEM_UNITS(7) == 2 ? ".F-1" : ".K-1";
     const std::string labels[] = {"dCp/" + per_degree, "dH/" + std::string(energy_unit_name()), "dS/" + per_degree,
                                   "dG/" + std::string(energy_unit_name()), "dV/" + std::string(volume_unit_name())};
     NAME_WORK.assign(labels[k - 1]);
     write_line(unit, "");
-    if (kind < 6) {
+    if (kind <= TARGET_KIND_SYSTEM_LAST) {
         write_line(unit, " EXTENSIVE PROPERTY TARGET:");
     } else {
-        const int32_t p = kind / 10;
+        const int32_t p = kind / TARGET_KIND_PER_PHASE;
         const std::string name = (p >= 1 && p <= LAST_PHASE_INDEX) ? std::string(phase_name(p)) : std::string();
         write_line(unit, " EXTENSIVE PROPERTY TARGET FOR" + name + ":");
     }
@@ -278,13 +284,13 @@ void write_phase_statuses(int32_t unit) {
 }  // namespace
 
 void WRITE_PRESSURE_LINE(int32_t unit) {
-    const bool starred = TARGET_VARIABLE == 1 && TARGET_KIND != 6;
+    const bool starred = TARGET_VARIABLE == TARGET_VARIABLE_PRESSURE && TARGET_KIND != TARGET_KIND_MAP;
     write_value_line(unit, starred, 'P', CURRENT_PRESSURE / listed_pressure_factor(), pressure_unit_name());
 }
 
 void WRITE_VOLUME_LINE(int32_t unit) {
     if (VOLUME_CONDITION > 0.0) TOTAL_VOLUME = VOLUME_CONDITION;
-    const bool starred = TARGET_VARIABLE == 2 && TARGET_KIND != 6;
+    const bool starred = TARGET_VARIABLE == TARGET_VARIABLE_VOLUME && TARGET_KIND != TARGET_KIND_MAP;
     write_value_line(unit, starred, 'V', TOTAL_VOLUME / listed_volume_factor(), volume_unit_name());
 }
 
@@ -306,7 +312,7 @@ extern "C" void TQSHOW(int32_t* ERR) {
         write_pressure_or_volume(unit);
         write_incoming(unit);
         write_target(unit);
-        if (TARGET_VARIABLE >= 1 && TARGET_VARIABLE <= 4) {
+        if (TARGET_VARIABLE >= TARGET_VARIABLE_PRESSURE && TARGET_VARIABLE <= TARGET_VARIABLE_AMOUNT) {
             static constexpr const char* names[] = {"PRESSURE", "VOLUME", "TEMPERATURE", "ALPHA"};
             write_line(unit, "");
             write_line(unit, std::string(" TARGET VARIABLE LAST IN USE: ") + names[TARGET_VARIABLE - 1]);

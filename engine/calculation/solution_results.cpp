@@ -213,7 +213,7 @@ void pair_or_site(int32_t p, const Range& r) {
 void EVALUATE_SOLUTION_RESULTS(int32_t p) {
     SAVED_PHASE_AMOUNT(p) = PHASE_AMOUNT(p);
     const Range r{PHASE_FIRST(p), PHASE_LAST_BASIC(p), PHASE_LAST(p), PHASE_END(p)};
-    if (PHASE_FLAGS(p, 1) == 1) site_scaled(p, r);
+    if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) site_scaled(p, r);
     else if (code_is(p, " SUBS ")) sublattice_reported(p, r);
     else if (code_is(p, " SUBI ")) ionic_sublattice(p, r);
     else if ((PHASE_FLAGS(p, 3) & 1) != 0 || MODEL_CODE(p).view().substr(0, 3) == " QU") pair_or_site(p, r);

@@ -45,7 +45,7 @@ bool model_chars(int32_t p, int first, std::string_view text) {
 // components, none of which belong to a stream.
 bool stream_constituent(int32_t i) {
     const int32_t g = INCOMING_SPECIES(i);
-    return INCOMING_KIND(i) == 1 && g >= 1 && g <= NUM_SPECIES;
+    return INCOMING_KIND(i) == INCOMING_KIND_AMOUNT && g >= 1 && g <= NUM_SPECIES;
 }
 
 bool stream_has_matter(int32_t s) {
@@ -113,8 +113,8 @@ void add_nested_equilibrium(int32_t mode, int32_t s, int32_t p, int32_t first, i
     const int32_t q2 = PHASE_COPY(p, 2);
     {
         nested_guard guard(p, q1, q2);
-        TARGET_KIND = 0;
-        TARGET_VARIABLE = 0;
+        TARGET_KIND = TARGET_KIND_NONE;
+        TARGET_VARIABLE = TARGET_VARIABLE_NONE;
         TARGET_INDEX = 0;
         for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
             if (INCOMING_STREAM(i) != s || !belongs_to(SPECIES_PHASE(INCOMING_SPECIES(i)), p, q1, q2))
@@ -145,7 +145,7 @@ void EVALUATE_STREAM_PROPERTIES(int32_t p) {
     auto& a = MOLE_FRACTION;
     const int32_t f = PHASE_FIRST(p), b = PHASE_LAST_BASIC(p), l = PHASE_LAST(p), e = PHASE_END(p);
 
-    if (PHASE_FLAGS(p, 1) == 1) {
+    if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
         // Amounts in reported formula units become amounts of the model unit.
         const double scale = SITE_SUM_INVERSE(p);
         if (scale != 0.0)
@@ -189,7 +189,7 @@ void PREPARE_STREAM_PROPERTIES(int32_t mode, std::string_view name, std::string_
 
     int32_t first_stream = 1, last_stream = NUM_STREAMS, first = 1, last = 5;
     if (mode == 0) {
-        if ((STREAM_PROPERTY_SWITCH & 1) == 0 || CONDITION_SOURCE == 2) return;
+        if ((STREAM_PROPERTY_SWITCH & 1) == 0 || CONDITION_SOURCE == CONDITION_SOURCE_SETTINGS) return;
     } else {
         FIND_STREAM(name, err);
         if (err != 0) return;
@@ -201,7 +201,7 @@ void PREPARE_STREAM_PROPERTIES(int32_t mode, std::string_view name, std::string_
 
     // The entries of TQSETC are no stream constituents; the one stream slot
     // of that mode has no temperature or pressure of its own.
-    if (CONDITION_COUNT < 1 || CONDITION_SOURCE == 2) {
+    if (CONDITION_COUNT < 1 || CONDITION_SOURCE == CONDITION_SOURCE_SETTINGS) {
         value = 0.0;
         return;
     }

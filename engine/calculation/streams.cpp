@@ -114,7 +114,7 @@ void TQSTCA(const char* IDENTS, int64_t IDENTS_len, int32_t* INDEXP, int32_t* IN
     run_exported(ERR, [&] {
         if (!enter_exported("TQSTCA", ERR, true)) return;
         int32_t& err = *ERR;
-        if (CONDITION_COUNT != 0 && CONDITION_SOURCE >= 2) {
+        if (CONDITION_COUNT != 0 && CONDITION_SOURCE >= CONDITION_SOURCE_SETTINGS) {
             report(501, " ", 0, err);
             return;
         }
@@ -129,7 +129,7 @@ void TQSTCA(const char* IDENTS, int64_t IDENTS_len, int32_t* INDEXP, int32_t* IN
         int32_t s = 0, i = 0;
         FIND_CONDITION_ENTRY(2, *INDEXP, *INDEXC, s, i, err);
         if (err != 0) return;
-        CONDITION_SOURCE = 1;
+        CONDITION_SOURCE = CONDITION_SOURCE_STREAMS;
         INCOMING_AMOUNT(i, 1) = amount / AMOUNT_UNIT_MASS(s);
     });
 }

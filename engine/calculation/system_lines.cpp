@@ -74,7 +74,7 @@ void WRITE_PROPERTY_LINES(int32_t unit) {
 }
 
 void WRITE_TEMPERATURE_LINE(int32_t unit) {
-    const bool starred = TARGET_VARIABLE == 3 && TARGET_KIND != 6;
+    const bool starred = TARGET_VARIABLE == TARGET_VARIABLE_TEMPERATURE && TARGET_KIND != TARGET_KIND_MAP;
     LINE_BUFFER.assign(starred ? " *T =" : " T =");
     PUT_FIXED_FIELD(starred ? 6 : 5, CONVERT_TEMPERATURE(CURRENT_TEMPERATURE, 2));
     write_line(unit, std::string(line_buffer_and_blank()) + temperature_letter());

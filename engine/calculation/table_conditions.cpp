@@ -16,9 +16,9 @@ bool model_is(int32_t p, const char* code) { return MODEL_CODE(p).view() == code
 bool aqueous(int32_t p) { return MODEL_CODE(p).at(5) == 'Z'; }
 
 void condition_line(int32_t unit, int32_t variable, char letter, double value, std::string_view unit_name) {
-    const bool starred = TARGET_VARIABLE == variable && TARGET_KIND != 6;
+    const bool starred = TARGET_VARIABLE == variable && TARGET_KIND != TARGET_KIND_MAP;
     LINE_BUFFER.assign(starred ? std::string(" *") + letter + " =" : std::string(" ") + letter + " =");
-    if (variable == 3) PUT_FIXED_FIELD(starred ? 6 : 5, value);
+    if (variable == TARGET_VARIABLE_TEMPERATURE) PUT_FIXED_FIELD(starred ? 6 : 5, value);
     else PUT_REAL_FIELD(0, starred ? 6 : 5, value, unit);
     write_line(unit, std::string(line_buffer_and_blank()) + std::string(unit_name));
 }
@@ -82,10 +82,11 @@ double& gas_activity_save(int32_t k) {
 }
 
 void WRITE_CONDITION_LINE(int32_t unit) {
-    condition_line(unit, 3, 'T', CONVERT_TEMPERATURE(CURRENT_TEMPERATURE, 2), std::string(1, temperature_letter()));
-    condition_line(unit, 1, 'P', CURRENT_PRESSURE / listed_pressure_factor(), pressure_unit_name());
+    condition_line(unit, TARGET_VARIABLE_TEMPERATURE, 'T', CONVERT_TEMPERATURE(CURRENT_TEMPERATURE, 2),
+                   std::string(1, temperature_letter()));
+    condition_line(unit, TARGET_VARIABLE_PRESSURE, 'P', CURRENT_PRESSURE / listed_pressure_factor(), pressure_unit_name());
     if (VOLUME_CONDITION > 0.0) TOTAL_VOLUME = VOLUME_CONDITION;
-    condition_line(unit, 2, 'V', TOTAL_VOLUME / listed_volume_factor(), volume_unit_name());
+    condition_line(unit, TARGET_VARIABLE_VOLUME, 'V', TOTAL_VOLUME / listed_volume_factor(), volume_unit_name());
 
     if (NUM_SOLUTION_CONSTITUENTS > 0) {
         for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)

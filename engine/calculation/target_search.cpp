@@ -5,14 +5,11 @@
 
 #include "calculation/calculation.hpp"
 #include "calculation/calculation_control.hpp"
-#include "calculation/evaluation.hpp"
-#include "calculation/stream_properties.hpp"
-#include "calculation/system_properties.hpp"
 #include "calculation/targets.hpp"
-#include "minimiser/minimiser.hpp"
-#include "minimiser/numerics.hpp"
 #include "minimiser/services.hpp"
 #include "models/models.hpp"
+#include "models/phase_properties.hpp"
+#include "models/system_properties.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {
@@ -26,14 +23,6 @@ bool is_true(int32_t v) { return (v & 1) != 0; }
 
 std::string_view model_of(int32_t p) { return MODEL_CODE(p).view(); }
 bool model_is(int32_t p, std::string_view code) { return model_of(p).substr(1, 4) == code; }
-
-// Species of a stoichiometric phase listed by the minimiser's potential bounds.
-bool bound_species(int32_t s) {
-    const int32_t n = std::min(FLOOR_PHASE_COUNT, 140);
-    for (int32_t k = 1; k <= n; ++k)
-        if (FLOOR_PHASE_LIST(k) == s) return true;
-    return false;
-}
 
 bool is_subi(int32_t p) { return model_is(p, "SUBI") && model_of(p).substr(5, 1) == " "; }
 bool quadruplet_phase(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) != 0; }
@@ -95,7 +84,7 @@ void reported_composition(int32_t t, double& amount) {
     }
     double sum = 0.0;
     for (int32_t j = first; j <= last; ++j) sum += w(j);
-    amount = PHASE_FLAGS(t, 1) == 1 ? SITE_SUM_INVERSE(t) * PHASE_AMOUNT(t) : sum * PHASE_AMOUNT(t);
+    amount = PHASE_FLAGS(t, 1) == PHASE_SITE_SCALED ? SITE_SUM_INVERSE(t) * PHASE_AMOUNT(t) : sum * PHASE_AMOUNT(t);
 }
 
 double precipitation_residual() {
@@ -110,7 +99,7 @@ double precipitation_residual() {
             if (q1 > 0 && q1 < p && q1 != t) continue;
             if (q1 > 0 && q2 > 0 && q1 < q2 && q2 < p) continue;
         }
-        if (p > NUM_SOLUTION_PHASES && bound_species(PURE_PHASE_SPECIES(p)) &&
+        if (p > NUM_SOLUTION_PHASES && on_floor_list(PURE_PHASE_SPECIES(p)) &&
             std::fabs(PHASE_DRIVING_FORCE(p)) < 1e-10)
             continue;
         if (PHASE_DRIVING_FORCE(p) > r) CHECK_TARGET_PHASE(0, p, chosen, r);
@@ -159,7 +148,7 @@ double activity_residual() {
     double v = SPECIES_DRIVING_FORCE(i);
     if (v == ln_floor) return failed;
     if (p >= 1 && p <= MAX_SOLUTION_PHASES) {
-        if (PHASE_FLAGS(p, 1) == 1) {
+        if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
             v /= SITE_SUM_INVERSE(p);
         } else if (is_subi(p)) {
             // Scaled end members: per reported formula unit.
@@ -217,7 +206,7 @@ double component_fraction_residual() {
 }
 
 double phase_property_residual() {
-    const int32_t p = TARGET_KIND / 10, k = TARGET_KIND - 10 * p;
+    const int32_t p = TARGET_KIND / TARGET_KIND_PER_PHASE, k = TARGET_KIND - TARGET_KIND_PER_PHASE * p;
     if (p > NUM_SOLUTION_PHASES) {
         const int32_t i = PURE_PHASE_SPECIES(p);
         EVALUATE_PHASE_PROPERTIES(0, i, i, 0);
@@ -231,25 +220,25 @@ double phase_property_residual() {
 
 double target_residual() {
     if (TARGET_INDEX == 0) {
-        if (CONDITION_SOURCE > 2) {
+        if (CONDITION_SOURCE > CONDITION_SOURCE_SETTINGS) {
             SUM_SYSTEM_PROPERTIES();
             return TOTAL_VOLUME - TARGET_VALUE;
         }
-        if (TARGET_KIND >= 1 && TARGET_KIND <= 5) {
+        if (TARGET_KIND >= TARGET_KIND_SYSTEM_FIRST && TARGET_KIND <= TARGET_KIND_SYSTEM_LAST) {
             SUM_SYSTEM_PROPERTIES();
-            const double incoming = CONDITION_SOURCE == 1 ? INCOMING_PROPERTY(TARGET_KIND) : 0.0;
+            const double incoming = CONDITION_SOURCE == CONDITION_SOURCE_STREAMS ? INCOMING_PROPERTY(TARGET_KIND) : 0.0;
             return SYSTEM_PROPERTY(TARGET_KIND) - TARGET_VALUE - incoming;
         }
         // A phase-property target with streams has no defined change: no residual.
-        if (CONDITION_SOURCE == 1) return failed;
+        if (CONDITION_SOURCE == CONDITION_SOURCE_STREAMS) return failed;
         return phase_property_residual();
     }
     switch (TARGET_KIND) {
-        case 9: return precipitation_residual();
-        case 10: return formation_residual();
-        case 16: return activity_residual();
-        case 17: return mole_fraction_residual();
-        case 18: return component_fraction_residual();
+        case TARGET_KIND_PRECIPITATION: return precipitation_residual();
+        case TARGET_KIND_FORMATION: return formation_residual();
+        case TARGET_KIND_ACTIVITY: return activity_residual();
+        case TARGET_KIND_MOLE_FRACTION: return mole_fraction_residual();
+        case TARGET_KIND_COMPONENT_FRACTION: return component_fraction_residual();
         default: return failed;
     }
 }
@@ -261,17 +250,17 @@ bool set_search_range() {
     double cap = 0.25;
     double lo_alpha = 1e-9, hi_alpha = 1.0;
     switch (TARGET_VARIABLE) {
-        case 1:
+        case TARGET_VARIABLE_PRESSURE:
             SEARCH_LOW = std::log(TARGET_LIMITS(1));
             SEARCH_HIGH = std::log(TARGET_LIMITS(2));
             c = CURRENT_PRESSURE;
             break;
-        case 2:
+        case TARGET_VARIABLE_VOLUME:
             SEARCH_LOW = std::log(TARGET_LIMITS(3));
             SEARCH_HIGH = std::log(TARGET_LIMITS(4));
             c = VOLUME_CONDITION;
             break;
-        case 3:
+        case TARGET_VARIABLE_TEMPERATURE:
             SEARCH_LOW = TARGET_LIMITS(5);
             SEARCH_HIGH = TARGET_LIMITS(6);
             c = CURRENT_TEMPERATURE;
@@ -280,7 +269,7 @@ bool set_search_range() {
         default: {
             const int32_t n = std::min(CONDITION_COUNT, MAX_CONDITIONS);
             for (int32_t i = 1; i <= n; ++i) {
-                if (INCOMING_KIND(i) >= 3 || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
+                if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
                 const double r = -INCOMING_SEARCH_BASE(i) / INCOMING_SEARCH_DELTA(i);
                 if (INCOMING_SEARCH_DELTA(i) < 0.0) {
                     if (lo_alpha >= r) {
@@ -305,14 +294,14 @@ bool set_search_range() {
     }
     const double s = std::min(0.25 * (SEARCH_HIGH - SEARCH_LOW), cap);
     const double t = SEARCH_HIGH - s;
-    const bool log_scale = TARGET_VARIABLE != 3;
+    const bool log_scale = TARGET_VARIABLE != TARGET_VARIABLE_TEMPERATURE;
     const double t_own = log_scale ? std::exp(t) : t;
     if (c > t_own) {
         SEARCH_STEP = -s;
         SEARCH_VALUE = t;
     } else {
         SEARCH_STEP = s;
-        const double low_own = TARGET_VARIABLE == 4 ? lo_alpha * (1 + 1e-9)
+        const double low_own = TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT ? lo_alpha * (1 + 1e-9)
                                : log_scale          ? std::exp(SEARCH_LOW)
                                                     : SEARCH_LOW;
         SEARCH_VALUE = c > low_own ? (log_scale ? std::log(c) : c) : SEARCH_LOW;
@@ -378,17 +367,17 @@ void SOLVE_TARGET() {
             SEARCH_RESIDUAL(slot) = target_residual();
         }
         INIT_TARGET_SEARCH(slot);
-        if (TARGET_KIND == 10 && variable <= 3 && LAST_PHASE_INDEX > NUM_SOLUTION_PHASES &&
-            NEGATIVE_RESIDUAL < 0.0 && NEGATIVE_RESIDUAL != failed && POSITIVE_RESIDUAL > 0.0 &&
-            single_stoichiometric_changes() == 1)
-            TARGET_VARIABLE += 4;
+        if (TARGET_KIND == TARGET_KIND_FORMATION && variable <= TARGET_VARIABLE_TEMPERATURE &&
+            LAST_PHASE_INDEX > NUM_SOLUTION_PHASES && NEGATIVE_RESIDUAL < 0.0 && NEGATIVE_RESIDUAL != failed &&
+            POSITIVE_RESIDUAL > 0.0 && single_stoichiometric_changes() == 1)
+            TARGET_VARIABLE += TARGET_VARIABLE_SINGLE_CHANGE;
         STEP_TARGET_SEARCH(slot);
         TARGET_VARIABLE = variable;
         if (CALCULATION_STATE >= 0) {
             end_state = CALCULATION_STATE;
             break;
         }
-        if (variable == 3 && ELECTRON_CONSTRAINT == 0)
+        if (variable == TARGET_VARIABLE_TEMPERATURE && ELECTRON_CONSTRAINT == 0)
             mode = (top_retry || SEARCH_VALUE == SEARCH_LOW || SEARCH_VALUE == SEARCH_HIGH) ? 1 : 2;
         if (guard == 399) end_state = 7;
     }
@@ -397,9 +386,9 @@ void SOLVE_TARGET() {
         ESTIMATE_TARGET_VALUE();
         EVALUATE_RESULTS();
     }
-    if (variable == 4) {
+    if (variable == TARGET_VARIABLE_AMOUNT) {
         for (int32_t i = 1; i <= std::min(CONDITION_COUNT, MAX_CONDITIONS); ++i) {
-            if (INCOMING_KIND(i) >= 3 || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
+            if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT || INCOMING_SEARCH_DELTA(i) == 0.0) continue;
             INCOMING_AMOUNT_USED(i) = INCOMING_SEARCH_TRIAL(i);
             INCOMING_AMOUNT(i, 1) = INCOMING_AMOUNT(i, 2) = INCOMING_SEARCH_TRIAL(i);
         }

@@ -40,9 +40,10 @@ void set_phase_flags(int32_t p) {
     const char six = code_char(p, 6);
     const bool slsx = code_begins(p, " SUBL") || code_begins(p, " SUBO") || code_begins(p, " SUBE") || code_begins(p, " SUBX");
     int32_t c1 = 0;
-    if (code_is(p, " SUBOM")) c1 = 1;
-    else if (slsx) c1 = six == ' ' ? 1 : 2;
-    else if (code_begins(p, " RKMP") || code_is(p, " SUBS ") || code_is(p, " SUBI ") || code_is(p, " SUBP ")) c1 = -2;
+    if (code_is(p, " SUBOM")) c1 = PHASE_SITE_SCALED;
+    else if (slsx) c1 = six == ' ' ? PHASE_SITE_SCALED : PHASE_SUBLATTICE_SIXTH;
+    else if (code_begins(p, " RKMP") || code_is(p, " SUBS ") || code_is(p, " SUBI ") || code_is(p, " SUBP "))
+        c1 = PHASE_RKMP_TERMS;
     PHASE_FLAGS(p, 1) = c1;
     PHASE_FLAGS(p, 2) = (code_begins(p, " SUBM") || code_is(p, " SUBK ")) ? -1 : 0;
     PHASE_FLAGS(p, 3) = (code_begins(p, " SUBG") || code_begins(p, " SUBQ")) ? -1 : 0;

@@ -180,6 +180,11 @@ extern FArray1<int32_t, 1, NPH> PHASE_LAST_BASIC;
 extern FArray1<int32_t, 1, NPH> PHASE_OFFSET;
 extern FArray1<int32_t, 1, NPH> PHASE_CALC_STATUS;
 extern FArray2<int32_t, 1, NPH, 1, 5> PHASE_FLAGS;  // column 4: the phase has sublattices
+// PHASE_FLAGS column 1 codes (0 for every other model; non-zero selects the
+// RKMP reading of the excess data).
+constexpr int32_t PHASE_SITE_SCALED = 1;       // SUBL, SUBO, SUBE, SUBX with a blank sixth character, SUBOM
+constexpr int32_t PHASE_SUBLATTICE_SIXTH = 2;  // the same four codes with another sixth character
+constexpr int32_t PHASE_RKMP_TERMS = -2;       // RKMP, SUBS, SUBI, SUBP
 extern FArray1<int32_t, 1, NPH> AVERAGING_FLAG;
 extern FArray1<int32_t, 1, NPH> NUM_SUBLATTICES;
 
@@ -543,10 +548,38 @@ extern double VOLUME_CONDITION;
 extern double TOTAL_VOLUME;
 extern double TARGET_VALUE;
 extern int32_t TARGET_KIND;
+// TARGET_KIND codes. 1 to 5 is a property of the whole system (Cp, H, S, G,
+// V), 10 p + 1 to 10 p + 5 the same property of phase p (TARGET_INDEX 0).
+constexpr int32_t TARGET_KIND_NONE = 0;
+constexpr int32_t TARGET_KIND_SYSTEM_FIRST = 1;     // Cp
+constexpr int32_t TARGET_KIND_SYSTEM_LAST = 5;      // V
+constexpr int32_t TARGET_KIND_MAP = 6;              // phase map, its first two calls
+constexpr int32_t TARGET_KIND_MAP_LOCATING = 7;     // phase map locating a boundary
+constexpr int32_t TARGET_KIND_PRECIPITATION = 9;    // solution phase TARGET_INDEX
+constexpr int32_t TARGET_KIND_FORMATION = 10;       // phase TARGET_INDEX
+constexpr int32_t TARGET_KIND_ACTIVITY = 16;        // species TARGET_INDEX
+constexpr int32_t TARGET_KIND_MOLE_FRACTION = 17;   // species TARGET_INDEX
+constexpr int32_t TARGET_KIND_COMPONENT_FRACTION = 18;  // TARGET_COMPONENT in phase TARGET_INDEX
+constexpr int32_t TARGET_KIND_PER_PHASE = 10;       // phase property kinds: 10 p + property
 extern int32_t TARGET_VARIABLE;
+// TARGET_VARIABLE codes: the variable a calculation searches. A target search
+// adds TARGET_VARIABLE_SINGLE_CHANGE to 1..3 for one step while exactly one
+// stoichiometric phase differs between the two kept sides.
+constexpr int32_t TARGET_VARIABLE_NONE = 0;
+constexpr int32_t TARGET_VARIABLE_PRESSURE = 1;     // ln P
+constexpr int32_t TARGET_VARIABLE_VOLUME = 2;       // ln V
+constexpr int32_t TARGET_VARIABLE_TEMPERATURE = 3;  // T
+constexpr int32_t TARGET_VARIABLE_AMOUNT = 4;       // ln ALPHA along the searched entries
+constexpr int32_t TARGET_VARIABLE_SINGLE_CHANGE = 4;
 extern int32_t TARGET_INDEX;
 extern int32_t TARGET_COMPONENT;
 extern int32_t CONDITION_SOURCE;
+// CONDITION_SOURCE codes: which family of routines made the condition entries
+// (0 none yet); a constant-volume search adds CONDITION_SOURCE_VOLUME_SEARCH
+// while it runs.
+constexpr int32_t CONDITION_SOURCE_STREAMS = 1;
+constexpr int32_t CONDITION_SOURCE_SETTINGS = 2;
+constexpr int32_t CONDITION_SOURCE_VOLUME_SEARCH = 2;
 extern int32_t CALCULATION_STATE;
 extern int32_t NUM_ZERO_COMPONENTS;
 extern int32_t NUM_FIXED_POTENTIALS;
@@ -568,6 +601,10 @@ extern FArray1<double, 1, MAX_CONDITIONS> STREAM_TEMPERATURE;
 extern FArray1<int32_t, 1, MAX_CONDITIONS> INCOMING_STREAM;
 extern FArray1<int32_t, 1, MAX_CONDITIONS> INCOMING_SPECIES;
 extern FArray1<int32_t, 1, MAX_CONDITIONS> INCOMING_KIND;
+// INCOMING_KIND codes, the only values an entry holds.
+constexpr int32_t INCOMING_KIND_AMOUNT = 1;     // IA, IA0
+constexpr int32_t INCOMING_KIND_POTENTIAL = 4;  // MU, MU0
+constexpr int32_t INCOMING_KIND_ACTIVITY = 5;   // AC
 extern FArray2<double, 1, MAX_CONDITIONS, 1, 3> INCOMING_AMOUNT;
 extern FArray1<double, 1, MAX_CONDITIONS> INCOMING_AMOUNT_USED;
 // The incoming entries of the last successful calculation with the amounts it
@@ -744,6 +781,12 @@ extern FArray1<int32_t, 1, MAX_PHASES> MAP_PRESENT_REFERENCE;
 extern FArray1<int32_t, 1, MAX_PHASES> MAP_PRESENT_PREVIOUS;
 extern FArray1<int32_t, 1, MAX_PHASES> MAP_TIED_PHASE;
 extern int32_t MAP_STAGE;
+// MAP_STAGE codes: the ordinary location of a boundary; the location after an
+// irregular change of assemblage, a single disappearance or an amount-map
+// retry; a renewed location after a rejected or unconverged boundary.
+constexpr int32_t MAP_STAGE_NORMAL = 1;
+constexpr int32_t MAP_STAGE_IRREGULAR = 2;
+constexpr int32_t MAP_STAGE_RENEWED = 3;
 extern double MAP_LAST_STEP;
 extern double MAP_END_VALUE;
 extern double MAP_DIRECTION;

@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "engine_state.hpp"
-#include "minimiser/phase_tests.hpp"
+#include "frame/data_proportional.hpp"
+// Points up: loads and the properties layer's data changes both need the 298.15 K reference properties.
 #include "models/phase_properties.hpp"
 
 namespace thermocore {
@@ -96,7 +97,7 @@ void DERIVE_MODEL_STOICHIOMETRY(int32_t mode) {
             }
             const bool subs = code_is(p, " SUBS ");
             if (subs || PHASE_FLAGS(p, 1) > 0) {
-                if (PHASE_FLAGS(p, 1) == 1) {
+                if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
                     for (int32_t e = 1; e <= ne; ++e)
                         for (int32_t i = F; i <= B; ++i) MODEL_STOICHIOMETRY(i, e) = STOICHIOMETRY(i, e) * SITE_SUM_INVERSE(p);
                 } else if (subs) {

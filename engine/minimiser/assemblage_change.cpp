@@ -42,8 +42,8 @@ void fill_work_matrix(int32_t m, int32_t n, int32_t row, int32_t species, int32_
 // amount has no carrier of its sign. n is the working component count.
 bool check_component_carriers(int32_t& n) {
     const int32_t nfp = NUM_FIXED_POTENTIALS;
-    const bool target_phase = (MAP_LOCATING & 1) == 0 && TARGET_KIND == 10 && TARGET_INDEX >= 1 &&
-                              TARGET_INDEX <= NUM_SOLUTION_PHASES;
+    const bool target_phase = (MAP_LOCATING & 1) == 0 && TARGET_KIND == TARGET_KIND_FORMATION &&
+                              TARGET_INDEX >= 1 && TARGET_INDEX <= NUM_SOLUTION_PHASES;
     int32_t z = nfp;
     int32_t j = nfp + 1;
     while (j <= n) {
@@ -244,7 +244,7 @@ void list_candidates() {
 // The trace threshold, and with continuing amounts the trace
 // constituents of the assemblage at their most stable fractions.
 void set_trace_threshold(int32_t continuing) {
-    if (CONDITION_SOURCE > 2) {
+    if (CONDITION_SOURCE > CONDITION_SOURCE_SETTINGS) {
         TRACE_THRESHOLD = 1e-68;
     } else if (continuing == 0) {
         TRACE_THRESHOLD = std::min(COMPUTE_TRACE_THRESHOLD(SMALLEST_BASIS_AMOUNT), SMALLEST_BASIS_AMOUNT);

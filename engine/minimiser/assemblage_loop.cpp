@@ -43,7 +43,9 @@ bool has_stoichiometric_phases() { return FIRST_PURE_SPECIES >= 1 && FIRST_PURE_
 int32_t target_phase() {
     const int32_t k = TARGET_KIND;
     const int32_t p = TARGET_INDEX;
-    if ((k == 9 || k == 10 || k == 18) && p >= FIRST_PHASE_INDEX && p <= NUM_SOLUTION_PHASES) return p;
+    if ((k == TARGET_KIND_PRECIPITATION || k == TARGET_KIND_FORMATION || k == TARGET_KIND_COMPONENT_FRACTION) &&
+        p >= FIRST_PHASE_INDEX && p <= NUM_SOLUTION_PHASES)
+        return p;
     return 0;
 }
 
@@ -133,7 +135,7 @@ bool reinsert_traces(LoopState& st) {
         if ((PHASE_FLAGS(p, 4) & 1) || STEP_CONTROL.STEP_LARGEST_CHANGE > 100.0 * TRACE_THRESHOLD) {
             if (st.reinsertion) {
                 EVALUATE_PHASE_SPECIES(p);
-                CONDITION_SOURCE += 2;
+                CONDITION_SOURCE += CONDITION_SOURCE_VOLUME_SEARCH;
                 st.reinsertion = false;
                 return true;
             }
@@ -488,7 +490,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 st.step_state = 0;
                 st.trace_inserted = false;
                 st.new_assemblage = (TEST_ASSEMBLAGE_SEEN(0, 3) & 1) == 0;
-                if (!st.reinsertion && CONDITION_SOURCE > 2) CONDITION_SOURCE -= 2;
+                if (!st.reinsertion && CONDITION_SOURCE > CONDITION_SOURCE_SETTINGS)
+                    CONDITION_SOURCE -= CONDITION_SOURCE_VOLUME_SEARCH;
                 st.reinsertion = true;
                 st.potentials_moving = true;
                 st.full_step = false;
@@ -589,8 +592,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     stage = Stage::restart;
                     break;
                 }
-                if (!st.reinsertion && CONDITION_SOURCE > 2) {
-                    CONDITION_SOURCE -= 2;
+                if (!st.reinsertion && CONDITION_SOURCE > CONDITION_SOURCE_SETTINGS) {
+                    CONDITION_SOURCE -= CONDITION_SOURCE_VOLUME_SEARCH;
                     st.reinsertion = true;  // lowered once only
                 }
                 if (value > 0 && st.saved_state && !st.restored) {

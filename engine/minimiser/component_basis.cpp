@@ -22,7 +22,7 @@ void solve_block(int32_t a, int32_t b) {
 
 bool is_incoming_amount_species(int32_t s) {
     for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
-        if (INCOMING_KIND(i) < 3 && INCOMING_SPECIES(i) == s) return true;
+        if (INCOMING_KIND(i) == INCOMING_KIND_AMOUNT && INCOMING_SPECIES(i) == s) return true;
     return false;
 }
 

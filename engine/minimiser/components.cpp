@@ -125,15 +125,15 @@ void order_instances() {
 
 // Step C10a; false when the target phase cannot be the target (state 10).
 bool classify_for_target(int32_t t) {
-    if (TARGET_KIND < 10) {
+    if (TARGET_KIND < TARGET_KIND_FORMATION) {
         for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE; ++p)
             if (p != t || p > NUM_SOLUTION_PHASES) CLASSIFY_CONSTITUENTS(PHASE_FIRST(p), PHASE_END(p));
-        if (TARGET_VARIABLE <= 0) return true;
+        if (TARGET_VARIABLE <= TARGET_VARIABLE_NONE) return true;
         for (int32_t j = 1; j <= NUM_SPECIES; ++j)
             if (SPECIES_CALC_STATUS(j) == 5) return true;
         return false;
     }
-    if (TARGET_KIND != 10) return true;
+    if (TARGET_KIND != TARGET_KIND_FORMATION) return true;
     const bool solution_target = t <= NUM_SOLUTION_PHASES;
     const int32_t own = solution_target ? 0 : PURE_PHASE_SPECIES(t);
     bool other = false;
@@ -274,7 +274,8 @@ void clear_results() {
 }  // namespace
 
 int32_t target_phase() {
-    return (TARGET_KIND == 9 || TARGET_KIND == 10 || TARGET_KIND == 18) ? TARGET_INDEX : 0;
+    return (TARGET_KIND == TARGET_KIND_PRECIPITATION || TARGET_KIND == TARGET_KIND_FORMATION ||
+            TARGET_KIND == TARGET_KIND_COMPONENT_FRACTION) ? TARGET_INDEX : 0;
 }
 
 Next select_components_and_species(bool from_step_6) {

@@ -7,7 +7,6 @@
 #include "minimiser/driver_stages.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "models/models.hpp"
 #include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 
@@ -49,7 +48,7 @@ void mark_instances_to_try() {
 
 // Stage G; false when a dropped component now has an amount (state 5).
 bool continue_from_previous() {
-    if (mapping() || TARGET_VARIABLE == 4) {
+    if (mapping() || TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT) {
         LARGEST_BASIS_AMOUNT = 0.0;
         for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
             COMPONENT_AMOUNTS_SAVED(k) = COMPONENT_AMOUNTS(k);
@@ -80,7 +79,7 @@ void reset_stoichiometry_and_amounts() {
         for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j) MINIMISER_STOICHIOMETRY(j, k) = MODEL_STOICHIOMETRY(j, k);
         double sum = 0.0;
         for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
-            if (INCOMING_KIND(i) < 3)
+            if (INCOMING_KIND(i) == INCOMING_KIND_AMOUNT)
                 SUBTRACT_GUARDED(sum, -INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), k), 1e13);
         COMPONENT_AMOUNTS(k) = sum;
     }
@@ -109,15 +108,6 @@ bool mapping_repeat(Switches& sw) {
     return false;
 }
 
-bool first_nonzero_fraction_larger(int32_t p, int32_t q) {
-    for (int32_t i = 0; i <= PHASE_END(p) - PHASE_FIRST(p); ++i) {
-        const double xp = MOLE_FRACTION(PHASE_FIRST(p) + i);
-        if (xp == 0.0) continue;
-        return PHASE_FIRST(q) + i <= PHASE_END(q) && xp > MOLE_FRACTION(PHASE_FIRST(q) + i);
-    }
-    return false;
-}
-
 // Steps J2 and J3: start amounts for a later run, phase driving forces and
 // the order of the instances of each phase.
 void phase_driving_forces() {
@@ -135,23 +125,7 @@ void phase_driving_forces() {
         const int32_t s = PURE_PHASE_SPECIES(p);
         if (s >= 1 && d != -1e6 && d != 172.693881974553) d *= INVERSE_ATOM_COUNT(s);
         PHASE_DRIVING_FORCE(p) = d;
-        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
-            const int32_t q = PHASE_COPY(p, c);
-            if (q > p || PHASE_AMOUNT(q) > PHASE_AMOUNT(p) || q == p) continue;
-            const double dp = PHASE_DRIVING_FORCE(p);
-            const double dq = PHASE_DRIVING_FORCE(q);
-            bool exchange;
-            if (PHASE_CALC_STATUS(p) == PHASE_CALC_STATUS(q) && std::fabs(dp) < 9.99e-8 && std::fabs(dq) < 9.99e-8 &&
-                PHASE_AMOUNT(p) == 0.0 && PHASE_AMOUNT(q) == 0.0) {
-                exchange = first_nonzero_fraction_larger(p, q);
-            } else {
-                exchange = dp > dq || PHASE_AMOUNT(p) > PHASE_AMOUNT(q) || (TEST_PHASE_ELIGIBLE(p) & 1) != 0;
-            }
-            if (exchange) {
-                SWAP_PHASES(q, p);
-                std::swap(PHASE_DRIVING_FORCE(p), PHASE_DRIVING_FORCE(q));
-            }
-        }
+        TEST_DUPLICATE_INSTANCE(p);
     }
     // Phases of one name with other data are no instances, but where their
     // data differ only in terms this system cannot reach (FeMnCaS-1's two
@@ -228,7 +202,7 @@ void supplied_amounts() {
     for (int32_t k = 1; k <= NUM_FIXED_POTENTIALS; ++k) {
         double v = 0.0;
         for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
-            if (INCOMING_KIND(i) < 3)
+            if (INCOMING_KIND(i) == INCOMING_KIND_AMOUNT)
                 SUBTRACT_GUARDED(v, INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), k), 1e10);
         for (int32_t j = 1; j <= NUM_SPECIES; ++j)
             if (SPECIES_AMOUNT(j) > 0.0) SUBTRACT_GUARDED(v, -MINIMISER_STOICHIOMETRY(j, k) * SPECIES_AMOUNT(j), 1e10);
@@ -247,7 +221,7 @@ void unscale_entries() {
         const int32_t s = INCOMING_SPECIES(i);
         const int32_t ph = SPECIES_PHASE(s);
         if (ph < 1 || ph > NUM_SOLUTION_PHASES) continue;
-        if (PHASE_FLAGS(ph, 1) == 1) {
+        if (PHASE_FLAGS(ph, 1) == PHASE_SITE_SCALED) {
             INCOMING_AMOUNT_USED(i) *= SITE_SUM_INVERSE(ph);
         } else if (((PHASE_FLAGS(ph, 3) & 1) != 0 || MODEL_CODE(ph).view().substr(0, 3) == " QU") &&
                    s <= PHASE_LAST_BASIC(ph)) {
@@ -279,6 +253,16 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
     Switches sw;
     Next next = Next::c1;
     int32_t argument = 1;
+    // Stage G, then straight to the full minimisation; false with state 5.
+    auto resume = [&] {
+        if (!continue_from_previous()) {
+            CALCULATION_STATE = 5;
+            return false;
+        }
+        next = Next::minimise_full;
+        argument = 2;
+        return true;
+    };
     if (mode == 1) {
         for (int32_t k = 1; k <= NUM_ELEMENTS; ++k)
             for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j)
@@ -286,13 +270,8 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
         for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j) BASIS_CANDIDATE(j) = -1;
         // Nothing of an earlier calculation steers a fresh one.
         LAST_VANISHED_PHASE = 0;
-    } else {
-        if (!continue_from_previous()) {
-            CALCULATION_STATE = 5;
-            return;
-        }
-        next = Next::minimise_full;
-        argument = 2;
+    } else if (!resume()) {
+        return;
     }
 
     for (int32_t setups = 0;; ++setups) {
@@ -320,13 +299,8 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
                             CALCULATION_STATE = gave_up;
                             return;
                         }
-                    } else {
-                        if (!continue_from_previous()) {
-                            CALCULATION_STATE = 5;
-                            return;
-                        }
-                        next = Next::minimise_full;
-                        argument = 2;
+                    } else if (!resume()) {
+                        return;
                     }
                     break;
                 case Next::done:

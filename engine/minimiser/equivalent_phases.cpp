@@ -2,6 +2,7 @@
 // member of each group can take part in the minimisation.
 #include <cmath>
 
+#include "frame/data_proportional.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "models/models.hpp"
@@ -48,9 +49,11 @@ int32_t phase_of(int32_t species) {
 }  // namespace
 
 void FIND_EQUIVALENT_PHASES() {
-    const bool mode_a = TARGET_VARIABLE == 0 || TARGET_VARIABLE == 4 || TARGET_KIND == 6;
+    const bool mode_a = TARGET_VARIABLE == TARGET_VARIABLE_NONE || TARGET_VARIABLE == TARGET_VARIABLE_AMOUNT ||
+                        TARGET_KIND == TARGET_KIND_MAP;
     // TARGET_INDEX names a phase only for the phase targets.
-    const int32_t target = (TARGET_KIND == 9 || TARGET_KIND == 10) ? TARGET_INDEX : 0;
+    const int32_t target = (TARGET_KIND == TARGET_KIND_PRECIPITATION ||
+                            TARGET_KIND == TARGET_KIND_FORMATION) ? TARGET_INDEX : 0;
     if (!mode_a) {
         for (int32_t i = 1; i <= NUM_SPECIES; ++i) equivalence_work(i) = SPECIES_CALC_STATUS(i);
     }

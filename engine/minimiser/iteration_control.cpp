@@ -224,7 +224,7 @@ PassOutcome count_and_decide(LoopState& st) {
         sc.STEP_LARGEST_CHANGE = smallest;
         if (SPECIES_AMOUNT(t) > 1e-15) return PassOutcome::recovery;
         SPECIES_AMOUNT(t) = 0.0;
-        CONDITION_SOURCE += 2;
+        CONDITION_SOURCE += CONDITION_SOURCE_VOLUME_SEARCH;
         st.reinsertion = false;
         return PassOutcome::new_assemblage;
     }
@@ -421,7 +421,7 @@ PassOutcome iteration_pass(LoopState& st) {
     if (sc.STEP_LIMIT == 1.0) st.full_step = true;
     // Trace threshold and the cut below which amounts vanish.
     double cut = 1e-68;
-    if (CONDITION_SOURCE <= 2) {
+    if (CONDITION_SOURCE <= CONDITION_SOURCE_SETTINGS) {
         TRACE_THRESHOLD = COMPUTE_TRACE_THRESHOLD(1e-61);
         if (st.new_assemblage && st.cap > st.floor) {
             cut = TRACE_THRESHOLD;

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "engine_state.hpp"
-#include "minimiser/phase_tests.hpp"
 #include "models/newton_step.hpp"
 #include "models/phase_evaluation.hpp"
 

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "minimiser/assemblage.hpp"
-#include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "properties/standard_state.hpp"
 
@@ -268,15 +267,18 @@ InstanceGuard::~InstanceGuard() {
 void TEST_DUPLICATE_INSTANCE(int32_t p) {
     for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
         const int32_t q = PHASE_COPY(p, c);
-        if (q > p || PHASE_AMOUNT(q) > PHASE_AMOUNT(p)) continue;
+        if (q >= p || PHASE_AMOUNT(q) > PHASE_AMOUNT(p)) continue;
         const double d = PHASE_DRIVING_FORCE(p), dq = PHASE_DRIVING_FORCE(q);
         bool exchange;
         if (PHASE_CALC_STATUS(p) == PHASE_CALC_STATUS(q) && std::fabs(d) < 9.99e-8 &&
             std::fabs(dq) < 9.99e-8 && PHASE_AMOUNT(p) == 0.0 && PHASE_AMOUNT(q) == 0.0) {
+            // Both absent and stable: the one richer in its first constituent
+            // present comes first (false where q holds fewer constituents).
             exchange = false;
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
                 if (MOLE_FRACTION(i) == 0.0) continue;
-                exchange = MOLE_FRACTION(i) > instance_fraction(p, q, i);
+                exchange = i - PHASE_FIRST(p) + PHASE_FIRST(q) <= PHASE_END(q) &&
+                           MOLE_FRACTION(i) > instance_fraction(p, q, i);
                 break;
             }
         } else {

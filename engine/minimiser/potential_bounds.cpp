@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "minimiser/assemblage.hpp"
-#include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
-#include "models/newton_step.hpp"
+#include "minimiser/services.hpp"
 
 namespace thermocore {
 
@@ -26,7 +25,7 @@ FArray1<int32_t, 1, MAX_COMPONENTS> COMPONENT_OPEN;
 // The target phase of a calculation: TARGET_INDEX names a phase only for the
 // phase targets (kinds 9 and 10); for other kinds it may be a species.
 int32_t target_phase() {
-    return (TARGET_KIND == 9 || TARGET_KIND == 10) ? TARGET_INDEX : 0;
+    return (TARGET_KIND == TARGET_KIND_PRECIPITATION || TARGET_KIND == TARGET_KIND_FORMATION) ? TARGET_INDEX : 0;
 }
 
 // Potential of component c at which species q is exactly stable, the other
@@ -38,13 +37,6 @@ double stability_potential(int32_t q, int32_t c) {
         if (j != c) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(q, j);
     }
     return (STANDARD_G(q) - s) / MINIMISER_STOICHIOMETRY(q, c);
-}
-
-bool in_floor_list(int32_t q) {
-    for (int32_t k = 1; k <= FLOOR_PHASE_COUNT; ++k) {
-        if (FLOOR_PHASE_LIST(k) == q) return true;
-    }
-    return false;
 }
 
 void append_floor(int32_t q) {
@@ -153,6 +145,13 @@ void recheck_solution_candidates(int32_t f) {
 
 }  // namespace
 
+bool on_floor_list(int32_t s) {
+    const int32_t n = std::min(FLOOR_PHASE_COUNT, 140);
+    for (int32_t k = 1; k <= n; ++k)
+        if (FLOOR_PHASE_LIST(k) == s) return true;
+    return false;
+}
+
 double COMPUTE_DRIVING_FORCE(int32_t mode, int32_t i) {
     const int32_t m = NUM_MINIMISER_COMPONENTS;
     if (mode == 1) {
@@ -204,7 +203,7 @@ void COMPUTE_POTENTIAL_BOUNDS() {
             const int32_t q = PURE_PHASE_SPECIES(k);
             if (q <= 0 || k <= NUM_SOLUTION_PHASES) continue;
             if (CONSTITUENT_STATUS(q) != ' ' || SPECIES_CALC_STATUS(q) % 2 != 0) continue;
-            if (in_floor_list(q)) continue;
+            if (on_floor_list(q)) continue;
             int32_t count = 0, js = 0;
             double lowest = kNone;
             for (int32_t j = f; j <= m; ++j) {

@@ -1,6 +1,6 @@
 // Services of the minimiser that the calculation control calls as well: the
-// fraction comparison of two phases, the sort, absent components and the
-// phase notes.
+// fraction comparison of two phases, the sort, absent components, the phase
+// notes and the list of species held at the potential floor.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +23,9 @@ void MARK_ABSENT_COMPONENTS(int32_t mode);
 // selector 0: excludes aqueous phases outside their range or without solvent;
 // 1: writes the deletion notes to unit; p > 1: magnetic lines of phase p.
 void WRITE_PHASE_NOTES(int32_t selector, int32_t unit);
+
+// True when stoichiometric species s is in FLOOR_PHASE_LIST, the species the
+// potential bounds hold at the floor.
+bool on_floor_list(int32_t s);
 
 }  // namespace thermocore

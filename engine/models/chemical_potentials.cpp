@@ -296,7 +296,7 @@ void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
     // Step A: working fractions of the basic constituents; the additional
     // constituents are taken out and the rest renormalised.
     if (additional) {
-        if (PHASE_FLAGS(p, 1) == 1) {
+        if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
             for (int32_t i = first; i <= lastb; ++i) F(i) = SITE_SUM_INVERSE(p) * X(i);
         } else if (subi) {
             for (int32_t i = first; i <= lastb; ++i)
@@ -402,7 +402,7 @@ void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
     if (additional) {
         if (fb > 0.0 && fb < 1.0) {
             const double L = std::log(fb);
-            if (PHASE_FLAGS(p, 1) == 1) {
+            if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
                 for (int32_t i = first; i <= lastb; ++i) mu(i) += SITE_SUM_INVERSE(p) * L;
             } else if (subi) {
                 for (int32_t i = first; i <= lastb; ++i)

@@ -24,7 +24,6 @@ namespace {
 
 constexpr double LN_TINY = -172.693881974553;  // ln 1e-75
 
-std::string_view code6(int32_t p) { return MODEL_CODE(p).view(); }
 bool code_is(int32_t p, std::string_view c) { return MODEL_CODE(p).is(c); }
 bool code_begins(int32_t p, std::string_view c) { return MODEL_CODE(p).begins_with(c); }
 char code_char(int32_t p, int i) { return MODEL_CODE(p).at(i); }

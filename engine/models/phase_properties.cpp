@@ -221,7 +221,7 @@ void REEVALUATE_SWAPPED_PHASE(int32_t p) {
     for (int32_t i = first; i <= end; ++i) std::swap(MOLE_FRACTION(i), SAVED_MOLE_FRACTION(i));
 
     // 2. Volumes per reported formula unit, by model.
-    if (PHASE_FLAGS(p, 1) == 1) {
+    if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
         for (int32_t i = first; i <= basic; ++i) SPECIES_PROPERTY(i, 5) /= SITE_SUM_INVERSE(p);
     } else if (code_is(p, " SUBS ")) {
         // Element volumes that reproduce the end-member volumes, then the

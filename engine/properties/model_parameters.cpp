@@ -221,7 +221,7 @@ void compound_energy_parameters(int32_t p) {
 bool model_parameters_transform_g(int32_t p, int32_t mode) {
     const FChar<6>& code = MODEL_CODE(p);
     if (begins(code, " ID")) return false;
-    if (PHASE_FLAGS(p, 1) == 1) return true;
+    if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) return true;
     if (PHASE_FLAGS(p, 1) != 0) return code == " SUBS ";
     if (PHASE_FLAGS(p, 3) & 1) return true;
     if (PHASE_FLAGS(p, 5) & 1) return true;

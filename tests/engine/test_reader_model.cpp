@@ -6,7 +6,7 @@
 
 #include "engine_state.hpp"
 #include "frame/model_stoichiometry.hpp"
-#include "minimiser/phase_tests.hpp"
+#include "frame/data_proportional.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;

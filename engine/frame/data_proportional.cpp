@@ -1,5 +1,5 @@
 // Proportionality of the standard-state data of two species.
-#include "minimiser/phase_tests.hpp"
+#include "frame/data_proportional.hpp"
 
 #include <algorithm>
 #include <cmath>

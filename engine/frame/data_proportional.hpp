@@ -1,4 +1,6 @@
-// Tests on phases shared by the minimiser and the data preparation.
+// Whether two species have proportional standard-state data: a comparison of
+// loaded data that the model stoichiometry and the minimiser's equivalent
+// phases both ask.
 #pragma once
 
 #include <cstdint>
