@@ -315,7 +315,7 @@ bool read_gaye(int32_t p, int32_t& g, int32_t unit) {
     }
 }
 
-bool read_quadruplet_terms(int32_t& g, int32_t unit) {
+bool read_quadruplet_terms(int32_t p, int32_t& g, int32_t unit) {
     int32_t K = 0;
     if (!coeff_count(K)) return false;
     for (;;) {
@@ -329,6 +329,10 @@ bool read_quadruplet_terms(int32_t& g, int32_t unit) {
             rd.text(&letter, 1);
             rd.ints(EXCESS_TERM_INDICES.ptr(g, 1), 8, EXCESS_TERM_INDICES.rows);
             if (!rd.ok()) return false;
+            // Columns 5 to 8 are powers: what a four-column field of the
+            // text form holds (a binary file could give any integer).
+            for (int32_t k = 5; k <= 8; ++k)
+                if (!count_in_range(EXCESS_TERM_INDICES(g, k), -999, 9999)) return false;
             if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
             EXCESS_TERM_LETTER(g) = letter;
         }
@@ -343,6 +347,9 @@ bool read_quadruplet_terms(int32_t& g, int32_t unit) {
             rd >> a >> b;
             rd.reals(EXCESS_COEFFS.ptr(g, 1), K, EXCESS_COEFFS.rows);
             if (!rd.ok()) return false;
+            // The trailer names members of the phase's sublattices (or 0).
+            const int32_t members = member_count(p);
+            if (!count_in_range(a, -members, members) || !count_in_range(b, -members, members)) return false;
             if ((a < 1) == (b < 1)) {
                 EXCESS_TERM_TRAILER_1(g) = a;
                 EXCESS_TERM_TRAILER_2(g) = b;
@@ -421,7 +428,7 @@ void READ_INTERACTION_LISTS(int32_t p, int32_t& g, int32_t UNIT) {
         if (!generate_quadruplets(p)) EXCESS_READ_STATUS = 1;
         return;
     }
-    if (!read_quadruplet_terms(g, UNIT)) fail_excess(g);
+    if (!read_quadruplet_terms(p, g, UNIT)) fail_excess(g);
 }
 
 void READ_MAGNETIC_RECORDS(int32_t p, int32_t& g, int32_t UNIT) {

@@ -148,6 +148,7 @@ TEST_F(Excess, GenericTermsByModel) {
 TEST_F(Excess, QuadrupletTerms) {
     Model(" SUBG ");
     PHASE_FLAGS(P, 3) = -1;
+    PHASE_LAST(P) = PHASE_LAST_BASIC(P) = 8;  // the trailers name members up to 7
     const int32_t g = Read(READ_INTERACTION_LISTS,
                            "   3\n g   1   2   4   4   0   1   0   0\n"
                            "   1  2  3  4  5  6  7  8  9 10 11 12\n   0   5  1.0 2.0\n"
@@ -166,6 +167,15 @@ TEST_F(Excess, QuadrupletTerms) {
     for (int32_t r = 1; r <= 3; ++r) {
         EXPECT_EQ(EXCESS_TERM_TRAILER_1(r), trailers[r - 1].first) << r;
         EXPECT_EQ(EXCESS_TERM_TRAILER_2(r), trailers[r - 1].second) << r;
+    }
+    // A trailer naming no member of the phase, or a power no field of the
+    // text form can hold (a damaged binary file), refuses the list.
+    for (const char* bad : {"   3\n G   1   3   4   4   0   0   0   0\n"
+                            "   0  0  0  0  0  0  0  0  0  0  0  0\n   0   9  1.0 2.0\n   0\n",
+                            "   3\n G   1   3   4   4   0 99999  0   0\n"
+                            "   0  0  0  0  0  0  0  0  0  0  0  0\n   0   0  1.0 2.0\n   0\n"}) {
+        Read(READ_INTERACTION_LISTS, bad);
+        EXPECT_NE(EXCESS_READ_STATUS, 0) << bad;
     }
 }
 
