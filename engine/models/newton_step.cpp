@@ -44,7 +44,7 @@ void solve(int F, int N, bool full) {
             int count = 0, where = 0;
             for (int c = s; c <= N; ++c)
                 if (A(r, c) != 0.0) {
-                    ++count;
+                    if (++count > 1) break;  // a second entry rules the row out
                     where = c;
                 }
             if (count == 1) {
