@@ -274,9 +274,9 @@ bool bits_equal(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0;
 void drop_records_reading(int32_t r) {
     for (auto& rec : search_records) {
         if (rec.phase == 0) continue;
-        for (int32_t c = 1; c <= PHASE_COPY_COUNT(rec.phase); ++c)
-            if (PHASE_COPY(rec.phase, c) == r) rec.phase = 0;
-        if (rec.phase == r) rec.phase = 0;
+        bool reads = rec.phase == r;
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(rec.phase); ++c) reads = reads || PHASE_COPY(rec.phase, c) == r;
+        if (reads) rec.phase = 0;
     }
 }
 
