@@ -126,6 +126,7 @@ void dump(const Case& c) {
     TQGETR("G", 1, &zero, &zero, &g, &err);
     std::printf("  %s G %.17g\n", c.label, g);
     TQNOSC(&n, &err);
+    const int32_t components = n;
     std::vector<double> v(static_cast<size_t>(std::max(n, 2)));
     TQGETR("MU", 2, &zero, &all, v.data(), &err);
     for (int32_t k = 0; k < n; ++k) std::printf("  %s MU %d %.17g\n", c.label, k + 1, v[static_cast<size_t>(k)]);
@@ -137,7 +138,8 @@ void dump(const Case& c) {
         int32_t ncon = 0;
         TQNOPC(&p, &ncon, &err);
         if (ncon < 2 || a <= 0.0) continue;
-        std::vector<double> x(static_cast<size_t>(ncon));
+        // Room for a value per constituent or per system component, whichever is more.
+        std::vector<double> x(static_cast<size_t>(std::max(ncon, components)));
         TQGETR("X", 1, &p, &all, x.data(), &err);
         if (err != 0) continue;
         for (int32_t k = 0; k < ncon; ++k)

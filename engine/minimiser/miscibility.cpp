@@ -1,6 +1,7 @@
 // Instances of one solution phase across a miscibility gap.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "minimiser/assemblage.hpp"
@@ -163,7 +164,10 @@ void MERGE_MISCIBILITY_DUPLICATES(int32_t first, int32_t last) {
     }
 }
 
-bool same_phase_data(int32_t p, int32_t q) {
+namespace {
+// Phase data of p and q alike; standard Gibbs energies within tol relative
+// (0: bit for bit).
+bool phase_data_within(int32_t p, int32_t q, double tol) {
     if (p == q) return true;
     const int32_t n = PHASE_END(p) - PHASE_FIRST(p);
     if (n != PHASE_END(q) - PHASE_FIRST(q) || MODEL_CODE(p).view() != MODEL_CODE(q).view()) return false;
@@ -172,14 +176,21 @@ bool same_phase_data(int32_t p, int32_t q) {
     const bool subi = MODEL_CODE(p) == " SUBI ";
     const double sp = PHASE_SITE_SCALE(p) > 0.0 ? PHASE_SITE_SCALE(p) : 1.0;
     const double sq = PHASE_SITE_SCALE(q) > 0.0 ? PHASE_SITE_SCALE(q) : 1.0;
+    if (tol == 0.0 && subi && (std::memcmp(&PHASE_SITE_SCALE(p), &PHASE_SITE_SCALE(q), sizeof sp) != 0 ||
+                       std::memcmp(&IONIC_STOICHIOMETRY_SCALE(p), &IONIC_STOICHIOMETRY_SCALE(q), sizeof sp) != 0))
+        return false;
     for (int32_t k = 0; k <= n; ++k) {
         const int32_t i = PHASE_FIRST(p) + k, j = PHASE_FIRST(q) + k;
         double gi = STANDARD_G(i), gj = STANDARD_G(j);
-        if (subi && k <= PHASE_LAST_BASIC(p) - PHASE_FIRST(p) && SUBLATTICE_MEMBER(i, 2) == SUBI_SPECIAL_MEMBER(p)) {
+        // Bit for bit: the energies as stored, the scales compared apart.
+        if (tol != 0.0 && subi && k <= PHASE_LAST_BASIC(p) - PHASE_FIRST(p) &&
+            SUBLATTICE_MEMBER(i, 2) == SUBI_SPECIAL_MEMBER(p)) {
             gi /= sp;
             gj /= sq;
         }
-        if (std::fabs(gi - gj) > 1e-12 * std::max(std::fabs(gi), 1.0)) return false;
+        if (tol == 0.0 ? std::memcmp(&gi, &gj, sizeof gi) != 0
+                       : std::fabs(gi - gj) > tol * std::max(std::fabs(gi), 1.0))
+            return false;
         if (i <= MAX_CONSTITUENTS && j <= MAX_CONSTITUENTS)
             for (int32_t c = 1; c <= 9; ++c)
                 if (CONSTITUENT_DATA(i, c) != CONSTITUENT_DATA(j, c)) return false;
@@ -211,6 +222,33 @@ bool same_phase_data(int32_t p, int32_t q) {
             for (int32_t c = 1; c <= MAX_TERM_COLUMNS; ++c)
                 if (MAG_TERM_INDICES(a, c) != MAG_TERM_INDICES(b, c)) return false;
         }
+    return true;
+}
+}  // namespace
+
+bool same_phase_data(int32_t p, int32_t q) { return phase_data_within(p, q, 1e-12); }
+
+bool identical_phase_data(int32_t p, int32_t q) {
+    if (!phase_data_within(p, q, 0.0)) return false;
+    if (p == q) return true;
+    // What the evaluation and the activity search read beyond the model data.
+    if (PHASE_LAST_BASIC(p) - PHASE_FIRST(p) != PHASE_LAST_BASIC(q) - PHASE_FIRST(q) ||
+        PHASE_LAST(p) - PHASE_FIRST(p) != PHASE_LAST(q) - PHASE_FIRST(q) ||
+        NUM_SUBLATTICES(p) != NUM_SUBLATTICES(q) || AVERAGING_FLAG(p) != AVERAGING_FLAG(q) ||
+        SUBO_PARTNER(p) != SUBO_PARTNER(q) || EQUIVALENT_SUBLATTICE_COUNT(p) != EQUIVALENT_SUBLATTICE_COUNT(q) ||
+        MULTI_SUBLATTICE_PHASE(p) != MULTI_SUBLATTICE_PHASE(q) ||
+        std::memcmp(&SITE_SUM_INVERSE(p), &SITE_SUM_INVERSE(q), sizeof(double)) != 0)
+        return false;
+    for (int32_t c = 1; c <= 5; ++c)
+        if (PHASE_FLAGS(p, c) != PHASE_FLAGS(q, c)) return false;
+    // The stoichiometry columns in use; those beyond keep what an earlier
+    // data-file left.
+    const int32_t columns =
+        std::clamp(std::max({NUM_ELEMENTS, NUM_MINIMISER_COMPONENTS, NUM_COMPONENT_ROWS}), 0, MAX_COMPONENTS);
+    for (int32_t i = PHASE_FIRST(p), j = PHASE_FIRST(q); i <= PHASE_END(p); ++i, ++j)
+        for (int32_t c = 1; c <= columns; ++c)
+            if (std::memcmp(&MINIMISER_STOICHIOMETRY(i, c), &MINIMISER_STOICHIOMETRY(j, c), sizeof(double)) != 0)
+                return false;
     return true;
 }
 

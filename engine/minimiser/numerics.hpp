@@ -95,6 +95,12 @@ void TEST_DUPLICATE_INSTANCE(int32_t p);
 // terms), so that they are instances of one phase that may trade places.
 bool same_phase_data(int32_t p, int32_t q);
 
+// Bit-identical data of solution phases p and q: the above with standard
+// Gibbs energies equal to the last bit, plus everything else the phase
+// evaluation and the activity search read of a phase (site counts, flags,
+// stoichiometries), so that equal starting states give equal results.
+bool identical_phase_data(int32_t p, int32_t q);
+
 // For one run of the minimiser, PHASE_COPY and PHASE_COPY_COUNT list only
 // the copies of a phase that hold the same data: a data-file may give two
 // different phases one name, and those must keep their own compositions.

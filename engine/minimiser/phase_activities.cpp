@@ -217,6 +217,181 @@ double end_member_g(int32_t p, int32_t i) {
     return g;
 }
 
+// Candidate searches of identical copies. A data-file may hold many phases
+// of one name with the same data; within one candidate test those that start
+// from the same state with the same partners run the same passes to the same
+// result. The search of such a copy is done once: what it leaves is recorded
+// and put on the next identical copy, whose one evaluation at the fractions of
+// the last pass restores the work the evaluation leaves behind.
+constexpr int32_t kReuseMaxSize = 128;  // constituents of a phase recorded
+constexpr int32_t kReuseSlots = 8;
+
+struct SearchRecord {
+    int32_t phase = 0;  // 0: slot free
+    bool evaluated = false, compared = false, state_read = false;
+    // The state the search starts from, after its set-up.
+    int32_t state_in = 0;
+    std::array<double, kReuseMaxSize> act_in{}, frac_in{}, psum_in{};
+    std::array<int32_t, kReuseMaxSize> free_in{};
+    // Fractions at the last evaluation, and what the search leaves.
+    std::array<double, kReuseMaxSize> eval_frac{}, act{}, frac{}, change{};
+    double activity = 0.0, log_activity = 0.0, c1 = 0.0, c2 = 0.0;
+    bool adapted = false;  // false: the step control's state passes through
+    int32_t state = 0, nfree = 0, duplicate_flag = 0, restart_count = 0, restart_position = 0, test_result = 0;
+    std::array<int32_t, kReuseMaxSize> free_list{};  // relative to the phase's first constituent
+};
+SearchRecord search_records[kReuseSlots];
+int32_t next_record = 0;
+bool reuse_active = false;  // within one candidate test
+SearchRecord* recording = nullptr;
+
+void clear_search_records() {
+    for (auto& r : search_records) r.phase = 0;
+    next_record = 0;
+    recording = nullptr;
+}
+
+// Phases whose search can be reused: no sublattices, no constituents added to
+// the basic ones, no equivalent sublattices, and a model whose evaluation
+// keeps no state of its own between calls.
+bool reusable_phase(int32_t p) {
+    if (PHASE_END(p) - PHASE_FIRST(p) + 1 > kReuseMaxSize || (PHASE_FLAGS(p, 4) & 1) ||
+        PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) ||
+        EQUIVALENT_SUBLATTICE_COUNT(p) != 0 || PHASE_COPY_COUNT(p) <= 0)
+        return false;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c)
+        if (EQUIVALENT_SUBLATTICE_COUNT(PHASE_COPY(p, c)) != 0) return false;
+    const auto code = MODEL_CODE(p).view();
+    for (const char* c : {" RKMP", " QKTO", " IDMX"})
+        if (code.substr(0, 5) == c) return true;
+    return false;
+}
+
+bool bits_equal(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A search of phase r changes r's state: records whose searches read r as a
+// partner no longer hold.
+void drop_records_reading(int32_t r) {
+    for (auto& rec : search_records) {
+        if (rec.phase == 0) continue;
+        bool reads = rec.phase == r;
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(rec.phase); ++c) reads = reads || PHASE_COPY(rec.phase, c) == r;
+        if (reads) rec.phase = 0;
+    }
+}
+
+// Index relations of p to its partners that the search tests.
+int32_t partner_order(int32_t p) {
+    const int32_t q2 = PHASE_COPY(p, 1), q3 = PHASE_COPY(p, 2);
+    return (q2 < p ? 1 : 0) | (q3 <= p ? 2 : 0) | (q3 < p ? 4 : 0);
+}
+
+// Record of an identical copy whose search started from p's state, or null.
+const SearchRecord* matching_record(int32_t p, const StepLimits& lim) {
+    const int32_t f = PHASE_FIRST(p), n = PHASE_END(p) - f + 1;
+    for (const auto& rec : search_records) {
+        const int32_t s = rec.phase;
+        if (s == 0 || !rec.evaluated || PHASE_COPY_COUNT(s) != PHASE_COPY_COUNT(p)) continue;
+        if (PHASE_COPY(s, 1) != PHASE_COPY(p, 1) || PHASE_COPY(s, 2) != PHASE_COPY(p, 2)) continue;
+        if (PHASE_COPY(p, 1) == s || PHASE_COPY(p, 2) == s || PHASE_COPY(s, 1) == p || PHASE_COPY(s, 2) == p) continue;
+        if (partner_order(s) != partner_order(p)) continue;
+        if (rec.state_read && rec.state_in != lim.state) continue;
+        bool same = true;
+        for (int32_t k = 0; k < n && same; ++k) {
+            const int32_t i = f + k;
+            same = rec.free_in[k] == FREE_CONSTITUENT(i) && bits_equal(rec.act_in[k], CONSTITUENT_ACTIVITY(i)) &&
+                   bits_equal(rec.frac_in[k], MOLE_FRACTION(i)) &&
+                   (!FREE_CONSTITUENT(i) || bits_equal(rec.psum_in[k], POTENTIAL_SUM(i)));
+        }
+        if (same && identical_phase_data(p, s)) return &rec;
+    }
+    return nullptr;
+}
+
+// A new record replaces the one of a phase with the same partners, else a
+// free slot, else the oldest.
+SearchRecord& start_record(int32_t p, const StepLimits& lim) {
+    SearchRecord* slot = nullptr;
+    for (auto& r : search_records)
+        if (r.phase != 0 && PHASE_COPY(r.phase, 1) == PHASE_COPY(p, 1) && PHASE_COPY(r.phase, 2) == PHASE_COPY(p, 2))
+            slot = &r;
+    for (auto& r : search_records)
+        if (slot == nullptr && r.phase == 0) slot = &r;
+    if (slot == nullptr) {
+        slot = &search_records[next_record];
+        next_record = (next_record + 1) % kReuseSlots;
+    }
+    SearchRecord& rec = *slot;
+    const int32_t f = PHASE_FIRST(p), n = PHASE_END(p) - f + 1;
+    rec.phase = p;
+    rec.evaluated = false;
+    rec.compared = false;
+    rec.state_read = false;
+    rec.state_in = lim.state;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = f + k;
+        rec.free_in[k] = FREE_CONSTITUENT(i);
+        rec.act_in[k] = CONSTITUENT_ACTIVITY(i);
+        rec.frac_in[k] = MOLE_FRACTION(i);
+        rec.psum_in[k] = POTENTIAL_SUM(i);
+    }
+    return rec;
+}
+
+void note_evaluation(int32_t p) {
+    if (recording == nullptr) return;
+    const int32_t f = PHASE_FIRST(p);
+    for (int32_t i = f; i <= PHASE_END(p); ++i) recording->eval_frac[i - f] = MOLE_FRACTION(i);
+    recording->evaluated = true;
+}
+
+void end_record(SearchRecord& rec, int32_t p, const StepLimits& lim, bool adapted) {
+    const int32_t f = PHASE_FIRST(p);
+    for (int32_t i = f; i <= PHASE_END(p); ++i) {
+        rec.act[i - f] = CONSTITUENT_ACTIVITY(i);
+        rec.frac[i - f] = MOLE_FRACTION(i);
+        rec.change[i - f] = SPECIES_ACTIVITY(i);
+    }
+    rec.activity = PHASE_ACTIVITY(p);
+    rec.log_activity = PHASE_LOG_ACTIVITY(p);
+    rec.c1 = lim.c1;
+    rec.c2 = lim.c2;
+    rec.state = lim.state;
+    rec.adapted = adapted;
+    rec.nfree = NUM_FREE_CONSTITUENTS;
+    for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) rec.free_list[k - 1] = FREE_CONSTITUENT_LIST(k) - f;
+    rec.duplicate_flag = DUPLICATE_TEST_FLAG;
+    rec.restart_count = RESTART_COUNT;
+    rec.restart_position = RESTART_POSITION;
+    rec.test_result = TEST_RESULT_FLAG;
+}
+
+// Puts what the recorded search left on p, as p's own search would have.
+void reuse_record(const SearchRecord& rec, int32_t p, StepLimits& lim) {
+    const int32_t f = PHASE_FIRST(p);
+    for (int32_t i = f; i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = rec.eval_frac[i - f];
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    for (int32_t i = f; i <= PHASE_END(p); ++i) {
+        CONSTITUENT_ACTIVITY(i) = rec.act[i - f];
+        MOLE_FRACTION(i) = rec.frac[i - f];
+    }
+    NUM_FREE_CONSTITUENTS = rec.nfree;
+    for (int32_t k = 1; k <= rec.nfree; ++k) {
+        const int32_t i = f + rec.free_list[k - 1];
+        FREE_CONSTITUENT_LIST(k) = i;
+        SPECIES_ACTIVITY(i) = rec.change[i - f];
+    }
+    PHASE_ACTIVITY(p) = rec.activity;
+    PHASE_LOG_ACTIVITY(p) = rec.log_activity;
+    lim.c1 = rec.c1;
+    lim.c2 = rec.c2;
+    if (rec.adapted) lim.state = rec.state;
+    DUPLICATE_TEST_FLAG = rec.duplicate_flag;
+    RESTART_COUNT = rec.restart_count;
+    RESTART_POSITION = rec.restart_position;
+    if (rec.compared) TEST_RESULT_FLAG = rec.test_result;
+}
+
 enum class Start {
     kept,        // constituents keep their activities of the previous call
     end_member,  // every free constituent starts from its end member alone
@@ -287,186 +462,215 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     if (NUM_FREE_CONSTITUENTS == 0) return finish();
     if (hold_followers && instances && follows_stable_instance(p)) return finish();
 
-    DUPLICATE_TEST_FLAG = -1;
-    double a = activity_sum(p);
-    PHASE_ACTIVITY(p) = a;
-    if (a <= 0.0) return finish();
-    normalise_fractions(p, a);
-
-    // Tolerance and iteration limit.
-    const int32_t partner = SUBO_PARTNER(p);
-    double tol = 1e-10;
-    int32_t limit;
-    if (!instances) {
-        if (partner == 0) {
-            tol = 1e-7;
-            limit = 750;
-        } else {
-            limit = mode == 2 ? 12000 : 1500;
+    SearchRecord* rec = nullptr;
+    if (reuse_active && mode == 2 && start == Start::kept && reusable_phase(p)) {
+        if (const SearchRecord* r = matching_record(p, lim)) {
+            reuse_record(*r, p, lim);
+            return finish();
         }
-    } else if (mode == 3) {
-        limit = 1500;
-    } else if (PHASE_AMOUNT(PHASE_COPY(p, 1)) != 0.0) {
-        if (partner != 0) {
-            tol = 1e-11;
-            limit = 27000;
-        } else {
-            limit = 39000;
-        }
-    } else {
-        limit = 12000;
+        rec = &start_record(p, lim);
+        recording = rec;
     }
 
-    RESTART_COUNT = 0;
-    RESTART_POSITION = 0;
-    int32_t total = 0;
-    bool record_cycles = mode == 3 && e - f + 1 <= kCycleMaxSize && cycle_model(p);
-restart:
-    lim.set(0.5);
-    int32_t counter = 0;
-    bool confirming = false;
-    while (++total <= kMaxTotalIterations) {
-        if (++counter == limit) {
-            if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
-                PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
-            }
-            return finish();
-        }
-        COMPUTE_PHASE_POTENTIALS(p, 3);
-        if (MODEL_CODE(p).text().substr(0, 5) == " SUBI") {
-            for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
-                const int32_t i = FREE_CONSTITUENT_LIST(k);
-                if (MOLE_FRACTION(i) > 0.0 && CONSTITUENT_ACTIVITY(i) > 0.0) POTENTIAL_SUM(i) = potential_sum(i, ncomp);
-            }
-        } else if (mode == 2 && MULTI_SUBLATTICE_PHASE(p) && NUM_FREE_CONSTITUENTS > 1 && lim.c1 != 1.0) {
-            bool rebuild = true;
-            if (lim.c1 > 1.0) {
-                for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
-                    const int32_t i = FREE_CONSTITUENT_LIST(k);
-                    if ((1.0 + lim.c1) * CONSTITUENT_ACTIVITY(i) < MOLE_FRACTION(i) * PHASE_ACTIVITY(p)) rebuild = false;
-                }
-            }
-            if (rebuild) {
-                for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
-                    const int32_t i = FREE_CONSTITUENT_LIST(k);
-                    CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i) * PHASE_ACTIVITY(p);
-                }
-            }
-        }
-
-        // Damped fixed-point update of the free constituents.
-        const double a0 = std::max(PHASE_ACTIVITY(p), 1.0);
-        double r = tol, prev = 0.0;
-        for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
-            const int32_t i = FREE_CONSTITUENT_LIST(k);
-            const double d = CONSTITUENT_ACTIVITY(i);
-            if (d <= 1e-75 * a0) {
-                CONSTITUENT_ACTIVITY(i) = 0.0;
-                continue;
-            }
-            const double ex = std::min(POTENTIAL_SUM(i) - CHEMICAL_POTENTIAL(i), -kLnFloor);
-            const double delta = ex <= kLnFloor ? -d : std::exp(ex) * MOLE_FRACTION(i) - d;
-            double step = 0.0;
-            if (delta > 0.0) {
-                step = std::min(delta, lim.c1 * d);
-            } else if (delta < 0.0) {
-                step = std::max(delta, -lim.c2 * d);
-            }
-            const double dn = d + step;
-            CONSTITUENT_ACTIVITY(i) = dn;
-            if (step != 0.0) {
-                const double rel = std::fabs(step) / dn;
-                bool take;
-                if (step == r * dn) {
-                    take = r * SPECIES_ACTIVITY(i) > 0.0;
-                } else {
-                    take = rel >= std::fabs(r);
-                }
-                if (take) {
-                    r = step / dn;
-                    prev = SPECIES_ACTIVITY(i);
-                }
-            }
-            SPECIES_ACTIVITY(i) = step;
-        }
-        if (nsub > 1) {
-            for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
-                const int32_t i = FREE_CONSTITUENT_LIST(k);
-                CONSTITUENT_ACTIVITY(i) = std::min(CONSTITUENT_ACTIVITY(i), 1.25);
-            }
-        }
-        a = activity_sum(p);
+    // The step control's state from the phase before is read only when a
+    // restart comes before the first step adapts it (the first adaptation
+    // starts it afresh: no constituent has a previous change yet).
+    bool adapted = false;
+    auto search = [&]() {
+        DUPLICATE_TEST_FLAG = -1;
+        double a = activity_sum(p);
         PHASE_ACTIVITY(p) = a;
-        if (a <= 0.0) {
-            for (int32_t i = f; i <= e; ++i) MOLE_FRACTION(i) = 0.0;
-            return finish();
-        }
+        if (a <= 0.0) return;
         normalise_fractions(p, a);
 
-        int32_t check = p;
-        bool go_on = false;  // converged, but treated as not converged
-        if (r == tol && counter >= 2) {
-            if (mode == 3) return;
-            if (instances && RESTART_POSITION < RESTART_COUNT) {
-                const int32_t q2 = PHASE_COPY(p, 1), q3 = PHASE_COPY(p, 2);
-                if (DUPLICATE_TEST_FLAG && PHASE_COPY_COUNT(p) != 1 && q3 <= p && RESTART_POSITION > 3 &&
-                    EQUIVALENT_SUBLATTICE_COUNT(p) == 0 &&
-                    (TEST_SAME_COMPOSITION(0, p, q2, 0.001) || TEST_SAME_COMPOSITION(0, p, q3, 0.001))) {
-                    DUPLICATE_TEST_FLAG = 0;
-                    RESTART_COUNT = 0;
-                    RESTART_POSITION = 0;
+        // Tolerance and iteration limit.
+        const int32_t partner = SUBO_PARTNER(p);
+        double tol = 1e-10;
+        int32_t limit;
+        if (!instances) {
+            if (partner == 0) {
+                tol = 1e-7;
+                limit = 750;
+            } else {
+                limit = mode == 2 ? 12000 : 1500;
+            }
+        } else if (mode == 3) {
+            limit = 1500;
+        } else if (PHASE_AMOUNT(PHASE_COPY(p, 1)) != 0.0) {
+            if (partner != 0) {
+                tol = 1e-11;
+                limit = 27000;
+            } else {
+                limit = 39000;
+            }
+        } else {
+            limit = 12000;
+        }
+
+        RESTART_COUNT = 0;
+        RESTART_POSITION = 0;
+        int32_t total = 0;
+        bool record_cycles = mode == 3 && e - f + 1 <= kCycleMaxSize && cycle_model(p);
+    restart:
+        lim.set(0.5);
+        int32_t counter = 0;
+        bool confirming = false;
+        while (++total <= kMaxTotalIterations) {
+            if (++counter == limit) {
+                if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
+                    PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
+                }
+                return;
+            }
+            note_evaluation(p);
+            COMPUTE_PHASE_POTENTIALS(p, 3);
+            if (MODEL_CODE(p).text().substr(0, 5) == " SUBI") {
+                for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+                    const int32_t i = FREE_CONSTITUENT_LIST(k);
+                    if (MOLE_FRACTION(i) > 0.0 && CONSTITUENT_ACTIVITY(i) > 0.0) POTENTIAL_SUM(i) = potential_sum(i, ncomp);
+                }
+            } else if (mode == 2 && MULTI_SUBLATTICE_PHASE(p) && NUM_FREE_CONSTITUENTS > 1 && lim.c1 != 1.0) {
+                bool rebuild = true;
+                if (lim.c1 > 1.0) {
+                    for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+                        const int32_t i = FREE_CONSTITUENT_LIST(k);
+                        if ((1.0 + lim.c1) * CONSTITUENT_ACTIVITY(i) < MOLE_FRACTION(i) * PHASE_ACTIVITY(p)) rebuild = false;
+                    }
+                }
+                if (rebuild) {
+                    for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+                        const int32_t i = FREE_CONSTITUENT_LIST(k);
+                        CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i) * PHASE_ACTIVITY(p);
+                    }
+                }
+            }
+
+            // Damped fixed-point update of the free constituents.
+            const double a0 = std::max(PHASE_ACTIVITY(p), 1.0);
+            double r = tol, prev = 0.0;
+            for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+                const int32_t i = FREE_CONSTITUENT_LIST(k);
+                const double d = CONSTITUENT_ACTIVITY(i);
+                if (d <= 1e-75 * a0) {
+                    CONSTITUENT_ACTIVITY(i) = 0.0;
+                    continue;
+                }
+                const double ex = std::min(POTENTIAL_SUM(i) - CHEMICAL_POTENTIAL(i), -kLnFloor);
+                const double delta = ex <= kLnFloor ? -d : std::exp(ex) * MOLE_FRACTION(i) - d;
+                double step = 0.0;
+                if (delta > 0.0) {
+                    step = std::min(delta, lim.c1 * d);
+                } else if (delta < 0.0) {
+                    step = std::max(delta, -lim.c2 * d);
+                }
+                const double dn = d + step;
+                CONSTITUENT_ACTIVITY(i) = dn;
+                if (step != 0.0) {
+                    const double rel = std::fabs(step) / dn;
+                    bool take;
+                    if (step == r * dn) {
+                        take = r * SPECIES_ACTIVITY(i) > 0.0;
+                    } else {
+                        take = rel >= std::fabs(r);
+                    }
+                    if (take) {
+                        r = step / dn;
+                        prev = SPECIES_ACTIVITY(i);
+                    }
+                }
+                SPECIES_ACTIVITY(i) = step;
+            }
+            if (nsub > 1) {
+                for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+                    const int32_t i = FREE_CONSTITUENT_LIST(k);
+                    CONSTITUENT_ACTIVITY(i) = std::min(CONSTITUENT_ACTIVITY(i), 1.25);
+                }
+            }
+            a = activity_sum(p);
+            PHASE_ACTIVITY(p) = a;
+            if (a <= 0.0) {
+                for (int32_t i = f; i <= e; ++i) MOLE_FRACTION(i) = 0.0;
+                return;
+            }
+            normalise_fractions(p, a);
+
+            int32_t check = p;
+            bool go_on = false;  // converged, but treated as not converged
+            if (r == tol && counter >= 2) {
+                if (mode == 3) return;
+                if (instances && RESTART_POSITION < RESTART_COUNT) {
+                    const int32_t q2 = PHASE_COPY(p, 1), q3 = PHASE_COPY(p, 2);
+                    if (DUPLICATE_TEST_FLAG && PHASE_COPY_COUNT(p) != 1 && q3 <= p && RESTART_POSITION > 3 &&
+                        EQUIVALENT_SUBLATTICE_COUNT(p) == 0 &&
+                        (TEST_SAME_COMPOSITION(0, p, q2, 0.001) || TEST_SAME_COMPOSITION(0, p, q3, 0.001))) {
+                        DUPLICATE_TEST_FLAG = 0;
+                        RESTART_COUNT = 0;
+                        RESTART_POSITION = 0;
+                        if (!adapted && recording != nullptr) recording->state_read = true;
+                        goto restart;
+                    }
+                    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+                        const int32_t q = PHASE_COPY(p, c);
+                        if (PHASE_AMOUNT(q) == 0.0) continue;
+                        bool all_zero = true, close = true;
+                        for (int32_t i = f; i <= e; ++i) {
+                            if (MOLE_FRACTION(i) != 0.0) all_zero = false;
+                            if (std::fabs(MOLE_FRACTION(i) - MOLE_FRACTION(i - f + PHASE_FIRST(q))) >= 1e-5) close = false;
+                        }
+                        if (all_zero || close) {
+                            if (!all_zero) PHASE_ACTIVITY(p) = PHASE_ACTIVITY(q);
+                            for (int32_t i = f; i <= e; ++i) CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i);
+                            return;
+                        }
+                    }
+                }
+                if (!confirming && lim.c1 == cap) {
+                    confirming = true;
+                    limit = 18000;
+                    counter = 0;
+                    tol /= 100.0;
+                    continue;
+                }
+                if (PHASE_ACTIVITY(p) > 1e68) PHASE_ACTIVITY(p) = 1e75;
+                if (PHASE_ACTIVITY(p) > 1.0) PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
+                if (PHASE_COPY_COUNT(p) == 2 && PHASE_COPY(p, 2) < p && PHASE_ACTIVITY(p) <= 1.0) {
+                    const double m = std::max(PHASE_ACTIVITY(PHASE_COPY(p, 1)), PHASE_ACTIVITY(PHASE_COPY(p, 2)));
+                    if (m < 1.0 && std::fabs(PHASE_ACTIVITY(p) - m) >= 1e-7 * m) {
+                        go_on = true;
+                        check = 0;
+                    }
+                }
+                if (!go_on) return;
+                if (held_instance_settled(p, limit - counter, lim.c1, tol)) {
+                    lim.adapt(r, prev, cap);
+                    adapted = true;
+                    return;
+                }
+            }
+            if (mode == 2 && instances && RESTART_POSITION == RESTART_COUNT) {
+                COMPARE_DUPLICATE_COMPOSITIONS(p, check);
+                if (recording != nullptr) recording->compared = true;
+                if (TEST_RESULT_FLAG & 1) {
+                    if (!adapted && recording != nullptr) recording->state_read = true;
                     goto restart;
                 }
-                for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
-                    const int32_t q = PHASE_COPY(p, c);
-                    if (PHASE_AMOUNT(q) == 0.0) continue;
-                    bool all_zero = true, close = true;
-                    for (int32_t i = f; i <= e; ++i) {
-                        if (MOLE_FRACTION(i) != 0.0) all_zero = false;
-                        if (std::fabs(MOLE_FRACTION(i) - MOLE_FRACTION(i - f + PHASE_FIRST(q))) >= 1e-5) close = false;
-                    }
-                    if (all_zero || close) {
-                        if (!all_zero) PHASE_ACTIVITY(p) = PHASE_ACTIVITY(q);
-                        for (int32_t i = f; i <= e; ++i) CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i);
-                        return finish();
-                    }
+            }
+            lim.adapt(r, prev, cap);
+            adapted = true;
+            if (record_cycles && counter >= kCycleFirstPass) {
+                if (const int32_t len = record_pass(p, counter, lim); len > 0) {
+                    const int32_t skipped = len * ((limit - 1 - counter) / len);
+                    counter += skipped;
+                    total += skipped;
+                    record_cycles = false;  // the record no longer follows the passes
                 }
             }
-            if (!confirming && lim.c1 == cap) {
-                confirming = true;
-                limit = 18000;
-                counter = 0;
-                tol /= 100.0;
-                continue;
-            }
-            if (PHASE_ACTIVITY(p) > 1e68) PHASE_ACTIVITY(p) = 1e75;
-            if (PHASE_ACTIVITY(p) > 1.0) PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
-            if (PHASE_COPY_COUNT(p) == 2 && PHASE_COPY(p, 2) < p && PHASE_ACTIVITY(p) <= 1.0) {
-                const double m = std::max(PHASE_ACTIVITY(PHASE_COPY(p, 1)), PHASE_ACTIVITY(PHASE_COPY(p, 2)));
-                if (m < 1.0 && std::fabs(PHASE_ACTIVITY(p) - m) >= 1e-7 * m) {
-                    go_on = true;
-                    check = 0;
-                }
-            }
-            if (!go_on) return finish();
-            if (held_instance_settled(p, limit - counter, lim.c1, tol)) {
-                lim.adapt(r, prev, cap);
-                return finish();
-            }
         }
-        if (mode == 2 && instances && RESTART_POSITION == RESTART_COUNT) {
-            COMPARE_DUPLICATE_COMPOSITIONS(p, check);
-            if (TEST_RESULT_FLAG & 1) goto restart;
-        }
-        lim.adapt(r, prev, cap);
-        if (record_cycles && counter >= kCycleFirstPass) {
-            if (const int32_t len = record_pass(p, counter, lim); len > 0) {
-                const int32_t skipped = len * ((limit - 1 - counter) / len);
-                counter += skipped;
-                total += skipped;
-                record_cycles = false;  // the record no longer follows the passes
-            }
-        }
+    };
+    search();
+    if (rec != nullptr) {
+        end_record(*rec, p, lim, adapted);
+        recording = nullptr;
     }
     finish();
 }
@@ -512,6 +716,7 @@ void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t 
     StepLimits lim;
     for (int32_t k = first; k <= last; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
+        if (reuse_active) drop_records_reading(p);
         if (PHASE_FIRST(p) >= PHASE_END(p)) {
             single_constituent_phase(p);
         } else {
@@ -527,7 +732,11 @@ void COMPUTE_PHASE_ACTIVITIES(int32_t first, int32_t last, int32_t mode, int32_t
 }
 
 void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp) {
+    clear_search_records();
+    reuse_active = true;
     activities_of_positions(first, last, 2, ncomp, true);
+    reuse_active = false;
+    clear_search_records();
 }
 
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {

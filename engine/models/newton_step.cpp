@@ -44,7 +44,7 @@ void solve(int F, int N, bool full) {
             int count = 0, where = 0;
             for (int c = s; c <= N; ++c)
                 if (A(r, c) != 0.0) {
-                    ++count;
+                    if (++count > 1) break;  // a second entry rules the row out
                     where = c;
                 }
             if (count == 1) {
@@ -71,10 +71,17 @@ void solve(int F, int N, bool full) {
             for (int r = F; r <= N; ++r) std::swap(A(r, pc), A(r, s));
             std::swap(PIVOT_PERMUTATION(pc), PIVOT_PERMUTATION(s));
         }
+        // Each entry below and right of the pivot takes its one update; the
+        // columns are run down their rows, which lie next to each other.
+        double factor[141];
         for (int r = s + 1; r <= N; ++r) {
-            const double f = -A(r, s) / A(s, s);
-            for (int c = s + 1; c <= N; ++c) A(r, c) += f * A(s, c);
-            b(r) += f * b(s);
+            factor[r] = -A(r, s) / A(s, s);
+            b(r) += factor[r] * b(s);
+        }
+        for (int c = s + 1; c <= N; ++c) {
+            const double pivot_row = A(s, c);
+            double* column = &A(1, c);
+            for (int r = s + 1; r <= N; ++r) column[r - 1] += factor[r] * pivot_row;
         }
     }
     for (int r = N; r >= F; --r) {

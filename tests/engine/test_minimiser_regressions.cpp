@@ -192,6 +192,18 @@ TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
         EXPECT_EQ(thermocore::PHASE_COPY(2, 1), 3);
         EXPECT_EQ(thermocore::same_phase_data(2, 3), r.same);
         EXPECT_TRUE(thermocore::same_phase_data(2, 2));
+        EXPECT_EQ(thermocore::identical_phase_data(2, 3), r.same);
+        EXPECT_TRUE(thermocore::identical_phase_data(2, 2));
+        if (!r.same) continue;
+        // One standard energy a last bit apart: still an instance, no longer
+        // identical (a search of one cannot stand for the other).
+        double& g = thermocore::STANDARD_G(thermocore::PHASE_FIRST(3));
+        const double kept = g;
+        g = std::nextafter(g, g > 0.0 ? 0.0 : 1.0);
+        EXPECT_TRUE(thermocore::same_phase_data(2, 3));
+        EXPECT_FALSE(thermocore::identical_phase_data(2, 3));
+        g = kept;
+        EXPECT_TRUE(thermocore::identical_phase_data(2, 3));
     }
 }
 
