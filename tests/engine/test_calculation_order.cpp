@@ -77,15 +77,16 @@ TEST(CalculationOrder, ForwardBackwardAndAfterReloadAgree) {
     const std::string file = "ZIRC_no_liq_mod1.dat";
     if (!fs::exists(shared_data + file)) GTEST_SKIP() << "shared data-files not found";
     const double atm = 1.01325;
-    // The pressure sweep of the reference results on this file (less its
-    // case at 2500 K, 0.01 atm: minutes under the sanitizers), and one mol
-    // of every component at 1000 K (which alternated between two answers).
+    // The pressure sweep of the reference results on this file (its case at
+    // 2500 K, 0.01 atm failed after an earlier calculation), and one mol of
+    // every component at 1000 K (which alternated between two answers).
     const std::vector<Case> cases = {
         {1000.0, 1.0, {}},
         {1600.0, 0.01 * atm, {{"O", 0.3}, {"Sn", 0.7}}},
         {3000.0, 1.0 * atm, {{"Zr", 0.95}, {"H", 0.05}}},
         {4000.0, 100.0 * atm, {{"Cr", 0.5}, {"Sn", 0.8}, {"O", 0.6}}},
         {2300.0, 0.01 * atm, {{"Nb", 1.0}, {"O", 0.3}, {"Sn", 0.7}}},
+        {2500.0, 0.01 * atm, {{"O", 0.1}, {"Cr", 0.2}, {"Zr", 0.7}}},
         {3500.0, 100.0 * atm, {{"Cr", 0.5}, {"Sn", 0.8}, {"O", 0.6}}},
         {2800.0, 1.0 * atm, {{"Zr", 0.95}, {"H", 0.05}}},
         {3700.0, 100.0 * atm, {{"O", 0.3}, {"Sn", 0.7}}},
