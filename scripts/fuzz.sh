@@ -42,9 +42,10 @@ for kind in "${kinds[@]}"; do
   mkdir -p "$work" "$findings"
   echo "== fuzz_$kind for ${seconds}s"
   # -rss_limit_mb and -malloc_limit_mb: a reader must take no more memory
-  # than the file can fill.
+  # than the file can fill. -timeout: one equilibrium on a full-size seed
+  # takes minutes under the sanitizers.
   build/fuzz/tests/fuzz/fuzz_$kind "$work" "$seeds/$kind" tests/data/fuzz-corpus/$kind \
-    -max_total_time="$seconds" $parallel -max_len=400000 -timeout=60 \
+    -max_total_time="$seconds" $parallel -max_len=400000 -timeout=600 \
     -rss_limit_mb=2048 -malloc_limit_mb=1024 -artifact_prefix="$findings/" -print_final_stats=1 || status=1
 done
 exit $status
