@@ -99,7 +99,11 @@ struct KnownFault {
 const std::vector<KnownFault> kKnownFaults = {
     // The potential split here is undetermined as in the other ClAlNa cases
     // below; apart from it the quadruplet fraction AL2-AL2-CL-CL is 0.00220173
-    // against 0.00220126 (2.1e-4 relative), which is not settled.
+    // against 0.00220126 (2.1e-4 relative). Computed with the reference's gas
+    // constant, ours is 0.00220124: the difference is the gas constant's, but
+    // the tolerance widening for it is scaled by component activities that
+    // the undetermined split sets, so the comparison cannot show it. Listed
+    // until the test can rerun a case with the reference's gas constant.
     {"pressure:ClAlNa:P100atm:T3000:c2", Fault::Precision},
     {"TestThermo33", Fault::Metastable},
     {"sweep:WAuArNeO-2:c1:T1600", Fault::Metastable},
