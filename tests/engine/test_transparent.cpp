@@ -16,6 +16,7 @@
 #include "datafile/transparent_header.hpp"
 #include "engine_state.hpp"
 #include "test_support.hpp"
+#include "transparent_writer.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;
@@ -25,6 +26,8 @@ namespace {
 
 using test_support::message_lines;
 using test_support::read_file;
+using transparent_writer::Header;
+using transparent_writer::header_bytes;
 
 const std::string test_data = std::string(EQUILIX_TEST_DATA_DIR) + "/";
 
@@ -54,55 +57,6 @@ int32_t load_transparent(const std::string& path) {
 }
 
 // --- Making a transparent file ------------------------------------------------
-
-// The substitution a writer applies: the inverse of the reader's.
-unsigned char substitute(unsigned char plain) {
-    for (int b = 0; b < 256; ++b)
-        if (undo_header_substitution(static_cast<unsigned char>(b)) == plain) return static_cast<unsigned char>(b);
-    throw std::logic_error("substitution is not one-to-one");
-}
-
-struct Header {
-    int version = 1;
-    std::string writer = "Equilix test writer";
-    int writer_version[3] = {1, 2, 3};
-    int date[6] = {2024, 5, 17, 13, 45, 9};
-    std::string remark = "made by the tests";
-    int32_t sizes[11] = {};
-};
-
-std::string field(const std::string& text, std::size_t n) {
-    std::string f = text.substr(0, n);
-    f.resize(n, ' ');
-    for (char& c : f) c = static_cast<char>(substitute(static_cast<unsigned char>(c)));
-    return f;
-}
-std::string number(int v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%4d", v);
-    return field(b, 4);
-}
-
-std::string header_bytes(const Header& h) {
-    std::string s = "CSTR";
-    s += number(h.version);
-    s += std::string(255, ' ');
-    s += field(h.writer, 40);
-    for (int v : h.writer_version) s += number(v);
-    s += field("", 40);
-    for (int k = 0; k < 3; ++k) s += number(0);
-    for (int v : h.date) s += number(v);
-    for (int k = 0; k < 11; ++k) s += number(0);
-    s += std::string(255, ' ');
-    s += field("", 80);
-    s += field(h.remark, 80);
-    for (int32_t v : h.sizes) s += number(v);
-    unsigned char reg[2] = {' ', ' '};
-    COMPUTE_CRC16(reg, reinterpret_cast<const unsigned char*>(s.data()), static_cast<int32_t>(s.size()), -1, 0);
-    s += static_cast<char>(reg[0]);
-    s += static_cast<char>(reg[1]);
-    return s;
-}
 
 // The body: the items of the binary variant in the reader's order, for the
 // systems these tests use (Gibbs-energy coefficients, no model data).

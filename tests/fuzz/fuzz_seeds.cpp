@@ -8,6 +8,7 @@
 //   fuzz_seeds OUT-DIR DATA-FILE...   (writes OUT-DIR/binary, OUT-DIR/transparent)
 //
 // Answers 1 when any copy differs from its text data-file.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +18,7 @@
 #include <vector>
 
 #include "datafile/record_reader.hpp"
-#include "datafile/crc16.hpp"
-#include "datafile/transparent_header.hpp"
+#include "../engine/transparent_writer.hpp"
 #include "thermocore.h"
 
 namespace fs = std::filesystem;
@@ -26,47 +26,16 @@ using namespace thermocore;
 
 namespace {
 
-// --- The transparent header ------------------------------------------------
-
-unsigned char substitute(unsigned char plain) {
-    for (int b = 0; b < 256; ++b)
-        if (undo_header_substitution(static_cast<unsigned char>(b)) == plain) return static_cast<unsigned char>(b);
-    return plain;
-}
-
-std::string field(const std::string& text, std::size_t n) {
-    std::string f = text.substr(0, n);
-    f.resize(n, ' ');
-    for (char& c : f) c = static_cast<char>(substitute(static_cast<unsigned char>(c)));
-    return f;
-}
-
-std::string number(int v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%4d", v);
-    return field(b, 4);
-}
-
+// The header of a transparent copy holding the given sizes.
 std::string header_bytes(const int32_t* sizes) {
-    std::string s = "CSTR";
-    s += number(1);
-    s += std::string(255, ' ');
-    s += field("Equilix fuzz seeds", 40);
-    for (int k = 0; k < 3; ++k) s += number(1);
-    s += field("", 40);
-    for (int k = 0; k < 3; ++k) s += number(0);
+    transparent_writer::Header h;
+    h.writer = "Equilix fuzz seeds";
+    h.writer_version[0] = h.writer_version[1] = h.writer_version[2] = 1;
     const int date[6] = {2026, 1, 1, 0, 0, 0};
-    for (int v : date) s += number(v);
-    for (int k = 0; k < 11; ++k) s += number(0);
-    s += std::string(255, ' ');
-    s += field("", 80);
-    s += field("binary items of a text data-file", 80);
-    for (int k = 0; k < 11; ++k) s += number(sizes[k]);
-    unsigned char reg[2] = {' ', ' '};
-    COMPUTE_CRC16(reg, reinterpret_cast<const unsigned char*>(s.data()), static_cast<int32_t>(s.size()), -1, 0);
-    s += static_cast<char>(reg[0]);
-    s += static_cast<char>(reg[1]);
-    return s;
+    std::copy(date, date + 6, h.date);
+    h.remark = "binary items of a text data-file";
+    std::copy(sizes, sizes + 11, h.sizes);
+    return transparent_writer::header_bytes(h);
 }
 
 // The records of a binary copy without their length frames.
