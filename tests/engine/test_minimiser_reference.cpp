@@ -30,8 +30,13 @@
 //     the valid splits); SplitFixedByTraces, ReferenceOffEquilibrium: they
 //     miss a constituent present; ReferenceFraction: the reference's fraction
 //     would move its constituent's potential by over 100 times the tolerance
-//     of the potentials, on which both agree.
-//   Mass balance and sum n mu = G are required in every case.
+//     of the potentials, on which both agree; GasConstant: the case run again
+//     with the reference's gas constant gives the reference's fraction within
+//     the tolerance that makes no allowance for the gas constant, and differs
+//     in nothing else but potentials.
+//   A case where a potential and a fraction both differ has one entry for
+//   each (both kinds not LowerG). Mass balance and sum n mu = G are required
+//   in every case.
 // A LowerG entry may sit in kKnownFaults too (a reference error, and apart
 // from it a fault of ours). EQUILIX_REFERENCE_VERBOSE=1 prints every case's
 // findings and time, and the evidence of the accepted differences.
@@ -97,14 +102,6 @@ struct KnownFault {
 // KNOWN FAULTS: cases that disagree today through a fault of ours. Empty it
 // as the fixes land.
 const std::vector<KnownFault> kKnownFaults = {
-    // The potential split here is undetermined as in the other ClAlNa cases
-    // below; apart from it the quadruplet fraction AL2-AL2-CL-CL is 0.00220173
-    // against 0.00220126 (2.1e-4 relative). Computed with the reference's gas
-    // constant, ours is 0.00220124: the difference is the gas constant's, but
-    // the tolerance widening for it is scaled by component activities that
-    // the undetermined split sets, so the comparison cannot show it. Listed
-    // until the test can rerun a case with the reference's gas constant.
-    {"pressure:ClAlNa:P100atm:T3000:c2", Fault::Precision},
     {"TestThermo33", Fault::Metastable},
     {"sweep:WAuArNeO-2:c1:T1600", Fault::Metastable},
     {"sweep:WAuArNeO-2:c2:T300", Fault::Metastable},
@@ -120,6 +117,7 @@ enum class Kind {
     ReferenceOffEquilibrium,  // the reference's potentials miss a constituent present by more than the tolerance
     ReferenceFraction,        // a fraction of the reference would move its constituent's potential far beyond the
                               // agreement of the potentials
+    GasConstant,              // a fraction that follows the gas constant: rerun with the reference's, it agrees
 };
 
 const char* kind_name(Kind k) {
@@ -129,6 +127,7 @@ const char* kind_name(Kind k) {
         case Kind::SplitFixedByTraces: return "split fixed by trace species";
         case Kind::ReferenceOffEquilibrium: return "reference potentials off equilibrium";
         case Kind::ReferenceFraction: return "reference fraction off equilibrium";
+        case Kind::GasConstant: return "gas constant";
     }
     return "?";
 }
@@ -183,6 +182,15 @@ const std::vector<AcceptedDifference> kAcceptedDifferences = {
     {"pressure:ClAlNa:P0.01atm:T900:c2", Kind::SplitUndetermined,
      -2429441.79, -2429441.604, "mu(Al)", -35060.54683, -174954.7505,
      "NaCl(s) and salt gas at Na3AlCl6; the reference within 0.036 tol"},
+    // Two quantities differ here: the split, and a quadruplet fraction that
+    // follows the gas constant. The allowance the comparison makes for the
+    // gas constant is scaled by component activities, which the undetermined
+    // split sets, so only a rerun with the reference's gas constant shows it.
+    {"pressure:ClAlNa:P100atm:T3000:c2", Kind::SplitUndetermined,
+     -4571826.174, -4571826.175, "mu(Al)", -70212.65558, -2539229.172, "MSsoln and gas of the salts at Na3AlCl6, as P0.01atm:T800:c1"},
+    {"pressure:ClAlNa:P100atm:T3000:c2", Kind::GasConstant,
+     -4571826.174, -4571826.175, "MSsoln:AL2-AL2-CL-CL", 0.0022017264, 0.00220125686,
+     "2.1e-4 relative; with the reference's gas constant ours agrees (the test reruns the case)"},
     {"pressure:ClAlNa:P100atm:T2500:c1", Kind::SplitUndetermined,
      -2356424.571, -2356424.62, "mu(Al)", -53744.2282, -2106016.721,
      "as P0.01atm:T800:c1; the reference within 0.12 tol"},
@@ -632,6 +640,7 @@ struct Verdict {
     double x_shift = 0.0;     // J/mol: sites R T |ln(x_ref / x_ours)| of the worst fraction
     double mu_scale = 0.0;    // J/mol: REL_MU max_j max(|mu_j|, R T)
     Balance ours, reference;  // our potentials and the reference's against our phases
+    std::map<std::string, std::pair<double, double>> fractions;  // every fraction compared: ours, the reference's
 };
 
 // The checks that need no reference: mass balance and G = sum n mu.
@@ -862,6 +871,7 @@ Verdict compare(const Json& c, const Result& r) {
         const double tol =
             REL_X * want + 1e-7 + DR * want * (big_log + (want > 0 ? std::fabs(std::log(want)) : 0.0));
         const double d = got - want;
+        v.fractions[phase + ":" + key] = {got, want};
         if (std::fabs(d) > tol && std::fabs(d) > std::fabs(worst_dx)) {
             worst_dx = d;
             fraction_text = "fraction " + phase + ":" + key + fmt(" %+.3g (%.6g vs %.6g)", d, got, want);
@@ -951,10 +961,17 @@ const KnownFault* known_fault(const std::string& id) {
     return nullptr;
 }
 
-const AcceptedDifference* accepted_difference(const std::string& id) {
+// The entries of a case: one per quantity that differs.
+std::vector<const AcceptedDifference*> accepted_differences(const std::string& id) {
+    std::vector<const AcceptedDifference*> out;
     for (const auto& k : kAcceptedDifferences)
-        if (id == k.id) return &k;
-    return nullptr;
+        if (id == k.id) out.push_back(&k);
+    return out;
+}
+
+bool needs_rerun(const std::string& id) {
+    const auto entries = accepted_differences(id);
+    return std::any_of(entries.begin(), entries.end(), [](const auto* a) { return a->kind == Kind::GasConstant; });
 }
 
 bool verbose() {
@@ -971,26 +988,32 @@ std::string evidence_text(const Verdict& v) {
     return "our potentials: " + side(v.ours) + "; the reference's: " + side(v.reference);
 }
 
-// The verdict of one case against the tables.
-void judge(const std::string& id, Verdict v, double seconds) {
+// The verdict of one case against the tables. `rerun`: the same case
+// computed with the reference's gas constant (for the entries of kind
+// GasConstant).
+void judge(const std::string& id, Verdict v, double seconds, const Verdict* rerun = nullptr) {
     SCOPED_TRACE(id);
-    const auto* a = accepted_difference(id);
-    if (a != nullptr) {
-        const auto compared = [](const Finding& f) { return f.check != Check::Self; };
+    const auto entries = accepted_differences(id);
+    const auto compared = [](const Finding& f) { return f.check != Check::Self; };
+    if (!entries.empty()) {
         EXPECT_TRUE(std::any_of(v.findings.begin(), v.findings.end(), compared))
             << "agrees with the reference: remove it from kAcceptedDifferences";
-        EXPECT_NEAR(a->g_reference, v.g_ref, 1e-6 * std::fabs(v.g_ref)) << "the reference G written in the table";
-        EXPECT_NEAR(v.g, a->g_ours, std::max(v.tol_g, 1e-9 * std::fabs(v.g)))
-            << "our G moved from the value the evidence was written for: check the entry";
-        if (a->kind == Kind::LowerG) {
-            EXPECT_LT(v.g, v.g_ref) << "accepted only while ours has the lower G";
-        } else {
-            // Only the one quantity may differ, at the values written, and
-            // our potentials must be an equilibrium of our phases.
-            const Check only = a->kind == Kind::ReferenceFraction ? Check::Fraction : Check::Mu;
-            for (const auto& f : v.findings)
-                EXPECT_TRUE(f.check == Check::Self || f.check == only)
-                    << "accepted only while nothing else differs: " << f.text;
+        std::set<Check> differing;
+        bool lower_g = false;
+        for (const auto* a : entries) {
+            EXPECT_NEAR(a->g_reference, v.g_ref, 1e-6 * std::fabs(v.g_ref)) << "the reference G written in the table";
+            EXPECT_NEAR(v.g, a->g_ours, std::max(v.tol_g, 1e-9 * std::fabs(v.g)))
+                << "our G moved from the value the evidence was written for: check the entry";
+            if (a->kind == Kind::LowerG) {
+                EXPECT_LT(v.g, v.g_ref) << "accepted only while ours has the lower G";
+                lower_g = true;
+                continue;
+            }
+            // Only the quantities of the entries may differ, at the values
+            // written, and our potentials must be an equilibrium of our phases.
+            const bool fraction = a->kind == Kind::ReferenceFraction || a->kind == Kind::GasConstant;
+            const Check only = fraction ? Check::Fraction : Check::Mu;
+            EXPECT_TRUE(differing.insert(only).second) << "two entries for one kind of quantity";
             const Difference& d = only == Check::Mu ? v.mu : v.x;
             EXPECT_EQ(d.name, a->quantity);
             EXPECT_NEAR(d.reference, a->reference, 1e-9 * std::fabs(a->reference)) << d.name << " of the reference";
@@ -1009,9 +1032,35 @@ void judge(const std::string& id, Verdict v, double seconds) {
                 case Kind::ReferenceOffEquilibrium:
                     EXPECT_GT(v.reference.present, 1.0) << "the reference's potentials hold every constituent present";
                     break;
+                case Kind::GasConstant: {
+                    // With the reference's gas constant the fraction agrees
+                    // within the tolerance that has no allowance for the
+                    // gas constant, and nothing else differs but the kinds
+                    // of quantity the other entries accept.
+                    ASSERT_NE(rerun, nullptr) << "no rerun with the reference's gas constant";
+                    const auto it = rerun->fractions.find(a->quantity);
+                    ASSERT_NE(it, rerun->fractions.end()) << a->quantity << " not compared in the rerun";
+                    const auto [got, want] = it->second;
+                    const double tol = REL_X * want + 1e-7;
+                    EXPECT_GT(std::fabs(d.ours - d.reference), tol) << "agrees without the gas constant's allowance";
+                    EXPECT_LE(std::fabs(got - want), tol)
+                        << a->quantity << " with the reference's gas constant: " << got << " against " << want;
+                    for (const auto& f : rerun->findings)
+                        EXPECT_TRUE(f.check == Check::Self || f.check == Check::Mu)
+                            << "the rerun with the reference's gas constant differs: " << f.text;
+                    if (verbose())
+                        std::cout << "  " << a->quantity << fmt(": %.9g, with the reference's gas constant %.9g, the "
+                                                                "reference %.9g\n", d.ours, got, want);
+                    break;
+                }
                 default:  // the reference's fraction moves the ideal term far beyond what the potentials allow
                     EXPECT_GT(v.x_shift, 100.0 * v.mu_scale) << d.name;
             }
+        }
+        if (!lower_g) {
+            for (const auto& f : v.findings)
+                EXPECT_TRUE(f.check == Check::Self || differing.count(f.check))
+                    << "accepted only while nothing else differs: " << f.text;
         }
         v.findings.erase(std::remove_if(v.findings.begin(), v.findings.end(), compared), v.findings.end());
     }
@@ -1019,8 +1068,8 @@ void judge(const std::string& id, Verdict v, double seconds) {
     if (verbose())
         std::cout << (v.findings.empty() ? "agrees   " : "DIFFERS  ") << id << " (" << seconds << " s)"
                   << (k != nullptr ? std::string(" [known: ") + fault_name(k->fault) + "]" : "")
-                  << (a != nullptr ? std::string(" [accepted: ") + kind_name(a->kind) + "]" : "") << " "
-                  << joined(v.findings) << (v.ours.present > 1 || v.ours.absent > 1 || a != nullptr
+                  << (entries.empty() ? "" : std::string(" [accepted: ") + kind_name(entries[0]->kind) + "]") << " "
+                  << joined(v.findings) << (v.ours.present > 1 || v.ours.absent > 1 || !entries.empty()
                                                 ? " {" + evidence_text(v) + "}" : "") << "\n";
     if (k != nullptr)
         EXPECT_FALSE(v.findings.empty()) << "now agrees: remove it from kKnownFaults (" << fault_name(k->fault) << ")";
@@ -1085,7 +1134,15 @@ TEST_P(ReferenceEquilibria, AgreeOrListed) {
         const auto start = std::chrono::steady_clock::now();
         const Result r = solve(sys, kelvin(*c), number(*c, "pressure"), amounts_of(*c));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        judge(c->find("id")->text, compare(*c, r), seconds);
+        const std::string id = c->find("id")->text;
+        std::unique_ptr<Verdict> rerun;
+        if (needs_rerun(id)) {
+            const double ours = GAS_CONSTANT;
+            GAS_CONSTANT = R_PEER;
+            rerun = std::make_unique<Verdict>(compare(*c, solve(sys, kelvin(*c), number(*c, "pressure"), amounts_of(*c))));
+            GAS_CONSTANT = ours;
+        }
+        judge(id, compare(*c, r), seconds, rerun.get());
     }
 }
 
