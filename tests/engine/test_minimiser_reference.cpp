@@ -59,6 +59,7 @@
 #include "calculation/calculation.hpp"
 #include "calculation/evaluation.hpp"
 #include "minimiser/minimiser.hpp"
+#include "models/models.hpp"
 #include "exported_guard.hpp"
 #include "test_support.hpp"
 
@@ -102,6 +103,11 @@ struct KnownFault {
 // KNOWN FAULTS: cases that disagree today through a fault of ours. Empty it
 // as the fixes land.
 const std::vector<KnownFault> kKnownFaults = {
+    // Missed minima (MetastableResults below): our model at the reference's
+    // state gives the reference's G, and at our potentials the reference's
+    // Delete (Au-O) has a driving force of 51 to 53 kJ/mol in three cases, its
+    // Quaternary (no Au) 0.9 kJ/mol at c2:T300. Each phase is listed once, so
+    // the handling of miscibility gaps does not look at its second region.
     {"TestThermo33", Fault::Metastable},
     {"sweep:WAuArNeO-2:c1:T1600", Fault::Metastable},
     {"sweep:WAuArNeO-2:c2:T300", Fault::Metastable},
@@ -1312,6 +1318,90 @@ TEST(MinimiserResults, StoichiometricPhasePresentOrAbsent) {
         if (&k == &cases[0]) g_first = SYSTEM_PROPERTY(4);
     }
     EXPECT_NEAR(SYSTEM_PROPERTY(4), g_first, 1e-9 * std::fabs(g_first));
+}
+
+
+// ---------------------------------------------------------------------------
+// Metastable results: what our model gives at the reference's state. A case
+// whose G stays above that value by more than the tolerance is a minimum the
+// minimiser missed, and must be listed as such.
+
+// G/RT of one mole of solution phase p at the fractions given by constituent
+// name (missing names count 0), evaluated by the phase's model.
+double phase_g_over_rt(int32_t p, const std::map<std::string, double>& x) {
+    double sum = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        const auto it = x.find(trimmed(SPECIES_NAMES(i).view().substr(0, 25)));
+        MOLE_FRACTION(i) = it == x.end() ? 0.0 : it->second;
+        sum += MOLE_FRACTION(i);
+    }
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) /= sum;
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    double g = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (MOLE_FRACTION(i) > 0.0) g += MOLE_FRACTION(i) * CHEMICAL_POTENTIAL(i);
+    return g;
+}
+
+int32_t solution_phase_named(const std::string& name) {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+        if (trimmed(PHASE_NAMES(p).view()) == name) return p;
+    return 0;
+}
+
+// WAuArNeO-2: Delete and Quaternary (RKMP, each listed once) have two regions
+// of low energy, one with Au and one with W, kept apart by large positive
+// terms. The four-constituent rows are product terms L x_i x_j x_k x_l; our
+// model at the reference's compositions gives the reference's G, and where
+// ours is higher the case is listed as a metastable result.
+TEST(MetastableResults, ReferenceStateOnOurModel) {
+    if (!reference_sets().visible) GTEST_SKIP() << "reference results absent";
+    System sys;
+    if (!std::ifstream(test_support::shared_dir + "/data/WAuArNeO-2.dat")) GTEST_SKIP() << "WAuArNeO-2.dat absent";
+    ASSERT_TRUE(open_file("WAuArNeO-2.dat", "data", sys));
+    const int32_t quaternary = solution_phase_named("Quaternary");
+    ASSERT_NE(quaternary, 0);
+
+    // The excess part at equal fractions of the five constituents: three
+    // product terms of the file (the rows of one set of constituents add up).
+    solve(sys, 1000.0, 1.0, {{"W", 1.0}, {"Au", 1.0}, {"Ar", 1.0}, {"O", 1.0}, {"Ne", 1.0}});
+    std::map<std::string, double> equal;
+    for (const char* n : {"Au", "W", "O", "Ar", "Ne"}) equal[n] = 0.2;
+    const double g = phase_g_over_rt(quaternary, equal);
+    double ideal = 0.0;
+    for (int32_t i = PHASE_FIRST(quaternary); i <= PHASE_END(quaternary); ++i)
+        ideal += 0.2 * (STANDARD_G(i) + std::log(0.2));
+    const double excess = (1.2345679e8 + 1e10 + 700.0) * std::pow(0.2, 4);
+    EXPECT_NEAR((g - ideal) * CURRENT_RT, excess, 1e-9 * excess);
+
+    int32_t checked = 0;
+    for (const Json* c : all_cases()) {
+        if (c->find("data_file")->text != "WAuArNeO-2.dat") continue;
+        const std::string id = c->find("id")->text;
+        SCOPED_TRACE(id);
+        const double t = kelvin(*c);
+        const Result r = solve(sys, t, number(*c, "pressure"), amounts_of(*c));
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        const Json& res = *c->find("results");
+        double at_reference = 0.0;
+        for (const auto& ph : res.find("stable_phases")->items) {
+            const int32_t p = solution_phase_named(ph.find("name")->text);
+            ASSERT_NE(p, 0) << ph.find("name")->text;
+            std::map<std::string, double> x;
+            for (const auto& [k, v] : ph.find("species_mole_fractions")->members) x[k] = v.number;
+            at_reference += number(ph, "moles") * phase_g_over_rt(p, x) * CURRENT_RT;
+        }
+        const double g_ref = number(res, "integral_gibbs_energy_J");
+        const double tol = REL_G * std::fabs(g_ref) + DR * ideal_part(*c, t);
+        EXPECT_NEAR(at_reference, g_ref, tol) << "our model at the reference's state";
+        const KnownFault* k = known_fault(id);
+        if (r.g > at_reference + tol) {
+            EXPECT_TRUE(k != nullptr && k->fault == Fault::Metastable)
+                << fmt("G %.4f J, %.4f J at the reference's state: a missed minimum not listed", r.g, at_reference);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
 }
 
 }  // namespace
