@@ -1404,4 +1404,43 @@ TEST(MetastableResults, ReferenceStateOnOurModel) {
     EXPECT_EQ(checked, 6);
 }
 
+
+// CsI-Pham, Cs 2 I 1 near 846.6 K: the liquid (CS, CSI, I2; RKMP, listed
+// once) has a miscibility gap there, and two single-liquid answers: CsI(s)
+// with a Cs-rich liquid, and the liquid alone at x(CSI) = 0.5, up to 1.7 J
+// lower between 846.57 and 846.69 K. Neither is an equilibrium: the liquid
+// alone lies inside the spinodal, and at the potentials of either answer
+// the liquid has a second composition of positive driving force (two liquids
+// would be lower; the file gives no second liquid). Both pass every test of
+// the minimiser, which reaches the first.
+TEST(MetastableResults, CsIPhamLiquidGapListedOnce) {
+    if (!std::ifstream(test_support::shared_dir + "/data/CsI-Pham.dat")) GTEST_SKIP() << "CsI-Pham.dat absent";
+    System sys;
+    ASSERT_TRUE(open_file("CsI-Pham.dat", "data", sys));
+    const int32_t liquid = solution_phase_named("LIQUID");
+    ASSERT_NE(liquid, 0);
+    const Result r = solve(sys, 846.62, 1.0, {{"Cs", 2.0}, {"I", 1.0}});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    const double rt = CURRENT_RT;
+    // J per mole of liquid at x(CSI) = x.
+    const auto g = [&](double x) { return phase_g_over_rt(liquid, {{"CS", 1.0 - x}, {"CSI", x}}) * rt; };
+    const double curvature = (g(0.49) + g(0.51) - 2.0 * g(0.5)) / 1e-4;
+    EXPECT_LT(curvature, -100.0) << "the liquid alone at x(CSI) = 0.5 lies inside the spinodal";
+    // Largest driving force of the liquid over x(CSI) at given potentials.
+    const auto largest_force = [&](double mu_cs, double mu_i) {
+        double best = -1e300;
+        for (int k = 1; k < 1000; ++k) {
+            const double x = k / 1000.0;
+            best = std::max(best, mu_cs + x * mu_i - g(x));
+        }
+        return best;
+    };
+    EXPECT_GT(largest_force(r.mu.at("CS"), r.mu.at("I")), 0.1) << "the liquid at our potentials";
+    // The liquid alone: its potentials from its constituents at 0.5.
+    phase_g_over_rt(liquid, {{"CS", 0.5}, {"CSI", 0.5}});
+    const int32_t f = PHASE_FIRST(liquid);
+    const double mu_cs = CHEMICAL_POTENTIAL(f) * rt, mu_csi = CHEMICAL_POTENTIAL(f + 1) * rt;
+    EXPECT_GT(largest_force(mu_cs, mu_csi - mu_cs), 0.1) << "the liquid at the potentials of the liquid alone";
+}
+
 }  // namespace
