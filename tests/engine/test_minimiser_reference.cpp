@@ -1443,4 +1443,45 @@ TEST(MetastableResults, CsIPhamLiquidGapListedOnce) {
     EXPECT_GT(largest_force(mu_cs, mu_csi - mu_cs), 0.1) << "the liquid at the potentials of the liquid alone";
 }
 
+
+// TestThermo78 (ZIRC_no_liq_mod2, Cr 0.5 Sn 0.8 O 0.6 at 2000 K): one
+// IONIC_LIQ. Its absent second copy, at the trial fractions TQGETR XC gives,
+// reads a driving force of about +307 J/mol when those fractions weight the
+// end members' TQSTPC stoichiometries and TQGETR GM potentials; the
+// minimiser's own test at the same fractions gives -666 J/mol (the cation-
+// vacancy end members weigh by the site number there). No state of that
+// composition lies below our potentials: the equilibrium of exactly that
+// bulk is 77 kJ above their tangent plane.
+TEST(MetastableResults, ZircNoLiqMod2SecondIonicLiquidCopy) {
+    if (!std::ifstream(test_support::shared_dir + "/data/ZIRC_no_liq_mod2.dat")) GTEST_SKIP() << "data-file absent";
+    System sys;
+    ASSERT_TRUE(open_file("ZIRC_no_liq_mod2.dat", "data", sys));
+    const Result r = solve(sys, 2000.0, 1.0, {{"Cr", 0.5}, {"Sn", 0.8}, {"O", 0.6}});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    // The absent copy and its trial bulk, per mole of its trial fractions.
+    const std::vector<Constituent>* copy = nullptr;
+    for (size_t k = 0; k < sys.phases.size(); ++k)
+        if (base(sys.phases[k].name) == "IONIC_LIQ" && !r.constituents[k].empty() && !r.constituents[k][0].present)
+            copy = &r.constituents[k];
+    ASSERT_NE(copy, nullptr);
+    const size_t nc = sys.components.size();
+    std::vector<double> bulk(nc, 0.0);
+    double g_read = 0.0;
+    for (const auto& k : *copy) {
+        if (!(k.x > 0.0)) continue;
+        for (size_t j = 0; j < nc; ++j) bulk[j] += k.x * k.nu[j];
+        g_read += k.x * k.mu;
+    }
+    double tangent = 0.0;
+    Amounts amounts;
+    for (size_t j = 0; j < nc; ++j) {
+        tangent += bulk[j] * r.mu.at(r.components[j]);
+        if (bulk[j] > 0.0) amounts.emplace_back(sys.components[j], bulk[j]);
+    }
+    if (verbose()) std::cout << fmt("  read driving force %.1f J/mol\n", tangent - g_read);
+    const Result at_bulk = solve(sys, 2000.0, 1.0, amounts);
+    ASSERT_TRUE(at_bulk.error.empty()) << at_bulk.error;
+    EXPECT_GT(at_bulk.g, tangent + 1000.0) << "a state below the tangent plane of TestThermo78's potentials";
+}
+
 }  // namespace
