@@ -103,15 +103,6 @@ struct KnownFault {
 // KNOWN FAULTS: cases that disagree today through a fault of ours. Empty it
 // as the fixes land.
 const std::vector<KnownFault> kKnownFaults = {
-    // Missed minima (MetastableResults below): our model at the reference's
-    // state gives the reference's G, and at our potentials the reference's
-    // Delete (Au-O) has a driving force of 51 to 53 kJ/mol in three cases, its
-    // Quaternary (no Au) 0.9 kJ/mol at c2:T300. Each phase is listed once, so
-    // the handling of miscibility gaps does not look at its second region.
-    {"TestThermo33", Fault::Metastable},
-    {"sweep:WAuArNeO-2:c1:T1600", Fault::Metastable},
-    {"sweep:WAuArNeO-2:c2:T300", Fault::Metastable},
-    {"sweep:WAuArNeO-2:c2:T1600", Fault::Metastable},
 };
 
 // Why the reference is wrong, and what the test checks for it.
@@ -157,6 +148,16 @@ const std::vector<AcceptedDifference> kAcceptedDifferences = {
     // constant but not the magnetic term R T ln(beta+1) f(tau), which scales
     // with it too: at 300 K bcc Fe holds about -6.26 kJ/mol of it, and
     // dR/R = 4.57e-6 of that is -0.0286 J per mol of bcc Fe.
+    // WAuArNeO-2: Delete and Quaternary each have a region with Au and one
+    // without, kept apart by large positive terms. Ours: Delete in its Au-O
+    // region, Quaternary without Au; the reference's Delete holds no Au and
+    // its potentials miss Delete Au by 58 to 79 kJ. Mass balance and sum n mu
+    // = G hold, and our model at the reference's state gives its G
+    // (MetastableResults below).
+    {"sweep:WAuArNeO-2:c1:T300", Kind::LowerG, 1539993.734, 1776286.817, "", 0, 0,
+     "236 kJ lower: Delete Au 0.751 O 0.249 against the reference's W-O-Ar Delete"},
+    {"sweep:WAuArNeO-2:c2:T300", Kind::LowerG, 772595.0469, 853494.3454, "", 0, 0, "81 kJ lower, as c1:T300"},
+    {"sweep:WAuArNeO-2:c2:T3000", Kind::LowerG, -2208900.127, -2133147.539, "", 0, 0, "76 kJ lower, as c1:T300"},
     {"sweep:CuFeC-Kang:c1:T300", Kind::LowerG, -19851.90897, -19851.88029, "", 0, 0,
      "gas constant in the magnetic term: 1 mol of bcc Fe, -0.0287 J against -0.0286 J expected; mass balance and "
      "sum n mu = G hold, everything else agrees"},
@@ -275,6 +276,12 @@ const std::vector<AcceptedDifference> kAcceptedDifferences = {
      -761629.3212, -761627.5765, "mu(K)", -2701.801986, -68312.06508,
      "the reference misses FeCl3 by 56 kJ; our G 1.7 J lower"},
 
+    {"sweep:WAuArNeO-2:c1:T1600", Kind::ReferenceOffEquilibrium,
+     -1686463.678, -1686463.017, "mu(W)", 1985.056025, 1985.182874,
+     "the reference misses Delete W by 0.13 J (5.8 tol); our G 0.66 J lower"},
+    {"sweep:WAuArNeO-2:c2:T1600", Kind::ReferenceOffEquilibrium,
+     -577838.0678, -577837.7156, "mu(W)", 12393.75912, 12393.83815,
+     "the reference misses Delete W by 0.080 J (1.1 tol); our G 0.35 J lower"},
     {"pressure:ZrH-Dupin:P100atm:T800:c3", Kind::ReferenceFraction,
      -211353.6612, -211353.6605, "ZRH2_EPSILON:y2:VA", 0.0001444337391, 0.0001405487739,
      "y(VA) follows mu(H), which the H2 gas fixes and on which both agree within 0.14 J; the reference's y(VA) "
@@ -1407,23 +1414,33 @@ TEST(MetastableResults, ReferenceStateOnOurModel) {
 
 // CsI-Pham, Cs 2 I 1 near 846.6 K: the liquid (CS, CSI, I2; RKMP, listed
 // once) has a miscibility gap there, and two single-liquid answers: CsI(s)
-// with a Cs-rich liquid, and the liquid alone at x(CSI) = 0.5, up to 1.7 J
-// lower between 846.57 and 846.69 K. Neither is an equilibrium: the liquid
-// alone lies inside the spinodal, and at the potentials of either answer
-// the liquid has a second composition of positive driving force (two liquids
-// would be lower; the file gives no second liquid). Both pass every test of
-// the minimiser, which reaches the first.
+// with a Cs-rich liquid, and the liquid alone at x(CSI) = 0.5; the first is
+// lower up to about 846.57 K, the second above (by up to 1.7 J at 846.69 K).
+// Neither is an equilibrium: the liquid alone lies inside the spinodal, and
+// at the potentials of either answer the liquid has a second composition of
+// positive driving force (two liquids would be lower; the file gives no
+// second liquid). The minimiser returns the lower of the two.
 TEST(MetastableResults, CsIPhamLiquidGapListedOnce) {
     if (!std::ifstream(test_support::shared_dir + "/data/CsI-Pham.dat")) GTEST_SKIP() << "CsI-Pham.dat absent";
     System sys;
     ASSERT_TRUE(open_file("CsI-Pham.dat", "data", sys));
     const int32_t liquid = solution_phase_named("LIQUID");
     ASSERT_NE(liquid, 0);
+    // J per mole of liquid at x(CSI) = x, at the temperature of the last
+    // calculation.
+    const auto g = [&](double x) { return phase_g_over_rt(liquid, {{"CS", 1.0 - x}, {"CSI", x}}) * CURRENT_RT; };
+    // CsI(s) with the liquid below the crossing, the liquid alone above.
+    for (const double t : {846.52, 846.62, 846.68}) {
+        SCOPED_TRACE(t);
+        const Result at = solve(sys, t, 1.0, {{"Cs", 2.0}, {"I", 1.0}});
+        ASSERT_TRUE(at.error.empty()) << at.error;
+        const double alone = 2.0 * g(0.5);
+        EXPECT_LE(at.g, alone + 1e-9 * std::fabs(alone)) << "above the liquid alone";
+        EXPECT_EQ(at.phases.size(), t < 846.57 ? 2u : 1u);
+    }
     const Result r = solve(sys, 846.62, 1.0, {{"Cs", 2.0}, {"I", 1.0}});
     ASSERT_TRUE(r.error.empty()) << r.error;
     const double rt = CURRENT_RT;
-    // J per mole of liquid at x(CSI) = x.
-    const auto g = [&](double x) { return phase_g_over_rt(liquid, {{"CS", 1.0 - x}, {"CSI", x}}) * rt; };
     const double curvature = (g(0.49) + g(0.51) - 2.0 * g(0.5)) / 1e-4;
     EXPECT_LT(curvature, -100.0) << "the liquid alone at x(CSI) = 0.5 lies inside the spinodal";
     // Largest driving force of the liquid over x(CSI) at given potentials.
@@ -1441,6 +1458,9 @@ TEST(MetastableResults, CsIPhamLiquidGapListedOnce) {
     const int32_t f = PHASE_FIRST(liquid);
     const double mu_cs = CHEMICAL_POTENTIAL(f) * rt, mu_csi = CHEMICAL_POTENTIAL(f + 1) * rt;
     EXPECT_GT(largest_force(mu_cs, mu_csi - mu_cs), 0.1) << "the liquid at the potentials of the liquid alone";
+    const Result two = solve(sys, 846.52, 1.0, {{"Cs", 2.0}, {"I", 1.0}});
+    ASSERT_TRUE(two.error.empty()) << two.error;
+    EXPECT_GT(largest_force(two.mu.at("CS"), two.mu.at("I")), 0.1) << "the liquid beside CsI(s)";
 }
 
 
