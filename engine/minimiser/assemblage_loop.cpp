@@ -50,6 +50,7 @@ int32_t target_phase() {
 }
 
 void restart_point(LoopState& st) {
+    reset_region_moves();
     CANDIDATE_COUNTER = 0;
     CALCULATION_STATE = 0;
     const int64_t n = LAST_PHASE_INDEX - FIRST_CANDIDATE_PHASE + 1;

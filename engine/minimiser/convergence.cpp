@@ -1,5 +1,6 @@
 // Convergence and stability test of the current phase assemblage.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "elimination.hpp"
@@ -14,6 +15,73 @@
 namespace thermocore {
 
 namespace {
+
+// Moves of a present phase to another region of low energy inside it (see
+// the end of the stability test). A series of moves starts from an
+// assemblage whose amounts and G are kept: should the series end higher, the
+// calculation goes back to them.
+constexpr int32_t kMaxRegionMoves = 4;
+int32_t region_moves = 0;
+struct RegionMoves {
+    bool pending = false;
+    int32_t first = 0;  // the phase moved first
+    double g = 0.0;     // G/RT before the first move
+    std::array<double, NSP> species{};
+    std::array<double, NPH> phases{};
+};
+RegionMoves moves;
+
+// G/RT of the present assemblage from its amounts and potentials.
+double assemblage_gibbs() {
+    double g = 0.0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) g += SPECIES_AMOUNT(i) * CHEMICAL_POTENTIAL(i);
+    }
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        if (SPECIES_AMOUNT(t) > 0.0) g += SPECIES_AMOUNT(t) * STANDARD_G(t);
+    }
+    return g;
+}
+
+// The stability test's last word: true when a phase is to join (STEP_SELECTED
+// set). A present phase listed once that is supersaturated at another
+// composition joins again there, its search results holding it; when a
+// series of such moves ends at a higher G than it started from, the amounts
+// it started from come back (the first phase moved joins again at its
+// fractions then) and no further move is made.
+bool move_to_other_region(int32_t ncomp) {
+    const double g = moves.pending ? assemblage_gibbs() : 0.0;
+    if (region_moves < kMaxRegionMoves && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1) {
+        const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
+        if (const int32_t p = present_phase_elsewhere(ncomp); p != 0) {
+            if (!moves.pending) {
+                moves.pending = true;
+                moves.first = p;
+                moves.g = g0;
+                for (int32_t i = 1; i <= NUM_SPECIES; ++i) moves.species[static_cast<size_t>(i - 1)] = SPECIES_AMOUNT(i);
+                for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) moves.phases[static_cast<size_t>(q - 1)] = PHASE_AMOUNT(q);
+            }
+            ++region_moves;
+            STEP_CONTROL.STEP_SELECTED = p;
+            return true;
+        }
+    }
+    if (!moves.pending) return false;
+    moves.pending = false;
+    if (!(g > moves.g + 1e-9 * std::max(1.0, std::fabs(g)))) return false;
+    region_moves = kMaxRegionMoves;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = moves.species[static_cast<size_t>(i - 1)];
+    for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) PHASE_AMOUNT(q) = moves.phases[static_cast<size_t>(q - 1)];
+    const int32_t p = moves.first;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i) = SPECIES_AMOUNT(i) / PHASE_AMOUNT(p);
+    PHASE_ACTIVITY(p) = 1.0;
+    STEP_CONTROL.STEP_SELECTED = p;
+    return true;
+}
 
 constexpr double kLnLimit = 172.693881974553;  // |ln 1e-75|
 constexpr double kNone = 1e75;
@@ -327,6 +395,11 @@ void propose_instance(int32_t p, double v) {
 
 }  // namespace
 
+void reset_region_moves() {
+    region_moves = 0;
+    moves.pending = false;
+}
+
 void TEST_ASSEMBLAGE_CONVERGENCE() {
     auto& sc = STEP_CONTROL;
     sc.STEP_SELECTED = 0;
@@ -478,6 +551,10 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
         }
         if (sc.STEP_SELECTED > 0 || sc.STEP_FLAG == 1) return;
     }
+    // A present phase listed once may sit in one of two regions of low
+    // energy inside it while the other is supersaturated: no second instance
+    // of the phase can take the other, so the phase joins again there.
+    if (move_to_other_region(C)) return;
     CONVERGENCE_COUNT = 0;
     for (int32_t j = 1; j <= M; ++j) COMPONENT_POTENTIAL_BOUND(j) = ELEMENT_POTENTIAL(j);
     if (undetermined) {

@@ -70,6 +70,17 @@ void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp);
 // True when some candidate changed.
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp);
 
+// A present solution phase listed once (a model without sublattices) that,
+// searched from its end members at the present potentials, is supersaturated
+// at another composition: a second region of low energy inside the phase,
+// which no second instance of the phase can take. It leaves that composition
+// as the phase's search result (as a candidate's); 0 when none.
+int32_t present_phase_elsewhere(int32_t ncomp);
+
+// Moves of present phases to another region within one calculation; the
+// count starts afresh with each calculation.
+void reset_region_moves();
+
 // ---------------------------------------------------------------------------
 // Miscibility-gap instances
 // ---------------------------------------------------------------------------

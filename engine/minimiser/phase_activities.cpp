@@ -711,6 +711,7 @@ struct CandidateResult {
     }
 };
 CandidateResult kept_result;
+std::array<int32_t, MAX_CONSTITUENTS> kept_order{};
 
 void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t ncomp, bool hold_followers) {
     StepLimits lim;
@@ -755,6 +756,43 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
         }
     }
     return changed;
+}
+
+namespace {
+
+// A phase whose model keeps no state between evaluations (no sublattices,
+// no added constituents) and can hold two regions of low energy.
+bool region_search_phase(int32_t p) {
+    if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0 || (PHASE_FLAGS(p, 4) & 1) ||
+        PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) || EQUIVALENT_SUBLATTICE_COUNT(p) != 0 ||
+        PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    const auto code = MODEL_CODE(p).view().substr(0, 5);
+    return code == " RKMP" || code == " QKTO";
+}
+
+}  // namespace
+
+int32_t present_phase_elsewhere(int32_t ncomp) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!(PHASE_AMOUNT(p) > 0.0) || !region_search_phase(p)) continue;
+        kept_result.take(p);
+        // Every entered constituent takes part in the search, as in a
+        // candidate's; the order words go back as they were.
+        const int32_t f = PHASE_FIRST(p);
+        for (int32_t i = f; i <= PHASE_END(p); ++i) {
+            kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
+            SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+        }
+        StepLimits lim;
+        solution_phase(p, 2, ncomp, lim, false, Start::end_member);
+        for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3))
+            return p;
+        kept_result.put_back(p);
+    }
+    return 0;
 }
 
 }  // namespace thermocore

@@ -30,8 +30,13 @@
 //     the valid splits); SplitFixedByTraces, ReferenceOffEquilibrium: they
 //     miss a constituent present; ReferenceFraction: the reference's fraction
 //     would move its constituent's potential by over 100 times the tolerance
-//     of the potentials, on which both agree.
-//   Mass balance and sum n mu = G are required in every case.
+//     of the potentials, on which both agree; GasConstant: the case run again
+//     with the reference's gas constant gives the reference's fraction within
+//     the tolerance that makes no allowance for the gas constant, and differs
+//     in nothing else but potentials.
+//   A case where a potential and a fraction both differ has one entry for
+//   each (both kinds not LowerG). Mass balance and sum n mu = G are required
+//   in every case.
 // A LowerG entry may sit in kKnownFaults too (a reference error, and apart
 // from it a fault of ours). EQUILIX_REFERENCE_VERBOSE=1 prints every case's
 // findings and time, and the evidence of the accepted differences.
@@ -54,6 +59,7 @@
 #include "calculation/calculation.hpp"
 #include "calculation/evaluation.hpp"
 #include "minimiser/minimiser.hpp"
+#include "models/models.hpp"
 #include "exported_guard.hpp"
 #include "test_support.hpp"
 
@@ -97,18 +103,6 @@ struct KnownFault {
 // KNOWN FAULTS: cases that disagree today through a fault of ours. Empty it
 // as the fixes land.
 const std::vector<KnownFault> kKnownFaults = {
-    // The potential split here is undetermined as in the other ClAlNa cases
-    // below; apart from it the quadruplet fraction AL2-AL2-CL-CL is 0.00220173
-    // against 0.00220126 (2.1e-4 relative). Computed with the reference's gas
-    // constant, ours is 0.00220124: the difference is the gas constant's, but
-    // the tolerance widening for it is scaled by component activities that
-    // the undetermined split sets, so the comparison cannot show it. Listed
-    // until the test can rerun a case with the reference's gas constant.
-    {"pressure:ClAlNa:P100atm:T3000:c2", Fault::Precision},
-    {"TestThermo33", Fault::Metastable},
-    {"sweep:WAuArNeO-2:c1:T1600", Fault::Metastable},
-    {"sweep:WAuArNeO-2:c2:T300", Fault::Metastable},
-    {"sweep:WAuArNeO-2:c2:T1600", Fault::Metastable},
 };
 
 // Why the reference is wrong, and what the test checks for it.
@@ -120,6 +114,7 @@ enum class Kind {
     ReferenceOffEquilibrium,  // the reference's potentials miss a constituent present by more than the tolerance
     ReferenceFraction,        // a fraction of the reference would move its constituent's potential far beyond the
                               // agreement of the potentials
+    GasConstant,              // a fraction that follows the gas constant: rerun with the reference's, it agrees
 };
 
 const char* kind_name(Kind k) {
@@ -129,6 +124,7 @@ const char* kind_name(Kind k) {
         case Kind::SplitFixedByTraces: return "split fixed by trace species";
         case Kind::ReferenceOffEquilibrium: return "reference potentials off equilibrium";
         case Kind::ReferenceFraction: return "reference fraction off equilibrium";
+        case Kind::GasConstant: return "gas constant";
     }
     return "?";
 }
@@ -152,6 +148,16 @@ const std::vector<AcceptedDifference> kAcceptedDifferences = {
     // constant but not the magnetic term R T ln(beta+1) f(tau), which scales
     // with it too: at 300 K bcc Fe holds about -6.26 kJ/mol of it, and
     // dR/R = 4.57e-6 of that is -0.0286 J per mol of bcc Fe.
+    // WAuArNeO-2: Delete and Quaternary each have a region with Au and one
+    // without, kept apart by large positive terms. Ours: Delete in its Au-O
+    // region, Quaternary without Au; the reference's Delete holds no Au and
+    // its potentials miss Delete Au by 58 to 79 kJ. Mass balance and sum n mu
+    // = G hold, and our model at the reference's state gives its G
+    // (MetastableResults below).
+    {"sweep:WAuArNeO-2:c1:T300", Kind::LowerG, 1539993.734, 1776286.817, "", 0, 0,
+     "236 kJ lower: Delete Au 0.751 O 0.249 against the reference's W-O-Ar Delete"},
+    {"sweep:WAuArNeO-2:c2:T300", Kind::LowerG, 772595.0469, 853494.3454, "", 0, 0, "81 kJ lower, as c1:T300"},
+    {"sweep:WAuArNeO-2:c2:T3000", Kind::LowerG, -2208900.127, -2133147.539, "", 0, 0, "76 kJ lower, as c1:T300"},
     {"sweep:CuFeC-Kang:c1:T300", Kind::LowerG, -19851.90897, -19851.88029, "", 0, 0,
      "gas constant in the magnetic term: 1 mol of bcc Fe, -0.0287 J against -0.0286 J expected; mass balance and "
      "sum n mu = G hold, everything else agrees"},
@@ -183,6 +189,15 @@ const std::vector<AcceptedDifference> kAcceptedDifferences = {
     {"pressure:ClAlNa:P0.01atm:T900:c2", Kind::SplitUndetermined,
      -2429441.79, -2429441.604, "mu(Al)", -35060.54683, -174954.7505,
      "NaCl(s) and salt gas at Na3AlCl6; the reference within 0.036 tol"},
+    // Two quantities differ here: the split, and a quadruplet fraction that
+    // follows the gas constant. The allowance the comparison makes for the
+    // gas constant is scaled by component activities, which the undetermined
+    // split sets, so only a rerun with the reference's gas constant shows it.
+    {"pressure:ClAlNa:P100atm:T3000:c2", Kind::SplitUndetermined,
+     -4571826.174, -4571826.175, "mu(Al)", -70212.65558, -2539229.172, "MSsoln and gas of the salts at Na3AlCl6, as P0.01atm:T800:c1"},
+    {"pressure:ClAlNa:P100atm:T3000:c2", Kind::GasConstant,
+     -4571826.174, -4571826.175, "MSsoln:AL2-AL2-CL-CL", 0.0022017264, 0.00220125686,
+     "2.1e-4 relative; with the reference's gas constant ours agrees (the test reruns the case)"},
     {"pressure:ClAlNa:P100atm:T2500:c1", Kind::SplitUndetermined,
      -2356424.571, -2356424.62, "mu(Al)", -53744.2282, -2106016.721,
      "as P0.01atm:T800:c1; the reference within 0.12 tol"},
@@ -261,6 +276,12 @@ const std::vector<AcceptedDifference> kAcceptedDifferences = {
      -761629.3212, -761627.5765, "mu(K)", -2701.801986, -68312.06508,
      "the reference misses FeCl3 by 56 kJ; our G 1.7 J lower"},
 
+    {"sweep:WAuArNeO-2:c1:T1600", Kind::ReferenceOffEquilibrium,
+     -1686463.678, -1686463.017, "mu(W)", 1985.056025, 1985.182874,
+     "the reference misses Delete W by 0.13 J (5.8 tol); our G 0.66 J lower"},
+    {"sweep:WAuArNeO-2:c2:T1600", Kind::ReferenceOffEquilibrium,
+     -577838.0678, -577837.7156, "mu(W)", 12393.75912, 12393.83815,
+     "the reference misses Delete W by 0.080 J (1.1 tol); our G 0.35 J lower"},
     {"pressure:ZrH-Dupin:P100atm:T800:c3", Kind::ReferenceFraction,
      -211353.6612, -211353.6605, "ZRH2_EPSILON:y2:VA", 0.0001444337391, 0.0001405487739,
      "y(VA) follows mu(H), which the H2 gas fixes and on which both agree within 0.14 J; the reference's y(VA) "
@@ -632,6 +653,7 @@ struct Verdict {
     double x_shift = 0.0;     // J/mol: sites R T |ln(x_ref / x_ours)| of the worst fraction
     double mu_scale = 0.0;    // J/mol: REL_MU max_j max(|mu_j|, R T)
     Balance ours, reference;  // our potentials and the reference's against our phases
+    std::map<std::string, std::pair<double, double>> fractions;  // every fraction compared: ours, the reference's
 };
 
 // The checks that need no reference: mass balance and G = sum n mu.
@@ -862,6 +884,7 @@ Verdict compare(const Json& c, const Result& r) {
         const double tol =
             REL_X * want + 1e-7 + DR * want * (big_log + (want > 0 ? std::fabs(std::log(want)) : 0.0));
         const double d = got - want;
+        v.fractions[phase + ":" + key] = {got, want};
         if (std::fabs(d) > tol && std::fabs(d) > std::fabs(worst_dx)) {
             worst_dx = d;
             fraction_text = "fraction " + phase + ":" + key + fmt(" %+.3g (%.6g vs %.6g)", d, got, want);
@@ -951,10 +974,17 @@ const KnownFault* known_fault(const std::string& id) {
     return nullptr;
 }
 
-const AcceptedDifference* accepted_difference(const std::string& id) {
+// The entries of a case: one per quantity that differs.
+std::vector<const AcceptedDifference*> accepted_differences(const std::string& id) {
+    std::vector<const AcceptedDifference*> out;
     for (const auto& k : kAcceptedDifferences)
-        if (id == k.id) return &k;
-    return nullptr;
+        if (id == k.id) out.push_back(&k);
+    return out;
+}
+
+bool needs_rerun(const std::string& id) {
+    const auto entries = accepted_differences(id);
+    return std::any_of(entries.begin(), entries.end(), [](const auto* a) { return a->kind == Kind::GasConstant; });
 }
 
 bool verbose() {
@@ -971,26 +1001,32 @@ std::string evidence_text(const Verdict& v) {
     return "our potentials: " + side(v.ours) + "; the reference's: " + side(v.reference);
 }
 
-// The verdict of one case against the tables.
-void judge(const std::string& id, Verdict v, double seconds) {
+// The verdict of one case against the tables. `rerun`: the same case
+// computed with the reference's gas constant (for the entries of kind
+// GasConstant).
+void judge(const std::string& id, Verdict v, double seconds, const Verdict* rerun = nullptr) {
     SCOPED_TRACE(id);
-    const auto* a = accepted_difference(id);
-    if (a != nullptr) {
-        const auto compared = [](const Finding& f) { return f.check != Check::Self; };
+    const auto entries = accepted_differences(id);
+    const auto compared = [](const Finding& f) { return f.check != Check::Self; };
+    if (!entries.empty()) {
         EXPECT_TRUE(std::any_of(v.findings.begin(), v.findings.end(), compared))
             << "agrees with the reference: remove it from kAcceptedDifferences";
-        EXPECT_NEAR(a->g_reference, v.g_ref, 1e-6 * std::fabs(v.g_ref)) << "the reference G written in the table";
-        EXPECT_NEAR(v.g, a->g_ours, std::max(v.tol_g, 1e-9 * std::fabs(v.g)))
-            << "our G moved from the value the evidence was written for: check the entry";
-        if (a->kind == Kind::LowerG) {
-            EXPECT_LT(v.g, v.g_ref) << "accepted only while ours has the lower G";
-        } else {
-            // Only the one quantity may differ, at the values written, and
-            // our potentials must be an equilibrium of our phases.
-            const Check only = a->kind == Kind::ReferenceFraction ? Check::Fraction : Check::Mu;
-            for (const auto& f : v.findings)
-                EXPECT_TRUE(f.check == Check::Self || f.check == only)
-                    << "accepted only while nothing else differs: " << f.text;
+        std::set<Check> differing;
+        bool lower_g = false;
+        for (const auto* a : entries) {
+            EXPECT_NEAR(a->g_reference, v.g_ref, 1e-6 * std::fabs(v.g_ref)) << "the reference G written in the table";
+            EXPECT_NEAR(v.g, a->g_ours, std::max(v.tol_g, 1e-9 * std::fabs(v.g)))
+                << "our G moved from the value the evidence was written for: check the entry";
+            if (a->kind == Kind::LowerG) {
+                EXPECT_LT(v.g, v.g_ref) << "accepted only while ours has the lower G";
+                lower_g = true;
+                continue;
+            }
+            // Only the quantities of the entries may differ, at the values
+            // written, and our potentials must be an equilibrium of our phases.
+            const bool fraction = a->kind == Kind::ReferenceFraction || a->kind == Kind::GasConstant;
+            const Check only = fraction ? Check::Fraction : Check::Mu;
+            EXPECT_TRUE(differing.insert(only).second) << "two entries for one kind of quantity";
             const Difference& d = only == Check::Mu ? v.mu : v.x;
             EXPECT_EQ(d.name, a->quantity);
             EXPECT_NEAR(d.reference, a->reference, 1e-9 * std::fabs(a->reference)) << d.name << " of the reference";
@@ -1009,9 +1045,35 @@ void judge(const std::string& id, Verdict v, double seconds) {
                 case Kind::ReferenceOffEquilibrium:
                     EXPECT_GT(v.reference.present, 1.0) << "the reference's potentials hold every constituent present";
                     break;
+                case Kind::GasConstant: {
+                    // With the reference's gas constant the fraction agrees
+                    // within the tolerance that has no allowance for the
+                    // gas constant, and nothing else differs but the kinds
+                    // of quantity the other entries accept.
+                    ASSERT_NE(rerun, nullptr) << "no rerun with the reference's gas constant";
+                    const auto it = rerun->fractions.find(a->quantity);
+                    ASSERT_NE(it, rerun->fractions.end()) << a->quantity << " not compared in the rerun";
+                    const auto [got, want] = it->second;
+                    const double tol = REL_X * want + 1e-7;
+                    EXPECT_GT(std::fabs(d.ours - d.reference), tol) << "agrees without the gas constant's allowance";
+                    EXPECT_LE(std::fabs(got - want), tol)
+                        << a->quantity << " with the reference's gas constant: " << got << " against " << want;
+                    for (const auto& f : rerun->findings)
+                        EXPECT_TRUE(f.check == Check::Self || f.check == Check::Mu)
+                            << "the rerun with the reference's gas constant differs: " << f.text;
+                    if (verbose())
+                        std::cout << "  " << a->quantity << fmt(": %.9g, with the reference's gas constant %.9g, the "
+                                                                "reference %.9g\n", d.ours, got, want);
+                    break;
+                }
                 default:  // the reference's fraction moves the ideal term far beyond what the potentials allow
                     EXPECT_GT(v.x_shift, 100.0 * v.mu_scale) << d.name;
             }
+        }
+        if (!lower_g) {
+            for (const auto& f : v.findings)
+                EXPECT_TRUE(f.check == Check::Self || differing.count(f.check))
+                    << "accepted only while nothing else differs: " << f.text;
         }
         v.findings.erase(std::remove_if(v.findings.begin(), v.findings.end(), compared), v.findings.end());
     }
@@ -1019,8 +1081,8 @@ void judge(const std::string& id, Verdict v, double seconds) {
     if (verbose())
         std::cout << (v.findings.empty() ? "agrees   " : "DIFFERS  ") << id << " (" << seconds << " s)"
                   << (k != nullptr ? std::string(" [known: ") + fault_name(k->fault) + "]" : "")
-                  << (a != nullptr ? std::string(" [accepted: ") + kind_name(a->kind) + "]" : "") << " "
-                  << joined(v.findings) << (v.ours.present > 1 || v.ours.absent > 1 || a != nullptr
+                  << (entries.empty() ? "" : std::string(" [accepted: ") + kind_name(entries[0]->kind) + "]") << " "
+                  << joined(v.findings) << (v.ours.present > 1 || v.ours.absent > 1 || !entries.empty()
                                                 ? " {" + evidence_text(v) + "}" : "") << "\n";
     if (k != nullptr)
         EXPECT_FALSE(v.findings.empty()) << "now agrees: remove it from kKnownFaults (" << fault_name(k->fault) << ")";
@@ -1085,7 +1147,15 @@ TEST_P(ReferenceEquilibria, AgreeOrListed) {
         const auto start = std::chrono::steady_clock::now();
         const Result r = solve(sys, kelvin(*c), number(*c, "pressure"), amounts_of(*c));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        judge(c->find("id")->text, compare(*c, r), seconds);
+        const std::string id = c->find("id")->text;
+        std::unique_ptr<Verdict> rerun;
+        if (needs_rerun(id)) {
+            const double ours = GAS_CONSTANT;
+            GAS_CONSTANT = R_PEER;
+            rerun = std::make_unique<Verdict>(compare(*c, solve(sys, kelvin(*c), number(*c, "pressure"), amounts_of(*c))));
+            GAS_CONSTANT = ours;
+        }
+        judge(id, compare(*c, r), seconds, rerun.get());
     }
 }
 
@@ -1255,6 +1325,183 @@ TEST(MinimiserResults, StoichiometricPhasePresentOrAbsent) {
         if (&k == &cases[0]) g_first = SYSTEM_PROPERTY(4);
     }
     EXPECT_NEAR(SYSTEM_PROPERTY(4), g_first, 1e-9 * std::fabs(g_first));
+}
+
+
+// ---------------------------------------------------------------------------
+// Metastable results: what our model gives at the reference's state. A case
+// whose G stays above that value by more than the tolerance is a minimum the
+// minimiser missed, and must be listed as such.
+
+// G/RT of one mole of solution phase p at the fractions given by constituent
+// name (missing names count 0), evaluated by the phase's model.
+double phase_g_over_rt(int32_t p, const std::map<std::string, double>& x) {
+    double sum = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        const auto it = x.find(trimmed(SPECIES_NAMES(i).view().substr(0, 25)));
+        MOLE_FRACTION(i) = it == x.end() ? 0.0 : it->second;
+        sum += MOLE_FRACTION(i);
+    }
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) /= sum;
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    double g = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (MOLE_FRACTION(i) > 0.0) g += MOLE_FRACTION(i) * CHEMICAL_POTENTIAL(i);
+    return g;
+}
+
+int32_t solution_phase_named(const std::string& name) {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+        if (trimmed(PHASE_NAMES(p).view()) == name) return p;
+    return 0;
+}
+
+// WAuArNeO-2: Delete and Quaternary (RKMP, each listed once) have two regions
+// of low energy, one with Au and one with W, kept apart by large positive
+// terms. The four-constituent rows are product terms L x_i x_j x_k x_l; our
+// model at the reference's compositions gives the reference's G, and where
+// ours is higher the case is listed as a metastable result.
+TEST(MetastableResults, ReferenceStateOnOurModel) {
+    if (!reference_sets().visible) GTEST_SKIP() << "reference results absent";
+    System sys;
+    if (!std::ifstream(test_support::shared_dir + "/data/WAuArNeO-2.dat")) GTEST_SKIP() << "WAuArNeO-2.dat absent";
+    ASSERT_TRUE(open_file("WAuArNeO-2.dat", "data", sys));
+    const int32_t quaternary = solution_phase_named("Quaternary");
+    ASSERT_NE(quaternary, 0);
+
+    // The excess part at equal fractions of the five constituents: three
+    // product terms of the file (the rows of one set of constituents add up).
+    solve(sys, 1000.0, 1.0, {{"W", 1.0}, {"Au", 1.0}, {"Ar", 1.0}, {"O", 1.0}, {"Ne", 1.0}});
+    std::map<std::string, double> equal;
+    for (const char* n : {"Au", "W", "O", "Ar", "Ne"}) equal[n] = 0.2;
+    const double g = phase_g_over_rt(quaternary, equal);
+    double ideal = 0.0;
+    for (int32_t i = PHASE_FIRST(quaternary); i <= PHASE_END(quaternary); ++i)
+        ideal += 0.2 * (STANDARD_G(i) + std::log(0.2));
+    const double excess = (1.2345679e8 + 1e10 + 700.0) * std::pow(0.2, 4);
+    EXPECT_NEAR((g - ideal) * CURRENT_RT, excess, 1e-9 * excess);
+
+    int32_t checked = 0;
+    for (const Json* c : all_cases()) {
+        if (c->find("data_file")->text != "WAuArNeO-2.dat") continue;
+        const std::string id = c->find("id")->text;
+        SCOPED_TRACE(id);
+        const double t = kelvin(*c);
+        const Result r = solve(sys, t, number(*c, "pressure"), amounts_of(*c));
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        const Json& res = *c->find("results");
+        double at_reference = 0.0;
+        for (const auto& ph : res.find("stable_phases")->items) {
+            const int32_t p = solution_phase_named(ph.find("name")->text);
+            ASSERT_NE(p, 0) << ph.find("name")->text;
+            std::map<std::string, double> x;
+            for (const auto& [k, v] : ph.find("species_mole_fractions")->members) x[k] = v.number;
+            at_reference += number(ph, "moles") * phase_g_over_rt(p, x) * CURRENT_RT;
+        }
+        const double g_ref = number(res, "integral_gibbs_energy_J");
+        const double tol = REL_G * std::fabs(g_ref) + DR * ideal_part(*c, t);
+        EXPECT_NEAR(at_reference, g_ref, tol) << "our model at the reference's state";
+        const KnownFault* k = known_fault(id);
+        if (r.g > at_reference + tol) {
+            EXPECT_TRUE(k != nullptr && k->fault == Fault::Metastable)
+                << fmt("G %.4f J, %.4f J at the reference's state: a missed minimum not listed", r.g, at_reference);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
+}
+
+
+// CsI-Pham, Cs 2 I 1 near 846.6 K: the liquid (CS, CSI, I2; RKMP, listed
+// once) has a miscibility gap there, and two single-liquid answers: CsI(s)
+// with a Cs-rich liquid, and the liquid alone at x(CSI) = 0.5; the first is
+// lower up to about 846.57 K, the second above (by up to 1.7 J at 846.69 K).
+// Neither is an equilibrium: the liquid alone lies inside the spinodal, and
+// at the potentials of either answer the liquid has a second composition of
+// positive driving force (two liquids would be lower; the file gives no
+// second liquid). The minimiser returns the lower of the two.
+TEST(MetastableResults, CsIPhamLiquidGapListedOnce) {
+    if (!std::ifstream(test_support::shared_dir + "/data/CsI-Pham.dat")) GTEST_SKIP() << "CsI-Pham.dat absent";
+    System sys;
+    ASSERT_TRUE(open_file("CsI-Pham.dat", "data", sys));
+    const int32_t liquid = solution_phase_named("LIQUID");
+    ASSERT_NE(liquid, 0);
+    // J per mole of liquid at x(CSI) = x, at the temperature of the last
+    // calculation.
+    const auto g = [&](double x) { return phase_g_over_rt(liquid, {{"CS", 1.0 - x}, {"CSI", x}}) * CURRENT_RT; };
+    // CsI(s) with the liquid below the crossing, the liquid alone above.
+    for (const double t : {846.52, 846.62, 846.68}) {
+        SCOPED_TRACE(t);
+        const Result at = solve(sys, t, 1.0, {{"Cs", 2.0}, {"I", 1.0}});
+        ASSERT_TRUE(at.error.empty()) << at.error;
+        const double alone = 2.0 * g(0.5);
+        EXPECT_LE(at.g, alone + 1e-9 * std::fabs(alone)) << "above the liquid alone";
+        EXPECT_EQ(at.phases.size(), t < 846.57 ? 2u : 1u);
+    }
+    const Result r = solve(sys, 846.62, 1.0, {{"Cs", 2.0}, {"I", 1.0}});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    const double rt = CURRENT_RT;
+    const double curvature = (g(0.49) + g(0.51) - 2.0 * g(0.5)) / 1e-4;
+    EXPECT_LT(curvature, -100.0) << "the liquid alone at x(CSI) = 0.5 lies inside the spinodal";
+    // Largest driving force of the liquid over x(CSI) at given potentials.
+    const auto largest_force = [&](double mu_cs, double mu_i) {
+        double best = -1e300;
+        for (int k = 1; k < 1000; ++k) {
+            const double x = k / 1000.0;
+            best = std::max(best, mu_cs + x * mu_i - g(x));
+        }
+        return best;
+    };
+    EXPECT_GT(largest_force(r.mu.at("CS"), r.mu.at("I")), 0.1) << "the liquid at our potentials";
+    // The liquid alone: its potentials from its constituents at 0.5.
+    phase_g_over_rt(liquid, {{"CS", 0.5}, {"CSI", 0.5}});
+    const int32_t f = PHASE_FIRST(liquid);
+    const double mu_cs = CHEMICAL_POTENTIAL(f) * rt, mu_csi = CHEMICAL_POTENTIAL(f + 1) * rt;
+    EXPECT_GT(largest_force(mu_cs, mu_csi - mu_cs), 0.1) << "the liquid at the potentials of the liquid alone";
+    const Result two = solve(sys, 846.52, 1.0, {{"Cs", 2.0}, {"I", 1.0}});
+    ASSERT_TRUE(two.error.empty()) << two.error;
+    EXPECT_GT(largest_force(two.mu.at("CS"), two.mu.at("I")), 0.1) << "the liquid beside CsI(s)";
+}
+
+
+// TestThermo78 (ZIRC_no_liq_mod2, Cr 0.5 Sn 0.8 O 0.6 at 2000 K): one
+// IONIC_LIQ. Its absent second copy, at the trial fractions TQGETR XC gives,
+// reads a driving force of about +307 J/mol when those fractions weight the
+// end members' TQSTPC stoichiometries and TQGETR GM potentials; the
+// minimiser's own test at the same fractions gives -666 J/mol (the cation-
+// vacancy end members weigh by the site number there). No state of that
+// composition lies below our potentials: the equilibrium of exactly that
+// bulk is 77 kJ above their tangent plane.
+TEST(MetastableResults, ZircNoLiqMod2SecondIonicLiquidCopy) {
+    if (!std::ifstream(test_support::shared_dir + "/data/ZIRC_no_liq_mod2.dat")) GTEST_SKIP() << "data-file absent";
+    System sys;
+    ASSERT_TRUE(open_file("ZIRC_no_liq_mod2.dat", "data", sys));
+    const Result r = solve(sys, 2000.0, 1.0, {{"Cr", 0.5}, {"Sn", 0.8}, {"O", 0.6}});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    // The absent copy and its trial bulk, per mole of its trial fractions.
+    const std::vector<Constituent>* copy = nullptr;
+    for (size_t k = 0; k < sys.phases.size(); ++k)
+        if (base(sys.phases[k].name) == "IONIC_LIQ" && !r.constituents[k].empty() && !r.constituents[k][0].present)
+            copy = &r.constituents[k];
+    ASSERT_NE(copy, nullptr);
+    const size_t nc = sys.components.size();
+    std::vector<double> bulk(nc, 0.0);
+    double g_read = 0.0;
+    for (const auto& k : *copy) {
+        if (!(k.x > 0.0)) continue;
+        for (size_t j = 0; j < nc; ++j) bulk[j] += k.x * k.nu[j];
+        g_read += k.x * k.mu;
+    }
+    double tangent = 0.0;
+    Amounts amounts;
+    for (size_t j = 0; j < nc; ++j) {
+        tangent += bulk[j] * r.mu.at(r.components[j]);
+        if (bulk[j] > 0.0) amounts.emplace_back(sys.components[j], bulk[j]);
+    }
+    if (verbose()) std::cout << fmt("  read driving force %.1f J/mol\n", tangent - g_read);
+    const Result at_bulk = solve(sys, 2000.0, 1.0, amounts);
+    ASSERT_TRUE(at_bulk.error.empty()) << at_bulk.error;
+    EXPECT_GT(at_bulk.g, tangent + 1000.0) << "a state below the tangent plane of TestThermo78's potentials";
 }
 
 }  // namespace
