@@ -39,6 +39,9 @@ FArray1<int32_t, 0, MAX_CONSTITUENTS> same_tail;
 
 constexpr int32_t kChainMinMembers = 12;
 
+// Sums over the end members that share constituent m on sublattice w.
+FArray2<double, 0, MAX_CONSTITUENTS, 1, MAX_SUBLATTICES> same_sum;
+
 // Builds the chains of sublattice w over first..last when they pay; false
 // when the caller should scan instead.
 bool chain_by_position(int32_t p, int32_t first, int32_t last, int32_t w) {
@@ -97,6 +100,32 @@ void distribute_reference(int32_t p, int32_t kind) {
         case model_class::general: {
             const double m = (reference ? n - 1 : n) * S;
             EXCESS_INTEGRAL = m;
+            // The contribution of end member I on sublattice w goes to every
+            // end member with the same constituent there: summed once per
+            // constituent, then handed out.
+            bool positions_in_range = true;
+            for (int32_t j = first; j <= last; ++j)
+                for (int32_t w = 1; w <= n; ++w) {
+                    if (pos(j, w) < 0 || pos(j, w) > MAX_CONSTITUENTS) positions_in_range = false;
+                    else same_sum(pos(j, w), w) = 0.0;
+                }
+            if (positions_in_range) {
+                for (int32_t I = first; I <= last; ++I) {
+                    for (int32_t w = 1; w <= n; ++w) {
+                        double E = P(I);
+                        for (int32_t s = 1; s <= n; ++s)
+                            if (s != w) E *= SITE_FRACTION(slot(I, s), s);
+                        if (std::fabs(E) <= 1e-75) continue;
+                        same_sum(pos(I, w), w) += E;
+                    }
+                }
+                for (int32_t j = first; j <= last; ++j) {
+                    double mu = -m;
+                    for (int32_t w = 1; w <= n; ++w) mu += same_sum(pos(j, w), w);
+                    CHEMICAL_POTENTIAL(j) = mu;
+                }
+                break;
+            }
             for (int32_t j = first; j <= last; ++j) CHEMICAL_POTENTIAL(j) = -m;
             for (int32_t I = first; I <= last; ++I) {
                 for (int32_t w = 1; w <= n; ++w) {
