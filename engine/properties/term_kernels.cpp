@@ -325,7 +325,20 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
     const bool entries = TERNARY_FIRST(p) <= TERNARY_LAST(p);
     bool grouped = false;  // some other constituent joins the term
     double W = x(M) + x(N);
-    for (int32_t m = PHASE_FIRST(p); m <= last; ++m) {
+    // A binary term of a phase without ternary entries whose pair has one
+    // class (or none): only constituents of class 0 join it, standing by
+    // themselves, and none when the pair has no class.
+    const bool by_class_only = n == 2 && !entries && (cM == -1 || cN == -1 || (cM == cN && cM != 0));
+    for (int32_t m = PHASE_FIRST(p); by_class_only && cM != -1 && cN != -1 && m <= last; ++m) {
+        if (m == M || m == N) continue;
+        term_group(m) = GROUP_NONE;
+        if (x(m) > 0.0 && SPECIES_SITE_CLASS(m) == 0) {
+            term_group(m) = GROUP_COUNTED;
+            W += x(m);
+            grouped = true;
+        }
+    }
+    for (int32_t m = PHASE_FIRST(p); !by_class_only && m <= last; ++m) {
         if (m == M || m == N) continue;
         term_group(m) = GROUP_NONE;
         if (!(x(m) > 0.0)) continue;
