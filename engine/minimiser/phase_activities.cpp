@@ -740,11 +740,42 @@ void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp) {
     clear_search_records();
 }
 
+namespace {
+
+// True when the composition p holds is led by the constituent that also leads
+// the start of a search from the end members: the one whose end member (with
+// the magnetic part the model adds) is the most stable, alone, among those the
+// search would move, after the start's cap of its activities.
+bool kept_on_start_side(int32_t p, int32_t ncomp) {
+    int32_t lead = 0, best = 0;
+    double x_lead = 0.0, d_best = 0.0;
+    bool tie = false;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        if (MOLE_FRACTION(i) > x_lead) {
+            x_lead = MOLE_FRACTION(i);
+            lead = i;
+        }
+        if (SORTED_ORDER(i) <= 5 || contains_absent(i, ncomp)) continue;
+        const double d = std::clamp(potential_sum(i, ncomp) - end_member_g(p, i), kLnFloor, -0.5);
+        if (best == 0 || d > d_best) {
+            d_best = d;
+            best = i;
+            tie = false;
+        } else if (d == d_best) {
+            tie = true;
+        }
+    }
+    return lead != 0 && lead == best && !tie;
+}
+
+}  // namespace
+
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
     bool changed = false;
     for (int32_t k = first; k <= last; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0 || PHASE_ACTIVITY(p) > 1.0) continue;
+        if (kept_on_start_side(p, ncomp)) continue;
         kept_result.take(p);
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, true, Start::end_member);

@@ -39,6 +39,9 @@ FArray1<int32_t, 0, MAX_CONSTITUENTS> same_tail;
 
 constexpr int32_t kChainMinMembers = 12;
 
+// Sums over the end members that share constituent m on sublattice w.
+FArray2<double, 0, MAX_CONSTITUENTS, 1, MAX_SUBLATTICES> same_sum;
+
 // Builds the chains of sublattice w over first..last when they pay; false
 // when the caller should scan instead.
 bool chain_by_position(int32_t p, int32_t first, int32_t last, int32_t w) {
@@ -97,6 +100,36 @@ void distribute_reference(int32_t p, int32_t kind) {
         case model_class::general: {
             const double m = (reference ? n - 1 : n) * S;
             EXCESS_INTEGRAL = m;
+            // The contribution of end member I on sublattice w goes to every
+            // end member with the same constituent there: summed once per
+            // constituent, then handed out.
+            // Constituent numbers lie in 0..SUBLATTICE_NCON; others fall back
+            // to a scan of all end members.
+            uint32_t ncon[MAX_SUBLATTICES + 1];
+            for (int32_t w = 1; w <= n; ++w) {
+                ncon[w] = static_cast<uint32_t>(std::clamp<int32_t>(SUBLATTICE_NCON(p, w), 0, MAX_CONSTITUENTS));
+                for (uint32_t c = 0; c <= ncon[w]; ++c) same_sum(static_cast<int32_t>(c), w) = 0.0;
+            }
+            bool positions_in_range = true;
+            for (int32_t I = first; I <= last; ++I) {
+                for (int32_t w = 1; w <= n; ++w) {
+                    double E = P(I);
+                    for (int32_t s = 1; s <= n; ++s)
+                        if (s != w) E *= SITE_FRACTION(slot(I, s), s);
+                    if (std::fabs(E) <= 1e-75) continue;
+                    if (static_cast<uint32_t>(pos(I, w)) > ncon[w]) positions_in_range = false;
+                    else same_sum(pos(I, w), w) += E;
+                }
+            }
+            for (int32_t j = first; j <= last; ++j) {
+                double mu = -m;
+                for (int32_t w = 1; w <= n; ++w) {
+                    if (static_cast<uint32_t>(pos(j, w)) > ncon[w]) positions_in_range = false;
+                    else mu += same_sum(pos(j, w), w);
+                }
+                CHEMICAL_POTENTIAL(j) = mu;
+            }
+            if (positions_in_range) break;
             for (int32_t j = first; j <= last; ++j) CHEMICAL_POTENTIAL(j) = -m;
             for (int32_t I = first; I <= last; ++I) {
                 for (int32_t w = 1; w <= n; ++w) {

@@ -322,13 +322,28 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
     // Grouped binary term (Kohler/Toop extrapolation).
     const int32_t M = it.TERM_CONSTITUENTS(1), N = it.TERM_CONSTITUENTS(2);
     const int32_t cM = SPECIES_SITE_CLASS(M), cN = SPECIES_SITE_CLASS(N);
+    const bool entries = TERNARY_FIRST(p) <= TERNARY_LAST(p);
+    bool grouped = false;  // some other constituent joins the term
     double W = x(M) + x(N);
-    for (int32_t m = PHASE_FIRST(p); m <= last; ++m) {
+    // A binary term of a phase without ternary entries whose pair has one
+    // class (or none): only constituents of class 0 join it, standing by
+    // themselves, and none when the pair has no class.
+    const bool by_class_only = n == 2 && !entries && (cM == -1 || cN == -1 || (cM == cN && cM != 0));
+    for (int32_t m = PHASE_FIRST(p); by_class_only && cM != -1 && cN != -1 && m <= last; ++m) {
+        if (m == M || m == N) continue;
+        term_group(m) = GROUP_NONE;
+        if (x(m) > 0.0 && SPECIES_SITE_CLASS(m) == 0) {
+            term_group(m) = GROUP_COUNTED;
+            W += x(m);
+            grouped = true;
+        }
+    }
+    for (int32_t m = PHASE_FIRST(p); !by_class_only && m <= last; ++m) {
         if (m == M || m == N) continue;
         term_group(m) = GROUP_NONE;
         if (!(x(m) > 0.0)) continue;
         int32_t group = GROUP_NONE;
-        if (const int32_t e = find_ternary_entry(p, M, N, m); e != 0) {
+        if (const int32_t e = entries ? find_ternary_entry(p, M, N, m) : 0; e != 0) {
             const int32_t g = pair_position(e, M, N);
             const FChar<5>& code = TERNARY_METHOD(e, g);
             if (code.at(1) == 'T') {
@@ -348,7 +363,10 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
             }
         }
         term_group(m) = group;
-        if (group != GROUP_NONE) W += x(m);
+        if (group != GROUP_NONE) {
+            W += x(m);
+            grouped = true;
+        }
     }
 
     const double XM = EXCESS_GROUP_FRACTION(M), XN = EXCESS_GROUP_FRACTION(N);
@@ -369,7 +387,7 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
         EXCESS_PARTIAL(M) += xiN * I + (mode < 4 ? L * x(N) * eF : 0.0);
         EXCESS_PARTIAL(N) += -xiM * I + (mode < 4 ? L * x(M) * eF : 0.0);
         EXCESS_INTEGRAL += G;
-        for (int32_t m = PHASE_FIRST(p); m <= last; ++m) {
+        for (int32_t m = PHASE_FIRST(p); grouped && m <= last; ++m) {
             if (m == M || m == N || !(x(m) > 0.0)) continue;
             const int32_t group = term_group(m);
             if (group == M) EXCESS_PARTIAL(m) += xiN * I;
