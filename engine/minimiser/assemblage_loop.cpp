@@ -34,6 +34,14 @@ constexpr double none = 1e75;
 // Restarts of one history entry (trace insertions, re-insertions, take-overs)
 // after which the assemblage counts as failed.
 constexpr int32_t max_restarts = 100000;
+// Failed assemblages whose last Newton solve left a component potential
+// beyond 1e4 in magnitude, after which the call gives up as with a full
+// history (result 2). Such a failure comes from a phase whose presence makes
+// the Newton system singular in effect; when the stability test keeps adding
+// that phase back, every further assemblage holding it fails the same way and
+// the rest of the history only repeats this. Calculations that converge meet
+// a dozen such failures at most.
+constexpr int32_t max_unsettled_failures = 100;
 
 bool model_is(int32_t p, std::string_view four) { return MODEL_CODE(p).view().substr(1, 4) == four; }
 bool has_stoichiometric_phases() { return FIRST_PURE_SPECIES >= 1 && FIRST_PURE_SPECIES <= NUM_SPECIES; }
@@ -429,6 +437,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     bool trial_limit_checked = true;  // the next trial tests for a full history
     int32_t restarts = 0;             // restarts of the current history entry
     int32_t entry_of_restarts = -1;
+    int32_t unsettled_failures = 0;   // assemblages failed with unsettled potentials
 
     for (;;) {
         switch (stage) {
@@ -514,8 +523,15 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 stage = Stage::iterate;
                 break;
 
-            case Stage::iterate:
-                switch (iteration_pass(st)) {
+            case Stage::iterate: {
+                const PassOutcome outcome = iteration_pass(st);
+                if (outcome == PassOutcome::recovery && st.unsettled_passes > 0 &&
+                    ++unsettled_failures >= max_unsettled_failures) {
+                    value = 2;
+                    stage = Stage::finish;
+                    break;
+                }
+                switch (outcome) {
                     case PassOutcome::next_pass: break;
                     case PassOutcome::restart_iteration: stage = Stage::iteration_start; break;
                     case PassOutcome::restart_assemblage: stage = Stage::assemblage_start; break;
@@ -527,6 +543,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     case PassOutcome::converged: stage = Stage::converged; break;
                 }
                 break;
+            }
 
             case Stage::add_phase:
                 add_selected_phase(st);

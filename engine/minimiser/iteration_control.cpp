@@ -20,6 +20,14 @@ namespace {
 constexpr double floor_log = -172.693881974553;
 // Newton passes of one assemblage after which it has failed.
 constexpr int32_t max_iterations = 24000;
+// Passes in a row with a component potential beyond 1e4 in magnitude after
+// which an assemblage of 250 passes or more has failed. Such potentials
+// (activities below e^-10000) come from a Newton system that is singular in
+// effect: the ratio test then lets through a step of about 1e-7 per pass, the
+// amounts stay where they are, and nothing but the 6000-pass limit would end
+// the assemblage. Converging assemblages leave that range within a few dozen
+// passes.
+constexpr int32_t max_unsettled_passes = 200;
 
 bool no_solution_phases() { return PURE_PSEUDO_PHASE == 1; }
 
@@ -159,6 +167,18 @@ PassOutcome check_phases(LoopState& st) {
     return PassOutcome::next_pass;
 }
 
+// Counts the passes in a row whose Newton solve left a component potential
+// beyond 1e4 in magnitude; the count starts afresh with every iteration.
+void count_unsettled_potentials(LoopState& st) {
+    if (ITERATION_COUNT == 0) st.unsettled_passes = 0;
+    for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS; ++k)
+        if (std::fabs(ELEMENT_POTENTIAL(k)) >= 1e4) {
+            ++st.unsettled_passes;
+            return;
+        }
+    st.unsettled_passes = 0;
+}
+
 void halve_cap(LoopState& st) {
     st.cap *= 0.5;
     st.floor = std::min(st.cap, 0.125);
@@ -233,6 +253,7 @@ PassOutcome count_and_decide(LoopState& st) {
     if (ITERATION_COUNT >= 250) {
         // The pass limit holds whatever the step flag says.
         if (ITERATION_COUNT > max_iterations) return PassOutcome::recovery;
+        if (st.unsettled_passes >= max_unsettled_passes) return PassOutcome::recovery;
         if (sc.STEP_FLAG != 0) {
             if (CONVERGENCE_COUNT == -1 && st.counter_49 > 0) {
                 ++st.counter_4;
@@ -310,6 +331,7 @@ PassOutcome iteration_pass(LoopState& st) {
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_COMPONENT_ROWS; ++k) PREVIOUS_POTENTIAL(k) = ELEMENT_POTENTIAL(k);
     ASSEMBLE_MINIMISER_SYSTEM(-1, FIRST_FREE_COMPONENT, LAST_UNKNOWN_INDEX);
     if (TEST_RESULT_FLAG & 1) return PassOutcome::recovery;
+    count_unsettled_potentials(st);
     // Tolerance of the step vector.
     ITERATION_TOLERANCE = ITERATION_COUNT < 1500 ? 1e-8 : ITERATION_COUNT < 3000 ? 1e-7 : 1e-5;
 

@@ -538,6 +538,30 @@ TEST_F(LoopFixture, PassDecisions) {
         EXPECT_EQ(count_and_decide(st), PassOutcome::drop_phase);
         EXPECT_EQ(st.drop_phase, 2);
     }
+    // Potentials beyond 1e4 on 200 passes in a row fail an assemblage from
+    // its 250th pass on, whatever the step flag says; a shorter run of such
+    // passes or a younger assemblage goes on.
+    {
+        struct Unsettled {
+            int iterations;
+            int passes;
+            int flag;
+            PassOutcome outcome;
+        };
+        for (const Unsettled u : {Unsettled{299, 200, 1, PassOutcome::recovery},
+                                  Unsettled{299, 200, 0, PassOutcome::recovery},
+                                  Unsettled{299, 199, 1, PassOutcome::next_pass},
+                                  Unsettled{240, 200, 1, PassOutcome::next_pass}}) {
+            LoopState st;
+            st.unsettled_passes = u.passes;
+            st.counter_49 = 0;
+            ITERATION_COUNT = u.iterations;
+            CONVERGENCE_COUNT = -1;
+            STEP_CONTROL.STEP_FLAG = u.flag;
+            STEP_CONTROL.STEP_LIMIT = 1e-7;
+            EXPECT_EQ(count_and_decide(st), u.outcome) << u.iterations << " passes, " << u.passes << " unsettled";
+        }
+    }
     // Every 49th pass from 250 on halves the cap (and the floor follows).
     {
         LoopState st;

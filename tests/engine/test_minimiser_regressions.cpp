@@ -207,6 +207,49 @@ TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
     }
 }
 
+// ZIRC_no_liq.dat with the one interaction term of NBH_BETA damaged (its
+// fourth coefficient -696831.5 in place of 0, a reader fuzzer's find), 1 mol
+// of every component at 1000 K: NBH_BETA becomes absurdly stable, and every
+// assemblage holding it gets a Newton system that is singular in effect
+// (potentials near -1e7, steps of 1e-7 a pass) while the stability test keeps
+// adding it back. Such an assemblage fails within 250 passes instead of 6000,
+// and the call gives up with 702 after a hundred of them instead of filling
+// all 2500 history entries (half a minute in a release build). The intact
+// file at the same conditions is untouched by either bound.
+TEST_F(Regression, SingularAssemblagesEndTheirCallEarly) {
+    using namespace thermocore;
+    if (!available("ZIRC_no_liq.dat")) GTEST_SKIP() << "shared data-file ZIRC_no_liq.dat is absent";
+    struct Run {
+        double coefficient;
+        int32_t err;
+    };
+    for (const Run r : {Run{-696831.5, 702}, Run{0.0, 0}}) {
+        SCOPED_TRACE(r.coefficient);
+        ASSERT_EQ(test_support::load_datafile("ZIRC_no_liq.dat"), 0);
+        int32_t phase = 0, err = 0;
+        TQINP("NBH_BETA", 8, &phase, &err);
+        ASSERT_EQ(err, 0);
+        const int32_t term = EXCESS_FIRST(phase);
+        ASSERT_EQ(EXCESS_LAST(phase), term);
+        ASSERT_EQ(EXCESS_COEFFS(term, 1), -10210.0);
+        ASSERT_EQ(EXCESS_COEFFS(term, 4), 0.0);
+        EXCESS_COEFFS(term, 4) = r.coefficient;
+        for (int32_t i = 0; i <= MAX_HISTORY; ++i) ASSEMBLAGE_HISTORY(i).blank();
+        int32_t nsc = 0;
+        TQNOSC(&nsc, &err);
+        set_condition("T", 0, 1000.0);
+        set_condition("P", 0, 1.0);
+        for (int32_t c = 1; c <= nsc; ++c) set_condition("IA", c, 1.0);
+        int32_t ip = 0, ic = 0;
+        double vals[2] = {0.0, 0.0};
+        TQCE(" ", 1, &ip, &ic, vals, &err);
+        EXPECT_EQ(err, r.err) << test_support::message_lines();
+        int32_t used = 0;
+        for (int32_t i = 1; i <= MAX_HISTORY; ++i) used += ASSEMBLAGE_HISTORY(i).view().find('T') != std::string_view::npos;
+        EXPECT_LT(used, 500);
+    }
+}
+
 }  // namespace
 
 // Without Mn, FeMnCaS-1's two ionic liquids differ only in terms that cannot
