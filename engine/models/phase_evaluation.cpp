@@ -57,12 +57,17 @@ void keep_phase_terms(int32_t p, bool back) {
 // Amounts, activities and minimiser stoichiometry of every species.
 void keep_species_state(bool back) {
     const int32_t ne = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
-        keep(SPECIES_AMOUNT(i), saved_amount(i), back);
-        keep(SPECIES_ACTIVITY(i), saved_activity(i), back);
-        for (int32_t e = 1; e <= ne; ++e)
-            keep(MINIMISER_STOICHIOMETRY(i, e), ASSEMBLAGE_SAVED_STOICHIOMETRY(i, e), back);
-    }
+    const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, NSP);
+    if (ns < 1) return;
+    // Whole columns at a time: each is contiguous in both tables.
+    const auto copy = [back](double* live, double* kept, int32_t n) {
+        if (back) std::copy(kept, kept + n, live);
+        else std::copy(live, live + n, kept);
+    };
+    copy(SPECIES_AMOUNT.ptr(1), saved_amount.ptr(1), ns);
+    copy(SPECIES_ACTIVITY.ptr(1), saved_activity.ptr(1), ns);
+    for (int32_t e = 1; e <= ne; ++e)
+        copy(MINIMISER_STOICHIOMETRY.ptr(1, e), ASSEMBLAGE_SAVED_STOICHIOMETRY.ptr(1, e), ns);
 }
 
 bool code_begins(int32_t p, const char* prefix) { return MODEL_CODE(p).begins_with(prefix); }
