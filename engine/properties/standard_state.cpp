@@ -232,8 +232,19 @@ void set_gibbs_t_functions() {
     const double RT = GAS_CONSTANT * T;
     CURRENT_RT = RT;
     const double rrt = 1.0 / RT;
-    const double lnT = std::log(T);
-    GIBBS_T_FUNCTIONS(1) = P == 1e75 ? LN_HUGE : (P <= 0.0 ? 0.0 : std::log(P));
+    // ln T and ln P of the last state point: the evaluations of one
+    // equilibrium return to the same few temperatures and pressures.
+    static double last_T = 0.0, last_lnT = 0.0, last_P = 0.0, last_lnP = 0.0;
+    if (T != last_T || last_T == 0.0) {
+        last_lnT = std::log(T);
+        last_T = T;
+    }
+    if (P != last_P || last_P == 0.0) {
+        last_lnP = P == 1e75 ? LN_HUGE : (P <= 0.0 ? 0.0 : std::log(P));
+        last_P = P;
+    }
+    const double lnT = last_lnT;
+    GIBBS_T_FUNCTIONS(1) = last_lnP;
     GIBBS_T_FUNCTIONS(2) = rrt;
     GIBBS_T_FUNCTIONS(3) = 1.0 / T;
     GIBBS_T_FUNCTIONS(4) = lnT;
