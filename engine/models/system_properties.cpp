@@ -28,18 +28,18 @@ void sum_phase_properties(int32_t p) {
 }
 
 // True when the stoichiometric species can take their properties from one
-// evaluation of them all: they share their phase, and nothing in their
-// standard state depends on which species are evaluated together (extra
-// volume records are read in a shared order, a magnetic or IDSR phase code
-// treats the range as a whole). The values are then those of one
-// evaluation per species.
+// evaluation of them all: they all belong to the ideal pseudo phase of the
+// stoichiometric species, and no extra volume records are read (those are
+// read in an order shared by the species of one evaluation). Nothing else in
+// their standard state depends on which species are evaluated together, so
+// the values are those of one evaluation per species.
 bool pure_species_together() {
     const int32_t first = FIRST_PURE_SPECIES, last = NUM_SPECIES;
     if (first < 1 || last < first || last > NSP || EXTRA_VOLUME_COUNT > 0) return false;
     const int32_t p = SPECIES_PHASE(first);
+    if (p < 1 || p > NPH || p <= NUM_SOLUTION_PHASES || !(MODEL_CODE(p) == " IDMX ")) return false;
     for (int32_t i = first + 1; i <= last; ++i)
         if (SPECIES_PHASE(i) != p) return false;
-    if (p >= 1 && p <= NPH && (MODEL_CODE(p).at(6) == 'M' || MODEL_CODE(p) == " IDSR ")) return false;
     return true;
 }
 
