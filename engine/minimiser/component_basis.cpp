@@ -42,10 +42,9 @@ int32_t rank_with_unit_row(int32_t k, int32_t j, int32_t n) {
 // each right-hand side can take the same ones afterwards.
 struct ReducedBasis {
     int32_t n = 0;
-    // Row and column brought to (k,k) in step k; pivot_row 0 when step k
-    // found no pivot.
+    // Row brought to row k in step k, 0 when step k found no pivot; the
+    // order of the unknowns after the column exchanges.
     int32_t pivot_row[MAX_COMPONENTS + 1];
-    int32_t pivot_col[MAX_COMPONENTS + 1];
     int32_t permutation[MAX_COMPONENTS + 1];
 };
 
@@ -74,7 +73,6 @@ void reduce_basis_matrix(ReducedBasis& r, int32_t n) {
             }
         }
         r.pivot_row[k] = ip;
-        r.pivot_col[k] = jp;
         if (ip != k)
             for (int32_t j = k; j <= n; ++j) std::swap(A(ip, j), A(k, j));
         if (jp != k) {
