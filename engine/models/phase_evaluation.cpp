@@ -316,7 +316,10 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
         ASSEMBLAGE_LIST(1) = EVAL_PHASE;
     }
     const int32_t last_phase = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
-    for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) saved_component_amounts(c) = COMPONENT_AMOUNTS(c);
+    // Only the internal equilibrium changes the component amounts.
+    const bool equilibrate = std::abs(order) == 3 && !stored_composition;
+    if (equilibrate)
+        for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) saved_component_amounts(c) = COMPONENT_AMOUNTS(c);
     for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
         if (!solution_phase(p)) continue;
         saved_phase_amount(p) = PHASE_AMOUNT(p);
@@ -325,7 +328,7 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
     }
     keep_species_state(false);
 
-    if (std::abs(order) == 3 && !stored_composition) {
+    if (equilibrate) {
         const int32_t n = internal_equilibrium(kind, o);
         NUM_FIXED_POTENTIALS = entry.first_free - 1;
         FIRST_FREE_COMPONENT = entry.first_free;
@@ -350,7 +353,8 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
         keep_phase_terms(p, true);
     }
     keep_species_state(true);
-    for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
+    if (equilibrate)
+        for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
     NUM_ASSEMBLAGE = entry.num_assemblage;
     NUM_PURE_ASSEMBLAGE = entry.num_pure;
     ASSEMBLAGE_LIST(1) = entry.first_listed;
