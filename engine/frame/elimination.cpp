@@ -60,20 +60,22 @@ void ELIMINATION_STEP(int32_t& M, const int32_t& F, const int32_t& k, const int3
     // Eliminate below the pivot. A difference that is below 1/R of the term
     // subtracted is cancellation noise and becomes exactly 0. Column k keeps
     // its old entries.
+    // Each entry takes its one update; the columns are run down their rows,
+    // which lie next to each other.
+    static double factor[NSP + 1];
     const double pivot = A(k, k);
-    for (int32_t i = k + 1; i <= N; ++i) {
-        const double f = A(i, k) / pivot;
-        for (int32_t j = k + 1; j <= L; ++j) {
-            const double t = f * A(k, j);
-            const double v = A(i, j) - t;
-            A(i, j) = std::fabs(t) > R * std::fabs(v) ? 0.0 : v;
+    for (int32_t i = k + 1; i <= N; ++i) factor[i] = A(i, k) / pivot;
+    const auto eliminate_column = [&](int32_t j) {
+        const double top = A(k, j);
+        double* column = A.col(j);
+        for (int32_t i = k + 1; i <= N; ++i) {
+            const double t = factor[i] * top;
+            const double v = column[i] - t;
+            column[i] = std::fabs(t) > R * std::fabs(v) ? 0.0 : v;
         }
-        if (solve) {
-            const double t = f * A(k, 0);
-            const double v = A(i, 0) - t;
-            A(i, 0) = std::fabs(t) > R * std::fabs(v) ? 0.0 : v;
-        }
-    }
+    };
+    for (int32_t j = k + 1; j <= L; ++j) eliminate_column(j);
+    if (solve) eliminate_column(0);
 }
 
 void ELIMINATE_FULL_PIVOT(const int32_t& F, const int32_t& N, const int32_t& L) {

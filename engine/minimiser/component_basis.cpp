@@ -2,6 +2,7 @@
 // species, and the potentials and amounts of the basis species.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "elimination.hpp"
 #include "minimiser/minimiser.hpp"
@@ -35,6 +36,103 @@ int32_t rank_with_unit_row(int32_t k, int32_t j, int32_t n) {
     return COMPUTE_MATRIX_RANK(k, n);
 }
 
+// B^T reduced once for all species of BUILD_COMPONENT_BASIS: the
+// elimination of ELIMINATE_FULL_PIVOT applied to the matrix in WORK_MATRIX
+// rows and columns 1..n, with the exchanges of every step recorded so that
+// each right-hand side can take the same ones afterwards.
+struct ReducedBasis {
+    int32_t n = 0;
+    // Row brought to row k in step k, 0 when step k found no pivot; the
+    // order of the unknowns after the column exchanges.
+    int32_t pivot_row[MAX_COMPONENTS + 1];
+    int32_t permutation[MAX_COMPONENTS + 1];
+};
+
+constexpr double cancellation_ratio = 1e13;
+
+void reduce_basis_matrix(ReducedBasis& r, int32_t n) {
+    auto& A = WORK_MATRIX;
+    r.n = n;
+    for (int32_t i = 1; i <= n; ++i) r.permutation[i] = i;
+    for (int32_t k = 1; k <= n; ++k) {
+        int32_t ip = k, jp = k;
+        if (A(k, k) == 0.0) {
+            double best = 0.0;
+            for (int32_t i = k; i <= n; ++i)
+                for (int32_t j = k; j <= n; ++j) {
+                    const double a = std::fabs(A(i, j));
+                    if (a > best) {
+                        best = a;
+                        ip = i;
+                        jp = j;
+                    }
+                }
+            if (best == 0.0) {
+                r.pivot_row[k] = 0;
+                continue;
+            }
+        }
+        r.pivot_row[k] = ip;
+        if (ip != k)
+            for (int32_t j = k; j <= n; ++j) std::swap(A(ip, j), A(k, j));
+        if (jp != k) {
+            for (int32_t i = 1; i <= n; ++i) std::swap(A(i, jp), A(i, k));
+            std::swap(r.permutation[jp], r.permutation[k]);
+        }
+        const double pivot = A(k, k);
+        for (int32_t i = k + 1; i <= n; ++i) {
+            const double f = A(i, k) / pivot;
+            for (int32_t j = k + 1; j <= n; ++j) {
+                const double t = f * A(k, j);
+                const double v = A(i, j) - t;
+                A(i, j) = std::fabs(t) > cancellation_ratio * std::fabs(v) ? 0.0 : v;
+            }
+        }
+    }
+}
+
+// Solves the reduced system for the right-hand side rhs[1..n] (overwritten)
+// into ELEMENT_POTENTIAL, operation for operation as ELIMINATE_FULL_PIVOT
+// treats its right-hand side column; magnitude[1..n] receives the row
+// magnitudes it records.
+void solve_reduced_basis(const ReducedBasis& r, double* rhs, double* magnitude) {
+    const auto& A = WORK_MATRIX;
+    const int32_t n = r.n;
+    for (int32_t i = 1; i <= n; ++i) magnitude[i] = std::fabs(rhs[i]);
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t ip = r.pivot_row[k];
+        if (ip == 0) continue;
+        if (ip != k) {
+            std::swap(rhs[ip], rhs[k]);
+            std::swap(magnitude[ip], magnitude[k]);
+        }
+        const double pivot = A(k, k);
+        for (int32_t i = k + 1; i <= n; ++i) {
+            const double f = A(i, k) / pivot;
+            const double t = f * rhs[k];
+            const double v = rhs[i] - t;
+            rhs[i] = std::fabs(t) > cancellation_ratio * std::fabs(v) ? 0.0 : v;
+        }
+    }
+    for (int32_t i = n; i >= 1; --i) {
+        if (A(i, i) == 0.0) {
+            ELEMENT_POTENTIAL(r.permutation[i]) = 0.0;
+            continue;
+        }
+        const double x = rhs[i] / A(i, i);
+        ELEMENT_POTENTIAL(r.permutation[i]) = x;
+        if (i == 1) return;
+        for (int32_t q = 1; q <= i - 1; ++q) {
+            const double t = A(q, i) * x;
+            double v = rhs[q] - t;
+            if (std::fabs(t) > cancellation_ratio * std::fabs(v)) v = 0.0;
+            rhs[q] = (v != 0.0 && magnitude[q] > cancellation_ratio * std::fabs(v)) ? 0.0 : v;
+        }
+    }
+}
+
+ReducedBasis reduced_basis;
+
 }  // namespace
 
 void BUILD_COMPONENT_BASIS(int32_t n_fixed, int32_t n) {
@@ -66,13 +164,36 @@ void BUILD_COMPONENT_BASIS(int32_t n_fixed, int32_t n) {
         B(k, best_j) = 1.0;
     }
 
-    // Every species in the new basis: B^T x = a_s.
-    for (int32_t s = 1; s <= LAST_COMPONENT_INDEX; ++s) {
-        for (int32_t i = 1; i <= n; ++i) {
-            WORK_MATRIX(i, 0) = MINIMISER_STOICHIOMETRY(s, i);
+    // Every species in the new basis: B^T x = a_s. B^T is reduced once; each
+    // species' right-hand side takes the same exchanges and eliminations.
+    // WORK_MATRIX, RHS_MAGNITUDE and PIVOT_PERMUTATION end as a full
+    // elimination for the last species leaves them.
+    const bool reduce_once = n >= 1 && n <= MAX_COMPONENTS && LAST_COMPONENT_INDEX >= 1;
+    double rhs[MAX_COMPONENTS + 1];
+    double magnitude[MAX_COMPONENTS + 1];
+    if (reduce_once) {
+        for (int32_t i = 1; i <= n; ++i)
             for (int32_t m = 1; m <= n; ++m) WORK_MATRIX(i, m) = B(m, i);
+        reduce_basis_matrix(reduced_basis, n);
+    }
+    for (int32_t s = 1; s <= LAST_COMPONENT_INDEX; ++s) {
+        if (reduce_once) {
+            for (int32_t i = 1; i <= n; ++i) rhs[i] = MINIMISER_STOICHIOMETRY(s, i);
+            solve_reduced_basis(reduced_basis, rhs, magnitude);
+            if (s == LAST_COMPONENT_INDEX) {
+                for (int32_t i = 1; i <= n; ++i) {
+                    WORK_MATRIX(i, 0) = rhs[i];
+                    RHS_MAGNITUDE(i) = magnitude[i];
+                    PIVOT_PERMUTATION(i) = reduced_basis.permutation[i];
+                }
+            }
+        } else {
+            for (int32_t i = 1; i <= n; ++i) {
+                WORK_MATRIX(i, 0) = MINIMISER_STOICHIOMETRY(s, i);
+                for (int32_t m = 1; m <= n; ++m) WORK_MATRIX(i, m) = B(m, i);
+            }
+            solve_block(1, n);
         }
-        solve_block(1, n);
         int32_t incoming = -1;  // looked up only when a tiny coefficient needs it
         for (int32_t m = 1; m <= n; ++m) {
             const double x = ELEMENT_POTENTIAL(m);

@@ -2,7 +2,6 @@
 // species, the mass-balance checks and the start values of the assemblage.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "minimiser/services.hpp"
 #include "helpers.hpp"
@@ -25,9 +24,24 @@ constexpr int32_t max_estimate_passes = 100000;
 
 int32_t field_of(int32_t k) { return k - NUM_FIXED_POTENTIALS; }
 
+// The species number as "%4d" writes it (right-justified in four places; a
+// wider number keeps its first four characters), without a formatting call
+// on the calculation path.
 void write_field(int32_t record, int32_t k, int32_t species) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%4d", species);
+    char digits[12];
+    int32_t n = 0;
+    int64_t v = species < 0 ? -static_cast<int64_t>(species) : species;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (species < 0) digits[n++] = '-';
+    char text[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        // Position i of the padded text: blanks first, then the digits from the most significant.
+        const int32_t from_end = std::max<int32_t>(n, 4) - 1 - i;
+        text[i] = from_end < n ? digits[from_end] : ' ';
+    }
     FChar<280>& r = BASIS_HISTORY(record);
     const int32_t f = field_of(k);
     for (int32_t i = 0; i < 4; ++i) r.at(4 * f - 3 + i) = text[i];

@@ -179,6 +179,14 @@ void count_unsettled_potentials(LoopState& st) {
     st.unsettled_passes = 0;
 }
 
+// Mode of COMPUTE_DRIVING_FORCE_RANGE for the steps of one pass: the test
+// for components at the floor (potential 1e-75) only when one is there.
+int32_t driving_force_mode() {
+    for (int32_t j = 1; j <= NUM_COMPONENT_ROWS; ++j)
+        if (ELEMENT_POTENTIAL(j) == 1e-75) return 1;
+    return 0;
+}
+
 void halve_cap(LoopState& st) {
     st.cap *= 0.5;
     st.floor = std::min(st.cap, 0.125);
@@ -381,6 +389,7 @@ PassOutcome iteration_pass(LoopState& st) {
     sc.STEP_LARGEST_CHANGE = ITERATION_TOLERANCE;
 
     // Steps of the stoichiometric phases.
+    const int32_t force_mode = driving_force_mode();
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
         const int32_t t = PURE_ASSEMBLAGE_LIST(k);
         const double x = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + k);
@@ -389,7 +398,7 @@ PassOutcome iteration_pass(LoopState& st) {
             SPECIES_ACTIVITY(t) = 0.0;
             continue;
         }
-        if (COMPUTE_DRIVING_FORCE_RANGE(1, NUM_COMPONENT_ROWS, t) == floor_log) return PassOutcome::recovery;
+        if (COMPUTE_DRIVING_FORCE_RANGE(force_mode, NUM_COMPONENT_ROWS, t) == floor_log) return PassOutcome::recovery;
         sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(t);
         SPECIES_ACTIVITY(t) = (n - x) / n;
         if (std::fabs(SPECIES_ACTIVITY(t)) > ITERATION_TOLERANCE) LIMIT_STEP_RATIO(t, st.s, st.s_ratio);
@@ -398,7 +407,7 @@ PassOutcome iteration_pass(LoopState& st) {
     if (NUM_ASSEMBLAGE > 0) {
         for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
             const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
-            const double g = COMPUTE_DRIVING_FORCE_RANGE(1, NUM_COMPONENT_ROWS, c);
+            const double g = COMPUTE_DRIVING_FORCE_RANGE(force_mode, NUM_COMPONENT_ROWS, c);
             if (g == floor_log) {
                 SPECIES_ACTIVITY(c) = 0.0;
                 continue;

@@ -57,12 +57,17 @@ void keep_phase_terms(int32_t p, bool back) {
 // Amounts, activities and minimiser stoichiometry of every species.
 void keep_species_state(bool back) {
     const int32_t ne = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
-        keep(SPECIES_AMOUNT(i), saved_amount(i), back);
-        keep(SPECIES_ACTIVITY(i), saved_activity(i), back);
-        for (int32_t e = 1; e <= ne; ++e)
-            keep(MINIMISER_STOICHIOMETRY(i, e), ASSEMBLAGE_SAVED_STOICHIOMETRY(i, e), back);
-    }
+    const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, NSP);
+    if (ns < 1) return;
+    // Whole columns at a time: each is contiguous in both tables.
+    const auto copy = [back](double* live, double* kept, int32_t n) {
+        if (back) std::copy(kept, kept + n, live);
+        else std::copy(live, live + n, kept);
+    };
+    copy(SPECIES_AMOUNT.ptr(1), saved_amount.ptr(1), ns);
+    copy(SPECIES_ACTIVITY.ptr(1), saved_activity.ptr(1), ns);
+    for (int32_t e = 1; e <= ne; ++e)
+        copy(MINIMISER_STOICHIOMETRY.ptr(1, e), ASSEMBLAGE_SAVED_STOICHIOMETRY.ptr(1, e), ns);
 }
 
 bool code_begins(int32_t p, const char* prefix) { return MODEL_CODE(p).begins_with(prefix); }
@@ -311,7 +316,10 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
         ASSEMBLAGE_LIST(1) = EVAL_PHASE;
     }
     const int32_t last_phase = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
-    for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) saved_component_amounts(c) = COMPONENT_AMOUNTS(c);
+    // Only the internal equilibrium changes the component amounts.
+    const bool equilibrate = std::abs(order) == 3 && !stored_composition;
+    if (equilibrate)
+        for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) saved_component_amounts(c) = COMPONENT_AMOUNTS(c);
     for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
         if (!solution_phase(p)) continue;
         saved_phase_amount(p) = PHASE_AMOUNT(p);
@@ -320,7 +328,7 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
     }
     keep_species_state(false);
 
-    if (std::abs(order) == 3 && !stored_composition) {
+    if (equilibrate) {
         const int32_t n = internal_equilibrium(kind, o);
         NUM_FIXED_POTENTIALS = entry.first_free - 1;
         FIRST_FREE_COMPONENT = entry.first_free;
@@ -345,7 +353,8 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
         keep_phase_terms(p, true);
     }
     keep_species_state(true);
-    for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
+    if (equilibrate)
+        for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
     NUM_ASSEMBLAGE = entry.num_assemblage;
     NUM_PURE_ASSEMBLAGE = entry.num_pure;
     ASSEMBLAGE_LIST(1) = entry.first_listed;

@@ -27,6 +27,22 @@ void sum_phase_properties(int32_t p) {
     }
 }
 
+// True when the stoichiometric species can take their properties from one
+// evaluation of them all: they all belong to the ideal pseudo phase of the
+// stoichiometric species, and no extra volume records are read (those are
+// read in an order shared by the species of one evaluation). Nothing else in
+// their standard state depends on which species are evaluated together, so
+// the values are those of one evaluation per species.
+bool pure_species_together() {
+    const int32_t first = FIRST_PURE_SPECIES, last = NUM_SPECIES;
+    if (first < 1 || last < first || last > NSP || EXTRA_VOLUME_COUNT > 0) return false;
+    const int32_t p = SPECIES_PHASE(first);
+    if (p < 1 || p > NPH || p <= NUM_SOLUTION_PHASES || !(MODEL_CODE(p) == " IDMX ")) return false;
+    for (int32_t i = first + 1; i <= last; ++i)
+        if (SPECIES_PHASE(i) != p) return false;
+    return true;
+}
+
 }  // namespace
 
 void SUM_SYSTEM_PROPERTIES() {
@@ -55,8 +71,15 @@ void SUM_SYSTEM_PROPERTIES() {
             }
         }
     }
+    const bool together = pure_species_together();
+    if (together) {
+        EVALUATE_PHASE_PROPERTIES(0, FIRST_PURE_SPECIES, NUM_SPECIES, 0);
+        // The evaluation list as the last single evaluation leaves it.
+        EVAL_RANGE_FIRST(1) = NUM_SPECIES;
+        EVAL_LIST_DERIVED_FIRST(1) = NUM_SPECIES;
+    }
     for (int32_t i = FIRST_PURE_SPECIES; i <= NUM_SPECIES; ++i) {
-        EVALUATE_PHASE_PROPERTIES(0, i, i, 0);
+        if (!together) EVALUATE_PHASE_PROPERTIES(0, i, i, 0);
         if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
         const double s = CURRENT_RT * SPECIES_AMOUNT(i);
         for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) += SPECIES_PROPERTY(i, k) * s;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine_state.hpp"
 #include "properties/real_gas.hpp"
@@ -224,6 +226,32 @@ bool runs_model_parameters(int32_t p, int32_t mode) {
     return MODEL_CODE(p) == " IDSR " || (mode > 0 && p > 1 && p <= NUM_SOLUTION_PHASES);
 }
 
+// T^e of the additional range terms. One equilibrium evaluates the standard
+// state at a few temperatures, and the data use few distinct exponents, so
+// the powers recur: a small table keyed on the exact (T, e) keeps them. A
+// pure function of its arguments, it gives the same values as pow itself.
+struct PowerEntry {
+    double t = 0.0, e = 0.0, value = 1.0;  // pow(0, 0) = 1: the empty entry is a true one
+};
+PowerEntry power_table[512];
+
+double power_of_t(double t, double e) {
+    uint64_t bt, be;
+    std::memcpy(&bt, &t, sizeof bt);
+    std::memcpy(&be, &e, sizeof be);
+    const uint64_t h = (bt * 0x9E3779B97F4A7C15ull) ^ (be * 0xC2B2AE3D27D4EB4Full);
+    PowerEntry& slot = power_table[(h >> 40) & 511];
+    uint64_t st, se;
+    std::memcpy(&st, &slot.t, sizeof st);
+    std::memcpy(&se, &slot.e, sizeof se);
+    if (st != bt || se != be) {
+        slot.t = t;
+        slot.e = e;
+        slot.value = std::pow(t, e);
+    }
+    return slot.value;
+}
+
 }  // namespace
 
 void set_gibbs_t_functions() {
@@ -232,8 +260,19 @@ void set_gibbs_t_functions() {
     const double RT = GAS_CONSTANT * T;
     CURRENT_RT = RT;
     const double rrt = 1.0 / RT;
-    const double lnT = std::log(T);
-    GIBBS_T_FUNCTIONS(1) = P == 1e75 ? LN_HUGE : (P <= 0.0 ? 0.0 : std::log(P));
+    // ln T and ln P of the last state point: the evaluations of one
+    // equilibrium return to the same few temperatures and pressures.
+    static double last_T = 0.0, last_lnT = 0.0, last_P = 0.0, last_lnP = 0.0;
+    if (T != last_T || last_T == 0.0) {
+        last_lnT = std::log(T);
+        last_T = T;
+    }
+    if (P != last_P || last_P == 0.0) {
+        last_lnP = P == 1e75 ? LN_HUGE : (P <= 0.0 ? 0.0 : std::log(P));
+        last_P = P;
+    }
+    const double lnT = last_lnT;
+    GIBBS_T_FUNCTIONS(1) = last_lnP;
     GIBBS_T_FUNCTIONS(2) = rrt;
     GIBBS_T_FUNCTIONS(3) = 1.0 / T;
     GIBBS_T_FUNCTIONS(4) = lnT;
@@ -271,7 +310,7 @@ double range_gibbs_over_rt(int32_t i) {
             const double c = GIBBS_COEFFS(r, 6 + m);
             if (c == 0.0) continue;
             const double e = EXTRA_EXPONENT(r, m);
-            extra += (e == 0.0 || e == 99.0) ? c * GIBBS_T_FUNCTIONS(4) : c * std::pow(T, e);
+            extra += (e == 0.0 || e == 99.0) ? c * GIBBS_T_FUNCTIONS(4) : c * power_of_t(T, e);
         }
         g += extra * GIBBS_T_FUNCTIONS(2);
     }

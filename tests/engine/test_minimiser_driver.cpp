@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "calculation/calculation.hpp"
+#include "elimination.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/services.hpp"
 
@@ -60,6 +61,50 @@ TEST(ComponentBasis, TinyCoefficientsSurviveOnlyForIncomingSpecies) {
     EXPECT_EQ(MINIMISER_STOICHIOMETRY(1, 2), 5e-8);
     EXPECT_EQ(MINIMISER_STOICHIOMETRY(3, 2), 0.0);
     CONDITION_COUNT = 0;
+}
+
+TEST(ComponentBasis, EverySpeciesAsItsOwnFullEliminationGivesIt) {
+    // Three components; the basis matrix B^T = [[0, 0, 0.5], [1, 0, 1],
+    // [0, 0.25, 1]] has zeros on its diagonal, so the elimination exchanges
+    // rows in its first step and rows and columns in its second. BUILD_COMPONENT_BASIS reduces
+    // the matrix once; each species must still get exactly what a full
+    // elimination of its own system gives, and the work areas must end as
+    // the last one leaves them.
+    const int32_t n = 3, ns = 7;
+    const double a[ns][n] = {{0, 1, 0}, {0, 0, 0.25}, {0.5, 1, 1}, {1, 1, 1}, {2, 0.5, 3}, {0.25, 4, 0}, {1, 2, 3}};
+    NUM_ELEMENTS = n;
+    NUM_SPECIES = ns;
+    LAST_COMPONENT_INDEX = ns;
+    FIRST_PURE_SPECIES = 4;
+    CONDITION_COUNT = 0;
+    for (int j = 1; j <= ns; ++j)
+        for (int k = 1; k <= n; ++k) MINIMISER_STOICHIOMETRY(j, k) = a[j - 1][k - 1];
+    for (int k = 1; k <= n; ++k) BASIS_SPECIES(k) = k;
+    BUILD_COMPONENT_BASIS(n, n);
+
+    double left[n + 1][n + 1], magnitude[n + 1];
+    int32_t permutation[n + 1];
+    for (int i = 1; i <= n; ++i) {
+        for (int m = 0; m <= n; ++m) left[i][m] = WORK_MATRIX(i, m);
+        magnitude[i] = RHS_MAGNITUDE(i);
+        permutation[i] = PIVOT_PERMUTATION(i);
+    }
+    for (int s = 1; s <= ns; ++s) {
+        for (int i = 1; i <= n; ++i) {
+            WORK_MATRIX(i, 0) = a[s - 1][i - 1];
+            for (int m = 1; m <= n; ++m) WORK_MATRIX(i, m) = MINIMISER_MATRIX(m, i);
+        }
+        ELIMINATE_FULL_PIVOT(1, n, n);
+        for (int m = 1; m <= n; ++m) EXPECT_EQ(MINIMISER_STOICHIOMETRY(s, m), ELEMENT_POTENTIAL(m)) << s << " " << m;
+    }
+    for (int i = 1; i <= n; ++i) {
+        for (int m = 0; m <= n; ++m) EXPECT_EQ(left[i][m], WORK_MATRIX(i, m)) << i << " " << m;
+        EXPECT_EQ(magnitude[i], RHS_MAGNITUDE(i)) << i;
+        EXPECT_EQ(permutation[i], PIVOT_PERMUTATION(i)) << i;
+    }
+    // The basis species themselves become unit rows.
+    for (int s = 1; s <= n; ++s)
+        for (int m = 1; m <= n; ++m) EXPECT_EQ(MINIMISER_STOICHIOMETRY(s, m), s == m ? 1.0 : 0.0) << s << " " << m;
 }
 
 TEST(ComponentBasis, BasisAmountsFromTheMassBalance) {

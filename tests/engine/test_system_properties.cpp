@@ -1,0 +1,75 @@
+// The property sums of an equilibrium: the stoichiometric species take their
+// properties from one evaluation of them all, and each must get exactly the
+// values an evaluation of its own gives (their standard states do not depend
+// on one another).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "engine_state.hpp"
+#include "models/phase_properties.hpp"
+#include "models/system_properties.hpp"
+#include "test_support.hpp"
+#include "thermocore.h"
+
+using namespace thermocore;
+
+namespace {
+
+struct Case {
+    const char* file;
+    double t;
+    std::vector<std::pair<const char*, double>> amounts;
+};
+
+int32_t setc(const char* option, int32_t ic, double value) {
+    int32_t ip = 0, numcon = 0, err = 0;
+    TQSETC(option, static_cast<int64_t>(std::strlen(option)), &ip, &ic, &value, &numcon, &err);
+    return err;
+}
+
+}  // namespace
+
+TEST(SystemProperties, StoichiometricSpeciesTakeTheValuesOfTheirOwnEvaluation) {
+    // Files with several stoichiometric species, magnetic ones among them
+    // (ZrH-Dupin), and gas or solution phases beside them.
+    const std::vector<Case> cases = {
+        {"CsI-Pham.dat", 1600.0, {{"Cs", 2.0}, {"I", 1.0}}},
+        {"ZrH-Dupin.dat", 1000.0, {{"Zr", 1.0}, {"H", 0.1}}},
+        {"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}},
+        {"ClAlNa.dat", 1000.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (test_support::load_datafile(c.file) != 0) GTEST_SKIP() << c.file << " absent or unreadable";
+        ASSERT_EQ(setc("T", 0, c.t), 0);
+        ASSERT_EQ(setc("P", 0, 1.0), 0);
+        for (const auto& [name, amount] : c.amounts) {
+            int32_t index = 0, err = 0;
+            TQINSC(name, static_cast<int64_t>(std::strlen(name)), &index, &err);
+            ASSERT_EQ(err, 0) << name;
+            ASSERT_EQ(setc("IA", index, amount), 0) << name;
+        }
+        int32_t zero = 0, err = 0;
+        double vals[2] = {0.0, 0.0};
+        TQCE(" ", 1, &zero, &zero, vals, &err);
+        ASSERT_EQ(err, 0);
+
+        const int32_t first = FIRST_PURE_SPECIES, last = NUM_SPECIES;
+        ASSERT_LT(first, last) << "needs several stoichiometric species";
+        SUM_SYSTEM_PROPERTIES();
+        std::vector<std::array<double, 5>> summed;
+        for (int32_t i = first; i <= last; ++i)
+            summed.push_back({SPECIES_PROPERTY(i, 1), SPECIES_PROPERTY(i, 2), SPECIES_PROPERTY(i, 3),
+                              SPECIES_PROPERTY(i, 4), SPECIES_PROPERTY(i, 5)});
+        for (int32_t i = first; i <= last; ++i) {
+            EVALUATE_PHASE_PROPERTIES(0, i, i, 0);
+            for (int32_t k = 1; k <= 5; ++k)
+                EXPECT_EQ(SPECIES_PROPERTY(i, k), summed[static_cast<size_t>(i - first)][static_cast<size_t>(k - 1)])
+                    << "species " << i << " property " << k;
+        }
+    }
+}
