@@ -89,13 +89,29 @@ bool previous_result_usable() {
     return true;
 }
 
+// Whether a result computed from the previous one leaves out a species that
+// would form: the set-up of a full run marks some constituents dormant (a
+// liquid end member of ClAlNa.dat below the melting point of NaCl) and a
+// continuation keeps those marks, so it never tries them although their
+// driving force has turned positive (the liquid above the melting point). A
+// full run is made then, as after a failed continuation.
+bool dormant_species_would_form() {
+    for (int32_t j = 1; j <= NUM_SPECIES; ++j) {
+        if (SPECIES_CALC_STATUS(j) != 5 || !(SPECIES_DRIVING_FORCE(j) > 1e-7)) continue;
+        for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_MINIMISER_COMPONENTS; ++k)
+            if (MINIMISER_STOICHIOMETRY(j, k) != 0.0) return true;
+    }
+    return false;
+}
+
 // Plain minimisation; the pressure it left (p0).
 double plain_minimisation(int32_t mode) {
     bool full = true;
     if (mode == 3 || mode == 4) {
         if (previous_result_usable()) {
             PREPARE_AND_MINIMISE(2);
-            full = CALCULATION_STATE > 0;  // a failed continuation falls back to a full run
+            // A failed continuation falls back to a full run.
+            full = CALCULATION_STATE > 0 || dormant_species_would_form();
         }
     }
     if (full) PREPARE_AND_MINIMISE(1);

@@ -454,6 +454,48 @@ TEST(CalculationRoutines, TqcenSweepContinuesFromThePreviousResult) {
     }
 }
 
+// A TQCEN sweep lands on the equilibria of a TQCE sweep where a phase
+// appears that the set-up of the first calculation left dormant: the NaCl
+// liquid above the melting point, the tin liquid of ZIRC-noSUBI, the liquid
+// Zr of ZrH-Dupin.
+TEST(CalculationRoutines, TqcenSweepFormsPhasesLeftDormantAtTheStart) {
+    struct Sweep {
+        const char* file;
+        std::vector<std::pair<const char*, double>> amounts;
+        double from;
+    };
+    const Sweep sweeps[] = {{"ClAlNa.dat", {{"Na", 1.0}, {"Cl", 1.0}}, 1000.0},
+                            {"ZIRC-noSUBI.dat", {{"O", 0.3}, {"Sn", 0.7}}, 300.0},
+                            {"ZrH-Dupin.dat", {{"Zr", 1.0}, {"H", 0.1}}, 2000.0}};
+    int32_t ip = 0;
+    int32_t ic = 0;
+    double vals[2] = {0.0, 0.0};
+    std::vector<double> out(MAX_COMPONENTS + 1, 0.0);
+    for (const Sweep& s : sweeps) {
+        SCOPED_TRACE(s.file);
+        if (test_support::load_datafile(s.file) != 0) GTEST_SKIP() << s.file << " absent";
+        set_condition("P", 0, 0, 1.0);
+        for (const auto& [element, amount] : s.amounts) set_condition("IA", 0, component(element), amount);
+        std::vector<double> g[2];
+        for (int32_t continued = 0; continued < 2; ++continued) {
+            set_condition("T", 0, 0, s.from);
+            int32_t err = 0;
+            TQCE(" ", 1, &ip, &ic, vals, &err);
+            ASSERT_EQ(err, 0);
+            for (int32_t k = 1; k <= 12; ++k) {
+                set_condition("T", 0, 0, s.from + 25.0 * k);
+                if (continued) TQCEN(" ", 1, &ip, &ic, vals, &err);
+                else TQCE(" ", 1, &ip, &ic, vals, &err);
+                ASSERT_EQ(err, 0) << k;
+                Outcome o;
+                g[continued].push_back(result("G", 0, 0, out, o));
+            }
+        }
+        for (size_t k = 0; k < g[0].size(); ++k)
+            EXPECT_NEAR(g[1][k], g[0][k], 1e-9 * std::fabs(g[0][k])) << s.from + 25.0 * static_cast<double>(k + 1) << " K";
+    }
+}
+
 // TQMAP hands the state back as ICONT, also after a refusal.
 TEST(CalculationRoutines, TqmapReturnsMinusTheState) {
     ASSERT_TRUE(load_co()) << "CO.dat absent";
