@@ -2,6 +2,8 @@
 // previous result), a target search, the constant-volume pressure search, or
 // one stage of a one-dimensional phase map, whose stage lives in
 // CALCULATION_STATE from one map call to the next.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -48,19 +50,58 @@ struct VolumeSearchScope {
 
 // Whether the previous result can serve as the estimate: not when a free
 // component switched between absent and present.
+//
+// The sums over the result carry the result's mass-balance error besides the
+// rounding that the guard removes: the iteration stops on relative steps of
+// 1e-8 and above, and a component of the minimiser's basis that the previous
+// input did not have keeps a rest of up to about 1e-9 mol per mol there
+// (CO.dat, C 1 O 1, where CO2 and graphite, later O2, balance in the second
+// component). Such a rest counts as zero when the previous calculation had no
+// amount of that component and the rest is small against the result's
+// largest term; else every continuing call of a sweep would start from
+// scratch.
+constexpr double result_noise = 1e-6;
+
 bool previous_result_usable() {
+    std::array<double, MAX_COMPONENTS + 1> in_result{};
+    double largest = 0.0;
     for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_MINIMISER_COMPONENTS; ++k) {
-        double in_result = 0.0;
-        for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE; ++p)
-            for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i)
-                add_guarded(in_result, SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, k));
+        double sum = 0.0;
+        for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE; ++p) {
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) {
+                const double term = SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, k);
+                add_guarded(sum, term);
+                largest = std::max(largest, std::fabs(term));
+            }
+        }
+        in_result[static_cast<size_t>(k)] = sum;
+    }
+    for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_MINIMISER_COMPONENTS; ++k) {
         double in_input = 0.0;
         for (int32_t e = 1; e <= CONDITION_COUNT; ++e)
             if (INCOMING_KIND(e) == INCOMING_KIND_AMOUNT)
                 add_guarded(in_input, INCOMING_SEARCH_TRIAL(e) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(e), k));
-        if ((in_result == 0.0) != (in_input == 0.0)) return false;
+        const double rest = in_result[static_cast<size_t>(k)];
+        const bool result_zero =
+            rest == 0.0 || (COMPONENT_AMOUNTS(k) == 0.0 && std::fabs(rest) <= result_noise * largest);
+        if (result_zero != (in_input == 0.0)) return false;
     }
     return true;
+}
+
+// Whether a result computed from the previous one leaves out a species that
+// would form: the set-up of a full run marks some constituents dormant (a
+// liquid end member of ClAlNa.dat below the melting point of NaCl) and a
+// continuation keeps those marks, so it never tries them although their
+// driving force has turned positive (the liquid above the melting point). A
+// full run is made then, as after a failed continuation.
+bool dormant_species_would_form() {
+    for (int32_t j = 1; j <= NUM_SPECIES; ++j) {
+        if (SPECIES_CALC_STATUS(j) != 5 || !(SPECIES_DRIVING_FORCE(j) > 1e-7)) continue;
+        for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_MINIMISER_COMPONENTS; ++k)
+            if (MINIMISER_STOICHIOMETRY(j, k) != 0.0) return true;
+    }
+    return false;
 }
 
 // Plain minimisation; the pressure it left (p0).
@@ -69,7 +110,8 @@ double plain_minimisation(int32_t mode) {
     if (mode == 3 || mode == 4) {
         if (previous_result_usable()) {
             PREPARE_AND_MINIMISE(2);
-            full = CALCULATION_STATE > 0;  // a failed continuation falls back to a full run
+            // A failed continuation falls back to a full run.
+            full = CALCULATION_STATE > 0 || dormant_species_would_form();
         }
     }
     if (full) PREPARE_AND_MINIMISE(1);

@@ -406,6 +406,96 @@ TEST(CalculationRoutines, TqceDropsTargetAndTqcenRepeatsTheResult) {
         EXPECT_NEAR(SPECIES_AMOUNT(i), amounts[static_cast<size_t>(i - 1)], 1e-9) << i;
 }
 
+// TQCEN along a temperature sweep continues from the previous result at
+// every point, also where the previous result holds a component of the
+// minimiser's basis only as the rest of its mass balance (C 1 O 1: CO2 and
+// graphite, later O2, balance in the second component), and lands on the
+// equilibrium that TQCE finds. A component of the basis that loses or gains
+// its amount (O 1 to 0 and back, then O 0.5 with graphite in the basis)
+// forces a full run. A full run marks every species as a basis candidate
+// again, so a planted mark tells which run was made.
+TEST(CalculationRoutines, TqcenSweepContinuesFromThePreviousResult) {
+    struct Step {
+        double t;
+        double oxygen;
+        bool continued;
+    };
+    const Step steps[] = {{1000.0, 1.0, true},  {1300.0, 1.0, true},  {1600.0, 1.0, true},
+                          {1857.0, 1.0, true},  {2200.0, 1.0, true},  {2600.0, 1.0, true},
+                          {1200.0, 0.0, false}, {1300.0, 0.0, true},  {1200.0, 1.0, false},
+                          {1500.0, 0.5, false}, {1600.0, 0.5, true}};
+    ASSERT_TRUE(load_co()) << "CO.dat absent";
+    int32_t ip = 0;
+    int32_t ic = 0;
+    double vals[2] = {0.0, 0.0};
+    int32_t err = 0;
+    set_condition("T", 0, 0, 900.0);
+    TQCE(" ", 1, &ip, &ic, vals, &err);
+    ASSERT_EQ(err, 0);
+    const int32_t oxygen = component("O");
+    std::vector<double> out(MAX_COMPONENTS + 1, 0.0);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.t << " K, O " << s.oxygen);
+        set_condition("T", 0, 0, s.t);
+        set_condition("IA", 0, oxygen, s.oxygen);
+        BASIS_CANDIDATE(1) = 5;
+        TQCEN(" ", 1, &ip, &ic, vals, &err);
+        ASSERT_EQ(err, 0);
+        EXPECT_EQ(BASIS_CANDIDATE(1) == 5, s.continued);
+        Outcome o;
+        const double g = result("G", 0, 0, out, o);
+        std::vector<double> amounts;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) amounts.push_back(SPECIES_AMOUNT(i));
+        TQCE(" ", 1, &ip, &ic, vals, &err);
+        ASSERT_EQ(err, 0);
+        EXPECT_NEAR(g, result("G", 0, 0, out, o), 1e-9 * std::fabs(g));
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+            EXPECT_NEAR(amounts[static_cast<size_t>(i - 1)], SPECIES_AMOUNT(i), 1e-8) << i;
+    }
+}
+
+// A TQCEN sweep lands on the equilibria of a TQCE sweep where a phase
+// appears that the set-up of the first calculation left dormant: the NaCl
+// liquid above the melting point, the tin liquid of ZIRC-noSUBI, the liquid
+// Zr of ZrH-Dupin.
+TEST(CalculationRoutines, TqcenSweepFormsPhasesLeftDormantAtTheStart) {
+    struct Sweep {
+        const char* file;
+        std::vector<std::pair<const char*, double>> amounts;
+        double from;
+    };
+    const Sweep sweeps[] = {{"ClAlNa.dat", {{"Na", 1.0}, {"Cl", 1.0}}, 1000.0},
+                            {"ZIRC-noSUBI.dat", {{"O", 0.3}, {"Sn", 0.7}}, 300.0},
+                            {"ZrH-Dupin.dat", {{"Zr", 1.0}, {"H", 0.1}}, 2000.0}};
+    int32_t ip = 0;
+    int32_t ic = 0;
+    double vals[2] = {0.0, 0.0};
+    std::vector<double> out(MAX_COMPONENTS + 1, 0.0);
+    for (const Sweep& s : sweeps) {
+        SCOPED_TRACE(s.file);
+        if (test_support::load_datafile(s.file) != 0) GTEST_SKIP() << s.file << " absent";
+        set_condition("P", 0, 0, 1.0);
+        for (const auto& [element, amount] : s.amounts) set_condition("IA", 0, component(element), amount);
+        std::vector<double> g[2];
+        for (int32_t continued = 0; continued < 2; ++continued) {
+            set_condition("T", 0, 0, s.from);
+            int32_t err = 0;
+            TQCE(" ", 1, &ip, &ic, vals, &err);
+            ASSERT_EQ(err, 0);
+            for (int32_t k = 1; k <= 12; ++k) {
+                set_condition("T", 0, 0, s.from + 25.0 * k);
+                if (continued) TQCEN(" ", 1, &ip, &ic, vals, &err);
+                else TQCE(" ", 1, &ip, &ic, vals, &err);
+                ASSERT_EQ(err, 0) << k;
+                Outcome o;
+                g[continued].push_back(result("G", 0, 0, out, o));
+            }
+        }
+        for (size_t k = 0; k < g[0].size(); ++k)
+            EXPECT_NEAR(g[1][k], g[0][k], 1e-9 * std::fabs(g[0][k])) << s.from + 25.0 * static_cast<double>(k + 1) << " K";
+    }
+}
+
 // TQMAP hands the state back as ICONT, also after a refusal.
 TEST(CalculationRoutines, TqmapReturnsMinusTheState) {
     ASSERT_TRUE(load_co()) << "CO.dat absent";
