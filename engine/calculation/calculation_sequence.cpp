@@ -104,11 +104,37 @@ bool dormant_species_would_form() {
     return false;
 }
 
+// Whether the previous result holds a phase with other instances in one
+// instance only while another instance that may form lies absent at the same
+// composition. A continuation never moves such a copy off its partner, so it
+// cannot see a miscibility gap open (FeMnCaS-1.dat, Fe .4 Mn .2 Ca .5: a
+// second, Ca-rich liquid at 1900 K that a full run finds, G 250 J lower); the
+// set-up of a full run gives the copies their own start compositions.
+constexpr double same_composition = 1e-6;
+
+bool copy_held_on_its_partner() {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        if (!(PHASE_AMOUNT(p) > 0.0)) continue;
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p) && c <= 2; ++c) {
+            const int32_t q = PHASE_COPY(p, c);
+            if (q < FIRST_PHASE_INDEX || q > NUM_SOLUTION_PHASES || PHASE_AMOUNT(q) > 0.0 ||
+                PHASE_CALC_STATUS(q) != 3)
+                continue;
+            bool same = true;
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && same; ++i)
+                same = std::fabs(MOLE_FRACTION(i) - MOLE_FRACTION(i - PHASE_FIRST(p) + PHASE_FIRST(q))) <
+                       same_composition;
+            if (same) return true;
+        }
+    }
+    return false;
+}
+
 // Plain minimisation; the pressure it left (p0).
 double plain_minimisation(int32_t mode) {
     bool full = true;
     if (mode == 3 || mode == 4) {
-        if (previous_result_usable()) {
+        if (previous_result_usable() && !copy_held_on_its_partner()) {
             PREPARE_AND_MINIMISE(2);
             // A failed continuation falls back to a full run.
             full = CALCULATION_STATE > 0 || dormant_species_would_form();
