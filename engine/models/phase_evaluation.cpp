@@ -28,6 +28,9 @@ FArray1<double, 1, MAX_QSOL_PAIRS> saved_pair_result;
 FArray1<double, 1, MAX_COMPONENTS> saved_component_amounts;
 // Position in ASSEMBLAGE_LIST of the phase of each listed constituent.
 FArray1<int32_t, 1, MAX_CONSTITUENTS> listed_position;
+// Phases an evaluation reaches carry the evaluation's stamp.
+FArray1<uint32_t, 1, NPH> reached_stamp;
+uint32_t reach_stamp = 0;
 
 struct AssemblageState {
     int32_t num_assemblage, num_pure, first_listed, component_rows, first_solution_row, last_solution_row;
@@ -279,9 +282,33 @@ void keep_entry_formulas(int32_t last_phase) {
     }
 }
 
+// Marks the phases the evaluation of the assemblage reaches: its solution
+// phases and their ordering partners.
+void mark_reached_phases() {
+    if (++reach_stamp == 0) {
+        for (int32_t p = 1; p <= NPH; ++p) reached_stamp(p) = 0;
+        reach_stamp = 1;
+    }
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        if (!solution_phase(p)) continue;
+        reached_stamp(p) = reach_stamp;
+        const int32_t q = SUBO_PARTNER(p);
+        if (code_begins(p, " SUBO") && solution_phase(q)) reached_stamp(q) = reach_stamp;
+    }
+}
+
+void evaluate_phases(int32_t kind, int32_t order, bool again);
+
 }  // namespace
 
-void EVALUATE_PHASES(int32_t kind, int32_t order) {
+void EVALUATE_PHASES(int32_t kind, int32_t order) { evaluate_phases(kind, order, false); }
+
+void EVALUATE_PHASES_AGAIN(int32_t kind, int32_t order) { evaluate_phases(kind, order, true); }
+
+namespace {
+
+void evaluate_phases(int32_t kind, int32_t order, bool again) {
     // Order 4: the evaluation of order 3 at the stored composition, without
     // the internal equilibrium (partial properties at fixed amounts).
     const bool stored_composition = std::abs(order) == 4;
@@ -320,8 +347,14 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
     const bool equilibrate = std::abs(order) == 3 && !stored_composition;
     if (equilibrate)
         for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) saved_component_amounts(c) = COMPONENT_AMOUNTS(c);
+    // Only the evaluated phases change, unless an internal equilibrium runs.
+    const bool reached_only = again && !equilibrate;
+    if (reached_only) mark_reached_phases();
+    auto kept_phase = [reached_only](int32_t p) {
+        return solution_phase(p) && (!reached_only || reached_stamp(p) == reach_stamp);
+    };
     for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
-        if (!solution_phase(p)) continue;
+        if (!kept_phase(p)) continue;
         saved_phase_amount(p) = PHASE_AMOUNT(p);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) saved_fraction(i) = MOLE_FRACTION(i);
         keep_phase_terms(p, false);
@@ -343,7 +376,7 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
     }
 
     for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
-        if (!solution_phase(p)) continue;
+        if (!kept_phase(p)) continue;
         PHASE_AMOUNT(p) = saved_phase_amount(p);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
         if (PHASE_FLAGS(p, 4) & 1) {
@@ -365,5 +398,7 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
     FIRST_FREE_COMPONENT = entry.first_free;
     NUM_MINIMISER_COMPONENTS = entry.minimiser_components;
 }
+
+}  // namespace
 
 }  // namespace thermocore

@@ -16,6 +16,13 @@ namespace thermocore {
 // CHEMICAL_POTENTIAL and the standard-state tables is put back.
 void EVALUATE_PHASES(int32_t kind, int32_t order);
 
+// EVALUATE_PHASES for a caller that has changed nothing of the solution phases
+// since its previous call of EVALUATE_PHASES: the phases that neither the
+// evaluation nor an internal equilibrium reach still hold what that call put
+// back (fractions, site terms, model values), so only the evaluated phases are
+// saved and put back. Same results as EVALUATE_PHASES.
+void EVALUATE_PHASES_AGAIN(int32_t kind, int32_t order);
+
 // Composition transfer between an ordered phase and its disordered partner:
 //   1: gathers the overall composition of the ordered phase `source`;
 //   2: carries it into `target` (MOLE_FRACTION recomputed, the previous values

@@ -82,7 +82,8 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
             for (int32_t i = EVAL_RANGE_FIRST(k); i <= EVAL_RANGE_LAST(k); ++i) f(i);
     };
 
-    // 2. Reference evaluation.
+    // 2. Reference evaluation. The trial evaluations after it change nothing
+    //    of the phases they do not evaluate.
     EVALUATE_PHASES(mode, -level);
     const double T0 = CURRENT_TEMPERATURE;
     const double P0 = CURRENT_PRESSURE;
@@ -124,7 +125,7 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
                 const double a = -(T0 + 0.5 * d) / d;
                 const double b = (T0 + 0.5 * d) / (T0 * d);
                 CURRENT_TEMPERATURE = T0 + 0.5 * d;
-                EVALUATE_PHASES(mode, order);
+                EVALUATE_PHASES_AGAIN(mode, order);
                 for_each_species([a, b, reacting](int32_t i) {
                     if (reacting) {
                         reacting_cp(i) += b * CHEMICAL_POTENTIAL(i);
@@ -134,7 +135,7 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
                     SPECIES_PROPERTY(i, 2) += a * CHEMICAL_POTENTIAL(i);
                 });
                 CURRENT_TEMPERATURE = T0 + d;
-                EVALUATE_PHASES(mode, order);
+                EVALUATE_PHASES_AGAIN(mode, order);
                 for_each_species([a, b, d, reacting](int32_t i) {
                     (reacting ? reacting_cp(i) : SPECIES_PROPERTY(i, 1)) += (a / d - b) * CHEMICAL_POTENTIAL(i);
                 });
@@ -194,10 +195,10 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
         const int32_t to = EVAL_RANGE_LAST(1);
         const double dp = (idbs || p == 1) ? 0.001 * P0 : PRESSURE_STEP(P0);
         CURRENT_PRESSURE = P0 - dp;
-        EVALUATE_PHASES(2, pressure_level);
+        EVALUATE_PHASES_AGAIN(2, pressure_level);
         for (int32_t i = from; i <= to; ++i) low_pressure_potential(i) = CHEMICAL_POTENTIAL(i);
         CURRENT_PRESSURE = P0 + dp;
-        EVALUATE_PHASES(2, pressure_level);
+        EVALUATE_PHASES_AGAIN(2, pressure_level);
         for (int32_t i = from; i <= to; ++i) {
             const double low = low_pressure_potential(i);
             double delta = CHEMICAL_POTENTIAL(i) - low;
