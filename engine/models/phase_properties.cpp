@@ -22,6 +22,8 @@ FArray1<double, 1, NSP> low_pressure_potential;
 // the constituents along the re-equilibrated trial states.
 FArray1<double, 1, NSP> reference_potential;
 FArray1<double, 1, NSP> reacting_cp;
+// The potentials at the stored composition at the four trial temperatures.
+FArray1<double, 1, NSP> trial_start[4];
 
 bool solution_phase(int32_t p) { return p >= 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES; }
 
@@ -110,6 +112,19 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
         //    their reactions (H and S are the same either way: the
         //    composition is at its minimum).
         const double rt = CURRENT_RT;
+        // The re-equilibrated trial states start from the stored composition:
+        // their first potentials are those of the trial evaluation at fixed
+        // composition, which then takes them instead of evaluating again.
+        bool started[4] = {false, false, false, false};
+        auto trial = [&](int32_t order, bool reacting, int32_t t) {
+            if (reacting && mode == 3 && order == 3) {
+                started[t] = EQUILIBRATE_PHASES_AGAIN(trial_start[t]);
+            } else if (!reacting && started[t]) {
+                for_each_species([t](int32_t i) { CHEMICAL_POTENTIAL(i) = trial_start[t](i); });
+            } else {
+                EVALUATE_PHASES_AGAIN(mode, order);
+            }
+        };
         auto derivatives = [&](int32_t order, bool reacting) {
             for_each_species([T0, reacting](int32_t i) {
                 const double g = CHEMICAL_POTENTIAL(i);
@@ -121,11 +136,12 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
                 SPECIES_PROPERTY(i, 2) = g;
                 SPECIES_PROPERTY(i, 4) = g;
             });
+            int32_t t = 0;
             for (const double d : {-0.2, 0.2}) {
                 const double a = -(T0 + 0.5 * d) / d;
                 const double b = (T0 + 0.5 * d) / (T0 * d);
                 CURRENT_TEMPERATURE = T0 + 0.5 * d;
-                EVALUATE_PHASES_AGAIN(mode, order);
+                trial(order, reacting, t++);
                 for_each_species([a, b, reacting](int32_t i) {
                     if (reacting) {
                         reacting_cp(i) += b * CHEMICAL_POTENTIAL(i);
@@ -135,7 +151,7 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
                     SPECIES_PROPERTY(i, 2) += a * CHEMICAL_POTENTIAL(i);
                 });
                 CURRENT_TEMPERATURE = T0 + d;
-                EVALUATE_PHASES_AGAIN(mode, order);
+                trial(order, reacting, t++);
                 for_each_species([a, b, d, reacting](int32_t i) {
                     (reacting ? reacting_cp(i) : SPECIES_PROPERTY(i, 1)) += (a / d - b) * CHEMICAL_POTENTIAL(i);
                 });
