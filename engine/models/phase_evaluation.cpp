@@ -36,6 +36,9 @@ uint32_t reach_stamp = 0;
 FArray1<double, 1, NSP>* start_potentials = nullptr;
 bool start_taken = false;
 bool listing_kept_fractions = true;
+// True once an evaluation has put back every solution phase since the last
+// EVALUATE_PHASES: until then an evaluation "again" puts back every phase.
+bool phases_put_back = false;
 
 struct AssemblageState {
     int32_t num_assemblage, num_pure, first_listed, component_rows, first_solution_row, last_solution_row;
@@ -392,7 +395,8 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
     if (equilibrate)
         for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) saved_component_amounts(c) = COMPONENT_AMOUNTS(c);
     // Only the evaluated phases change, unless an internal equilibrium runs.
-    const bool reached_only = again && !equilibrate;
+    if (!again) phases_put_back = false;
+    const bool reached_only = again && phases_put_back && !equilibrate;
     if (reached_only) mark_reached_phases();
     auto kept_phase = [reached_only](int32_t p) {
         return solution_phase(p) && (!reached_only || reached_stamp(p) == reach_stamp);
@@ -430,6 +434,7 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
         keep_phase_terms(p, true);
     }
     keep_species_state(true, reached_only);
+    phases_put_back = true;
     if (equilibrate)
         for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
     NUM_ASSEMBLAGE = entry.num_assemblage;

@@ -17,10 +17,11 @@ namespace thermocore {
 void EVALUATE_PHASES(int32_t kind, int32_t order);
 
 // EVALUATE_PHASES for a caller that has changed nothing of the solution phases
-// since its previous call of EVALUATE_PHASES: the phases that neither the
-// evaluation nor an internal equilibrium reach still hold what that call put
-// back (fractions, site terms, model values), so only the evaluated phases are
-// saved and put back. Same results as EVALUATE_PHASES.
+// since its previous call of EVALUATE_PHASES (or of this one): the phases that
+// neither the evaluation nor an internal equilibrium reach still hold what
+// that call put back (fractions, site terms, model values), so only the
+// evaluated phases are saved and put back. Until one of these calls has put
+// back every phase, every phase is. Same results as EVALUATE_PHASES.
 void EVALUATE_PHASES_AGAIN(int32_t kind, int32_t order);
 
 // EVALUATE_PHASES_AGAIN(3, 3). Its internal equilibrium starts from the

@@ -57,7 +57,21 @@ double PRESSURE_STEP(double pressure) {
     return 0.01 * pressure;
 }
 
+namespace {
+void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, bool again);
+}  // namespace
+
 void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_t level) {
+    phase_properties(mode, first, last, level, false);
+}
+
+void EVALUATE_PHASE_PROPERTIES_AGAIN(int32_t mode, int32_t first, int32_t last, int32_t level) {
+    phase_properties(mode, first, last, level, true);
+}
+
+namespace {
+
+void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, bool again) {
     // 1. The evaluation list; n entries get properties (solution phases only
     //    in mode 3, whose stoichiometric entries are only evaluated).
     int32_t n = 1;
@@ -86,7 +100,8 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
 
     // 2. Reference evaluation. The trial evaluations after it change nothing
     //    of the phases they do not evaluate.
-    EVALUATE_PHASES(mode, -level);
+    if (again) EVALUATE_PHASES_AGAIN(mode, -level);
+    else EVALUATE_PHASES(mode, -level);
     const double T0 = CURRENT_TEMPERATURE;
     const double P0 = CURRENT_PRESSURE;
 
@@ -226,6 +241,8 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
         CURRENT_PRESSURE = P0;
     }
 }
+
+}  // namespace
 
 void REEVALUATE_SWAPPED_PHASE(int32_t p) {
     const int32_t first = PHASE_FIRST(p);
