@@ -125,6 +125,11 @@ void dump(const Case& c) {
     double g = 0.0;
     TQGETR("G", 1, &zero, &zero, &g, &err);
     std::printf("  %s G %.17g\n", c.label, g);
+    for (const char* key : {"CP", "H", "S", "V"}) {
+        double v = 0.0;
+        TQGETR(key, static_cast<int64_t>(std::strlen(key)), &zero, &zero, &v, &err);
+        std::printf("  %s %s %.17g\n", c.label, key, v);
+    }
     TQNOSC(&n, &err);
     const int32_t components = n;
     std::vector<double> v(static_cast<size_t>(std::max(n, 2)));
@@ -135,6 +140,11 @@ void dump(const Case& c) {
         double a = 0.0;
         TQGETR("A", 1, &p, &zero, &a, &err);
         std::printf("  %s A %d %.17g\n", c.label, p, a);
+        for (const char* key : {"CP", "H", "S", "V"}) {
+            double v = 0.0;
+            TQGETR(key, static_cast<int64_t>(std::strlen(key)), &p, &zero, &v, &err);
+            std::printf("  %s %s %d %.17g\n", c.label, key, p, v);
+        }
         int32_t ncon = 0;
         TQNOPC(&p, &ncon, &err);
         if (ncon < 2 || a <= 0.0) continue;

@@ -109,6 +109,32 @@ double site_log(int32_t k, int32_t s) {
     return ln_site(k, s);
 }
 
+// ln y(k, s) on any sublattice s of a general sublattice phase, taken once
+// per evaluation as above.
+FArray2<double, 1, NSP, 1, MAX_SUBLATTICES> ln_sublattice;
+FArray2<uint32_t, 1, NSP, 1, MAX_SUBLATTICES> ln_sublattice_stamp;
+
+double sublattice_log(int32_t k, int32_t s) {
+    if (ln_sublattice_stamp(k, s) != ln_stamp) {
+        ln_sublattice_stamp(k, s) = ln_stamp;
+        ln_sublattice(k, s) = std::log(y(k, s));
+    }
+    return ln_sublattice(k, s);
+}
+
+// A new stamp: the logarithms of the previous evaluation are stale. On
+// wrap-around every mark is cleared once.
+void new_log_stamp() {
+    if (++ln_stamp == 0) {
+        for (int32_t k = 1; k <= NSP; ++k) {
+            ln_site_stamp(k, 1) = ln_site_stamp(k, 2) = 0;
+            ln_pair_stamp(k) = 0;
+            for (int32_t s = 1; s <= MAX_SUBLATTICES; ++s) ln_sublattice_stamp(k, s) = 0;
+        }
+        ln_stamp = 1;
+    }
+}
+
 double pair_log(int32_t k, double n, double w) {
     if (ln_pair_stamp(k) != ln_stamp) {
         ln_pair_stamp(k) = ln_stamp;
@@ -153,15 +179,7 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
 
     COMPUTE_EXCESS_GIBBS(p, mode);
 
-    // A new stamp: the logarithms of the previous evaluation are stale. On
-    // wrap-around every mark is cleared once.
-    if (++ln_stamp == 0) {
-        for (int32_t k = 1; k <= NSP; ++k) {
-            ln_site_stamp(k, 1) = ln_site_stamp(k, 2) = 0;
-            ln_pair_stamp(k) = 0;
-        }
-        ln_stamp = 1;
-    }
+    new_log_stamp();
     for (int32_t q = first; q <= end; ++q) {
         double b = mu(q) + STANDARD_G(q);
         // Species without members (read with "+", "-", "?") have no quadruplet terms.
@@ -357,10 +375,13 @@ void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
             const int32_t n = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
 
             if (code_is(p, " SUBS ") || PHASE_FLAGS(p, 1) > 0) {
+                // Every end member with a constituent on a sublattice takes
+                // the same logarithm of its site fraction: taken once.
+                new_log_stamp();
                 for (int32_t i = first; i <= lastb; ++i)
                     for (int32_t s = 1; s <= n; ++s) {
-                        const double ys = y(slot(i, s), s);
-                        if (ys > 0.0) mu(i) += SUBLATTICE_SITES(p, s) * std::log(ys);
+                        const int32_t k = slot(i, s);
+                        if (y(k, s) > 0.0) mu(i) += SUBLATTICE_SITES(p, s) * sublattice_log(k, s);
                     }
                 if (code_begins(p, " SUBO") && SUBO_PARTNER(p) >= 1) {
                     EVALUATE_PHASE_IN_MODE(1, p, SUBO_PARTNER(p));

@@ -28,6 +28,17 @@ FArray1<double, 1, MAX_QSOL_PAIRS> saved_pair_result;
 FArray1<double, 1, MAX_COMPONENTS> saved_component_amounts;
 // Position in ASSEMBLAGE_LIST of the phase of each listed constituent.
 FArray1<int32_t, 1, MAX_CONSTITUENTS> listed_position;
+// Phases an evaluation reaches carry the evaluation's stamp.
+FArray1<uint32_t, 1, NPH> reached_stamp;
+uint32_t reach_stamp = 0;
+// Where the internal equilibrium copies the potentials it starts from (none
+// when null), and whether the listing left the stored fractions unchanged.
+FArray1<double, 1, NSP>* start_potentials = nullptr;
+bool start_taken = false;
+bool listing_kept_fractions = true;
+// True once an evaluation has put back every solution phase since the last
+// EVALUATE_PHASES: until then an evaluation "again" puts back every phase.
+bool phases_put_back = false;
 
 struct AssemblageState {
     int32_t num_assemblage, num_pure, first_listed, component_rows, first_solution_row, last_solution_row;
@@ -54,20 +65,33 @@ void keep_phase_terms(int32_t p, bool back) {
         keep(PAIR_RESULT_FRACTION(e), saved_pair_result(e), back);
 }
 
-// Amounts, activities and minimiser stoichiometry of every species.
-void keep_species_state(bool back) {
+bool solution_phase(int32_t p);
+
+// Amounts, activities and minimiser stoichiometry of the species first..last.
+void keep_species_rows(bool back, int32_t first, int32_t last) {
     const int32_t ne = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
-    const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, NSP);
-    if (ns < 1) return;
+    first = std::max(first, 1);
+    last = std::min({last, NUM_SPECIES, NSP});
+    const int32_t n = last - first + 1;
+    if (n < 1) return;
     // Whole columns at a time: each is contiguous in both tables.
     const auto copy = [back](double* live, double* kept, int32_t n) {
         if (back) std::copy(kept, kept + n, live);
         else std::copy(live, live + n, kept);
     };
-    copy(SPECIES_AMOUNT.ptr(1), saved_amount.ptr(1), ns);
-    copy(SPECIES_ACTIVITY.ptr(1), saved_activity.ptr(1), ns);
+    copy(SPECIES_AMOUNT.ptr(first), saved_amount.ptr(first), n);
+    copy(SPECIES_ACTIVITY.ptr(first), saved_activity.ptr(first), n);
     for (int32_t e = 1; e <= ne; ++e)
-        copy(MINIMISER_STOICHIOMETRY.ptr(1, e), ASSEMBLAGE_SAVED_STOICHIOMETRY.ptr(1, e), ns);
+        copy(MINIMISER_STOICHIOMETRY.ptr(first, e), ASSEMBLAGE_SAVED_STOICHIOMETRY.ptr(first, e), n);
+}
+
+// Of every species, or only of the phases marked as reached.
+void keep_species_state(bool back, bool reached_only) {
+    if (!reached_only) return keep_species_rows(back, 1, NUM_SPECIES);
+    const int32_t last_phase = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
+    for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p)
+        if (solution_phase(p) && reached_stamp(p) == reach_stamp)
+            keep_species_rows(back, PHASE_FIRST(p), std::max(PHASE_END(p), PHASE_LAST(p)));
 }
 
 bool code_begins(int32_t p, const char* prefix) { return MODEL_CODE(p).begins_with(prefix); }
@@ -106,6 +130,7 @@ int32_t list_constituents() {
                 ACTIVE_CONSTITUENT_SPECIES(NUM_ACTIVE_CONSTITUENTS) = i;
                 listed_position(NUM_ACTIVE_CONSTITUENTS) = s;
             } else if (!(SPECIES_AMOUNT(i) > 0.0)) {
+                if (MOLE_FRACTION(i) != 0.0) listing_kept_fractions = false;
                 MOLE_FRACTION(i) = 0.0;
             }
         }
@@ -163,6 +188,7 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
         const int32_t p = EVAL_PHASE;
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) SPECIES_AMOUNT(i) = saved_fraction(i);
     }
+    listing_kept_fractions = true;
     int32_t rows = list_constituents();
     if (NUM_ACTIVE_CONSTITUENTS == 0) return 0;
     int32_t rank = component_rows(rows);
@@ -180,6 +206,14 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
     }
     const double factor_max = kind < 3 ? 1.0 : 0.125;
     potentials_of_assemblage(o);
+    if (start_potentials != nullptr && kind == 3 && listing_kept_fractions) {
+        for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+            const int32_t p = ASSEMBLAGE_LIST(s);
+            for (int32_t i = PHASE_FIRST(p); i <= std::max(PHASE_END(p), PHASE_LAST(p)); ++i)
+                (*start_potentials)(i) = CHEMICAL_POTENTIAL(i);
+        }
+        start_taken = true;
+    }
 
     auto& sc = STEP_CONTROL;
     int32_t n = 0, restarts = 0, state = 0;
@@ -279,9 +313,49 @@ void keep_entry_formulas(int32_t last_phase) {
     }
 }
 
+// Marks the phases the evaluation of the assemblage reaches: its solution
+// phases and their ordering partners.
+void mark_reached_phases() {
+    if (++reach_stamp == 0) {
+        for (int32_t p = 1; p <= NPH; ++p) reached_stamp(p) = 0;
+        reach_stamp = 1;
+    }
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        if (!solution_phase(p)) continue;
+        reached_stamp(p) = reach_stamp;
+        const int32_t q = SUBO_PARTNER(p);
+        if (code_begins(p, " SUBO") && solution_phase(q)) reached_stamp(q) = reach_stamp;
+    }
+}
+
+void evaluate_phases(int32_t kind, int32_t order, bool again);
+
 }  // namespace
 
-void EVALUATE_PHASES(int32_t kind, int32_t order) {
+void EVALUATE_PHASES(int32_t kind, int32_t order) { evaluate_phases(kind, order, false); }
+
+void EVALUATE_PHASES_AGAIN(int32_t kind, int32_t order) { evaluate_phases(kind, order, true); }
+
+bool EQUILIBRATE_PHASES_AGAIN(FArray1<double, 1, NSP>& start) {
+    // Models that keep state between evaluations (the site scale of an ionic
+    // phase, an ordering partner, a user model) may start from other values.
+    bool plain = true;
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        if (!solution_phase(p) || code_begins(p, " SUBI") || code_begins(p, " SUBO") || code_begins(p, " US"))
+            plain = false;
+    }
+    start_potentials = plain ? &start : nullptr;
+    start_taken = false;
+    evaluate_phases(3, 3, true);
+    start_potentials = nullptr;
+    return start_taken;
+}
+
+namespace {
+
+void evaluate_phases(int32_t kind, int32_t order, bool again) {
     // Order 4: the evaluation of order 3 at the stored composition, without
     // the internal equilibrium (partial properties at fixed amounts).
     const bool stored_composition = std::abs(order) == 4;
@@ -320,13 +394,20 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
     const bool equilibrate = std::abs(order) == 3 && !stored_composition;
     if (equilibrate)
         for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) saved_component_amounts(c) = COMPONENT_AMOUNTS(c);
+    // Only the evaluated phases change, unless an internal equilibrium runs.
+    if (!again) phases_put_back = false;
+    const bool reached_only = again && phases_put_back && !equilibrate;
+    if (reached_only) mark_reached_phases();
+    auto kept_phase = [reached_only](int32_t p) {
+        return solution_phase(p) && (!reached_only || reached_stamp(p) == reach_stamp);
+    };
     for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
-        if (!solution_phase(p)) continue;
+        if (!kept_phase(p)) continue;
         saved_phase_amount(p) = PHASE_AMOUNT(p);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) saved_fraction(i) = MOLE_FRACTION(i);
         keep_phase_terms(p, false);
     }
-    keep_species_state(false);
+    keep_species_state(false, reached_only);
 
     if (equilibrate) {
         const int32_t n = internal_equilibrium(kind, o);
@@ -343,7 +424,7 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
     }
 
     for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
-        if (!solution_phase(p)) continue;
+        if (!kept_phase(p)) continue;
         PHASE_AMOUNT(p) = saved_phase_amount(p);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
         if (PHASE_FLAGS(p, 4) & 1) {
@@ -352,7 +433,8 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
         }
         keep_phase_terms(p, true);
     }
-    keep_species_state(true);
+    keep_species_state(true, reached_only);
+    phases_put_back = true;
     if (equilibrate)
         for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
     NUM_ASSEMBLAGE = entry.num_assemblage;
@@ -365,5 +447,7 @@ void EVALUATE_PHASES(int32_t kind, int32_t order) {
     FIRST_FREE_COMPONENT = entry.first_free;
     NUM_MINIMISER_COMPONENTS = entry.minimiser_components;
 }
+
+}  // namespace
 
 }  // namespace thermocore

@@ -16,6 +16,21 @@ namespace thermocore {
 // CHEMICAL_POTENTIAL and the standard-state tables is put back.
 void EVALUATE_PHASES(int32_t kind, int32_t order);
 
+// EVALUATE_PHASES for a caller that has changed nothing of the solution phases
+// since its previous call of EVALUATE_PHASES (or of this one): the phases that
+// neither the evaluation nor an internal equilibrium reach still hold what
+// that call put back (fractions, site terms, model values), so only the
+// evaluated phases are saved and put back. Until one of these calls has put
+// back every phase, every phase is. Same results as EVALUATE_PHASES.
+void EVALUATE_PHASES_AGAIN(int32_t kind, int32_t order);
+
+// EVALUATE_PHASES_AGAIN(3, 3). Its internal equilibrium starts from the
+// potentials at the stored composition, the values EVALUATE_PHASES_AGAIN(3, 4)
+// gives at the same state point; for assemblages of models that keep no state
+// between evaluations they are copied into start (the constituents of the
+// assemblage's solution phases) and the result is true.
+bool EQUILIBRATE_PHASES_AGAIN(FArray1<double, 1, NSP>& start);
+
 // Composition transfer between an ordered phase and its disordered partner:
 //   1: gathers the overall composition of the ordered phase `source`;
 //   2: carries it into `target` (MOLE_FRACTION recomputed, the previous values

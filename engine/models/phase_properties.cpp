@@ -22,6 +22,8 @@ FArray1<double, 1, NSP> low_pressure_potential;
 // the constituents along the re-equilibrated trial states.
 FArray1<double, 1, NSP> reference_potential;
 FArray1<double, 1, NSP> reacting_cp;
+// The potentials at the stored composition at the four trial temperatures.
+FArray1<double, 1, NSP> trial_start[4];
 
 bool solution_phase(int32_t p) { return p >= 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES; }
 
@@ -55,7 +57,21 @@ double PRESSURE_STEP(double pressure) {
     return 0.01 * pressure;
 }
 
+namespace {
+void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, bool again);
+}  // namespace
+
 void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_t level) {
+    phase_properties(mode, first, last, level, false);
+}
+
+void EVALUATE_PHASE_PROPERTIES_AGAIN(int32_t mode, int32_t first, int32_t last, int32_t level) {
+    phase_properties(mode, first, last, level, true);
+}
+
+namespace {
+
+void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, bool again) {
     // 1. The evaluation list; n entries get properties (solution phases only
     //    in mode 3, whose stoichiometric entries are only evaluated).
     int32_t n = 1;
@@ -82,8 +98,10 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
             for (int32_t i = EVAL_RANGE_FIRST(k); i <= EVAL_RANGE_LAST(k); ++i) f(i);
     };
 
-    // 2. Reference evaluation.
-    EVALUATE_PHASES(mode, -level);
+    // 2. Reference evaluation. The trial evaluations after it change nothing
+    //    of the phases they do not evaluate.
+    if (again) EVALUATE_PHASES_AGAIN(mode, -level);
+    else EVALUATE_PHASES(mode, -level);
     const double T0 = CURRENT_TEMPERATURE;
     const double P0 = CURRENT_PRESSURE;
 
@@ -109,6 +127,19 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
         //    their reactions (H and S are the same either way: the
         //    composition is at its minimum).
         const double rt = CURRENT_RT;
+        // The re-equilibrated trial states start from the stored composition:
+        // their first potentials are those of the trial evaluation at fixed
+        // composition, which then takes them instead of evaluating again.
+        bool started[4] = {false, false, false, false};
+        auto trial = [&](int32_t order, bool reacting, int32_t t) {
+            if (reacting && mode == 3 && order == 3) {
+                started[t] = EQUILIBRATE_PHASES_AGAIN(trial_start[t]);
+            } else if (!reacting && started[t]) {
+                for_each_species([t](int32_t i) { CHEMICAL_POTENTIAL(i) = trial_start[t](i); });
+            } else {
+                EVALUATE_PHASES_AGAIN(mode, order);
+            }
+        };
         auto derivatives = [&](int32_t order, bool reacting) {
             for_each_species([T0, reacting](int32_t i) {
                 const double g = CHEMICAL_POTENTIAL(i);
@@ -120,11 +151,12 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
                 SPECIES_PROPERTY(i, 2) = g;
                 SPECIES_PROPERTY(i, 4) = g;
             });
+            int32_t t = 0;
             for (const double d : {-0.2, 0.2}) {
                 const double a = -(T0 + 0.5 * d) / d;
                 const double b = (T0 + 0.5 * d) / (T0 * d);
                 CURRENT_TEMPERATURE = T0 + 0.5 * d;
-                EVALUATE_PHASES(mode, order);
+                trial(order, reacting, t++);
                 for_each_species([a, b, reacting](int32_t i) {
                     if (reacting) {
                         reacting_cp(i) += b * CHEMICAL_POTENTIAL(i);
@@ -134,7 +166,7 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
                     SPECIES_PROPERTY(i, 2) += a * CHEMICAL_POTENTIAL(i);
                 });
                 CURRENT_TEMPERATURE = T0 + d;
-                EVALUATE_PHASES(mode, order);
+                trial(order, reacting, t++);
                 for_each_species([a, b, d, reacting](int32_t i) {
                     (reacting ? reacting_cp(i) : SPECIES_PROPERTY(i, 1)) += (a / d - b) * CHEMICAL_POTENTIAL(i);
                 });
@@ -194,10 +226,10 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
         const int32_t to = EVAL_RANGE_LAST(1);
         const double dp = (idbs || p == 1) ? 0.001 * P0 : PRESSURE_STEP(P0);
         CURRENT_PRESSURE = P0 - dp;
-        EVALUATE_PHASES(2, pressure_level);
+        EVALUATE_PHASES_AGAIN(2, pressure_level);
         for (int32_t i = from; i <= to; ++i) low_pressure_potential(i) = CHEMICAL_POTENTIAL(i);
         CURRENT_PRESSURE = P0 + dp;
-        EVALUATE_PHASES(2, pressure_level);
+        EVALUATE_PHASES_AGAIN(2, pressure_level);
         for (int32_t i = from; i <= to; ++i) {
             const double low = low_pressure_potential(i);
             double delta = CHEMICAL_POTENTIAL(i) - low;
@@ -209,6 +241,8 @@ void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_
         CURRENT_PRESSURE = P0;
     }
 }
+
+}  // namespace
 
 void REEVALUATE_SWAPPED_PHASE(int32_t p) {
     const int32_t first = PHASE_FIRST(p);

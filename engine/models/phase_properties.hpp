@@ -13,6 +13,10 @@ namespace thermocore {
 // differences of the chemical potentials; level as for the phase evaluation.
 void EVALUATE_PHASE_PROPERTIES(int32_t mode, int32_t first, int32_t last, int32_t level);
 
+// The same for a caller that has changed no solution phase since its previous
+// EVALUATE_PHASE_PROPERTIES evaluated phases (see EVALUATE_PHASES_AGAIN).
+void EVALUATE_PHASE_PROPERTIES_AGAIN(int32_t mode, int32_t first, int32_t last, int32_t level);
+
 // Heat capacity / RT of a constituent from the last EVALUATE_PHASE_PROPERTIES
 // with the temperature derivatives: at level 3 along the re-equilibrated
 // trial states (the phase's reactions included), else the partial one.

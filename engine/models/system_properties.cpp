@@ -52,6 +52,9 @@ void SUM_SYSTEM_PROPERTIES() {
     entry_state.save();
     for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) = 0.0;
     if (NUM_SOLUTION_CONSTITUENTS >= 1) {
+        // Once the assemblage has been evaluated, the evaluations of the
+        // absent phases follow it with nothing changed in between.
+        bool evaluated = NUM_ASSEMBLAGE >= 1;
         EVALUATE_PHASE_PROPERTIES(3, 1, NUM_SPECIES, 3);
         PHASE_VOLUME(1) = 0.0;
         for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
@@ -65,7 +68,9 @@ void SUM_SYSTEM_PROPERTIES() {
                 // at the fractions at which its activity was found. Level 3
                 // would first re-equilibrate one mole of it internally and
                 // give potentials of other fractions than MOLE_FRACTION.
-                EVALUATE_PHASE_PROPERTIES(0, PHASE_FIRST(p), PHASE_END(p), 2);
+                if (evaluated) EVALUATE_PHASE_PROPERTIES_AGAIN(0, PHASE_FIRST(p), PHASE_END(p), 2);
+                else EVALUATE_PHASE_PROPERTIES(0, PHASE_FIRST(p), PHASE_END(p), 2);
+                evaluated = true;
                 sum_phase_properties(p);
                 if (MODEL_CODE(p).at(6) == 'M') ADD_MAGNETIC_CONTRIBUTION(p, 1);
             }
