@@ -110,12 +110,18 @@ void distribute_reference(int32_t p, int32_t kind) {
                 ncon[w] = static_cast<uint32_t>(std::clamp<int32_t>(SUBLATTICE_NCON(p, w), 0, MAX_CONSTITUENTS));
                 for (uint32_t c = 0; c <= ncon[w]; ++c) same_sum(static_cast<int32_t>(c), w) = 0.0;
             }
+            // End member I's share on sublattice w: its term times the site
+            // fractions of its constituents on the other sublattices.
+            auto share = [&](int32_t I, int32_t w) {
+                double E = P(I);
+                for (int32_t s = 1; s <= n; ++s)
+                    if (s != w) E *= SITE_FRACTION(slot(I, s), s);
+                return E;
+            };
             bool positions_in_range = true;
             for (int32_t I = first; I <= last; ++I) {
                 for (int32_t w = 1; w <= n; ++w) {
-                    double E = P(I);
-                    for (int32_t s = 1; s <= n; ++s)
-                        if (s != w) E *= SITE_FRACTION(slot(I, s), s);
+                    const double E = share(I, w);
                     if (std::fabs(E) <= 1e-75) continue;
                     if (static_cast<uint32_t>(pos(I, w)) > ncon[w]) positions_in_range = false;
                     else same_sum(pos(I, w), w) += E;
@@ -133,9 +139,7 @@ void distribute_reference(int32_t p, int32_t kind) {
             for (int32_t j = first; j <= last; ++j) CHEMICAL_POTENTIAL(j) = -m;
             for (int32_t I = first; I <= last; ++I) {
                 for (int32_t w = 1; w <= n; ++w) {
-                    double E = P(I);
-                    for (int32_t s = 1; s <= n; ++s)
-                        if (s != w) E *= SITE_FRACTION(slot(I, s), s);
+                    const double E = share(I, w);
                     if (std::fabs(E) <= 1e-75) continue;
                     for (int32_t j = first; j <= last; ++j)
                         if (pos(j, w) == pos(I, w)) CHEMICAL_POTENTIAL(j) += E;
