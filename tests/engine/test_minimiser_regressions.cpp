@@ -174,6 +174,26 @@ TEST_F(Regression, CandidateWithAGapInsideIsSearchedFromItsEndMembers) {
     });
 }
 
+// Fe 0.4 Mn 0.2 Ca 0.5 above 1900 K: the two ionic liquids, equal without S,
+// form a Ca-rich and an Fe-Mn-rich liquid beside hcp. The absent one was
+// searched from the present one's composition and stayed there with activity
+// 1, so one liquid (283 J higher at 1925 K) passed for stable.
+TEST_F(Regression, SameNamedPhaseOnItsNamesakeIsSearchedAcrossTheGap) {
+    if (!available("FeMnCaS-1.dat")) GTEST_SKIP() << "shared data-file FeMnCaS-1.dat is absent";
+    const std::vector<Case> cases = {
+        {"1925 K", "FeMnCaS-1.dat", 1925.0, 1.0, {{"Fe", 0.4}, {"Mn", 0.2}, {"Ca", 0.5}}, -155614.121321},
+        {"2050 K", "FeMnCaS-1.dat", 2050.0, 1.0, {{"Fe", 0.4}, {"Mn", 0.2}, {"Ca", 0.5}}, -170940.922526},
+    };
+    run(cases);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = equilibrium(c.t, c.p_atm, c.amounts);
+        ASSERT_EQ(o.err, 0) << test_support::message_lines();
+        EXPECT_GT(result("A", 2, 0), 0.2);
+        EXPECT_GT(result("A", 3, 0), 0.2);
+    }
+}
+
 // Which same-named phases count as instances, and that the full copy tables
 // (names and data routines use them) survive a calculation.
 TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
