@@ -790,12 +790,57 @@ bool held_on_namesake(int32_t p) {
 
 CandidateResult best_result;
 
+// The ionic site-number scale of a SUBI phase as an evaluation leaves it:
+// both scales and the rows and standard energies of the scaled end members,
+// which a search rescales to each composition it evaluates.
+constexpr int32_t kMaxScaledMembers = 64;
+
+struct IonicScale {
+    bool held = false;
+    double n_scale = 0.0, g_scale = 0.0;
+    int32_t count = 0;
+    std::array<int32_t, kMaxScaledMembers> member{};
+    std::array<double, kMaxScaledMembers> g{};
+    std::array<std::array<double, MAX_COMPONENTS>, kMaxScaledMembers> row{};
+
+    // False when the phase has more scaled end members than can be kept.
+    bool take(int32_t p) {
+        held = MODEL_CODE(p) == " SUBI ";
+        count = 0;
+        if (!held) return true;
+        n_scale = IONIC_STOICHIOMETRY_SCALE(p);
+        g_scale = PHASE_SITE_SCALE(p);
+        const int32_t ncomp = std::min<int32_t>(NUM_MINIMISER_COMPONENTS, MAX_COMPONENTS);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
+            if (SUBLATTICE_MEMBER(i, 2) != SUBI_SPECIAL_MEMBER(p)) continue;
+            if (count == kMaxScaledMembers) return false;
+            member[count] = i;
+            g[count] = STANDARD_G(i);
+            for (int32_t c = 1; c <= ncomp; ++c) row[count][c - 1] = MINIMISER_STOICHIOMETRY(i, c);
+            ++count;
+        }
+        return true;
+    }
+    void put_back(int32_t p) const {
+        if (!held) return;
+        IONIC_STOICHIOMETRY_SCALE(p) = n_scale;
+        PHASE_SITE_SCALE(p) = g_scale;
+        const int32_t ncomp = std::min<int32_t>(NUM_MINIMISER_COMPONENTS, MAX_COMPONENTS);
+        for (int32_t k = 0; k < count; ++k) {
+            STANDARD_G(member[k]) = g[k];
+            for (int32_t c = 1; c <= ncomp; ++c) MINIMISER_STOICHIOMETRY(member[k], c) = row[k][c - 1];
+        }
+    }
+};
+IonicScale kept_scale, best_scale;
+
 // Searches p, held on its namesake's composition, again: from its end
 // members and from a composition led by each free constituent in turn (0.999
 // of the phase), as restarts move an instance off its partner. The most
 // supersaturated composition found elsewhere replaces the one held; true
 // when one was found.
 bool search_off_namesake(int32_t p, int32_t ncomp) {
+    if (!kept_scale.take(p)) return false;
     kept_result.take(p);
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     int32_t nfree = 0;
@@ -807,6 +852,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
         if (lead >= f && (SORTED_ORDER(lead) <= 5 || contains_absent(lead, ncomp))) continue;
         // Each search starts from the state held, the fixed fractions as they were.
         kept_result.put_back(p);
+        kept_scale.put_back(p);
         StepLimits lim;
         if (lead < f) {
             solution_phase(p, 2, ncomp, lim, true, Start::end_member);
@@ -816,13 +862,17 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
                     CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
             solution_phase(p, 2, ncomp, lim, true, Start::kept);
         }
-        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-3)) {
+        // Near the partner's composition a phase of other data is no other
+        // side of a gap but a near duplicate of the partner.
+        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2)) {
             best = PHASE_ACTIVITY(p);
             best_result.take(p);
+            best_scale.take(p);
             found = true;
         }
     }
     (found ? best_result : kept_result).put_back(p);
+    (found ? best_scale : kept_scale).put_back(p);
     return found;
 }
 
