@@ -67,7 +67,9 @@ void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp);
 // The composition found replaces the one held when its activity is clearly
 // higher and it lies elsewhere: the first search starts where the previous
 // one ended and stays on its side of a miscibility gap inside the phase.
-// True when some candidate changed.
+// An absent candidate held on the composition of a present phase of its name
+// with other data is searched again whatever its activity, also from
+// compositions led by each free constituent. True when some candidate changed.
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp);
 
 // A present solution phase listed once (a model without sublattices) that,

@@ -768,13 +768,126 @@ bool kept_on_start_side(int32_t p, int32_t ncomp) {
     return lead != 0 && lead == best && !tie;
 }
 
+// Whether absent phase p holds the composition of a present phase of its
+// name that the data-file gives other data (no instance of p, so no restart
+// moves p off it). Where those data differ only in terms the system cannot
+// reach, the two are one state, and a search of p from the partner's
+// composition stays there with activity 1 even when a gap inside the phase
+// holds a supersaturated composition elsewhere.
+bool held_on_namesake(int32_t p) {
+    if (PHASE_AMOUNT(p) > 0.0) return false;
+    const int32_t f = PHASE_FIRST(p);
+    for (int32_t c = 1; c <= 2; ++c) {
+        const int32_t q = unlike_namesake(p, c);
+        if (q == 0 || !(PHASE_AMOUNT(q) > 0.0)) continue;
+        bool close = true;
+        for (int32_t i = f; i <= PHASE_END(p) && close; ++i)
+            close = std::fabs(MOLE_FRACTION(i) - MOLE_FRACTION(i - f + PHASE_FIRST(q))) < 1e-5;
+        if (close) return true;
+    }
+    return false;
+}
+
+CandidateResult best_result;
+
+// The ionic site-number scale of a SUBI phase as an evaluation leaves it:
+// both scales and the rows and standard energies of the scaled end members,
+// which a search rescales to each composition it evaluates.
+constexpr int32_t kMaxScaledMembers = 64;
+
+struct IonicScale {
+    bool held = false;
+    double n_scale = 0.0, g_scale = 0.0;
+    int32_t count = 0;
+    std::array<int32_t, kMaxScaledMembers> member{};
+    std::array<double, kMaxScaledMembers> g{};
+    std::array<std::array<double, MAX_COMPONENTS>, kMaxScaledMembers> row{};
+
+    // False when the phase has more scaled end members than can be kept.
+    bool take(int32_t p) {
+        held = MODEL_CODE(p) == " SUBI ";
+        count = 0;
+        if (!held) return true;
+        n_scale = IONIC_STOICHIOMETRY_SCALE(p);
+        g_scale = PHASE_SITE_SCALE(p);
+        const int32_t ncomp = std::min<int32_t>(NUM_MINIMISER_COMPONENTS, MAX_COMPONENTS);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
+            if (SUBLATTICE_MEMBER(i, 2) != SUBI_SPECIAL_MEMBER(p)) continue;
+            if (count == kMaxScaledMembers) return false;
+            member[count] = i;
+            g[count] = STANDARD_G(i);
+            for (int32_t c = 1; c <= ncomp; ++c) row[count][c - 1] = MINIMISER_STOICHIOMETRY(i, c);
+            ++count;
+        }
+        return true;
+    }
+    void put_back(int32_t p) const {
+        if (!held) return;
+        IONIC_STOICHIOMETRY_SCALE(p) = n_scale;
+        PHASE_SITE_SCALE(p) = g_scale;
+        const int32_t ncomp = std::min<int32_t>(NUM_MINIMISER_COMPONENTS, MAX_COMPONENTS);
+        for (int32_t k = 0; k < count; ++k) {
+            STANDARD_G(member[k]) = g[k];
+            for (int32_t c = 1; c <= ncomp; ++c) MINIMISER_STOICHIOMETRY(member[k], c) = row[k][c - 1];
+        }
+    }
+};
+IonicScale kept_scale, best_scale;
+
+// Searches p, held on its namesake's composition, again: from its end
+// members and from a composition led by each free constituent in turn (0.999
+// of the phase), as restarts move an instance off its partner. The most
+// supersaturated composition found elsewhere replaces the one held; true
+// when one was found.
+bool search_off_namesake(int32_t p, int32_t ncomp) {
+    if (!kept_scale.take(p)) return false;
+    kept_result.take(p);
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    int32_t nfree = 0;
+    for (int32_t i = f; i <= e; ++i) nfree += SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp);
+    if (nfree < 2) return false;
+    double best = kept_result.activity * (1.0 + 1e-6);
+    bool found = false;
+    for (int32_t lead = f - 1; lead <= e; ++lead) {
+        if (lead >= f && (SORTED_ORDER(lead) <= 5 || contains_absent(lead, ncomp))) continue;
+        // Each search starts from the state held, the fixed fractions as they were.
+        kept_result.put_back(p);
+        kept_scale.put_back(p);
+        StepLimits lim;
+        if (lead < f) {
+            solution_phase(p, 2, ncomp, lim, true, Start::end_member);
+        } else {
+            for (int32_t i = f; i <= e; ++i)
+                if (SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp))
+                    CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+            solution_phase(p, 2, ncomp, lim, true, Start::kept);
+        }
+        // Near the partner's composition a phase of other data is no other
+        // side of a gap but a near duplicate of the partner.
+        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2)) {
+            best = PHASE_ACTIVITY(p);
+            best_result.take(p);
+            best_scale.take(p);
+            found = true;
+        }
+    }
+    (found ? best_result : kept_result).put_back(p);
+    (found ? best_scale : kept_scale).put_back(p);
+    return found;
+}
+
 }  // namespace
 
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
     bool changed = false;
     for (int32_t k = first; k <= last; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
-        if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0 || PHASE_ACTIVITY(p) > 1.0) continue;
+        if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0) continue;
+        if (held_on_namesake(p)) {
+            changed = search_off_namesake(p, ncomp) || changed;
+            continue;
+        }
+        if (PHASE_ACTIVITY(p) > 1.0) continue;
         if (kept_on_start_side(p, ncomp)) continue;
         kept_result.take(p);
         StepLimits lim;

@@ -166,6 +166,12 @@ const std::vector<AcceptedDifference> kAcceptedDifferences = {
     {"sweep:FeMnCaS-2:c2:T300", Kind::LowerG, -9175.86777, -9175.85381, "", 0, 0,
      "gas constant in the magnetic term: 0.376 mol of bcc Fe give -0.011 J of the -0.014 J, the magnetic "
      "CBCC_A12 (Fe0.2 Mn0.8) the rest; mass balance and sum n mu = G hold, everything else agrees"},
+    // FeMnCaS-1's two ionic liquids are one state without S, with a gap
+    // between an Fe-Mn-rich and a Ca-rich liquid.
+    {"sweep:FeMnCaS-1:c1:T1600", Kind::LowerG, -119416.46038, -119416.39856, "", 0, 0,
+     "the reference's Fe-Mn liquid + hcp (0.0100 J above ours in our model) leaves the Ca-rich liquid a driving "
+     "force of 0.00082 RT (10.9 J/mol) at x(Ca) 0.98; ours holds 0.0017 mol of it (mass balance and sum n mu = G "
+     "hold), so mu(Fe) differs by 20 J/mol and hcp by 0.0018 mol"},
 
     // Salts alone: every constituent present is a neutral combination of the
     // components, so the phases fix only those combinations; ours returns the

@@ -174,6 +174,34 @@ TEST_F(Regression, CandidateWithAGapInsideIsSearchedFromItsEndMembers) {
     });
 }
 
+// Fe 0.4 Mn 0.2 Ca 0.5 above 1900 K: the two ionic liquids, equal without S,
+// form a Ca-rich and an Fe-Mn-rich liquid beside hcp. The absent one was
+// searched from the present one's composition and stayed there with activity
+// 1, so one liquid (283 J higher at 1925 K) passed for stable. With S the two
+// differ: at 400 K the absent one is barely supersaturated 0.0012 away from
+// the present one, a near duplicate that must not join (no convergence); at
+// 350 K the searches that find nothing must leave the ionic scale of the
+// phase as it was.
+TEST_F(Regression, SameNamedPhaseOnItsNamesakeIsSearchedAcrossTheGap) {
+    if (!available("FeMnCaS-1.dat")) GTEST_SKIP() << "shared data-file FeMnCaS-1.dat is absent";
+    const std::vector<Case> cases = {
+        {"1925 K", "FeMnCaS-1.dat", 1925.0, 1.0, {{"Fe", 0.4}, {"Mn", 0.2}, {"Ca", 0.5}}, -155614.121321},
+        {"2050 K", "FeMnCaS-1.dat", 2050.0, 1.0, {{"Fe", 0.4}, {"Mn", 0.2}, {"Ca", 0.5}}, -170940.922526},
+    };
+    run(cases);
+    run({{"with S, 350 K", "FeMnCaS-1.dat", 350.0, 1.0, {{"Ca", 0.4}, {"Fe", 0.3}, {"Mn", 0.2}, {"S", 0.1}},
+          -56472.774815},
+         {"with S, 400 K", "FeMnCaS-1.dat", 400.0, 1.0, {{"Ca", 0.4}, {"Fe", 0.3}, {"Mn", 0.2}, {"S", 0.1}},
+          -58118.203379}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = equilibrium(c.t, c.p_atm, c.amounts);
+        ASSERT_EQ(o.err, 0) << test_support::message_lines();
+        EXPECT_GT(result("A", 2, 0), 0.2);
+        EXPECT_GT(result("A", 3, 0), 0.2);
+    }
+}
+
 // Which same-named phases count as instances, and that the full copy tables
 // (names and data routines use them) survive a calculation.
 TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
