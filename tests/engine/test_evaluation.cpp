@@ -18,6 +18,7 @@
 #include "minimiser/minimiser.hpp"
 #include "minimiser/services.hpp"
 #include "models/models.hpp"
+#include "plain_minimisation.hpp"
 #include "test_support.hpp"
 #include "unitio/unitio.hpp"
 
@@ -54,11 +55,8 @@ bool equilibrium(double t_kelvin, double p_atm, const Amounts& amounts) {
         EXPECT_EQ(err, 0) << element;
         set_condition("IA", index, amount);
     }
-    for (int32_t i = 1; i <= CONDITION_COUNT; ++i) INCOMING_SEARCH_TRIAL(i) = INCOMING_AMOUNT(i, 1);
-    CURRENT_RT = GAS_CONSTANT * CURRENT_TEMPERATURE;
-    TARGET_KIND = 0;
+    test_support::prepare_plain_minimisation();
     TARGET_INDEX = 0;
-    TARGET_VARIABLE = 0;
     PREPARE_AND_MINIMISE(1);
     EXPECT_LE(CALCULATION_STATE, 0);
     return CALCULATION_STATE <= 0;

@@ -61,6 +61,7 @@
 #include "minimiser/minimiser.hpp"
 #include "models/models.hpp"
 #include "exported_guard.hpp"
+#include "plain_minimisation.hpp"
 #include "test_support.hpp"
 
 using namespace thermocore;
@@ -1267,13 +1268,7 @@ bool minimise(double t_kelvin, double p_atm, const Amounts& amounts) {
         EXPECT_EQ(err, 0) << element;
         set_condition("IA", index, amount);
     }
-    // The working value of every entry is a fresh copy of its amount, as the
-    // calculation sequence makes it; otherwise the entries would keep the
-    // values of the previous case.
-    for (int32_t i = 1; i <= CONDITION_COUNT; ++i) INCOMING_SEARCH_TRIAL(i) = INCOMING_AMOUNT(i, 1);
-    CURRENT_RT = GAS_CONSTANT * CURRENT_TEMPERATURE;
-    TARGET_KIND = 0;
-    TARGET_VARIABLE = 0;
+    test_support::prepare_plain_minimisation();
     PREPARE_AND_MINIMISE(1);
     EXPECT_LE(CALCULATION_STATE, 0);
     return CALCULATION_STATE <= 0;

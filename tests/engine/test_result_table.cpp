@@ -11,6 +11,7 @@
 #include "calculation/evaluation.hpp"
 #include "calculation/listings.hpp"
 #include "exported_guard.hpp"
+#include "plain_minimisation.hpp"
 #include "test_support.hpp"
 #include "unitio/unitio.hpp"
 
@@ -55,10 +56,7 @@ protected:
         setc("P", 0, 0, 1.0);
         setc("IA", 0, 1, 1.0);  // O
         setc("IA", 0, 2, 2.0);  // C
-        for (int32_t i = 1; i <= CONDITION_COUNT; ++i) INCOMING_SEARCH_TRIAL(i) = INCOMING_AMOUNT(i, 1);
-        CURRENT_RT = GAS_CONSTANT * CURRENT_TEMPERATURE;
-        TARGET_KIND = 0;
-        TARGET_VARIABLE = 0;
+        test_support::prepare_plain_minimisation();
         PREPARE_AND_MINIMISE(1);
         ASSERT_LE(CALCULATION_STATE, 0);
     }

@@ -17,6 +17,7 @@
 #include "engine_state.hpp"
 #include "minimiser/minimiser.hpp"
 #include "exported_guard.hpp"
+#include "plain_minimisation.hpp"
 #include "test_support.hpp"
 
 using namespace thermocore;
@@ -89,10 +90,7 @@ bool run_case(const Json& c) {
     set_condition("P", 0, c.find("pressure")->number * 1.01325);
     for (const auto& [element, amount] : c.find("amounts")->members)
         set_condition("IA", component_index(element), amount.number);
-    for (int32_t i = 1; i <= CONDITION_COUNT; ++i) INCOMING_SEARCH_TRIAL(i) = INCOMING_AMOUNT(i, 1);
-    CURRENT_RT = GAS_CONSTANT * CURRENT_TEMPERATURE;
-    TARGET_KIND = 0;
-    TARGET_VARIABLE = 0;
+    test_support::prepare_plain_minimisation();
     not_evaluated.clear();
     PREPARE_AND_MINIMISE(1);
     if (CALCULATION_STATE > 0) return false;
