@@ -105,9 +105,30 @@ void kohler_toop_terms(int32_t p) {
         EXCESS_PARTIAL(i) = 0.0;
     }
     SCALE_REAL_RANGE(first, last, EXCESS_FRACTION.based(), SUM_REAL_RANGE(first, last, EXCESS_FRACTION.based()));
+    // Without ternary entries and without a present constituent of class 0,
+    // no constituent joins a binary term of a pair of one class (or none):
+    // such terms take the short form.
+    bool class0_present = false;
+    for (int32_t i = first; i <= last; ++i)
+        class0_present = class0_present || (EXCESS_FRACTION(i) > 0.0 && SPECIES_SITE_CLASS(i) == 0);
+    const bool pairs_alone = TERNARY_FIRST(p) > TERNARY_LAST(p);
     EXCESS_INTEGRAL = 0.0;
     for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); ++t) {
         const int32_t n = EXCESS_TERM_CODE(t) % 100;
+        if (n == 2 && pairs_alone) {
+            const int32_t M = o + EXCESS_TERM_INDICES(t, 1), N = o + EXCESS_TERM_INDICES(t, 2);
+            const int32_t cM = SPECIES_SITE_CLASS(M), cN = SPECIES_SITE_CLASS(N);
+            if (cM == -1 || cN == -1 || (cM == cN && cM != 0 && !class0_present)) {
+                if (EXCESS_FRACTION(M) == 0.0 || EXCESS_FRACTION(N) == 0.0) continue;
+                it.TERM_CONSTITUENTS(1) = M;
+                it.TERM_CONSTITUENTS(2) = N;
+                EXCESS_GROUP_FRACTION(M) = EXCESS_FRACTION(M);
+                EXCESS_GROUP_FRACTION(N) = EXCESS_FRACTION(N);
+                it.TERM_FIRST_COEFF = t;
+                ADD_KOHLER_PAIR_TERM(t, M, N);
+                continue;
+            }
+        }
         if (n >= 1) {
             bool zero = false;
             for (int32_t m = 1; m <= n && m <= 8; ++m) {

@@ -63,6 +63,13 @@ void ADD_SUBLATTICE_BINARY_TERM(int32_t phase, int32_t mode);
 // Mode 1 QKTO phases, 2 and 3 sublattice phases, 4 the pair model.
 void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, int32_t mode);
 
+// The binary term t of a QKTO phase between M and N when no other constituent
+// joins its grouping (the phase has no ternary entries, and the pair has no
+// class or one class and no constituent of class 0 is present): what
+// EXTRAPOLATE_TERNARY(phase, t, last, 2, 1) gives then, without the grouping
+// scan. The grouped fractions of M and N must hold their fractions.
+void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N);
+
 // destination(first..last) = source(first..last) / divisor.
 void SCALE_COPY_RANGE(int32_t first, int32_t last, double* destination, const double* source, double divisor);
 

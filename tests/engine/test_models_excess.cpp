@@ -178,6 +178,52 @@ TEST(ExcessModels, KohlerToopPotentialsAreDerivativesOfNG) {
     }
 }
 
+// Binary terms that no other constituent joins take a short form; it must
+// give exactly what the general grouping gives, and the general grouping must
+// still be taken where a present constituent of class 0 joins the pair.
+TEST(ExcessModels, KohlerShortFormMatchesGeneralGrouping) {
+    struct Case { std::vector<int> classes; std::vector<double> x; const char* name; };
+    const Case cases[] = {
+        {{1, 1, 1, 1}, {0.1, 0.2, 0.3, 0.4}, "one class"},
+        {{1, 1, 1, 0}, {0.1, 0.2, 0.3, 0.4}, "class 0 present joins"},
+        {{1, 1, 1, 0}, {0.3, 0.3, 0.4, 0.0}, "class 0 absent"},
+        {{-1, 1, 1, 0}, {0.25, 0.25, 0.25, 0.25}, "pair without class"},
+        {{1, 2, 1, 2}, {0.15, 0.35, 0.2, 0.3}, "Toop classes"},
+    };
+    for (const Case& c : cases) {
+        set_phase(" QKTO ", 4);
+        for (int i = 1; i <= 4; ++i) SUBLATTICE_INDEX(i, 1) = c.classes[i - 1];
+        add_term(2, {1, 2, 3, 2}, {1.7});
+        add_term(2, {1, 3, 1, 1}, {-2.3});
+        add_term(2, {2, 4, 2, 4}, {0.9});
+        add_term(2, {3, 4, 1, 2}, {0.4});
+        excess_potentials(c.x);
+        std::vector<double> partial(4);
+        for (int i = 1; i <= 4; ++i) partial[i - 1] = EXCESS_PARTIAL(i);
+        const double integral = EXCESS_INTEGRAL;
+
+        // The general grouping, term by term.
+        for (int i = 1; i <= 4; ++i) {
+            SPECIES_SITE_CLASS(i) = c.classes[i - 1];
+            EXCESS_FRACTION(i) = c.x[i - 1];
+            EXCESS_PARTIAL(i) = 0.0;
+        }
+        EXCESS_INTEGRAL = 0.0;
+        for (int t = EXCESS_FIRST(1); t <= EXCESS_LAST(1); ++t) {
+            const int M = EXCESS_TERM_INDICES(t, 1), N = EXCESS_TERM_INDICES(t, 2);
+            if (EXCESS_FRACTION(M) == 0.0 || EXCESS_FRACTION(N) == 0.0) continue;
+            INTERACTION_TERM.TERM_CONSTITUENTS(1) = M;
+            INTERACTION_TERM.TERM_CONSTITUENTS(2) = N;
+            EXCESS_GROUP_FRACTION(M) = EXCESS_FRACTION(M);
+            EXCESS_GROUP_FRACTION(N) = EXCESS_FRACTION(N);
+            INTERACTION_TERM.TERM_FIRST_COEFF = t;
+            EXTRAPOLATE_TERNARY(1, t, 4, 2, 1);
+        }
+        EXPECT_EQ(integral, EXCESS_INTEGRAL) << c.name;
+        for (int i = 1; i <= 4; ++i) EXPECT_EQ(partial[i - 1], EXCESS_PARTIAL(i)) << c.name << " constituent " << i;
+    }
+}
+
 TEST(ExcessModels, WagnerPolynomialTerms) {
     set_phase(" WAGN ", 2);
     add_term(1, {1}, {0.7});
