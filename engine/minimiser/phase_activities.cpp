@@ -476,6 +476,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     // restart comes before the first step adapts it (the first adaptation
     // starts it afresh: no constituent has a previous change yet).
     bool adapted = false;
+    const bool subi_model = MODEL_CODE(p).text().substr(0, 5) == " SUBI";
     auto search = [&]() {
         DUPLICATE_TEST_FLAG = -1;
         double a = activity_sum(p);
@@ -524,7 +525,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             }
             note_evaluation(p);
             COMPUTE_PHASE_POTENTIALS(p, 3);
-            if (MODEL_CODE(p).text().substr(0, 5) == " SUBI") {
+            if (subi_model) {
                 for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
                     const int32_t i = FREE_CONSTITUENT_LIST(k);
                     if (MOLE_FRACTION(i) > 0.0 && CONSTITUENT_ACTIVITY(i) > 0.0) POTENTIAL_SUM(i) = potential_sum(i, ncomp);

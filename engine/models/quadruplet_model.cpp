@@ -198,7 +198,8 @@ void COMPUTE_QUADRUPLET_MODEL(int32_t ph) {
         int32_t n_entered = 0;
         if (type == 'G') {
             for (int32_t g = 2; g <= 7; ++g) S(g) = 0.0;
-            for (int32_t j = first; j <= EXTRAPOLATION_CLASS_LAST(ph); ++j) {
+            const int32_t class_last = EXTRAPOLATION_CLASS_LAST(ph);
+            for (int32_t j = first; j <= class_last; ++j) {
                 const int32_t g = EXTRAPOLATION_CLASS(j, t);
                 if (g > 0 && g <= 7 && MOLE_FRACTION(j) > 0.0) {
                     S(g) += MOLE_FRACTION(j);
