@@ -223,11 +223,25 @@ void ADD_MAGNETIC_CONTRIBUTION(int32_t p, int32_t k) {
     const int32_t nsub = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
 
     double tc = 0.0, beta = 0.0;
+    bool no_data = true;  // every end member has Tc = beta = 0
     for (int32_t i = first; i <= last; ++i) {
         tc += MOLE_FRACTION(i) * CONSTITUENT_DATA(i, 1);
         beta += MOLE_FRACTION(i) * CONSTITUENT_DATA(i, 2);
+        no_data = no_data && CONSTITUENT_DATA(i, 1) == 0.0 && CONSTITUENT_DATA(i, 2) == 0.0;
     }
-    if (!sublattices) {
+    const int32_t term_last = std::min<int32_t>(MAG_LAST(p), MAX_MAGNETIC_TERMS);
+    const bool no_terms = !(MAG_FIRST(p) >= 1 && MAG_FIRST(p) <= term_last);
+    if (no_data && no_terms) {
+        // Tc and beta are 0 at every composition: their partials and site
+        // derivatives are 0, as the distribution below would give them.
+        for (int32_t i = first; i <= last; ++i) TC_PARTIAL(i) = BETA_PARTIAL(i) = 0.0;
+        if (sublattices) {
+            for (int32_t i = first; i <= last; ++i) CONSTITUENT_VALUE_WORK(i) = CHEMICAL_POTENTIAL(i) = 0.0;
+            PHASE_TOTAL_WORK = beta;
+            for (int32_t s = 1; s <= nsub; ++s)
+                for (int32_t j = first; j <= SITE_LAST(p, s); ++j) TC_SITE_DERIV(j, s) = BETA_SITE_DERIV(j, s) = 0.0;
+        }
+    } else if (!sublattices) {
         for (int32_t i = first; i <= last; ++i) {
             TC_PARTIAL(i) = CONSTITUENT_DATA(i, 1);
             BETA_PARTIAL(i) = CONSTITUENT_DATA(i, 2);

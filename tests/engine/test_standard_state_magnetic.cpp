@@ -380,6 +380,65 @@ TEST(MagneticPhase, SiteFractionTermsAndPartials) {
     }
 }
 
+// A phase whose end members all have Tc = beta = 0 and that has no magnetic
+// terms contributes nothing at any composition: it must leave exactly what the
+// full distribution leaves for terms whose coefficients are all 0. With a
+// non-zero term the contribution is that of the term alone.
+TEST(MagneticPhase, ZeroEndMemberData) {
+    const std::array<double, 5> y = {0, 0.7, 0.3, 0.6, 0.4};
+    struct Outputs {
+        std::vector<double> v;
+        void take(int p, int n) {
+            v.clear();
+            for (int i = 1; i <= n; ++i) {
+                v.push_back(CHEMICAL_POTENTIAL(i));
+                for (int col = 1; col <= 4; ++col) v.push_back(SPECIES_PROPERTY(i, col));
+            }
+            for (int col = 1; col <= 4; ++col) v.push_back(PHASE_PROPERTY(p, col));
+            for (double w : {PHASE_TOTAL_WORK, PHASE_TC(p), PHASE_BETA(p)}) v.push_back(w);
+        }
+    };
+    auto run = [](int p, int n, int k, bool terms, auto install, Outputs& out) {
+        install();
+        if (!terms) MAG_LAST(p) = 0;
+        for (int col = 1; col <= 5; ++col) {
+            PHASE_PROPERTY(p, col) = 0.0;
+            for (int i = 1; i <= n; ++i) SPECIES_PROPERTY(i, col) = 0.0;
+        }
+        set_state(500.0);
+        ADD_MAGNETIC_CONTRIBUTION(p, k);
+        out.take(p, n);
+    };
+    SublatticePhase sub;  // all data 0
+    PlainPhase plain;
+    for (int k : {2, 1}) {
+        SCOPED_TRACE(testing::Message() << "k " << k);
+        Outputs full, brief;
+        auto sub_install = [&] { sub.install(y); };
+        run(1, 4, k, true, sub_install, full);
+        run(1, 4, k, false, sub_install, brief);
+        EXPECT_EQ(full.v, brief.v) << "sublattice phase";
+        auto plain_install = [&] {
+            plain.install();
+            MOLE_FRACTION(1) = 0.5, MOLE_FRACTION(2) = 0.3, MOLE_FRACTION(3) = 0.2;
+        };
+        run(2, 3, k, true, plain_install, full);
+        run(2, 3, k, false, plain_install, brief);
+        EXPECT_EQ(full.v, brief.v) << "phase without sublattices";
+        for (double w : brief.v) EXPECT_EQ(w, 0.0);
+    }
+
+    SublatticePhase term_only;
+    term_only.bin_tc = {800.0, 100.0};
+    term_only.bin_beta = {1.5, 0.0};
+    term_only.install(y);
+    set_state(300.0);
+    ADD_MAGNETIC_CONTRIBUTION(1, 2);
+    const double G = term_only.g_over_rt(y, 300.0);
+    ASSERT_NE(G, 0.0);
+    EXPECT_NEAR(PHASE_TOTAL_WORK, G, 1e-12 * std::fabs(G));
+}
+
 // The two kernels: the derivatives they add are TERM_DCOEFF times the
 // derivatives of TERM_VALUE (taken numerically), in the columns TERM_KIND
 // names, in the table the mode selects.
