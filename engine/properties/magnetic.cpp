@@ -223,15 +223,16 @@ void ADD_MAGNETIC_CONTRIBUTION(int32_t p, int32_t k) {
     const int32_t nsub = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
 
     double tc = 0.0, beta = 0.0;
-    bool no_data = true;  // every end member has Tc = beta = 0
     for (int32_t i = first; i <= last; ++i) {
         tc += MOLE_FRACTION(i) * CONSTITUENT_DATA(i, 1);
         beta += MOLE_FRACTION(i) * CONSTITUENT_DATA(i, 2);
-        no_data = no_data && CONSTITUENT_DATA(i, 1) == 0.0 && CONSTITUENT_DATA(i, 2) == 0.0;
     }
+    // No magnetic terms and Tc = beta = 0 for every end member.
     const int32_t term_last = std::min<int32_t>(MAG_LAST(p), MAX_MAGNETIC_TERMS);
-    const bool no_terms = !(MAG_FIRST(p) >= 1 && MAG_FIRST(p) <= term_last);
-    if (no_data && no_terms) {
+    bool no_data = !(MAG_FIRST(p) >= 1 && MAG_FIRST(p) <= term_last);
+    for (int32_t i = first; i <= last && no_data; ++i)
+        no_data = CONSTITUENT_DATA(i, 1) == 0.0 && CONSTITUENT_DATA(i, 2) == 0.0;
+    if (no_data) {
         // Tc and beta are 0 at every composition: their partials and site
         // derivatives are 0, as the distribution below would give them.
         for (int32_t i = first; i <= last; ++i) TC_PARTIAL(i) = BETA_PARTIAL(i) = 0.0;
