@@ -907,15 +907,49 @@ namespace {
 // A phase whose model keeps no state between evaluations (no sublattices,
 // no added constituents) and can hold two regions of low energy.
 bool region_search_phase(int32_t p) {
-    if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0 || (PHASE_FLAGS(p, 4) & 1) ||
-        PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) || EQUIVALENT_SUBLATTICE_COUNT(p) != 0 ||
-        PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+    if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0 || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    if (inner_state_phase(p)) return true;
+    if ((PHASE_FLAGS(p, 4) & 1) || PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) ||
+        EQUIVALENT_SUBLATTICE_COUNT(p) != 0)
         return false;
     const auto code = MODEL_CODE(p).view().substr(0, 5);
     return code == " RKMP" || code == " QKTO";
 }
 
+// An ionic liquid's neutral constituents can react with its ions (2 Cs+Va +
+// Te = Cs2Te): at one overall composition the phase may hold two states of
+// low energy, one led by the associate and one by the ions it forms from.
+// A search from the end members alone tends to the first; each other free
+// constituent leads one more start.
+bool found_from_leading_constituents(int32_t p, int32_t ncomp) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    int32_t nfree = 0;
+    for (int32_t i = f; i <= e; ++i) nfree += SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp);
+    if (nfree < 2) return false;
+    for (int32_t lead = f; lead <= e; ++lead) {
+        if (SORTED_ORDER(lead) <= 5 || contains_absent(lead, ncomp)) continue;
+        kept_result.put_back(p);
+        for (int32_t i = f; i <= e; ++i)
+            if (SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp))
+                CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+        StepLimits lim;
+        solution_phase(p, 2, ncomp, lim, false, Start::kept);
+        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool inner_state_phase(int32_t p) {
+    // A liquid listed twice with other data (FeMnCaS-1, ZIRC_no_liq) has its
+    // namesake for a second state; the searches across the gap between the
+    // two take care of it.
+    return MODEL_CODE(p).view().substr(0, 5) == " SUBI" && PHASE_COPY_COUNT(p) == 0 && unlike_namesake(p, 1) == 0 &&
+           PHASE_FIRST(p) < PHASE_END(p) && PHASE_END(p) - PHASE_FIRST(p) + 1 <= MAX_CONSTITUENTS;
+}
 
 int32_t present_phase_elsewhere(int32_t ncomp) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
@@ -931,9 +965,10 @@ int32_t present_phase_elsewhere(int32_t ncomp) {
         }
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
+        bool found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3);
+        if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
         for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
-        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3))
-            return p;
+        if (found) return p;
         kept_result.put_back(p);
     }
     return 0;

@@ -297,3 +297,21 @@ TEST_F(Regression, SameNamedPhasesEqualInTheSystemReportTheFirst) {
         }
     }
 }
+
+// The CsTe-2 liquid Cs+ : (Va, Cs2Te, Te) at Cs 2 Te 1 has two states of low
+// energy, one led by the associate Cs2Te and one by Cs and Te; they cross
+// near 1790 K and each is supersaturated at the other's potentials. A full
+// run ended in the Te-led state below the crossing (1.2 kJ higher at 1725 K),
+// and a run continued across the crossing kept the state it came from (1.1
+// kJ higher at 1850 K). Both must end in the lower state, either way.
+TEST_F(Regression, LiquidWithTwoStatesEndsInTheLowerFromEitherSide) {
+    const Amounts cs2te = {{"Cs", 2.0}, {"Te", 1.0}};
+    const Case below = {"Cs2Te 1725 K", "CsTe-2.dat", 1725.0, 1.0, cs2te, -825358.765389};
+    const Case above = {"Cs2Te 1850 K", "CsTe-2.dat", 1850.0, 1.0, cs2te, -871914.865914};
+    run({below, above});
+    for (const auto& [from, to] : {std::pair{below, above}, std::pair{above, below}}) {
+        SCOPED_TRACE(std::string(from.name) + " to " + to.name);
+        ASSERT_EQ(equilibrium(from.t, from.p_atm, from.amounts).err, 0);
+        expect_sound(to, equilibrium(to.t, to.p_atm, to.amounts, TQCEN));
+    }
+}
