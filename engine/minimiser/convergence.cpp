@@ -85,7 +85,9 @@ bool move_to_other_region(int32_t ncomp) {
     if (region_moves < kMaxRegionMoves &&
         (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 || (NUM_ASSEMBLAGE == 1 && inner_state_phase(ASSEMBLAGE_LIST(1))))) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
-        if (const int32_t p = present_phase_elsewhere(ncomp); p != 0) {
+        int32_t p = present_phase_elsewhere(ncomp);
+        if (p == 0) p = present_instances_elsewhere(ncomp);
+        if (p != 0) {
             if (!moves.pending) {
                 moves.pending = true;
                 moves.first = p;

@@ -941,7 +941,93 @@ bool found_from_leading_constituents(int32_t p, int32_t ncomp) {
     return false;
 }
 
+// A phase whose model keeps no state between evaluations, listed more than
+// once (instances of one miscibility gap).
+bool region_search_instances(int32_t p) {
+    if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) == 0 || (PHASE_FLAGS(p, 4) & 1) ||
+        PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) || EQUIVALENT_SUBLATTICE_COUNT(p) != 0 ||
+        PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    const auto code = MODEL_CODE(p).view().substr(0, 5);
+    return code == " RKMP" || code == " QKTO";
+}
+
+// Largest difference of a fraction between the composition now held by p and
+// that of instance q (p's own: the kept one).
+double fraction_distance(int32_t p, int32_t q) {
+    double d = 0.0;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        const double x = q == p ? kept_result.fractions[static_cast<size_t>(k)] : MOLE_FRACTION(PHASE_FIRST(q) + k);
+        d = std::max(d, std::fabs(MOLE_FRACTION(i) - x));
+    }
+    return d;
+}
+
+CandidateResult found_result;
+
 }  // namespace
+
+int32_t present_instances_elsewhere(int32_t ncomp) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!(PHASE_AMOUNT(p) > 0.0) || !region_search_instances(p)) continue;
+        // One search for the instances of a phase, from the first present
+        // one, once the gap is in play (two present); with one present the
+        // searches of the absent instances go across the gap.
+        bool first = true, pair = false;
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+            const int32_t q = PHASE_COPY(p, c);
+            if (!(PHASE_AMOUNT(q) > 0.0)) continue;
+            pair = true;
+            first = first && q > p;
+        }
+        if (!first || !pair) continue;
+        kept_result.take(p);
+        const int32_t f = PHASE_FIRST(p);
+        for (int32_t i = f; i <= PHASE_END(p); ++i) {
+            kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
+            SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+        }
+        StepLimits lim;
+        // Searched as a phase listed once (its tolerance and iteration
+        // limit, no comparison with the instances: made below).
+        const int32_t copies = PHASE_COPY_COUNT(p);
+        PHASE_COPY_COUNT(p) = 0;
+        solution_phase(p, 2, ncomp, lim, false, Start::end_member);
+        PHASE_COPY_COUNT(p) = copies;
+        for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+        // Supersaturated away from every present instance: an absent one
+        // joins there, or else the nearest present one moves there.
+        bool found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && fraction_distance(p, p) >= 1e-3;
+        int32_t absent = 0, nearest = p;
+        double d_nearest = found ? fraction_distance(p, p) : 0.0;
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p) && found; ++c) {
+            const int32_t q = PHASE_COPY(p, c);
+            if (PHASE_AMOUNT(q) > 0.0) {
+                const double d = fraction_distance(p, q);
+                found = d >= 1e-3;
+                if (d < d_nearest) {
+                    d_nearest = d;
+                    nearest = q;
+                }
+            } else if (absent == 0 && (PHASE_ELIGIBLE(q) & 1) != 0 && PHASE_CALC_STATUS(q) == 3) {
+                absent = q;
+            }
+        }
+        if (!found) {
+            kept_result.put_back(p);
+            continue;
+        }
+        const int32_t target = absent != 0 ? absent : nearest;
+        if (target != p) {
+            found_result.take(p);
+            kept_result.put_back(p);
+            found_result.put_back(target);
+        }
+        return target;
+    }
+    return 0;
+}
 
 bool inner_state_phase(int32_t p) {
     // A liquid listed twice with other data (FeMnCaS-1, ZIRC_no_liq) has its

@@ -315,3 +315,21 @@ TEST_F(Regression, LiquidWithTwoStatesEndsInTheLowerFromEitherSide) {
         expect_sound(to, equilibrium(to.t, to.p_atm, to.amounts, TQCEN));
     }
 }
+
+// ternaryMiscibility-Kaye lists BCCN three times. At Mo = Tc = Ru = Pd = 1, a
+// full run at 692 K ended with two instances, 830 J above the three that
+// exist there (the absent one was searched only from the present ones'
+// compositions). A sweep continued from 562 K kept an instance in a shallow
+// minimum next to the lower one, 7 to 106 J too high at 605 to 736 K.
+TEST_F(Regression, InstancesOfAGapEndInTheLowerStateFromEitherRun) {
+    const Amounts all = {{"Mo", 1.0}, {"Tc", 1.0}, {"Ru", 1.0}, {"Pd", 1.0}};
+    const char* file = "ternaryMiscibility-Kaye.dat";
+    run({{"692 K", file, 692.307692, 1.0, all, -105587.175965}});
+    ASSERT_EQ(equilibrium(561.538462, 1.0, all).err, 0);
+    for (const Case& c : std::vector<Case>{{"605 K", file, 605.128205, 1.0, all, -85237.896212},
+                                           {"649 K", file, 648.717949, 1.0, all, -95184.886794},
+                                           {"736 K", file, 735.897436, 1.0, all, -116436.603393}}) {
+        SCOPED_TRACE(c.name);
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
+    }
+}
