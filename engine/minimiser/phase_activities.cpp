@@ -904,12 +904,47 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
 
 namespace {
 
+// A quadruplet liquid present beside a stoichiometric phase of the formula
+// of one of its end members whose energy lies below the solid's (a solid
+// above its melting point): the liquid there has an activity above 1, so the
+// assemblage cannot be the equilibrium, yet the liquid may sit in a region
+// far from that end member (ClAlNa: AlCl3-rich liquid and NaCl(s) at 1500 K).
+// Its search, costly for these models, runs only then.
+bool liquid_below_present_solid(int32_t p) {
+    const auto code = MODEL_CODE(p).view().substr(0, 5);
+    if (code != " SUBQ" && code != " SUBG") return false;
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        if (!(SPECIES_AMOUNT(t) > 0.0)) continue;
+        for (int32_t j = PHASE_FIRST(p); j <= PHASE_LAST_BASIC(p); ++j) {
+            if (SPECIES_CALC_STATUS(j) < 7) continue;
+            // The end member's formula is f times the solid's.
+            double f = 0.0;
+            bool same = true;
+            for (int32_t c = 1; c <= NUM_ELEMENTS && same; ++c) {
+                const double a = MODEL_STOICHIOMETRY(j, c), b = MODEL_STOICHIOMETRY(t, c);
+                if (a == 0.0 || b == 0.0) {
+                    same = a == b;
+                } else if (f == 0.0) {
+                    f = a / b;
+                    same = f > 0.0;
+                } else {
+                    same = std::fabs(a - f * b) <= 1e-12 * std::fabs(a);
+                }
+            }
+            if (same && f > 0.0 && STANDARD_G(j) < f * STANDARD_G(t) - 1e-9 * std::fabs(STANDARD_G(j))) return true;
+        }
+    }
+    return false;
+}
+
 // A phase whose model keeps no state between evaluations (no sublattices,
 // no added constituents) and can hold two regions of low energy.
 bool region_search_phase(int32_t p) {
     if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0 || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
         return false;
     if (inner_state_phase(p)) return true;
+    if (liquid_below_present_solid(p)) return true;
     if ((PHASE_FLAGS(p, 4) & 1) || PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) ||
         EQUIVALENT_SUBLATTICE_COUNT(p) != 0)
         return false;

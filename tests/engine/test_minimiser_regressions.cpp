@@ -333,3 +333,10 @@ TEST_F(Regression, InstancesOfAGapEndInTheLowerStateFromEitherRun) {
         expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
     }
 }
+
+// ClAlNa, Cl 3 Na 1 Al 1 at 1500 K: a full run ended with gas, an AlCl3-rich
+// liquid and NaCl(s) 400 K above its melting point, 1.6 kJ above gas and a
+// liquid that holds the NaCl (a run continued from 1300 K found that).
+TEST_F(Regression, SolidAboveItsMeltingPointDissolvesInTheLiquid) {
+    run({{"1500 K", "ClAlNa.dat", 1500.0, 1.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}, -1405896.626877}});
+}
