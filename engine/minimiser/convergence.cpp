@@ -25,7 +25,7 @@ constexpr int32_t kMaxRegionMoves = 4;
 int32_t region_moves = 0;
 struct RegionMoves {
     bool pending = false;
-    int32_t first = 0;  // the phase moved into the kept assemblage (first: the phase moved first)
+    int32_t first = 0;  // the phase moved into the kept assemblage (at the start: the one moved first)
     int32_t last = 0;   // the phase moved last
     bool later = false; // the kept assemblage is one reached by a move
     double g = 0.0;     // G/RT of the kept assemblage
@@ -67,8 +67,7 @@ double assemblage_gibbs() {
 // The present solution phases other than p take back the fractions of the
 // kept amounts (moves after the first changed them).
 void restore_other_fractions(int32_t p) {
-    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
-        const int32_t q = ASSEMBLAGE_LIST(k);
+    for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) {
         if (q == p || !(PHASE_AMOUNT(q) > 0.0)) continue;
         for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) MOLE_FRACTION(i) = SPECIES_AMOUNT(i) / PHASE_AMOUNT(q);
     }
@@ -106,6 +105,9 @@ bool move_to_other_region(int32_t ncomp) {
     moves.pending = false;
     if (!(g > moves.g + 1e-9 * std::max(1.0, std::fabs(g)))) return false;
     region_moves = kMaxRegionMoves;
+    // An absent instance that joined by the first move has nothing to go
+    // back to: the series keeps where it ended.
+    if (!(moves.phases[static_cast<size_t>(moves.first - 1)] > 0.0)) return false;
     for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = moves.species[static_cast<size_t>(i - 1)];
     for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) PHASE_AMOUNT(q) = moves.phases[static_cast<size_t>(q - 1)];
     const int32_t p = moves.first;
