@@ -18,16 +18,34 @@ namespace {
 
 // Moves of a present phase to another region of low energy inside it (see
 // the end of the stability test). A series of moves starts from an
-// assemblage whose amounts and G are kept: should the series end higher, the
-// calculation goes back to them.
+// assemblage whose amounts and G are kept, and keeps instead each later
+// assemblage of lower G it passes: should the series end higher than the
+// lowest, the calculation goes back to that one.
 constexpr int32_t kMaxRegionMoves = 4;
 int32_t region_moves = 0;
 struct RegionMoves {
     bool pending = false;
-    int32_t first = 0;  // the phase moved first
-    double g = 0.0;     // G/RT before the first move
+    int32_t first = 0;  // the phase moved into the kept assemblage (at the start: the one moved first)
+    int32_t last = 0;   // the phase moved last
+    bool later = false; // the kept assemblage is one reached by a move
+    double g = 0.0;     // G/RT of the kept assemblage
     std::array<double, NSP> species{};
     std::array<double, NPH> phases{};
+
+    void keep(double g_now) {
+        g = g_now;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) species[static_cast<size_t>(i - 1)] = SPECIES_AMOUNT(i);
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) phases[static_cast<size_t>(q - 1)] = PHASE_AMOUNT(q);
+    }
+    // A phase listed once can hold two states of which each is
+    // supersaturated at the other's potentials (a gap no instance can take):
+    // the moves then go back and forth, and the lower state is the answer.
+    void keep_if_lower(double g_now) {
+        if (!(g_now < g - 1e-9 * std::max(1.0, std::fabs(g_now)))) return;
+        keep(g_now);
+        first = last;
+        later = true;
+    }
 };
 RegionMoves moves;
 
@@ -46,6 +64,15 @@ double assemblage_gibbs() {
     return g;
 }
 
+// The present solution phases other than p take back the fractions of the
+// kept amounts (moves after the first changed them).
+void restore_other_fractions(int32_t p) {
+    for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) {
+        if (q == p || !(PHASE_AMOUNT(q) > 0.0)) continue;
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) MOLE_FRACTION(i) = SPECIES_AMOUNT(i) / PHASE_AMOUNT(q);
+    }
+}
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
 // composition joins again there, its search results holding it; when a
@@ -54,16 +81,21 @@ double assemblage_gibbs() {
 // fractions then) and no further move is made.
 bool move_to_other_region(int32_t ncomp) {
     const double g = moves.pending ? assemblage_gibbs() : 0.0;
-    if (region_moves < kMaxRegionMoves && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1) {
+    if (region_moves < kMaxRegionMoves &&
+        (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 || (NUM_ASSEMBLAGE == 1 && inner_state_phase(ASSEMBLAGE_LIST(1))))) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
-        if (const int32_t p = present_phase_elsewhere(ncomp); p != 0) {
+        int32_t p = present_phase_elsewhere(ncomp);
+        if (p == 0) p = present_instances_elsewhere(ncomp);
+        if (p != 0) {
             if (!moves.pending) {
                 moves.pending = true;
                 moves.first = p;
-                moves.g = g0;
-                for (int32_t i = 1; i <= NUM_SPECIES; ++i) moves.species[static_cast<size_t>(i - 1)] = SPECIES_AMOUNT(i);
-                for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) moves.phases[static_cast<size_t>(q - 1)] = PHASE_AMOUNT(q);
+                moves.later = false;
+                moves.keep(g0);
+            } else {
+                moves.keep_if_lower(g);
             }
+            moves.last = p;
             ++region_moves;
             STEP_CONTROL.STEP_SELECTED = p;
             return true;
@@ -73,11 +105,15 @@ bool move_to_other_region(int32_t ncomp) {
     moves.pending = false;
     if (!(g > moves.g + 1e-9 * std::max(1.0, std::fabs(g)))) return false;
     region_moves = kMaxRegionMoves;
+    // An absent instance that joined by the first move has nothing to go
+    // back to: the series keeps where it ended.
+    if (!(moves.phases[static_cast<size_t>(moves.first - 1)] > 0.0)) return false;
     for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = moves.species[static_cast<size_t>(i - 1)];
     for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) PHASE_AMOUNT(q) = moves.phases[static_cast<size_t>(q - 1)];
     const int32_t p = moves.first;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
         CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i) = SPECIES_AMOUNT(i) / PHASE_AMOUNT(p);
+    if (moves.later) restore_other_fractions(p);
     PHASE_ACTIVITY(p) = 1.0;
     STEP_CONTROL.STEP_SELECTED = p;
     return true;

@@ -78,6 +78,15 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp);
 // which no second instance of the phase can take. It leaves that composition
 // as the phase's search result (as a candidate's); 0 when none.
 int32_t present_phase_elsewhere(int32_t ncomp);
+// The same for a phase listed more than once (instances of one gap) of which
+// two or more are present: searched from its end members, supersaturated
+// away from every present instance. It returns the instance to join there
+// (an absent one, or else the nearest present one), holding the composition
+// as its search result; 0 when none.
+int32_t present_instances_elsewhere(int32_t ncomp);
+// An ionic liquid whose internal state (associates against the ions they
+// form from) may have two minima at one overall composition.
+bool inner_state_phase(int32_t p);
 
 // Moves of present phases to another region within one calculation; the
 // count starts afresh with each calculation.

@@ -905,10 +905,82 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
 
 namespace {
 
+// A quadruplet liquid present beside a stoichiometric phase of the formula
+// of one of its end members whose energy lies below the solid's (a solid
+// above its melting point): the liquid there has an activity above 1, so the
+// assemblage cannot be the equilibrium, yet the liquid may sit in a region
+// far from that end member (ClAlNa: AlCl3-rich liquid and NaCl(s) at 1500 K).
+// Its search, costly for these models, runs only then.
+bool liquid_below_present_solid(int32_t p) {
+    const auto code = MODEL_CODE(p).view().substr(0, 5);
+    if (code != " SUBQ" && code != " SUBG") return false;
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        if (!(SPECIES_AMOUNT(t) > 0.0)) continue;
+        for (int32_t j = PHASE_FIRST(p); j <= PHASE_LAST_BASIC(p); ++j) {
+            if (SPECIES_CALC_STATUS(j) < 7) continue;
+            // The end member's formula is f times the solid's.
+            double f = 0.0;
+            bool same = true;
+            for (int32_t c = 1; c <= NUM_ELEMENTS && same; ++c) {
+                const double a = MODEL_STOICHIOMETRY(j, c), b = MODEL_STOICHIOMETRY(t, c);
+                if (a == 0.0 || b == 0.0) {
+                    same = a == b;
+                } else if (f == 0.0) {
+                    f = a / b;
+                    same = f > 0.0;
+                } else {
+                    same = std::fabs(a - f * b) <= 1e-12 * std::fabs(a);
+                }
+            }
+            if (same && f > 0.0 && STANDARD_G(j) < f * STANDARD_G(t) - 1e-9 * std::fabs(STANDARD_G(j))) return true;
+        }
+    }
+    return false;
+}
+
 // A phase whose model keeps no state between evaluations (no sublattices,
 // no added constituents) and can hold two regions of low energy.
 bool region_search_phase(int32_t p) {
-    if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0 || (PHASE_FLAGS(p, 4) & 1) ||
+    if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0 || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    if (inner_state_phase(p)) return true;
+    if (liquid_below_present_solid(p)) return true;
+    if ((PHASE_FLAGS(p, 4) & 1) || PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) ||
+        EQUIVALENT_SUBLATTICE_COUNT(p) != 0)
+        return false;
+    const auto code = MODEL_CODE(p).view().substr(0, 5);
+    return code == " RKMP" || code == " QKTO";
+}
+
+// An ionic liquid's neutral constituents can react with its ions (2 Cs+Va +
+// Te = Cs2Te): at one overall composition the phase may hold two states of
+// low energy, one led by the associate and one by the ions it forms from.
+// A search from the end members alone tends to the first; each other free
+// constituent leads one more start.
+bool found_from_leading_constituents(int32_t p, int32_t ncomp) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    int32_t nfree = 0;
+    for (int32_t i = f; i <= e; ++i) nfree += SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp);
+    if (nfree < 2) return false;
+    for (int32_t lead = f; lead <= e; ++lead) {
+        if (SORTED_ORDER(lead) <= 5 || contains_absent(lead, ncomp)) continue;
+        kept_result.put_back(p);
+        for (int32_t i = f; i <= e; ++i)
+            if (SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp))
+                CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+        StepLimits lim;
+        solution_phase(p, 2, ncomp, lim, false, Start::kept);
+        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3))
+            return true;
+    }
+    return false;
+}
+
+// A phase whose model keeps no state between evaluations, listed more than
+// once (instances of one miscibility gap).
+bool region_search_instances(int32_t p) {
+    if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) == 0 || (PHASE_FLAGS(p, 4) & 1) ||
         PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) || EQUIVALENT_SUBLATTICE_COUNT(p) != 0 ||
         PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
         return false;
@@ -916,7 +988,90 @@ bool region_search_phase(int32_t p) {
     return code == " RKMP" || code == " QKTO";
 }
 
+// Largest difference of a fraction between the composition now held by p and
+// that of instance q (p's own: the kept one).
+double fraction_distance(int32_t p, int32_t q) {
+    double d = 0.0;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        const double x = q == p ? kept_result.fractions[static_cast<size_t>(k)] : MOLE_FRACTION(PHASE_FIRST(q) + k);
+        d = std::max(d, std::fabs(MOLE_FRACTION(i) - x));
+    }
+    return d;
+}
+
+CandidateResult found_result;
+
 }  // namespace
+
+int32_t present_instances_elsewhere(int32_t ncomp) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!(PHASE_AMOUNT(p) > 0.0) || !region_search_instances(p)) continue;
+        // One search for the instances of a phase, from the first present
+        // one, once the gap is in play (two present); with one present the
+        // searches of the absent instances go across the gap.
+        bool first = true, pair = false;
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+            const int32_t q = PHASE_COPY(p, c);
+            if (!(PHASE_AMOUNT(q) > 0.0)) continue;
+            pair = true;
+            first = first && q > p;
+        }
+        if (!first || !pair) continue;
+        kept_result.take(p);
+        const int32_t f = PHASE_FIRST(p);
+        for (int32_t i = f; i <= PHASE_END(p); ++i) {
+            kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
+            SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+        }
+        StepLimits lim;
+        // Searched as a phase listed once (its tolerance and iteration
+        // limit, no comparison with the instances: made below).
+        const int32_t copies = PHASE_COPY_COUNT(p);
+        PHASE_COPY_COUNT(p) = 0;
+        solution_phase(p, 2, ncomp, lim, false, Start::end_member);
+        PHASE_COPY_COUNT(p) = copies;
+        for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+        // Supersaturated away from every present instance: an absent one
+        // joins there, or else the nearest present one moves there.
+        bool found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && fraction_distance(p, p) >= 1e-3;
+        int32_t absent = 0, nearest = p;
+        double d_nearest = found ? fraction_distance(p, p) : 0.0;
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p) && found; ++c) {
+            const int32_t q = PHASE_COPY(p, c);
+            if (PHASE_AMOUNT(q) > 0.0) {
+                const double d = fraction_distance(p, q);
+                found = d >= 1e-3;
+                if (d < d_nearest) {
+                    d_nearest = d;
+                    nearest = q;
+                }
+            } else if (absent == 0 && (PHASE_ELIGIBLE(q) & 1) != 0 && PHASE_CALC_STATUS(q) == 3) {
+                absent = q;
+            }
+        }
+        if (!found) {
+            kept_result.put_back(p);
+            continue;
+        }
+        const int32_t target = absent != 0 ? absent : nearest;
+        if (target != p) {
+            found_result.take(p);
+            kept_result.put_back(p);
+            found_result.put_back(target);
+        }
+        return target;
+    }
+    return 0;
+}
+
+bool inner_state_phase(int32_t p) {
+    // A liquid listed twice with other data (FeMnCaS-1, ZIRC_no_liq) has its
+    // namesake for a second state; the searches across the gap between the
+    // two take care of it.
+    return MODEL_CODE(p).view().substr(0, 5) == " SUBI" && PHASE_COPY_COUNT(p) == 0 && unlike_namesake(p, 1) == 0 &&
+           PHASE_FIRST(p) < PHASE_END(p) && PHASE_END(p) - PHASE_FIRST(p) + 1 <= MAX_CONSTITUENTS;
+}
 
 int32_t present_phase_elsewhere(int32_t ncomp) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
@@ -932,9 +1087,10 @@ int32_t present_phase_elsewhere(int32_t ncomp) {
         }
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
+        bool found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3);
+        if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
         for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
-        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3))
-            return p;
+        if (found) return p;
         kept_result.put_back(p);
     }
     return 0;

@@ -297,3 +297,46 @@ TEST_F(Regression, SameNamedPhasesEqualInTheSystemReportTheFirst) {
         }
     }
 }
+
+// The CsTe-2 liquid Cs+ : (Va, Cs2Te, Te) at Cs 2 Te 1 has two states of low
+// energy, one led by the associate Cs2Te and one by Cs and Te; they cross
+// near 1790 K and each is supersaturated at the other's potentials. A full
+// run ended in the Te-led state below the crossing (1.2 kJ higher at 1725 K),
+// and a run continued across the crossing kept the state it came from (1.1
+// kJ higher at 1850 K). Both must end in the lower state, either way.
+TEST_F(Regression, LiquidWithTwoStatesEndsInTheLowerFromEitherSide) {
+    const Amounts cs2te = {{"Cs", 2.0}, {"Te", 1.0}};
+    const Case below = {"Cs2Te 1725 K", "CsTe-2.dat", 1725.0, 1.0, cs2te, -825358.765389};
+    const Case above = {"Cs2Te 1850 K", "CsTe-2.dat", 1850.0, 1.0, cs2te, -871914.865914};
+    run({below, above});
+    for (const auto& [from, to] : {std::pair{below, above}, std::pair{above, below}}) {
+        SCOPED_TRACE(std::string(from.name) + " to " + to.name);
+        ASSERT_EQ(equilibrium(from.t, from.p_atm, from.amounts).err, 0);
+        expect_sound(to, equilibrium(to.t, to.p_atm, to.amounts, TQCEN));
+    }
+}
+
+// ternaryMiscibility-Kaye lists BCCN three times. At Mo = Tc = Ru = Pd = 1, a
+// full run at 692 K ended with two instances, 830 J above the three that
+// exist there (the absent one was searched only from the present ones'
+// compositions). A sweep continued from 562 K kept an instance in a shallow
+// minimum next to the lower one, 7 to 106 J too high at 605 to 736 K.
+TEST_F(Regression, InstancesOfAGapEndInTheLowerStateFromEitherRun) {
+    const Amounts all = {{"Mo", 1.0}, {"Tc", 1.0}, {"Ru", 1.0}, {"Pd", 1.0}};
+    const char* file = "ternaryMiscibility-Kaye.dat";
+    run({{"692 K", file, 692.307692, 1.0, all, -105587.175965}});
+    ASSERT_EQ(equilibrium(561.538462, 1.0, all).err, 0);
+    for (const Case& c : std::vector<Case>{{"605 K", file, 605.128205, 1.0, all, -85237.896212},
+                                           {"649 K", file, 648.717949, 1.0, all, -95184.886794},
+                                           {"736 K", file, 735.897436, 1.0, all, -116436.603393}}) {
+        SCOPED_TRACE(c.name);
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
+    }
+}
+
+// ClAlNa, Cl 3 Na 1 Al 1 at 1500 K: a full run ended with gas, an AlCl3-rich
+// liquid and NaCl(s) 400 K above its melting point, 1.6 kJ above gas and a
+// liquid that holds the NaCl (a run continued from 1300 K found that).
+TEST_F(Regression, SolidAboveItsMeltingPointDissolvesInTheLiquid) {
+    run({{"1500 K", "ClAlNa.dat", 1500.0, 1.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}, -1405896.626877}});
+}
