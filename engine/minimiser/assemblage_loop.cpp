@@ -546,7 +546,11 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
             }
 
             case Stage::add_phase:
-                add_selected_phase(st);
+                if (take_prepared_start()) {
+                    st.resume = 1;
+                } else {
+                    add_selected_phase(st);
+                }
                 stage = Stage::new_assemblage;
                 break;
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "elimination.hpp"
 #include "helpers.hpp"
@@ -18,16 +20,33 @@ namespace {
 
 // Moves of a present phase to another region of low energy inside it (see
 // the end of the stability test). A series of moves starts from an
-// assemblage whose amounts and G are kept: should the series end higher, the
-// calculation goes back to them.
+// assemblage whose amounts and G are kept, and keeps the lowest assemblage
+// it converges to: should the series end higher, the calculation goes back
+// to that one.
 constexpr int32_t kMaxRegionMoves = 4;
 int32_t region_moves = 0;
-struct RegionMoves {
-    bool pending = false;
-    int32_t first = 0;  // the phase moved first
-    double g = 0.0;     // G/RT before the first move
+struct Amounts {
+    double g = 0.0;  // G/RT
     std::array<double, NSP> species{};
     std::array<double, NPH> phases{};
+
+    void take(double g_now) {
+        g = g_now;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) species[static_cast<size_t>(i - 1)] = SPECIES_AMOUNT(i);
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) phases[static_cast<size_t>(q - 1)] = PHASE_AMOUNT(q);
+    }
+    void put_back() const {
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = species[static_cast<size_t>(i - 1)];
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) PHASE_AMOUNT(q) = phases[static_cast<size_t>(q - 1)];
+    }
+};
+struct RegionMoves {
+    bool pending = false;
+    int32_t first = 0;         // the phase moved first
+    Amounts start;             // before the first move
+    bool best_is_start = true;
+    Amounts best;              // the lowest assemblage reached by a move
+    double best_g() const { return best_is_start ? start.g : best.g; }
 };
 RegionMoves moves;
 
@@ -46,24 +65,60 @@ double assemblage_gibbs() {
     return g;
 }
 
+// Amounts before the first move of a series, kept while it may end higher.
+void begin_series(int32_t p, double g0) {
+    moves.pending = true;
+    moves.first = p;
+    moves.start.take(g0);
+    moves.best_is_start = true;
+}
+
+// Set when a move left the amounts of a whole new start: the phase selected
+// then joins with the amounts it holds.
+bool start_prepared = false;
+
+// A present phase that the data-file lists again under its name with other
+// data (a miscibility gap listed as two phases), supersaturated in another
+// region of its own: moving it there alone can leave what its region held
+// to no phase, so the move starts the assemblage anew from the phases at
+// fixed compositions that meet the mass balance at the lowest G, with it in
+// the new region. The phase selected; 0 when none.
+int32_t exchange_present_copy(int32_t ncomp, double g0) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!present_copy_elsewhere(p, ncomp)) continue;
+        const bool first = !moves.pending;
+        if (first) begin_series(p, g0);
+        if (start_from_exchange(p, ncomp)) {
+            start_prepared = true;
+            return p;
+        }
+        if (first) moves.pending = false;
+        restore_present_copy(p);
+    }
+    return 0;
+}
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
-// composition joins again there, its search results holding it; when a
-// series of such moves ends at a higher G than it started from, the amounts
-// it started from come back (the first phase moved joins again at its
-// fractions then) and no further move is made.
+// composition joins again there, its search results holding it; a present
+// phase listed again under its name starts a new assemblage (above). When a
+// series of such moves ends at a higher G than the lowest assemblage it
+// reached or started from, the amounts of that one come back (when it is the
+// start, the first phase moved joins again at its fractions) and no further
+// move is made.
 bool move_to_other_region(int32_t ncomp) {
     const double g = moves.pending ? assemblage_gibbs() : 0.0;
+    if (moves.pending && g < moves.best_g() - 1e-9 * std::max(1.0, std::fabs(g))) {
+        moves.best.take(g);
+        moves.best_is_start = false;
+    }
     if (region_moves < kMaxRegionMoves && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
-        if (const int32_t p = present_phase_elsewhere(ncomp); p != 0) {
-            if (!moves.pending) {
-                moves.pending = true;
-                moves.first = p;
-                moves.g = g0;
-                for (int32_t i = 1; i <= NUM_SPECIES; ++i) moves.species[static_cast<size_t>(i - 1)] = SPECIES_AMOUNT(i);
-                for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) moves.phases[static_cast<size_t>(q - 1)] = PHASE_AMOUNT(q);
-            }
+        int32_t p = present_phase_elsewhere(ncomp);
+        if (p != 0 && !moves.pending) begin_series(p, g0);
+        if (p == 0) p = exchange_present_copy(ncomp, g0);
+        if (p != 0) {
             ++region_moves;
             STEP_CONTROL.STEP_SELECTED = p;
             return true;
@@ -71,10 +126,17 @@ bool move_to_other_region(int32_t ncomp) {
     }
     if (!moves.pending) return false;
     moves.pending = false;
-    if (!(g > moves.g + 1e-9 * std::max(1.0, std::fabs(g)))) return false;
+    if (!(g > moves.best_g() + 1e-9 * std::max(1.0, std::fabs(g)))) return false;
     region_moves = kMaxRegionMoves;
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = moves.species[static_cast<size_t>(i - 1)];
-    for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) PHASE_AMOUNT(q) = moves.phases[static_cast<size_t>(q - 1)];
+    if (!moves.best_is_start) {
+        moves.best.put_back();
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
+            if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
+        if (STEP_CONTROL.STEP_SELECTED == 0) STEP_CONTROL.STEP_SELECTED = moves.first;
+        start_prepared = true;
+        return true;
+    }
+    moves.start.put_back();
     const int32_t p = moves.first;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
         CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i) = SPECIES_AMOUNT(i) / PHASE_AMOUNT(p);
@@ -395,9 +457,16 @@ void propose_instance(int32_t p, double v) {
 
 }  // namespace
 
+bool take_prepared_start() {
+    const bool prepared = start_prepared;
+    start_prepared = false;
+    return prepared;
+}
+
 void reset_region_moves() {
     region_moves = 0;
     moves.pending = false;
+    start_prepared = false;
 }
 
 void TEST_ASSEMBLAGE_CONVERGENCE() {
