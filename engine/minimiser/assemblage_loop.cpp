@@ -618,6 +618,14 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     CONDITION_SOURCE -= CONDITION_SOURCE_VOLUME_SEARCH;
                     st.reinsertion = true;  // lowered once only
                 }
+                if (value > 0 && end_failed_region_moves()) {
+                    // Back to the lowest assemblage converged before the
+                    // moves that failed.
+                    st.resume = 1;
+                    CALCULATION_STATE = 0;
+                    stage = Stage::new_assemblage;
+                    break;
+                }
                 if (value > 0 && st.saved_state && !st.restored) {
                     // Back to the amounts before the first take-over.
                     for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = ESTIMATED_AMOUNT(i);

@@ -44,6 +44,7 @@ struct RegionMoves {
     bool pending = false;
     int32_t first = 0;         // the phase moved first
     Amounts start;             // before the first move
+    bool exchanged = false;    // a move started the assemblage anew
     bool best_is_start = true;
     Amounts best;              // the lowest assemblage reached by a move
     double best_g() const { return best_is_start ? start.g : best.g; }
@@ -71,6 +72,7 @@ void begin_series(int32_t p, double g0) {
     moves.first = p;
     moves.start.take(g0);
     moves.best_is_start = true;
+    moves.exchanged = false;
 }
 
 // Set when a move left the amounts of a whole new start: the phase selected
@@ -91,6 +93,7 @@ int32_t exchange_present_copy(int32_t ncomp, double g0) {
         if (first) begin_series(p, g0);
         if (start_from_exchange(p, ncomp)) {
             start_prepared = true;
+            moves.exchanged = true;
             return p;
         }
         if (first) moves.pending = false;
@@ -456,6 +459,14 @@ void propose_instance(int32_t p, double v) {
 }
 
 }  // namespace
+
+bool end_failed_region_moves() {
+    if (!moves.pending || !moves.exchanged) return false;
+    moves.pending = false;
+    region_moves = kMaxRegionMoves;
+    (moves.best_is_start ? moves.start : moves.best).put_back();
+    return true;
+}
 
 bool take_prepared_start() {
     const bool prepared = start_prepared;
