@@ -25,19 +25,45 @@ namespace {
 // to that one.
 constexpr int32_t kMaxRegionMoves = 4;
 int32_t region_moves = 0;
+// The amounts of an assemblage and the compositions of every phase, present
+// or not (where the next searches start).
 struct Amounts {
     double g = 0.0;  // G/RT
-    std::array<double, NSP> species{};
-    std::array<double, NPH> phases{};
+    std::array<double, NSP> species{}, fractions{}, activities{};
+    std::array<double, NPH> phases{}, phase_activities{}, log_activities{};
 
     void take(double g_now) {
         g = g_now;
-        for (int32_t i = 1; i <= NUM_SPECIES; ++i) species[static_cast<size_t>(i - 1)] = SPECIES_AMOUNT(i);
-        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) phases[static_cast<size_t>(q - 1)] = PHASE_AMOUNT(q);
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+            const auto k = static_cast<size_t>(i - 1);
+            species[k] = SPECIES_AMOUNT(i);
+            fractions[k] = MOLE_FRACTION(i);
+            activities[k] = CONSTITUENT_ACTIVITY(i);
+        }
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) {
+            const auto k = static_cast<size_t>(q - 1);
+            phases[k] = PHASE_AMOUNT(q);
+            phase_activities[k] = PHASE_ACTIVITY(q);
+            log_activities[k] = PHASE_LOG_ACTIVITY(q);
+        }
     }
-    void put_back() const {
-        for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = species[static_cast<size_t>(i - 1)];
-        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) PHASE_AMOUNT(q) = phases[static_cast<size_t>(q - 1)];
+    // The amounts; with `all` the compositions too, so that the moves leave
+    // no trace on later searches.
+    void put_back(bool all) const {
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+            const auto k = static_cast<size_t>(i - 1);
+            SPECIES_AMOUNT(i) = species[k];
+            if (!all) continue;
+            MOLE_FRACTION(i) = fractions[k];
+            CONSTITUENT_ACTIVITY(i) = activities[k];
+        }
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) {
+            const auto k = static_cast<size_t>(q - 1);
+            PHASE_AMOUNT(q) = phases[k];
+            if (!all) continue;
+            PHASE_ACTIVITY(q) = phase_activities[k];
+            PHASE_LOG_ACTIVITY(q) = log_activities[k];
+        }
     }
 };
 struct RegionMoves {
@@ -108,11 +134,15 @@ int32_t exchange_present_copy(int32_t ncomp, double g0) {
 // phase listed again under its name starts a new assemblage (above). When a
 // series of such moves ends at a higher G than the lowest assemblage it
 // reached or started from, the amounts of that one come back (when it is the
-// start, the first phase moved joins again at its fractions) and no further
-// move is made.
+// start of a series of one-phase moves, the first phase moved joins again at
+// its fractions; otherwise with the compositions every phase then held) and
+// no further move is made.
 bool move_to_other_region(int32_t ncomp) {
     const double g = moves.pending ? assemblage_gibbs() : 0.0;
-    if (moves.pending && g < moves.best_g() - 1e-9 * std::max(1.0, std::fabs(g))) {
+    // After a new start an assemblage counts as lower only by more than the
+    // spread of converged results.
+    const double tol = (moves.exchanged ? 1e-7 : 1e-9) * std::max(1.0, std::fabs(g));
+    if (moves.pending && g < moves.best_g() - tol) {
         moves.best.take(g);
         moves.best_is_start = false;
     }
@@ -129,17 +159,21 @@ bool move_to_other_region(int32_t ncomp) {
     }
     if (!moves.pending) return false;
     moves.pending = false;
-    if (!(g > moves.best_g() + 1e-9 * std::max(1.0, std::fabs(g)))) return false;
+    // A series that started anew and lowered nothing goes back to its start
+    // even where it ends level with it: the start had converged from the
+    // first, the end only after the detours.
+    const bool back = g > moves.best_g() + tol || (moves.exchanged && moves.best_is_start);
+    if (!back) return false;
     region_moves = kMaxRegionMoves;
-    if (!moves.best_is_start) {
-        moves.best.put_back();
+    if (!moves.best_is_start || moves.exchanged) {
+        (moves.best_is_start ? moves.start : moves.best).put_back(true);
         for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
             if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
         if (STEP_CONTROL.STEP_SELECTED == 0) STEP_CONTROL.STEP_SELECTED = moves.first;
         start_prepared = true;
         return true;
     }
-    moves.start.put_back();
+    moves.start.put_back(false);
     const int32_t p = moves.first;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
         CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i) = SPECIES_AMOUNT(i) / PHASE_AMOUNT(p);
@@ -464,7 +498,7 @@ bool end_failed_region_moves() {
     if (!moves.pending || !moves.exchanged) return false;
     moves.pending = false;
     region_moves = kMaxRegionMoves;
-    (moves.best_is_start ? moves.start : moves.best).put_back();
+    (moves.best_is_start ? moves.start : moves.best).put_back(true);
     return true;
 }
 
