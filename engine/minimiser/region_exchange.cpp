@@ -170,7 +170,7 @@ bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value) {
     for (int32_t j = 1; j <= lp.rows; ++j) lp_b[j] = COMPONENT_AMOUNTS(j);
     // p at its new composition first, then the other present phases, then
     // the candidates.
-    bool fits = add_phase_column(lp, p, -std::log(PHASE_ACTIVITY(p)), false);
+    bool fits = add_phase_column(lp, p, -std::log(PHASE_ACTIVITY(p)), false) && lp.cols == 1;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE && fits; ++k) {
         const int32_t q = ASSEMBLAGE_LIST(k);
         if (q == p) continue;
@@ -204,7 +204,7 @@ bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value) {
     // Only a start that holds p at its new composition.
     double total = 0.0;
     for (int32_t k = 0; k < lp.cols; ++k) total += lp.amount[k];
-    return lp.amount[0] > 1e-9 * total;
+    return lp.column[0].phase == p && lp.amount[0] > 1e-9 * total;
 }
 
 // The species and phase amounts of a solved start.
