@@ -546,7 +546,11 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
             }
 
             case Stage::add_phase:
-                add_selected_phase(st);
+                if (take_prepared_start()) {
+                    st.resume = 1;
+                } else {
+                    add_selected_phase(st);
+                }
                 stage = Stage::new_assemblage;
                 break;
 
@@ -613,6 +617,14 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 if (!st.reinsertion && CONDITION_SOURCE > CONDITION_SOURCE_SETTINGS) {
                     CONDITION_SOURCE -= CONDITION_SOURCE_VOLUME_SEARCH;
                     st.reinsertion = true;  // lowered once only
+                }
+                if (value > 0 && end_failed_region_moves()) {
+                    // Back to the lowest assemblage converged before the
+                    // moves that failed.
+                    st.resume = 1;
+                    CALCULATION_STATE = 0;
+                    stage = Stage::new_assemblage;
+                    break;
                 }
                 if (value > 0 && st.saved_state && !st.restored) {
                     // Back to the amounts before the first take-over.

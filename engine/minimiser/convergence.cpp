@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "elimination.hpp"
 #include "helpers.hpp"
@@ -18,34 +20,63 @@ namespace {
 
 // Moves of a present phase to another region of low energy inside it (see
 // the end of the stability test). A series of moves starts from an
-// assemblage whose amounts and G are kept, and keeps instead each later
-// assemblage of lower G it passes: should the series end higher than the
-// lowest, the calculation goes back to that one.
+// assemblage whose amounts and G are kept, and keeps the lowest assemblage
+// it converges to: should the series end higher, the calculation goes back
+// to that one.
 constexpr int32_t kMaxRegionMoves = 4;
 int32_t region_moves = 0;
+// The amounts of an assemblage and the compositions of every phase, present
+// or not (where the next searches start).
+struct Amounts {
+    double g = 0.0;  // G/RT
+    std::array<double, NSP> species{}, fractions{}, activities{};
+    std::array<double, NPH> phases{}, phase_activities{}, log_activities{};
+
+    void take(double g_now) {
+        g = g_now;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+            const auto k = static_cast<size_t>(i - 1);
+            species[k] = SPECIES_AMOUNT(i);
+            fractions[k] = MOLE_FRACTION(i);
+            activities[k] = CONSTITUENT_ACTIVITY(i);
+        }
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) {
+            const auto k = static_cast<size_t>(q - 1);
+            phases[k] = PHASE_AMOUNT(q);
+            phase_activities[k] = PHASE_ACTIVITY(q);
+            log_activities[k] = PHASE_LOG_ACTIVITY(q);
+        }
+    }
+    // The amounts; with `all` the compositions too, so that the moves leave
+    // no trace on later searches.
+    void put_back(bool all) const {
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+            const auto k = static_cast<size_t>(i - 1);
+            SPECIES_AMOUNT(i) = species[k];
+            if (!all) continue;
+            MOLE_FRACTION(i) = fractions[k];
+            CONSTITUENT_ACTIVITY(i) = activities[k];
+        }
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) {
+            const auto k = static_cast<size_t>(q - 1);
+            PHASE_AMOUNT(q) = phases[k];
+            if (!all) continue;
+            PHASE_ACTIVITY(q) = phase_activities[k];
+            PHASE_LOG_ACTIVITY(q) = log_activities[k];
+        }
+    }
+};
 struct RegionMoves {
     bool pending = false;
-    int32_t first = 0;  // the phase moved into the kept assemblage (at the start: the one moved first)
-    int32_t last = 0;   // the phase moved last
-    bool later = false; // the kept assemblage is one reached by a move
-    double g = 0.0;     // G/RT of the kept assemblage
-    std::array<double, NSP> species{};
-    std::array<double, NPH> phases{};
-
-    void keep(double g_now) {
-        g = g_now;
-        for (int32_t i = 1; i <= NUM_SPECIES; ++i) species[static_cast<size_t>(i - 1)] = SPECIES_AMOUNT(i);
-        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) phases[static_cast<size_t>(q - 1)] = PHASE_AMOUNT(q);
-    }
+    int32_t first = 0;         // the phase moved first
+    Amounts start;             // before the first move
+    bool exchanged = false;    // a move started the assemblage anew
+    bool best_is_start = true;
     // A phase listed once can hold two states of which each is
     // supersaturated at the other's potentials (a gap no instance can take):
     // the moves then go back and forth, and the lower state is the answer.
-    void keep_if_lower(double g_now) {
-        if (!(g_now < g - 1e-9 * std::max(1.0, std::fabs(g_now)))) return;
-        keep(g_now);
-        first = last;
-        later = true;
-    }
+    Amounts best;              // the lowest assemblage reached by a move
+    double best_g() const { return best_is_start ? start.g : best.g; }
 };
 RegionMoves moves;
 
@@ -64,38 +95,68 @@ double assemblage_gibbs() {
     return g;
 }
 
-// The present solution phases other than p take back the fractions of the
-// kept amounts (moves after the first changed them).
-void restore_other_fractions(int32_t p) {
-    for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) {
-        if (q == p || !(PHASE_AMOUNT(q) > 0.0)) continue;
-        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) MOLE_FRACTION(i) = SPECIES_AMOUNT(i) / PHASE_AMOUNT(q);
+// Amounts before the first move of a series, kept while it may end higher.
+void begin_series(int32_t p, double g0) {
+    moves.pending = true;
+    moves.first = p;
+    moves.start.take(g0);
+    moves.best_is_start = true;
+    moves.exchanged = false;
+}
+
+// Set when a move left the amounts of a whole new start: the phase selected
+// then joins with the amounts it holds.
+bool start_prepared = false;
+
+// A present phase that the data-file lists again under its name with other
+// data (a miscibility gap listed as two phases), supersaturated in another
+// region of its own: moving it there alone can leave what its region held
+// to no phase, so the move starts the assemblage anew from the phases at
+// fixed compositions that meet the mass balance at the lowest G, with it in
+// the new region. The phase selected; 0 when none.
+int32_t exchange_present_copy(int32_t ncomp, double g0) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!present_copy_elsewhere(p, ncomp)) continue;
+        const bool first = !moves.pending;
+        if (first) begin_series(p, g0);
+        if (start_from_exchange(p, ncomp)) {
+            start_prepared = true;
+            moves.exchanged = true;
+            return p;
+        }
+        if (first) moves.pending = false;
+        restore_present_copy(p);
     }
+    return 0;
 }
 
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
-// composition joins again there, its search results holding it; when a
-// series of such moves ends at a higher G than it started from, the amounts
-// it started from come back (the first phase moved joins again at its
-// fractions then) and no further move is made.
+// composition joins again there, its search results holding it; a present
+// phase listed again under its name starts a new assemblage (above). When a
+// series of such moves ends at a higher G than the lowest assemblage it
+// reached or started from, the amounts of that one come back (when it is the
+// start of a series of one-phase moves, the first phase moved joins again at
+// its fractions; otherwise with the compositions every phase then held) and
+// no further move is made.
 bool move_to_other_region(int32_t ncomp) {
     const double g = moves.pending ? assemblage_gibbs() : 0.0;
+    // After a new start an assemblage counts as lower only by more than the
+    // spread of converged results.
+    const double tol = (moves.exchanged ? 1e-7 : 1e-9) * std::max(1.0, std::fabs(g));
+    if (moves.pending && g < moves.best_g() - tol) {
+        moves.best.take(g);
+        moves.best_is_start = false;
+    }
     if (region_moves < kMaxRegionMoves &&
         (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 || (NUM_ASSEMBLAGE == 1 && inner_state_phase(ASSEMBLAGE_LIST(1))))) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
         int32_t p = present_phase_elsewhere(ncomp);
         if (p == 0) p = present_instances_elsewhere(ncomp);
+        if (p != 0 && !moves.pending) begin_series(p, g0);
+        if (p == 0) p = exchange_present_copy(ncomp, g0);
         if (p != 0) {
-            if (!moves.pending) {
-                moves.pending = true;
-                moves.first = p;
-                moves.later = false;
-                moves.keep(g0);
-            } else {
-                moves.keep_if_lower(g);
-            }
-            moves.last = p;
             ++region_moves;
             STEP_CONTROL.STEP_SELECTED = p;
             return true;
@@ -103,17 +164,27 @@ bool move_to_other_region(int32_t ncomp) {
     }
     if (!moves.pending) return false;
     moves.pending = false;
-    if (!(g > moves.g + 1e-9 * std::max(1.0, std::fabs(g)))) return false;
+    // A series that started anew and lowered nothing goes back to its start
+    // even where it ends level with it: the start had converged from the
+    // first, the end only after the detours.
+    const bool back = g > moves.best_g() + tol || (moves.exchanged && moves.best_is_start);
+    if (!back) return false;
     region_moves = kMaxRegionMoves;
+    if (!moves.best_is_start || moves.exchanged) {
+        (moves.best_is_start ? moves.start : moves.best).put_back(true);
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
+            if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
+        if (STEP_CONTROL.STEP_SELECTED == 0) STEP_CONTROL.STEP_SELECTED = moves.first;
+        start_prepared = true;
+        return true;
+    }
     // An absent instance that joined by the first move has nothing to go
     // back to: the series keeps where it ended.
-    if (!(moves.phases[static_cast<size_t>(moves.first - 1)] > 0.0)) return false;
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = moves.species[static_cast<size_t>(i - 1)];
-    for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) PHASE_AMOUNT(q) = moves.phases[static_cast<size_t>(q - 1)];
+    if (!(moves.start.phases[static_cast<size_t>(moves.first - 1)] > 0.0)) return false;
+    moves.start.put_back(false);
     const int32_t p = moves.first;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
         CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i) = SPECIES_AMOUNT(i) / PHASE_AMOUNT(p);
-    if (moves.later) restore_other_fractions(p);
     PHASE_ACTIVITY(p) = 1.0;
     STEP_CONTROL.STEP_SELECTED = p;
     return true;
@@ -431,9 +502,24 @@ void propose_instance(int32_t p, double v) {
 
 }  // namespace
 
+bool end_failed_region_moves() {
+    if (!moves.pending || !moves.exchanged) return false;
+    moves.pending = false;
+    region_moves = kMaxRegionMoves;
+    (moves.best_is_start ? moves.start : moves.best).put_back(true);
+    return true;
+}
+
+bool take_prepared_start() {
+    const bool prepared = start_prepared;
+    start_prepared = false;
+    return prepared;
+}
+
 void reset_region_moves() {
     region_moves = 0;
     moves.pending = false;
+    start_prepared = false;
 }
 
 void TEST_ASSEMBLAGE_CONVERGENCE() {

@@ -88,9 +88,48 @@ int32_t present_instances_elsewhere(int32_t ncomp);
 // form from) may have two minima at one overall composition.
 bool inner_state_phase(int32_t p);
 
+// A present solution phase that the data-file lists again under its name
+// with other data (the two sides of one miscibility gap as two phases),
+// searched off its composition as an absent namesake is: true when it is
+// supersaturated elsewhere, with that composition (and, for an ionic phase,
+// the scale of its site numbers) left as its search result;
+// restore_present_copy then puts back what it held before the search.
+bool present_copy_elsewhere(int32_t p, int32_t ncomp);
+void restore_present_copy(int32_t p);
+
+// While p holds its search result (above): present phase q, p's namesake,
+// searched from the composition p held before, as the other side of the gap
+// that p leaves; true with that search result held by q (activity and
+// fractions; for an ionic phase the scale of its site numbers), which
+// restore_partner puts back.
+bool partner_at_copy_composition(int32_t q, int32_t p, int32_t ncomp);
+void restore_partner(int32_t q);
+
+// A start of the minimisation with present phase p moved to the composition
+// its search left (activity above 1): at the present potentials, the
+// amounts of the present phases, p at its new composition, the candidates
+// at their search compositions and the stoichiometric phases that satisfy
+// the mass balance at the lowest G (a linear programme over these fixed
+// compositions). A present namesake of p may take the composition p leaves
+// instead of its own, whichever start is lower. True, with the species and
+// phase amounts set to that start, when one holds p; nothing changed
+// otherwise. The start may lie above the present G: the minimisation from
+// it decides, and a series of moves never ends above where it started.
+bool start_from_exchange(int32_t p, int32_t ncomp);
+
 // Moves of present phases to another region within one calculation; the
 // count starts afresh with each calculation.
 void reset_region_moves();
+
+// When the assemblages after a move that started anew (see
+// start_from_exchange) end in failure: the amounts of the lowest assemblage
+// the series reached or started from come back and the series ends; true
+// then.
+bool end_failed_region_moves();
+
+// True, once, when the move just selected left the amounts of a whole new
+// start (see start_from_exchange): the selected phase joins as it is.
+bool take_prepared_start();
 
 // ---------------------------------------------------------------------------
 // Miscibility-gap instances

@@ -1073,6 +1073,57 @@ bool inner_state_phase(int32_t p) {
            PHASE_FIRST(p) < PHASE_END(p) && PHASE_END(p) - PHASE_FIRST(p) + 1 <= MAX_CONSTITUENTS;
 }
 
+bool present_copy_elsewhere(int32_t p, int32_t ncomp) {
+    if (!(PHASE_AMOUNT(p) > 0.0) || (unlike_namesake(p, 1) == 0 && unlike_namesake(p, 2) == 0)) return false;
+    // Every entered constituent takes part in the search, as in a
+    // candidate's; the order words go back as they were.
+    const int32_t f = PHASE_FIRST(p);
+    if (PHASE_END(p) - f + 1 > MAX_CONSTITUENTS) return false;
+    for (int32_t i = f; i <= PHASE_END(p); ++i) {
+        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
+        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+    }
+    const bool found = search_off_namesake(p, ncomp);
+    for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    if (found && PHASE_ACTIVITY(p) > 1.0 + 1e-6) return true;
+    if (found) restore_present_copy(p);
+    return false;
+}
+
+void restore_present_copy(int32_t p) {
+    kept_result.put_back(p);
+    kept_scale.put_back(p);
+}
+
+namespace {
+CandidateResult partner_result;
+IonicScale partner_scale;
+}  // namespace
+
+bool partner_at_copy_composition(int32_t q, int32_t p, int32_t ncomp) {
+    const int32_t f = PHASE_FIRST(q), n = PHASE_END(q) - f + 1;
+    if (q == p || !(PHASE_AMOUNT(q) > 0.0) || PHASE_END(p) - PHASE_FIRST(p) + 1 != n || n > MAX_CONSTITUENTS ||
+        !partner_scale.take(q))
+        return false;
+    partner_result.take(q);
+    for (int32_t i = f; i <= PHASE_END(q); ++i) {
+        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
+        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+        CONSTITUENT_ACTIVITY(i) = kept_result.fractions[static_cast<size_t>(i - f)];
+    }
+    StepLimits lim;
+    solution_phase(q, 2, ncomp, lim, true, Start::kept);
+    for (int32_t i = f; i <= PHASE_END(q); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(q) > 0.0 && PHASE_ACTIVITY(q) < 1e75) return true;
+    restore_partner(q);
+    return false;
+}
+
+void restore_partner(int32_t q) {
+    partner_result.put_back(q);
+    partner_scale.put_back(q);
+}
+
 int32_t present_phase_elsewhere(int32_t ncomp) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);

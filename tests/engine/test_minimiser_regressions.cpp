@@ -202,6 +202,30 @@ TEST_F(Regression, SameNamedPhaseOnItsNamesakeIsSearchedAcrossTheGap) {
     }
 }
 
+// Ca .4 Fe .3 Mn .2 S .1 from 1850 to 2450 K is hcp beside an Fe-Mn liquid and
+// an Fe-Mn-S matte, the two ionic liquids in the other regions of their gaps
+// than in the Ca-rich and Fe-Mn liquids that once passed for stable, up to
+// 5 kJ higher (hcp unstable at their potentials, the matte supersaturated in
+// the present copies). No move of one liquid alone reaches it: the Ca-rich
+// liquid's contents have to go to hcp in the same step. Where the moves lead
+// nowhere the calculation goes back to where they started: after moves whose
+// assemblages all failed (Ca .2 Mn .5 S .3, once 701), and after moves that
+// came back level but less tightly converged (mass balance 1.6e-9 off).
+TEST_F(Regression, LiquidCopiesMoveAcrossTheirGapsTogether) {
+    const Amounts with_s = {{"Ca", 0.4}, {"Fe", 0.3}, {"Mn", 0.2}, {"S", 0.1}};
+    run({{"with S, 2000 K", "FeMnCaS-1.dat", 2000.0, 1.0, with_s, -173387.688858},
+         {"with S, 2450 K", "FeMnCaS-1.dat", 2450.0, 1.0, with_s, -224865.869220},
+         {"moves that fail", "FeMnCaS-1.dat", 2100.0, 1.0, {{"Ca", 0.2}, {"Mn", 0.5}, {"S", 0.3}}, -219824.680626},
+         {"moves that come back", "FeMnCaS-1.dat", 900.0, 1.0, {{"Fe", 0.503}, {"Mn", 0.076}, {"S", 0.421}},
+          -93868.603845}});
+    const Outcome o = equilibrium(2000.0, 1.0, with_s);
+    ASSERT_EQ(o.err, 0) << test_support::message_lines();
+    int32_t hcp = 0, err = 0;
+    TQINP("HCP_A3", 6, &hcp, &err);
+    ASSERT_EQ(err, 0);
+    EXPECT_GT(result("A", hcp, 0), 0.5);
+}
+
 // Which same-named phases count as instances, and that the full copy tables
 // (names and data routines use them) survive a calculation.
 TEST_F(Regression, InstancesAreCopiesWithTheSameData) {

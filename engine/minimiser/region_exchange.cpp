@@ -1,0 +1,255 @@
+// A start of the minimisation for a present phase found supersaturated in
+// another region of its own: the phases at fixed compositions that meet the
+// mass balance at the lowest G at the present potentials.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "minimiser/assemblage.hpp"
+#include "minimiser/numerics.hpp"
+
+namespace thermocore {
+
+namespace {
+
+constexpr double kNone = 1e75;
+// Columns of the programme: phases and stoichiometric species; a system with
+// more candidates than this is not tried.
+constexpr int32_t kMaxColumns = 256;
+constexpr int32_t kMaxRows = MAX_COMPONENTS;
+constexpr int32_t kWidth = kMaxColumns + kMaxRows + 1;  // columns, artificials, right-hand side
+// G/RT per mole above which a candidate takes no part (it can only raise G).
+constexpr double kCostLimit = 20.0;
+constexpr double kEps = 1e-11;
+
+// One column: a solution phase at fixed fractions (phase > 0) or a
+// stoichiometric species (species > 0), its G/RT per mole relative to the
+// present potentials, and its content of each component.
+struct Column {
+    int32_t phase = 0, species = 0;
+    double cost = 0.0;
+};
+
+struct Programme {
+    int32_t rows = 0, cols = 0;
+    std::array<Column, kMaxColumns> column{};
+    // Tableau: rows 1..rows constraints, row 0 the objective in use.
+    std::array<std::array<double, kWidth>, kMaxRows + 1> t{};
+    std::array<int32_t, kMaxRows + 1> basis{};
+    std::array<double, kMaxColumns> amount{};
+
+    int32_t rhs() const { return cols + rows; }
+
+    void pivot(int32_t r, int32_t c) {
+        const int32_t w = rhs();
+        const double v = t[r][c];
+        for (int32_t k = 0; k <= w; ++k) t[r][k] /= v;
+        for (int32_t i = 0; i <= rows; ++i) {
+            if (i == r || t[i][c] == 0.0) continue;
+            const double f = t[i][c];
+            for (int32_t k = 0; k <= w; ++k) t[i][k] -= f * t[r][k];
+        }
+        basis[r] = c;
+    }
+
+    // Simplex on the objective in row 0 (reduced costs, minimised) over the
+    // columns below `limit`, with Bland's rule; false when unbounded or the
+    // iteration guard ends it.
+    bool simplex(int32_t limit) {
+        for (int32_t it = 0; it < 50 * (rows + cols) + 100; ++it) {
+            int32_t c = -1;
+            for (int32_t k = 0; k < limit; ++k)
+                if (t[0][k] < -kEps) {
+                    c = k;
+                    break;
+                }
+            if (c < 0) return true;
+            int32_t r = -1;
+            double best = 0.0;
+            for (int32_t i = 1; i <= rows; ++i) {
+                if (!(t[i][c] > kEps)) continue;
+                const double q = t[i][rhs()] / t[i][c];
+                if (r < 0 || q < best - kEps || (q <= best + kEps && basis[i] < basis[r])) {
+                    r = i;
+                    best = q;
+                }
+            }
+            if (r < 0) return false;
+            pivot(r, c);
+        }
+        return false;
+    }
+
+    // Minimum of sum cost n over n >= 0 with the columns' contents adding up
+    // to the component amounts; false when infeasible or not settled.
+    bool solve(const std::array<double, kMaxRows + 1>& b, const std::array<std::array<double, kMaxRows + 1>, kMaxColumns>& a,
+               double& value) {
+        const int32_t w = rhs();
+        for (int32_t i = 0; i <= rows; ++i) std::fill(t[i].begin(), t[i].begin() + w + 1, 0.0);
+        for (int32_t i = 1; i <= rows; ++i) {
+            const double sign = b[i] < 0.0 ? -1.0 : 1.0;
+            for (int32_t k = 0; k < cols; ++k) t[i][k] = sign * a[k][i];
+            t[i][cols + i - 1] = 1.0;
+            t[i][w] = sign * b[i];
+            basis[i] = cols + i - 1;
+        }
+        // Phase 1: the sum of the artificials.
+        for (int32_t i = 1; i <= rows; ++i)
+            for (int32_t k = 0; k <= w; ++k)
+                if (k < cols || k == w) t[0][k] -= t[i][k];
+        if (!simplex(cols)) return false;
+        double scale = 0.0;
+        for (int32_t i = 1; i <= rows; ++i) scale = std::max(scale, std::fabs(t[i][w]));
+        if (t[0][w] < -1e-9 * std::max(1.0, scale)) return false;
+        // Artificials left in the basis at zero leave it where a column can
+        // take their place; a row where none can is redundant.
+        for (int32_t i = 1; i <= rows; ++i) {
+            if (basis[i] < cols) continue;
+            for (int32_t k = 0; k < cols; ++k)
+                if (std::fabs(t[i][k]) > 1e-9) {
+                    pivot(i, k);
+                    break;
+                }
+        }
+        // Phase 2: the costs, reduced by the basis.
+        std::fill(t[0].begin(), t[0].begin() + w + 1, 0.0);
+        for (int32_t k = 0; k < cols; ++k) t[0][k] = column[k].cost;
+        for (int32_t i = 1; i <= rows; ++i) {
+            const int32_t c = basis[i];
+            if (c >= cols || t[0][c] == 0.0) continue;
+            const double f = t[0][c];
+            for (int32_t k = 0; k <= w; ++k) t[0][k] -= f * t[i][k];
+        }
+        if (!simplex(cols)) return false;
+        std::fill(amount.begin(), amount.begin() + cols, 0.0);
+        for (int32_t i = 1; i <= rows; ++i)
+            if (basis[i] < cols) amount[basis[i]] = std::max(0.0, t[i][w]);
+        value = -t[0][w];
+        return true;
+    }
+};
+
+Programme first_start, partner_start;
+std::array<double, kMaxRows + 1> lp_b{};
+std::array<std::array<double, kMaxRows + 1>, kMaxColumns> lp_a{};
+
+bool stoichiometric_phases() {
+    return FIRST_PURE_SPECIES >= 1 && FIRST_PURE_SPECIES <= NUM_SPECIES && PURE_PSEUDO_PHASE > NUM_SOLUTION_PHASES;
+}
+
+bool contains_absent_component(int32_t i) {
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+        if (ELEMENT_POTENTIAL(j) == 1e-75 && MINIMISER_STOICHIOMETRY(i, j) != 0.0) return true;
+    return false;
+}
+
+// Adds solution phase q at its fractions (MOLE_FRACTION, or its amounts when
+// it stays as it is) with the given cost; false when the table is full.
+bool add_phase_column(Programme& lp, int32_t q, double cost, bool from_amounts) {
+    if (lp.cols == kMaxColumns) return false;
+    const int32_t k = lp.cols;
+    const double n = from_amounts ? PHASE_AMOUNT(q) : 1.0;
+    std::fill(lp_a[k].begin(), lp_a[k].end(), 0.0);
+    for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
+        const double x = from_amounts ? (SPECIES_AMOUNT(i) > 0.0 ? SPECIES_AMOUNT(i) / n : 0.0) : MOLE_FRACTION(i);
+        if (!(x > 0.0)) continue;
+        if (contains_absent_component(i)) return true;  // not a column
+        for (int32_t j = 1; j <= lp.rows; ++j) lp_a[k][j] += x * MINIMISER_STOICHIOMETRY(i, j);
+    }
+    lp.column[k] = Column{q, 0, cost};
+    ++lp.cols;
+    return true;
+}
+
+// The programme with p at its new composition and, when moved is not 0,
+// present phase `moved` at the composition its search left; the value (G/RT
+// relative to the present potentials) when solved.
+bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value) {
+    lp.rows = NUM_MINIMISER_COMPONENTS;
+    lp.cols = 0;
+    for (int32_t j = 1; j <= lp.rows; ++j) lp_b[j] = COMPONENT_AMOUNTS(j);
+    // p at its new composition first, then the other present phases, then
+    // the candidates.
+    bool fits = add_phase_column(lp, p, -std::log(PHASE_ACTIVITY(p)), false) && lp.cols == 1;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE && fits; ++k) {
+        const int32_t q = ASSEMBLAGE_LIST(k);
+        if (q == p) continue;
+        fits = q == moved ? add_phase_column(lp, q, -std::log(PHASE_ACTIVITY(q)), false) : add_phase_column(lp, q, 0.0, true);
+    }
+    for (int32_t pos = CANDIDATE_FIRST_POSITION; pos <= CANDIDATE_GROUP_C_END && fits; ++pos) {
+        const int32_t q = ASSEMBLAGE_LIST(pos);
+        if (q < FIRST_PHASE_INDEX || q > NUM_SOLUTION_PHASES || q == p || PHASE_AMOUNT(q) != 0.0) continue;
+        const double a = PHASE_ACTIVITY(q);
+        if (!(a > 0.0) || !(a < kNone) || -std::log(a) > kCostLimit) continue;
+        fits = add_phase_column(lp, q, -std::log(a), false);
+    }
+    if (stoichiometric_phases())
+        for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES && fits; ++k) {
+            const int32_t q = SORT_INDEX(k);
+            double cost = 0.0;
+            if (SPECIES_AMOUNT(q) > 0.0) {
+                if (SPECIES_AMOUNT(q) <= 1e-75) return false;  // a floor phase: not tried
+            } else {
+                const double d = CONSTITUENT_ACTIVITY(k);
+                if (!(d > -kNone) || -d > kCostLimit || SPECIES_CALC_STATUS(q) < 6) continue;
+                cost = -d;
+            }
+            if (lp.cols == kMaxColumns) return false;
+            const int32_t c = lp.cols;
+            for (int32_t j = 1; j <= lp.rows; ++j) lp_a[c][j] = MINIMISER_STOICHIOMETRY(q, j);
+            lp.column[c] = Column{0, q, cost};
+            ++lp.cols;
+        }
+    if (!fits || !lp.solve(lp_b, lp_a, value)) return false;
+    // Only a start that holds p at its new composition.
+    double total = 0.0;
+    for (int32_t k = 0; k < lp.cols; ++k) total += lp.amount[k];
+    return lp.column[0].phase == p && lp.amount[0] > 1e-9 * total;
+}
+
+// The species and phase amounts of a solved start.
+void set_start(const Programme& lp, int32_t p, int32_t moved) {
+    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q) {
+        double n = 0.0;
+        for (int32_t k = 0; k < lp.cols; ++k)
+            if (lp.column[k].phase == q) n = lp.amount[k];
+        const bool kept = PHASE_AMOUNT(q) > 0.0 && q != p && q != moved;
+        const double before = PHASE_AMOUNT(q);
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
+            const double x = kept ? SPECIES_AMOUNT(i) / before : MOLE_FRACTION(i);
+            SPECIES_AMOUNT(i) = n > 0.0 && x > 0.0 ? n * x : 0.0;
+        }
+        PHASE_AMOUNT(q) = n;
+    }
+    if (stoichiometric_phases())
+        for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) SPECIES_AMOUNT(SORT_INDEX(k)) = 0.0;
+    for (int32_t k = 0; k < lp.cols; ++k)
+        if (lp.column[k].species > 0) SPECIES_AMOUNT(lp.column[k].species) = lp.amount[k];
+}
+
+}  // namespace
+
+bool start_from_exchange(int32_t p, int32_t ncomp) {
+    if (NUM_FIXED_POTENTIALS != 0 || NUM_COMPONENT_ROWS != NUM_MINIMISER_COMPONENTS ||
+        NUM_MINIMISER_COMPONENTS > kMaxRows || NUM_SOLUTION_CONSTITUENTS <= 0 || !(PHASE_ACTIVITY(p) > 1.0))
+        return false;
+    double own = 0.0, taken = 0.0;
+    const bool own_ok = solve_start(first_start, p, 0, own);
+    // A present namesake that takes the composition p leaves.
+    int32_t moved = 0;
+    for (int32_t c = 1; c <= 2 && moved == 0; ++c) {
+        const int32_t q = unlike_namesake(p, c);
+        if (q != 0 && partner_at_copy_composition(q, p, ncomp)) moved = q;
+    }
+    const bool taken_ok = moved != 0 && solve_start(partner_start, p, moved, taken);
+    if (taken_ok && (!own_ok || taken < own)) {
+        set_start(partner_start, p, moved);
+        return true;
+    }
+    if (moved != 0) restore_partner(moved);
+    if (!own_ok) return false;
+    set_start(first_start, p, 0);
+    return true;
+}
+
+}  // namespace thermocore
