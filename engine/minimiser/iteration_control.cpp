@@ -15,6 +15,7 @@
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
 #include "minimiser/phase_species.hpp"
+#include "models/models.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {
@@ -63,18 +64,10 @@ FArray1<double, 1, NSP> kept_fraction;
 FArray1<double, 1, NSP> kept_potential;
 
 // Whether an evaluation of phase p at its amounts writes nothing but its
-// amount, fractions and potentials: an ideal mixture without additional
-// constituents, sublattices, magnetic, charge, composition-limit or
-// pressure terms. Such a phase is put back from the kept values instead of
-// being evaluated again at the same amounts.
-bool kept_state_suffices(int32_t p) {
-    if (MODEL_CODE(p) != " IDMX " || PHASE_LAST_BASIC(p) != PHASE_LAST(p) || (PHASE_FLAGS(p, 4) & 1) ||
-        (AVERAGING_FLAG(p) & 1))
-        return false;
-    // Under a volume condition an evaluation of the gas moves the pressure.
-    if (VOLUME_CONDITION != 0.0 || (p == 1 && ELECTRON_REFERENCE(1) > 0)) return false;
-    return true;
-}
+// amount, fractions and potentials (no volume condition, under which an
+// evaluation of the gas moves the pressure). Such a phase is put back from
+// the kept values instead of being evaluated again at the same amounts.
+bool kept_state_suffices(int32_t p) { return VOLUME_CONDITION == 0.0 && plain_ideal_mixture(p); }
 
 // Puts back the most promising trace constituent; true when one was
 // inserted.

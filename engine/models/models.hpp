@@ -16,6 +16,12 @@ namespace thermocore {
 // of a QUAS phase, mode > 3 also rescales SPECIES_AMOUNT of SUB* phases.
 void COMPUTE_PHASE_POTENTIALS(int32_t phase, int32_t mode);
 
+// True for an ideal mixture whose potentials are its standard part and
+// ln x alone: model IDMX without additional constituents, sublattices,
+// charged-gas or composition-limit terms. Its evaluation writes nothing but
+// CHEMICAL_POTENTIAL.
+bool plain_ideal_mixture(int32_t phase);
+
 // Site fractions of a sublattice phase from its MOLE_FRACTION.
 void UPDATE_PHASE_TERMS(int32_t phase);
 
