@@ -76,6 +76,7 @@ bool insert_trace_constituent(LoopState& st) {
     // every listed phase at the amounts it still holds.
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!kept_state_suffices(p)) continue;
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
             kept_fraction(i) = MOLE_FRACTION(i);
             kept_potential(i) = CHEMICAL_POTENTIAL(i);

@@ -300,24 +300,35 @@ void CONVERT_SITE_TO_SPECIES_FRACTIONS(int32_t p, double* F, const double* Xq, d
     }
 }
 
-bool plain_ideal_mixture(int32_t p) {
-    return MODEL_CODE(p).is(" IDMX ") && PHASE_LAST_BASIC(p) == PHASE_LAST(p) && !(PHASE_FLAGS(p, 4) & 1) &&
-           !(AVERAGING_FLAG(p) & 1) && !(p == 1 && ELECTRON_REFERENCE(1) > 0);
+namespace {
+
+// Step B of a plain ideal mixture: the same sums as the general path (0 +
+// the standard part keeps the sign of a zero as it does). Kept out of line so
+// that the general path is compiled as before.
+[[gnu::noinline]] void ideal_mixture_potentials(int32_t p) {
+    const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), end = PHASE_END(p);
+    for (int32_t i = first; i <= end; ++i) CHEMICAL_POTENTIAL(i) = 0.0 + STANDARD_G(i);
+    for (int32_t i = first; i <= lastb; ++i)
+        if (MOLE_FRACTION(i) > 0.0) CHEMICAL_POTENTIAL(i) += std::log(MOLE_FRACTION(i));
 }
 
+// Every other phase, by the steps below.
+[[gnu::noinline]] void model_potentials(int32_t p, int32_t mode);
+
+}  // namespace
+
 void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
+    if (plain_ideal_mixture(p)) return ideal_mixture_potentials(p);
+    model_potentials(p, mode);
+}
+
+namespace {
+
+void model_potentials(int32_t p, int32_t mode) {
     const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), last = PHASE_LAST(p);
     const int32_t end = PHASE_END(p);
     auto& X = MOLE_FRACTION;
     auto& mu = CHEMICAL_POTENTIAL;
-    if (plain_ideal_mixture(p)) {
-        // Step B with no excess part: the same sums as below (0 + the
-        // standard part keeps the sign of a zero as the general path does).
-        for (int32_t i = first; i <= end; ++i) mu(i) = 0.0 + STANDARD_G(i);
-        for (int32_t i = first; i <= lastb; ++i)
-            if (X(i) > 0.0) mu(i) += std::log(X(i));
-        return;
-    }
     auto& F = EXCESS_FRACTION;
     const bool additional = lastb < last;
     const bool quad = quadruplet_phase(p);
@@ -482,5 +493,7 @@ void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
         for (int32_t i = first; i <= end; ++i)
             if (SPECIES_AMOUNT(i) > 0.0) SPECIES_AMOUNT(i) = X(i) * PHASE_AMOUNT(p);
 }
+
+}  // namespace
 
 }  // namespace thermocore
