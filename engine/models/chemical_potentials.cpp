@@ -332,7 +332,8 @@ void model_potentials(int32_t p, int32_t mode) {
     auto& F = EXCESS_FRACTION;
     const bool additional = lastb < last;
     const bool quad = quadruplet_phase(p);
-    const bool subi = code_is(p, " SUBI ");
+    // Asked only where the model code matters: most phases never need it.
+    const auto subi = [p] { return code_is(p, " SUBI "); };
     double fb = 1.0, sumX = 1.0;
 
     // Step A: working fractions of the basic constituents; the additional
@@ -340,7 +341,7 @@ void model_potentials(int32_t p, int32_t mode) {
     if (additional) {
         if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
             for (int32_t i = first; i <= lastb; ++i) F(i) = SITE_SUM_INVERSE(p) * X(i);
-        } else if (subi) {
+        } else if (subi()) {
             for (int32_t i = first; i <= lastb; ++i)
                 F(i) = scaled_member(p, i) ? IONIC_STOICHIOMETRY_SCALE(p) * X(i) : X(i);
         } else if (code_begins(p, " QUSL")) {
@@ -390,7 +391,7 @@ void model_potentials(int32_t p, int32_t mode) {
         if (quad) {
             quadruplet_potentials(p, mode);
         } else {
-            if (subi) ionic_site_numbers(p);
+            if (subi()) ionic_site_numbers(p);
             COMPUTE_EXCESS_GIBBS(p, mode);
             for (int32_t i = first; i <= lastb; ++i) EXCESS_SAVED(i) = mu(i);
             // The reference part; every evaluation mode takes the same form.
@@ -449,7 +450,7 @@ void model_potentials(int32_t p, int32_t mode) {
             const double L = std::log(fb);
             if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
                 for (int32_t i = first; i <= lastb; ++i) mu(i) += SITE_SUM_INVERSE(p) * L;
-            } else if (subi) {
+            } else if (subi()) {
                 for (int32_t i = first; i <= lastb; ++i)
                     mu(i) += scaled_member(p, i) ? IONIC_STOICHIOMETRY_SCALE(p) * L : L;
             } else if (code_begins(p, " QUSL")) {
