@@ -4,6 +4,7 @@
 // ideally with the whole phase are set aside first and given back last.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "models/excess.hpp"
 #include "models/models.hpp"
@@ -13,8 +14,18 @@ namespace thermocore {
 
 namespace {
 
-bool code_is(int32_t p, const char* six) { return MODEL_CODE(p) == six; }
-bool code_begins(int32_t p, const char* prefix) { return MODEL_CODE(p).begins_with(prefix); }
+// Model-code tests against literals, whole words at a time: a compare of a
+// fixed small size is done inline, with no library call.
+template <std::size_t K>
+bool code_is(int32_t p, const char (&six)[K]) {
+    static_assert(K == 7, "a model code has six characters");
+    return std::memcmp(MODEL_CODE(p).c, six, 6) == 0;
+}
+template <std::size_t K>
+bool code_begins(int32_t p, const char (&prefix)[K]) {
+    static_assert(K >= 1 && K <= 7, "a model code has six characters");
+    return std::memcmp(MODEL_CODE(p).c, prefix, K - 1) == 0;
+}
 bool quadruplet_phase(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) != 0; }
 
 inline int32_t slot(int32_t i, int32_t s) { return MEMBER_SITE(i, s); }
