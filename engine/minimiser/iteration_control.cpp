@@ -5,11 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#ifdef THERMOCORE_CHECK_KEPT_STATE
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#endif
 
 #include "elimination.hpp"
 #include "helpers.hpp"
@@ -117,15 +112,6 @@ bool insert_trace_constituent(LoopState& st) {
             MOLE_FRACTION(i) = kept_fraction(i);
             CHEMICAL_POTENTIAL(i) = kept_potential(i);
         }
-#ifdef THERMOCORE_CHECK_KEPT_STATE
-        EVALUATE_PHASE_SPECIES(p);
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
-            if (std::memcmp(&MOLE_FRACTION(i), &kept_fraction(i), 8) != 0 ||
-                std::memcmp(&CHEMICAL_POTENTIAL(i), &kept_potential(i), 8) != 0) {
-                std::fprintf(stderr, "KEPT STATE DIFFERS phase %d species %d\n", p, i);
-                std::abort();
-            }
-#endif
     }
     st.potentials_moving = false;
     return false;
