@@ -149,17 +149,19 @@ struct FChar {
         return c[i - 1];
     }
     std::string_view view() const { return std::string_view(c, N); }
-    // True when the field begins with s (view().substr(0, s.size()) == s),
-    // compared character by character: the model-code tests of every phase
-    // evaluation stay clear of a library call.
+    // True when the field begins with s (view().substr(0, s.size()) == s).
+    // Against a literal the size is known where this is inlined, and the
+    // compare of a fixed small size is done inline in a few word compares:
+    // the model-code tests of every phase evaluation stay clear of a library
+    // call and of a loop over the characters.
     bool begins_with(std::string_view s) const {
         if (s.size() > static_cast<std::size_t>(N)) return false;
-        for (std::size_t i = 0; i < s.size(); ++i)
-            if (c[i] != s[i]) return false;
-        return true;
+        return s.empty() || std::memcmp(c, s.data(), s.size()) == 0;
     }
     // True when the field is exactly s (view() == s).
-    bool is(std::string_view s) const { return s.size() == static_cast<std::size_t>(N) && begins_with(s); }
+    bool is(std::string_view s) const {
+        return s.size() == static_cast<std::size_t>(N) && std::memcmp(c, s.data(), N) == 0;
+    }
     std::string_view text() const {
         int n = N;
         while (n > 0 && (c[n - 1] == ' ' || c[n - 1] == '\0')) --n;
@@ -177,6 +179,7 @@ struct FChar {
         return *this;
     }
     bool operator==(std::string_view s) const {
+        if (s.size() == static_cast<std::size_t>(N)) return is(s);
         // Fortran-style comparison: the shorter side is blank-padded.
         std::size_t n = s.size() > static_cast<std::size_t>(N) ? s.size() : N;
         for (std::size_t i = 0; i < n; ++i) {

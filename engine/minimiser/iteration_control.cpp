@@ -10,6 +10,7 @@
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
 #include "minimiser/phase_species.hpp"
+#include "models/models.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {
@@ -51,9 +52,31 @@ bool rescale_added_phase() {
     return false;
 }
 
+// Fractions and potentials of the listed phases as the last evaluation at
+// the present amounts left them, kept across the activity search of a trace
+// insertion.
+FArray1<double, 1, NSP> kept_fraction;
+FArray1<double, 1, NSP> kept_potential;
+
+// Whether an evaluation of phase p at its amounts writes nothing but its
+// amount, fractions and potentials (no volume condition, under which an
+// evaluation of the gas moves the pressure). Such a phase is put back from
+// the kept values instead of being evaluated again at the same amounts.
+bool kept_state_suffices(int32_t p) { return VOLUME_CONDITION == 0.0 && plain_ideal_mixture(p); }
+
 // Puts back the most promising trace constituent; true when one was
 // inserted.
 bool insert_trace_constituent(LoopState& st) {
+    // From the third pass on, the phase checks of the pass before evaluated
+    // every listed phase at the amounts it still holds.
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!kept_state_suffices(p)) continue;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            kept_fraction(i) = MOLE_FRACTION(i);
+            kept_potential(i) = CHEMICAL_POTENTIAL(i);
+        }
+    }
     COMPUTE_PHASE_ACTIVITIES(1, NUM_ASSEMBLAGE, 3, NUM_COMPONENT_ROWS);
     double best = TRACE_THRESHOLD;
     int32_t choice = 0, choice_phase = 0;
@@ -79,7 +102,17 @@ bool insert_trace_constituent(LoopState& st) {
         st.trace_inserted = true;
         return true;
     }
-    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) EVALUATE_PHASE_SPECIES(ASSEMBLAGE_LIST(k));
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!kept_state_suffices(p) || PHASE_AMOUNT(p) == 0.0) {
+            EVALUATE_PHASE_SPECIES(p);
+            continue;
+        }
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            MOLE_FRACTION(i) = kept_fraction(i);
+            CHEMICAL_POTENTIAL(i) = kept_potential(i);
+        }
+    }
     st.potentials_moving = false;
     return false;
 }

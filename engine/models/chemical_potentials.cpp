@@ -4,6 +4,7 @@
 // ideally with the whole phase are set aside first and given back last.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "models/excess.hpp"
 #include "models/models.hpp"
@@ -13,8 +14,18 @@ namespace thermocore {
 
 namespace {
 
-bool code_is(int32_t p, const char* six) { return MODEL_CODE(p) == six; }
-bool code_begins(int32_t p, const char* prefix) { return MODEL_CODE(p).begins_with(prefix); }
+// Model-code tests against literals, whole words at a time: a compare of a
+// fixed small size is done inline, with no library call.
+template <std::size_t K>
+bool code_is(int32_t p, const char (&six)[K]) {
+    static_assert(K == 7, "a model code has six characters");
+    return std::memcmp(MODEL_CODE(p).c, six, 6) == 0;
+}
+template <std::size_t K>
+bool code_begins(int32_t p, const char (&prefix)[K]) {
+    static_assert(K >= 1 && K <= 7, "a model code has six characters");
+    return std::memcmp(MODEL_CODE(p).c, prefix, K - 1) == 0;
+}
 bool quadruplet_phase(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) != 0; }
 
 inline int32_t slot(int32_t i, int32_t s) { return MEMBER_SITE(i, s); }
@@ -300,7 +311,31 @@ void CONVERT_SITE_TO_SPECIES_FRACTIONS(int32_t p, double* F, const double* Xq, d
     }
 }
 
+namespace {
+
+// Step B of a plain ideal mixture: the same sums as the general path (0 +
+// the standard part keeps the sign of a zero as it does). Kept out of line so
+// that the general path is compiled as before.
+[[gnu::noinline]] void ideal_mixture_potentials(int32_t p) {
+    const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), end = PHASE_END(p);
+    for (int32_t i = first; i <= end; ++i) CHEMICAL_POTENTIAL(i) = 0.0 + STANDARD_G(i);
+    for (int32_t i = first; i <= lastb; ++i)
+        if (MOLE_FRACTION(i) > 0.0) CHEMICAL_POTENTIAL(i) += std::log(MOLE_FRACTION(i));
+}
+
+// Every other phase, by the steps below.
+[[gnu::noinline]] void model_potentials(int32_t p, int32_t mode);
+
+}  // namespace
+
 void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
+    if (plain_ideal_mixture(p)) return ideal_mixture_potentials(p);
+    model_potentials(p, mode);
+}
+
+namespace {
+
+void model_potentials(int32_t p, int32_t mode) {
     const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), last = PHASE_LAST(p);
     const int32_t end = PHASE_END(p);
     auto& X = MOLE_FRACTION;
@@ -308,7 +343,8 @@ void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
     auto& F = EXCESS_FRACTION;
     const bool additional = lastb < last;
     const bool quad = quadruplet_phase(p);
-    const bool subi = code_is(p, " SUBI ");
+    // Asked only where the model code matters: most phases never need it.
+    const auto subi = [p] { return code_is(p, " SUBI "); };
     double fb = 1.0, sumX = 1.0;
 
     // Step A: working fractions of the basic constituents; the additional
@@ -316,7 +352,7 @@ void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
     if (additional) {
         if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
             for (int32_t i = first; i <= lastb; ++i) F(i) = SITE_SUM_INVERSE(p) * X(i);
-        } else if (subi) {
+        } else if (subi()) {
             for (int32_t i = first; i <= lastb; ++i)
                 F(i) = scaled_member(p, i) ? IONIC_STOICHIOMETRY_SCALE(p) * X(i) : X(i);
         } else if (code_begins(p, " QUSL")) {
@@ -366,7 +402,7 @@ void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
         if (quad) {
             quadruplet_potentials(p, mode);
         } else {
-            if (subi) ionic_site_numbers(p);
+            if (subi()) ionic_site_numbers(p);
             COMPUTE_EXCESS_GIBBS(p, mode);
             for (int32_t i = first; i <= lastb; ++i) EXCESS_SAVED(i) = mu(i);
             // The reference part; every evaluation mode takes the same form.
@@ -425,7 +461,7 @@ void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
             const double L = std::log(fb);
             if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) {
                 for (int32_t i = first; i <= lastb; ++i) mu(i) += SITE_SUM_INVERSE(p) * L;
-            } else if (subi) {
+            } else if (subi()) {
                 for (int32_t i = first; i <= lastb; ++i)
                     mu(i) += scaled_member(p, i) ? IONIC_STOICHIOMETRY_SCALE(p) * L : L;
             } else if (code_begins(p, " QUSL")) {
@@ -469,5 +505,7 @@ void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
         for (int32_t i = first; i <= end; ++i)
             if (SPECIES_AMOUNT(i) > 0.0) SPECIES_AMOUNT(i) = X(i) * PHASE_AMOUNT(p);
 }
+
+}  // namespace
 
 }  // namespace thermocore

@@ -16,6 +16,17 @@ namespace thermocore {
 // of a QUAS phase, mode > 3 also rescales SPECIES_AMOUNT of SUB* phases.
 void COMPUTE_PHASE_POTENTIALS(int32_t phase, int32_t mode);
 
+// True for an ideal mixture whose potentials are its standard part and
+// ln x alone: model IDMX without additional constituents, sublattices,
+// charged-gas or composition-limit terms. Its evaluation writes nothing but
+// CHEMICAL_POTENTIAL. The third character of the code comes first: the
+// phases of every other model but IDxx fail at it.
+inline bool plain_ideal_mixture(int32_t p) {
+    const FChar<6>& code = MODEL_CODE(p);
+    return code.c[2] == 'D' && code.is(" IDMX ") && PHASE_LAST_BASIC(p) == PHASE_LAST(p) &&
+           !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1) && !(p == 1 && ELECTRON_REFERENCE(1) > 0);
+}
+
 // Site fractions of a sublattice phase from its MOLE_FRACTION.
 void UPDATE_PHASE_TERMS(int32_t phase);
 

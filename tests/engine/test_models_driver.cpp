@@ -66,6 +66,23 @@ TEST_F(Driver, IdealMixingWithAdditionalConstituent) {
     }
 }
 
+// The gas is a plain ideal mixture and takes the direct path: exactly its
+// standard part plus ln x. The liquid (an additional constituent) and the
+// sublattice phase are not plain and keep the general steps.
+TEST_F(Driver, PlainIdealMixtureGetsStandardPartAndLogFraction) {
+    constexpr int32_t GAS = 1;
+    EXPECT_TRUE(plain_ideal_mixture(GAS));
+    EXPECT_FALSE(plain_ideal_mixture(LIQ));
+    EXPECT_FALSE(plain_ideal_mixture(SUBLP));
+    const int32_t g = PHASE_FIRST(GAS);
+    for (const double x : {1.0, 0.25, 0.0}) {
+        SCOPED_TRACE(x);
+        MOLE_FRACTION(g) = x;
+        COMPUTE_PHASE_POTENTIALS(GAS, 4);
+        EXPECT_EQ(CHEMICAL_POTENTIAL(g), x > 0.0 ? STANDARD_G(g) + std::log(x) : STANDARD_G(g));
+    }
+}
+
 TEST_F(Driver, ZeroFractionGetsNoIdealTerm) {
     set_liquid(1.0, 0.0, 0.0);
     COMPUTE_PHASE_POTENTIALS(LIQ, 1);
