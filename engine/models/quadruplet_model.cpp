@@ -169,6 +169,9 @@ void COMPUTE_QUADRUPLET_MODEL(int32_t ph) {
         if (Q <= 0) continue;
         const int32_t p = EXCESS_TERM_INDICES(t, 5);
         const double L = EXCESS_TERM_VALUE(t);
+        // Every contribution of a term is a multiple of its value: a term of
+        // value zero adds nothing.
+        if (L == 0.0) continue;
         if (Q > boundary) {
             evaluate_power_term(ph, t, Q, L, p);
             continue;
