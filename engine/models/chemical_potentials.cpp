@@ -135,12 +135,22 @@ void new_log_stamp() {
     }
 }
 
-double pair_log(int32_t k, double n, double w) {
+// The pair term ln(n/w) / (coordination) of basic constituent k of a SUBQ
+// phase, false when its normalised fraction n or its site product w is not
+// positive. Every quadruplet with k among its members repeats it: taken once
+// per evaluation.
+FArray1<bool, 1, NSP> pair_present;
+
+bool pair_term(int32_t k, double& term) {
     if (ln_pair_stamp(k) != ln_stamp) {
         ln_pair_stamp(k) = ln_stamp;
-        ln_pair(k) = std::log(n / w);
+        const double w = CW(MEMBER_SITE(k, 1), 1) * CW(MEMBER_SITE(k, 2), 2);
+        const double n = NORMALISED_PAIR_FRACTION(k);
+        pair_present(k) = n > 0.0 && w > 0.0;
+        if (pair_present(k)) ln_pair(k) = std::log(n / w) / pair_coordination(k);
     }
-    return ln_pair(k);
+    term = ln_pair(k);
+    return pair_present(k);
 }
 
 // Ideal part of a quadruplet phase (the excess part is already in mu).
@@ -215,10 +225,8 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
             const double E = std::exp(0.75 * std::log(Y));
             double sum = 0.0;
             for (int m = 1; m <= 4; ++m) {
-                const int32_t km = QUADRUPLET_MEMBER_SPECIES(q, m);
-                const double w = CW(MEMBER_SITE(km, 1), 1) * CW(MEMBER_SITE(km, 2), 2);
-                const double n = NORMALISED_PAIR_FRACTION(km);
-                if (n > 0.0 && w > 0.0) sum += pair_log(km, n, w) / pair_coordination(km);
+                double term = 0.0;
+                if (pair_term(QUADRUPLET_MEMBER_SPECIES(q, m), term)) sum += term;
             }
             mu(q) = b + sum + std::log(X(q) * std::sqrt(A) / (C * E));
         }
