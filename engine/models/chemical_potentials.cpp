@@ -92,22 +92,16 @@ void ionic_site_numbers(int32_t p) {
     }
 }
 
-// ln of the site fractions and of the pair terms n/w of one evaluation:
-// every quadruplet repeats those of its members, so each is taken once per
-// evaluation (marked with the evaluation's stamp) and read again after.
+// ln of the site fractions of a quadruplet phase: every quadruplet repeats
+// those of its members, so each positive one is taken once per evaluation.
+// (A positive site fraction comes from a present quadruplet, which reads it.)
 FArray2<double, 1, NSP, 1, 2> ln_site;
-FArray2<uint32_t, 1, NSP, 1, 2> ln_site_stamp;
+
+// ln of the pair terms n/w of one evaluation, taken when first needed
+// (marked with the evaluation's stamp) and read again after.
 FArray1<double, 1, NSP> ln_pair;
 FArray1<uint32_t, 1, NSP> ln_pair_stamp;
 uint32_t ln_stamp = 0;
-
-double site_log(int32_t k, int32_t s) {
-    if (ln_site_stamp(k, s) != ln_stamp) {
-        ln_site_stamp(k, s) = ln_stamp;
-        ln_site(k, s) = std::log(y(k, s));
-    }
-    return ln_site(k, s);
-}
 
 // ln y(k, s) on any sublattice s of a general sublattice phase, taken once
 // per evaluation as above.
@@ -127,7 +121,6 @@ double sublattice_log(int32_t k, int32_t s) {
 void new_log_stamp() {
     if (++ln_stamp == 0) {
         for (int32_t k = 1; k <= NSP; ++k) {
-            ln_site_stamp(k, 1) = ln_site_stamp(k, 2) = 0;
             ln_pair_stamp(k) = 0;
             for (int32_t s = 1; s <= MAX_SUBLATTICES; ++s) ln_sublattice_stamp(k, s) = 0;
         }
@@ -190,6 +183,9 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
     COMPUTE_EXCESS_GIBBS(p, mode);
 
     new_log_stamp();
+    for (int32_t s = 1; s <= 2; ++s)
+        for (int32_t k = first; k <= SITE_LAST(p, s); ++k)
+            if (y(k, s) > 0.0) ln_site(k, s) = std::log(y(k, s));
     for (int32_t q = first; q <= end; ++q) {
         double b = mu(q) + STANDARD_G(q);
         // Species without members (read with "+", "-", "?") have no quadruplet terms.
@@ -200,7 +196,7 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
         for (int m = 1; m <= 4; ++m) {
             const int s = m <= 2 ? 1 : 2;
             const int32_t k = quad_slot(q, m);
-            if (y(k, s) > 0.0) b += site_log(k, s) / quad_coord(q, m);
+            if (y(k, s) > 0.0) b += ln_site(k, s) / quad_coord(q, m);
         }
         const double A = z(quad_slot(q, 1), 1) * z(quad_slot(q, 2), 1) * z(quad_slot(q, 3), 2) * z(quad_slot(q, 4), 2);
         double Y = 1.0;
