@@ -97,14 +97,14 @@ void ionic_site_numbers(int32_t p) {
 // (A positive site fraction comes from a present quadruplet, which reads it.)
 FArray2<double, 1, NSP, 1, 2> ln_site;
 
-// ln of the pair terms n/w of one evaluation, taken when first needed
-// (marked with the evaluation's stamp) and read again after.
+// The pair terms of a SUBQ phase (below).
 FArray1<double, 1, NSP> ln_pair;
-FArray1<uint32_t, 1, NSP> ln_pair_stamp;
-uint32_t ln_stamp = 0;
 
-// ln y(k, s) on any sublattice s of a general sublattice phase, taken once
-// per evaluation as above.
+// ln y(k, s) on any sublattice s of a general sublattice phase: the end
+// members with a constituent on a sublattice repeat it, so each is taken when
+// first needed in an evaluation (marked with the evaluation's stamp) and read
+// again after.
+uint32_t ln_stamp = 0;
 FArray2<double, 1, NSP, 1, MAX_SUBLATTICES> ln_sublattice;
 FArray2<uint32_t, 1, NSP, 1, MAX_SUBLATTICES> ln_sublattice_stamp;
 
@@ -120,30 +120,25 @@ double sublattice_log(int32_t k, int32_t s) {
 // wrap-around every mark is cleared once.
 void new_log_stamp() {
     if (++ln_stamp == 0) {
-        for (int32_t k = 1; k <= NSP; ++k) {
-            ln_pair_stamp(k) = 0;
+        for (int32_t k = 1; k <= NSP; ++k)
             for (int32_t s = 1; s <= MAX_SUBLATTICES; ++s) ln_sublattice_stamp(k, s) = 0;
-        }
         ln_stamp = 1;
     }
 }
 
-// The pair term ln(n/w) / (coordination) of basic constituent k of a SUBQ
-// phase, false when its normalised fraction n or its site product w is not
-// positive. Every quadruplet with k among its members repeats it: taken once
-// per evaluation.
+// The pair terms ln(n/w) / (coordination) of the basic constituents k of a
+// SUBQ phase, present when the normalised fraction n and the site product w
+// are positive. Every quadruplet with k among its members repeats its term:
+// taken once per evaluation.
 FArray1<bool, 1, NSP> pair_present;
 
-bool pair_term(int32_t k, double& term) {
-    if (ln_pair_stamp(k) != ln_stamp) {
-        ln_pair_stamp(k) = ln_stamp;
+void pair_terms(int32_t first, int32_t lastb) {
+    for (int32_t k = first; k <= lastb; ++k) {
         const double w = CW(MEMBER_SITE(k, 1), 1) * CW(MEMBER_SITE(k, 2), 2);
         const double n = NORMALISED_PAIR_FRACTION(k);
         pair_present(k) = n > 0.0 && w > 0.0;
         if (pair_present(k)) ln_pair(k) = std::log(n / w) / pair_coordination(k);
     }
-    term = ln_pair(k);
-    return pair_present(k);
 }
 
 // Ideal part of a quadruplet phase (the excess part is already in mu).
@@ -182,7 +177,7 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
 
     COMPUTE_EXCESS_GIBBS(p, mode);
 
-    new_log_stamp();
+    if (!subg) pair_terms(first, lastb);
     for (int32_t s = 1; s <= 2; ++s)
         for (int32_t k = first; k <= SITE_LAST(p, s); ++k)
             if (y(k, s) > 0.0) ln_site(k, s) = std::log(y(k, s));
@@ -221,8 +216,8 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
             const double E = std::exp(0.75 * std::log(Y));
             double sum = 0.0;
             for (int m = 1; m <= 4; ++m) {
-                double term = 0.0;
-                if (pair_term(QUADRUPLET_MEMBER_SPECIES(q, m), term)) sum += term;
+                const int32_t km = QUADRUPLET_MEMBER_SPECIES(q, m);
+                if (pair_present(km)) sum += ln_pair(km);
             }
             mu(q) = b + sum + std::log(X(q) * std::sqrt(A) / (C * E));
         }
