@@ -103,25 +103,19 @@ void ionic_site_numbers(int32_t p) {
     }
 }
 
-// ln of the site fractions and of the pair terms n/w of one evaluation:
-// every quadruplet repeats those of its members, so each is taken once per
-// evaluation (marked with the evaluation's stamp) and read again after.
+// ln of the site fractions of a quadruplet phase: every quadruplet repeats
+// those of its members, so each positive one is taken once per evaluation.
+// (A positive site fraction comes from a present quadruplet, which reads it.)
 FArray2<double, 1, NSP, 1, 2> ln_site;
-FArray2<uint32_t, 1, NSP, 1, 2> ln_site_stamp;
+
+// The pair terms of a SUBQ phase (below).
 FArray1<double, 1, NSP> ln_pair;
-FArray1<uint32_t, 1, NSP> ln_pair_stamp;
+
+// ln y(k, s) on any sublattice s of a general sublattice phase: the end
+// members with a constituent on a sublattice repeat it, so each is taken when
+// first needed in an evaluation (marked with the evaluation's stamp) and read
+// again after.
 uint32_t ln_stamp = 0;
-
-double site_log(int32_t k, int32_t s) {
-    if (ln_site_stamp(k, s) != ln_stamp) {
-        ln_site_stamp(k, s) = ln_stamp;
-        ln_site(k, s) = std::log(y(k, s));
-    }
-    return ln_site(k, s);
-}
-
-// ln y(k, s) on any sublattice s of a general sublattice phase, taken once
-// per evaluation as above.
 FArray2<double, 1, NSP, 1, MAX_SUBLATTICES> ln_sublattice;
 FArray2<uint32_t, 1, NSP, 1, MAX_SUBLATTICES> ln_sublattice_stamp;
 
@@ -137,21 +131,25 @@ double sublattice_log(int32_t k, int32_t s) {
 // wrap-around every mark is cleared once.
 void new_log_stamp() {
     if (++ln_stamp == 0) {
-        for (int32_t k = 1; k <= NSP; ++k) {
-            ln_site_stamp(k, 1) = ln_site_stamp(k, 2) = 0;
-            ln_pair_stamp(k) = 0;
+        for (int32_t k = 1; k <= NSP; ++k)
             for (int32_t s = 1; s <= MAX_SUBLATTICES; ++s) ln_sublattice_stamp(k, s) = 0;
-        }
         ln_stamp = 1;
     }
 }
 
-double pair_log(int32_t k, double n, double w) {
-    if (ln_pair_stamp(k) != ln_stamp) {
-        ln_pair_stamp(k) = ln_stamp;
-        ln_pair(k) = std::log(n / w);
+// The pair terms ln(n/w) / (coordination) of the basic constituents k of a
+// SUBQ phase, present when the normalised fraction n and the site product w
+// are positive. Every quadruplet with k among its members repeats its term:
+// taken once per evaluation.
+FArray1<bool, 1, NSP> pair_present;
+
+void pair_terms(int32_t first, int32_t lastb) {
+    for (int32_t k = first; k <= lastb; ++k) {
+        const double w = CW(MEMBER_SITE(k, 1), 1) * CW(MEMBER_SITE(k, 2), 2);
+        const double n = NORMALISED_PAIR_FRACTION(k);
+        pair_present(k) = n > 0.0 && w > 0.0;
+        if (pair_present(k)) ln_pair(k) = std::log(n / w) / pair_coordination(k);
     }
-    return ln_pair(k);
 }
 
 // Ideal part of a quadruplet phase (the excess part is already in mu).
@@ -190,7 +188,10 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
 
     COMPUTE_EXCESS_GIBBS(p, mode);
 
-    new_log_stamp();
+    if (!subg) pair_terms(first, lastb);
+    for (int32_t s = 1; s <= 2; ++s)
+        for (int32_t k = first; k <= SITE_LAST(p, s); ++k)
+            if (y(k, s) > 0.0) ln_site(k, s) = std::log(y(k, s));
     for (int32_t q = first; q <= end; ++q) {
         double b = mu(q) + STANDARD_G(q);
         // Species without members (read with "+", "-", "?") have no quadruplet terms.
@@ -201,7 +202,7 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
         for (int m = 1; m <= 4; ++m) {
             const int s = m <= 2 ? 1 : 2;
             const int32_t k = quad_slot(q, m);
-            if (y(k, s) > 0.0) b += site_log(k, s) / quad_coord(q, m);
+            if (y(k, s) > 0.0) b += ln_site(k, s) / quad_coord(q, m);
         }
         const double A = z(quad_slot(q, 1), 1) * z(quad_slot(q, 2), 1) * z(quad_slot(q, 3), 2) * z(quad_slot(q, 4), 2);
         double Y = 1.0;
@@ -227,9 +228,7 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
             double sum = 0.0;
             for (int m = 1; m <= 4; ++m) {
                 const int32_t km = QUADRUPLET_MEMBER_SPECIES(q, m);
-                const double w = CW(MEMBER_SITE(km, 1), 1) * CW(MEMBER_SITE(km, 2), 2);
-                const double n = NORMALISED_PAIR_FRACTION(km);
-                if (n > 0.0 && w > 0.0) sum += pair_log(km, n, w) / pair_coordination(km);
+                if (pair_present(km)) sum += ln_pair(km);
             }
             mu(q) = b + sum + std::log(X(q) * std::sqrt(A) / (C * E));
         }

@@ -7,6 +7,7 @@
 #include "models/quadruplet_model.hpp"
 
 #include <cmath>
+#include <cstring>
 
 
 namespace thermocore {
@@ -53,6 +54,40 @@ struct TermInHand {
     double v = 0;
 };
 TermInHand term;
+
+// The last term of type G whose group sums were taken in this evaluation,
+// its sums and the number of species that entered them.
+int32_t scanned_term = 0, scanned_count = 0;
+double scanned_sums[8];
+
+// Group sums S(2..7) of the species first..last of a term t of type G; the
+// species that entered them are listed in entered. Terms with the classes of
+// the last scanned one (often the terms of one pair) have its sums and list;
+// below 8 species a new scan costs less than keeping them.
+int32_t gibbs_group_sums(int32_t t, int32_t first, int32_t last, FArray1<int32_t, 1, MAX_CONSTITUENTS>& entered) {
+    const bool keep = last - first >= 7;
+    if (keep && scanned_term > 0 &&
+        std::memcmp(EXTRAPOLATION_CLASS.ptr(first, t), EXTRAPOLATION_CLASS.ptr(first, scanned_term),
+                    static_cast<std::size_t>(last - first + 1)) == 0) {
+        for (int32_t g = 2; g <= 7; ++g) S(g) = scanned_sums[g];
+        return scanned_count;
+    }
+    int32_t count = 0;
+    for (int32_t g = 2; g <= 7; ++g) S(g) = 0.0;
+    for (int32_t j = first; j <= last; ++j) {
+        const int32_t g = EXTRAPOLATION_CLASS(j, t);
+        if (g > 0 && g <= 7 && MOLE_FRACTION(j) > 0.0) {
+            S(g) += MOLE_FRACTION(j);
+            entered(++count) = j;
+        }
+    }
+    if (keep) {
+        scanned_term = t;
+        scanned_count = count;
+        for (int32_t g = 2; g <= 7; ++g) scanned_sums[g] = S(g);
+    }
+    return count;
+}
 
 bool in_phase(int32_t ph, int32_t k) { return k >= PHASE_FIRST(ph) && k <= PHASE_END(ph); }
 
@@ -163,12 +198,16 @@ void COMPUTE_QUADRUPLET_MODEL(int32_t ph) {
     const bool subq = MODEL_CODE(ph).view().substr(0, 5) == " SUBQ";
     // Species that entered the group sums of the term in hand.
     static FArray1<int32_t, 1, MAX_CONSTITUENTS> entered;
+    scanned_term = 0;
 
     for (int32_t t = EXCESS_FIRST(ph); t <= EXCESS_LAST(ph); ++t) {
         const int32_t Q = EXCESS_TERM_SUBLATTICE(t, 1);
         if (Q <= 0) continue;
         const int32_t p = EXCESS_TERM_INDICES(t, 5);
         const double L = EXCESS_TERM_VALUE(t);
+        // Every contribution of a term is a multiple of its value: a term of
+        // value zero adds nothing.
+        if (L == 0.0) continue;
         if (Q > boundary) {
             evaluate_power_term(ph, t, Q, L, p);
             continue;
@@ -197,18 +236,11 @@ void COMPUTE_QUADRUPLET_MODEL(int32_t ph) {
 
         int32_t n_entered = 0;
         if (type == 'G') {
-            for (int32_t g = 2; g <= 7; ++g) S(g) = 0.0;
-            const int32_t class_last = EXTRAPOLATION_CLASS_LAST(ph);
-            for (int32_t j = first; j <= class_last; ++j) {
-                const int32_t g = EXTRAPOLATION_CLASS(j, t);
-                if (g > 0 && g <= 7 && MOLE_FRACTION(j) > 0.0) {
-                    S(g) += MOLE_FRACTION(j);
-                    entered(++n_entered) = j;
-                }
-            }
+            n_entered = gibbs_group_sums(t, first, EXTRAPOLATION_CLASS_LAST(ph), entered);
             term.X1 = S(2) + 0.5 * S(5);
             term.X2 = S(3) + 0.5 * S(6);
         } else {
+            scanned_term = 0;  // the list below replaces the kept one
             S(2) = S(3) = S(4) = 0.0;
             for (int32_t j = first; j <= last_basic; ++j) {
                 const int32_t g = EXTRAPOLATION_CLASS(j, t);

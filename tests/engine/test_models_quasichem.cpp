@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -275,6 +276,62 @@ INSTANTIATE_TEST_SUITE_P(Liquids, QuadrupletExcess, ::testing::Values("ClAlNa.da
                                      s.end());
                              return s;
                          });
+
+// The terms of a quadruplet liquid taken together give what they give one at
+// a time: group sums taken over from an earlier term with the same classes
+// must be that term's own. Edited classes check that a term whose classes
+// differ from its predecessor's gets its own sums.
+struct TermSplitCase {
+    const char* name;
+    int edited_term;  // 0: none; else the n-th term of the phase gets one class changed
+};
+
+class QuadrupletTermsOneByOne : public ::testing::TestWithParam<TermSplitCase> {};
+
+TEST_P(QuadrupletTermsOneByOne, SumOfSingleTermsEqualsAllTerms) {
+    const std::string file = test_support::shared_dir + "/data/ClAlNa.dat";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no shared data-file " << file;
+    ASSERT_EQ(test_support::load_datafile("ClAlNa.dat"), 0);
+    set_temperature(1000.0);
+    const int32_t p = phase_with_code(" SUBQ ");
+    ASSERT_GT(p, 0);
+    const int32_t first = PHASE_FIRST(p), end = PHASE_END(p);
+    const int32_t t_first = EXCESS_FIRST(p), t_last = EXCESS_LAST(p);
+    ASSERT_GE(t_last - t_first, 3);
+    if (GetParam().edited_term > 0) {
+        const int32_t t = t_first + GetParam().edited_term - 1;
+        for (int32_t j = first; j <= EXTRAPOLATION_CLASS_LAST(p); ++j)
+            if (EXTRAPOLATION_CLASS(j, t) == 4) {
+                EXTRAPOLATION_CLASS(j, t) = 0;
+                break;
+            }
+    }
+    for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = (1.0 + 0.1 * (i - first)) / (end - first + 1);
+    PHASE_AMOUNT(p) = 1.0;
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+
+    const double all = quadruplet_excess(p);
+    std::vector<double> all_partials;
+    for (int32_t k = first; k <= end; ++k) all_partials.push_back(EXCESS_PARTIAL(k));
+    double sum = 0.0;
+    std::vector<double> sum_partials(all_partials.size(), 0.0);
+    for (int32_t t = t_first; t <= t_last; ++t) {
+        EXCESS_FIRST(p) = EXCESS_LAST(p) = t;
+        sum += quadruplet_excess(p);
+        for (int32_t k = first; k <= end; ++k) sum_partials[static_cast<size_t>(k - first)] += EXCESS_PARTIAL(k);
+    }
+    EXCESS_FIRST(p) = t_first;
+    EXCESS_LAST(p) = t_last;
+    ASSERT_GT(std::fabs(all), 1e-3);
+    EXPECT_NEAR(all, sum, 1e-12 * std::fabs(all));
+    for (size_t k = 0; k < all_partials.size(); ++k)
+        EXPECT_NEAR(all_partials[k], sum_partials[k], 1e-12 * (1.0 + std::fabs(all_partials[k]))) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(ClassEdits, QuadrupletTermsOneByOne,
+                         ::testing::Values(TermSplitCase{"AsRead", 0}, TermSplitCase{"SecondTermEdited", 2},
+                                           TermSplitCase{"ThirdTermEdited", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Handing a value to an end member: the end member gets all of it, a
 // quadruplet mixing on one sublattice half, one mixing on both a quarter.
