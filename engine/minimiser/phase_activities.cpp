@@ -879,6 +879,28 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
 
 }  // namespace
 
+namespace {
+
+// Whether absent ionic liquid p is listed again under its name with other
+// data while no copy of the name is present. The searches across the gap
+// between two such copies start from a present one; with all absent, each
+// candidate search runs from the same start into the same region (the
+// metallic one, say) and a well of low energy inside the phase (a matte held
+// by a large reciprocal term) is reached by neither.
+bool namesakes_all_absent(int32_t p) {
+    if (PHASE_AMOUNT(p) > 0.0 || MODEL_CODE(p) != " SUBI ") return false;
+    bool listed_again = false;
+    for (int32_t c = 1; c <= 2; ++c) {
+        const int32_t q = unlike_namesake(p, c);
+        if (q == 0) continue;
+        if (PHASE_AMOUNT(q) > 0.0) return false;
+        listed_again = true;
+    }
+    return listed_again;
+}
+
+}  // namespace
+
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
     bool changed = false;
     for (int32_t k = first; k <= last; ++k) {
@@ -889,6 +911,12 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             continue;
         }
         if (PHASE_ACTIVITY(p) > 1.0) continue;
+        // Searched from its end members and from a composition led by each
+        // free constituent in turn.
+        if (namesakes_all_absent(p)) {
+            changed = search_off_namesake(p, ncomp) || changed;
+            continue;
+        }
         if (kept_on_start_side(p, ncomp)) continue;
         kept_result.take(p);
         StepLimits lim;

@@ -149,6 +149,17 @@ TEST_F(Regression, SameNamedPhasesWithOtherDataKeepTheirCompositions) {
     });
 }
 
+// With both ionic liquids of FeMnCaS-1 absent (alabandite and fcc at first),
+// the matte of the second lies in a well of its reciprocal term that a search
+// from the end members misses (activity 0.93 on the metallic side): alabandite
+// and fcc came out 44 kJ above the liquid and fcc, and G rose with T.
+TEST_F(Regression, MatteFoundWhileBothIonicLiquidsAreAbsent) {
+    run({
+        {"1010 K", "FeMnCaS-1.dat", 1010.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -1164464.287542},
+        {"1036 K", "FeMnCaS-1.dat", 1036.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -1184138.727730},
+    });
+}
+
 // Mn = S = 1 is pure MnS (alabandite). With one phase the sulfur potential is
 // left open; pyrrhotite, which holds MnS and S but cannot bound that potential,
 // must still be tested at the bounds the liquids set, not taken for a cycle
