@@ -268,6 +268,17 @@ TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
 // and the call gives up with 702 after a hundred of them instead of filling
 // all 2500 history entries (half a minute in a release build). The intact
 // file at the same conditions is untouched by either bound.
+// FeMnCaS-1 Ca .4 Fe .3 Mn .2 S .1 at 315 and 380 K: the converged metal
+// liquid + alabandite + bcc + fcc, its traces put back, lost the liquid and
+// every later assemblage failed (701) where both neighbours converge. The
+// calculation now ends at the converged assemblage, the same as with one
+// liquid copy eliminated.
+TEST_F(Regression, TracesPutBackThatLeadNowhereEndAtTheConvergedAssemblage) {
+    const Amounts with_s = {{"Ca", 0.4}, {"Fe", 0.3}, {"Mn", 0.2}, {"S", 0.1}};
+    run({{"315 K", "FeMnCaS-1.dat", 315.0, 1.0, with_s, -55452.906527},
+         {"380 K", "FeMnCaS-1.dat", 380.0, 1.0, with_s, -57421.368770}});
+}
+
 TEST_F(Regression, SingularAssemblagesEndTheirCallEarly) {
     using namespace thermocore;
     if (!available("ZIRC_no_liq.dat")) GTEST_SKIP() << "shared data-file ZIRC_no_liq.dat is absent";
