@@ -889,7 +889,10 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             continue;
         }
         if (PHASE_ACTIVITY(p) > 1.0) continue;
-        if (kept_on_start_side(p, ncomp)) continue;
+        // An ionic liquid whose composition is led by the same constituent
+        // can still hold another region far from it (FeMnCaS-1: a matte
+        // beside alabandite), so its search from the end members always runs.
+        if (MODEL_CODE(p).view().substr(0, 5) != " SUBI" && kept_on_start_side(p, ncomp)) continue;
         kept_result.take(p);
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, true, Start::end_member);
