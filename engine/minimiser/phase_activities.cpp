@@ -835,11 +835,11 @@ struct IonicScale {
 };
 IonicScale kept_scale, best_scale;
 
-// Searches p, held on its namesake's composition, again: from its end
-// members and from a composition led by each free constituent in turn (0.999
-// of the phase), as restarts move an instance off its partner. The most
-// supersaturated composition found elsewhere replaces the one held; true
-// when one was found.
+// Searches p, held on its namesake's composition (or an ionic liquid), again:
+// from its end members and from a composition led by each free constituent in
+// turn (0.999 of the phase), as restarts move an instance off its partner.
+// The most supersaturated composition found elsewhere replaces the one held;
+// true when one was found.
 bool search_off_namesake(int32_t p, int32_t ncomp) {
     if (!kept_scale.take(p)) return false;
     kept_result.take(p);
@@ -889,10 +889,15 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             continue;
         }
         if (PHASE_ACTIVITY(p) > 1.0) continue;
-        // An ionic liquid whose composition is led by the same constituent
-        // can still hold another region far from it (FeMnCaS-1: a matte
-        // beside alabandite), so its search from the end members always runs.
-        if (MODEL_CODE(p).view().substr(0, 5) != " SUBI" && kept_on_start_side(p, ncomp)) continue;
+        // An ionic liquid can hold another region far from its composition
+        // whatever leads it (FeMnCaS-1: a matte beside alabandite that
+        // neither its search nor one from the end members reaches), so it is
+        // searched from its end members and from each constituent leading.
+        if (MODEL_CODE(p).view().substr(0, 5) == " SUBI") {
+            changed = search_off_namesake(p, ncomp) || changed;
+            continue;
+        }
+        if (kept_on_start_side(p, ncomp)) continue;
         kept_result.take(p);
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, true, Start::end_member);

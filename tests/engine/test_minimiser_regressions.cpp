@@ -279,13 +279,15 @@ TEST_F(Regression, TracesPutBackThatLeadNowhereEndAtTheConvergedAssemblage) {
          {"380 K", "FeMnCaS-1.dat", 380.0, 1.0, with_s, -57421.368770}});
 }
 
-// FeMnCaS-1, Fe 2 Mn 4 S 3 from 1100 to 1210 K: alabandite + fcc passed for
-// stable 53 kJ above a Fe-Mn-S matte + fcc at 1150 K, the ionic liquid's
-// search having ended MnS-rich just below activity 1 and its search from the
-// end members skipped as led by the same constituent. Likewise Ca .4 Fe .3
-// Mn .2 S .1 at 930 K (alpha-Mn in place of the metal liquid, 90 J higher).
-TEST_F(Regression, IonicLiquidIsSearchedFromItsEndMembersWhateverLeadsIt) {
-    run({{"matte, 1150 K", "FeMnCaS-1.dat", 1150.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -1272555.045473},
+// FeMnCaS-1, Fe 2 Mn 4 S 3 from 1010 to 1210 K: alabandite + fcc passed for
+// stable up to 58 kJ above a Fe-Mn-S matte + fcc (45 kJ at 1050 K). The ionic
+// liquid's search ended MnS-rich just below activity 1; its search from the
+// end members was skipped as led by the same constituent, and where it runs
+// it misses the matte too, which a start led by another constituent finds.
+// Likewise Ca .4 Fe .3 Mn .2 S .1 at 930 K (alpha-Mn in place of the metal
+// liquid, 90 J higher).
+TEST_F(Regression, IonicLiquidIsSearchedFromEveryLeadingConstituent) {
+    run({{"matte, 1050 K", "FeMnCaS-1.dat", 1050.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -1194808.873458},
          {"metal liquid, 930 K", "FeMnCaS-1.dat", 930.0, 1.0, {{"Ca", 0.4}, {"Fe", 0.3}, {"Mn", 0.2}, {"S", 0.1}},
           -85102.704096}});
 }
