@@ -49,6 +49,8 @@ struct LoopState {
     int32_t resume = 0;            // 1: the next assemblage continues from the current amounts
     bool saved_state = false;      // SPECIES_WORK holds amounts saved before a take-over
     bool restored = false;         // those amounts were put back once
+    bool traces_saved = false;     // amounts of the last converged assemblage before traces were put back
+    bool traces_restored = false;  // those amounts were put back once after a failure
     bool full_step = false;        // the last amount update took the full step
     bool new_assemblage = false;   // the assemblage in hand was not in the history
     bool reinsertion = true;       // no post-convergence re-insertion yet in this assemblage

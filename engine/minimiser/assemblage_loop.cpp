@@ -124,6 +124,9 @@ bool mass_balance_off() {
 }
 
 
+// Amounts of the converged assemblage before its traces were put back.
+double converged_amounts[NSP + 1];
+
 // Trace constituents of the converged solution phases that would form
 // are put back; true when the iteration restarts for that.
 bool reinsert_traces(LoopState& st) {
@@ -142,7 +145,12 @@ bool reinsert_traces(LoopState& st) {
         }
         if (n == 0) continue;
         if ((PHASE_FLAGS(p, 4) & 1) || STEP_CONTROL.STEP_LARGEST_CHANGE > 100.0 * TRACE_THRESHOLD) {
-            if (st.reinsertion) {
+            if (st.reinsertion && !st.traces_restored) {
+                // The converged amounts without these traces are kept: should
+                // the iteration with them fail, the calculation ends there.
+                for (int32_t i = 1; i <= NUM_SPECIES; ++i) converged_amounts[i] = SPECIES_AMOUNT(i);
+                for (int32_t m = 0; m < n; ++m) converged_amounts[marked[m]] = 0.0;
+                st.traces_saved = true;
                 EVALUATE_PHASE_SPECIES(p);
                 CONDITION_SOURCE += CONDITION_SOURCE_VOLUME_SEARCH;
                 st.reinsertion = false;
@@ -622,6 +630,18 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     // Back to the lowest assemblage converged before the
                     // moves that failed.
                     st.resume = 1;
+                    CALCULATION_STATE = 0;
+                    stage = Stage::new_assemblage;
+                    break;
+                }
+                if (value > 0 && st.traces_saved && !st.traces_restored) {
+                    // Putting traces back into a converged assemblage led to
+                    // no equilibrium: back to that assemblage without them.
+                    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = converged_amounts[i];
+                    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+                        PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
+                    st.resume = 1;
+                    st.traces_restored = true;
                     CALCULATION_STATE = 0;
                     stage = Stage::new_assemblage;
                     break;

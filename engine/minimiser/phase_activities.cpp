@@ -835,11 +835,11 @@ struct IonicScale {
 };
 IonicScale kept_scale, best_scale;
 
-// Searches p, held on its namesake's composition, again: from its end
-// members and from a composition led by each free constituent in turn (0.999
-// of the phase), as restarts move an instance off its partner. The most
-// supersaturated composition found elsewhere replaces the one held; true
-// when one was found.
+// Searches p, held on its namesake's composition (or an ionic liquid), again:
+// from its end members and from a composition led by each free constituent in
+// turn (0.999 of the phase), as restarts move an instance off its partner.
+// The most supersaturated composition found elsewhere replaces the one held;
+// true when one was found.
 bool search_off_namesake(int32_t p, int32_t ncomp) {
     if (!kept_scale.take(p)) return false;
     kept_result.take(p);
@@ -879,28 +879,6 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
 
 }  // namespace
 
-namespace {
-
-// Whether absent ionic liquid p is listed again under its name with other
-// data while no copy of the name is present. The searches across the gap
-// between two such copies start from a present one; with all absent, each
-// candidate search runs from the same start into the same region (the
-// metallic one, say) and a well of low energy inside the phase (a matte held
-// by a large reciprocal term) is reached by neither.
-bool namesakes_all_absent(int32_t p) {
-    if (PHASE_AMOUNT(p) > 0.0 || MODEL_CODE(p) != " SUBI ") return false;
-    bool listed_again = false;
-    for (int32_t c = 1; c <= 2; ++c) {
-        const int32_t q = unlike_namesake(p, c);
-        if (q == 0) continue;
-        if (PHASE_AMOUNT(q) > 0.0) return false;
-        listed_again = true;
-    }
-    return listed_again;
-}
-
-}  // namespace
-
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
     bool changed = false;
     for (int32_t k = first; k <= last; ++k) {
@@ -911,9 +889,11 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             continue;
         }
         if (PHASE_ACTIVITY(p) > 1.0) continue;
-        // Searched from its end members and from a composition led by each
-        // free constituent in turn.
-        if (namesakes_all_absent(p)) {
+        // An ionic liquid can hold another region far from its composition
+        // whatever leads it (FeMnCaS-1: a matte beside alabandite that
+        // neither its search nor one from the end members reaches), so it is
+        // searched from its end members and from each constituent leading.
+        if (MODEL_CODE(p).view().substr(0, 5) == " SUBI") {
             changed = search_off_namesake(p, ncomp) || changed;
             continue;
         }

@@ -279,6 +279,30 @@ TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
 // and the call gives up with 702 after a hundred of them instead of filling
 // all 2500 history entries (half a minute in a release build). The intact
 // file at the same conditions is untouched by either bound.
+// FeMnCaS-1 Ca .4 Fe .3 Mn .2 S .1 at 315 and 380 K: the converged metal
+// liquid + alabandite + bcc + fcc, its traces put back, lost the liquid and
+// every later assemblage failed (701) where both neighbours converge. The
+// calculation now ends at the converged assemblage, the same as with one
+// liquid copy eliminated.
+TEST_F(Regression, TracesPutBackThatLeadNowhereEndAtTheConvergedAssemblage) {
+    const Amounts with_s = {{"Ca", 0.4}, {"Fe", 0.3}, {"Mn", 0.2}, {"S", 0.1}};
+    run({{"315 K", "FeMnCaS-1.dat", 315.0, 1.0, with_s, -55452.906527},
+         {"380 K", "FeMnCaS-1.dat", 380.0, 1.0, with_s, -57421.368770}});
+}
+
+// FeMnCaS-1, Fe 2 Mn 4 S 3 from 1010 to 1210 K: alabandite + fcc passed for
+// stable up to 58 kJ above a Fe-Mn-S matte + fcc (45 kJ at 1050 K). The ionic
+// liquid's search ended MnS-rich just below activity 1; its search from the
+// end members was skipped as led by the same constituent, and where it runs
+// it misses the matte too, which a start led by another constituent finds.
+// Likewise Ca .4 Fe .3 Mn .2 S .1 at 930 K (alpha-Mn in place of the metal
+// liquid, 90 J higher).
+TEST_F(Regression, IonicLiquidIsSearchedFromEveryLeadingConstituent) {
+    run({{"matte, 1050 K", "FeMnCaS-1.dat", 1050.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -1194808.873458},
+         {"metal liquid, 930 K", "FeMnCaS-1.dat", 930.0, 1.0, {{"Ca", 0.4}, {"Fe", 0.3}, {"Mn", 0.2}, {"S", 0.1}},
+          -85102.704096}});
+}
+
 TEST_F(Regression, SingularAssemblagesEndTheirCallEarly) {
     using namespace thermocore;
     if (!available("ZIRC_no_liq.dat")) GTEST_SKIP() << "shared data-file ZIRC_no_liq.dat is absent";
