@@ -61,6 +61,54 @@ bool chain_by_position(int32_t p, int32_t first, int32_t last, int32_t w) {
     return true;
 }
 
+// The general distribution for n sublattices: the share of end member I on
+// sublattice w (its term times the site fractions of its constituents on the
+// other sublattices) is summed once per constituent into same_sum, then each
+// end member j gets -m plus the sums of its constituents. N is n when known
+// at compile time (two, three and five sublattices are the common cases), 0
+// for any n. False when a position lies outside 0..ncon (the caller then scans).
+template <int32_t N>
+bool sum_shares(int32_t first, int32_t last, int32_t n_any, const uint32_t* ncon, double m) {
+    const int32_t n = N > 0 ? N : n_any;
+    bool in_range = true;
+    for (int32_t I = first; I <= last; ++I) {
+        double y[MAX_SUBLATTICES + 1];
+        for (int32_t s = 1; s <= n; ++s) y[s] = SITE_FRACTION(slot(I, s), s);
+        const double P = EXCESS_PARTIAL(I);
+        for (int32_t w = 1; w <= n; ++w) {
+            double E = P;
+            for (int32_t s = 1; s <= n; ++s)
+                if (s != w) E *= y[s];
+            if (std::fabs(E) <= 1e-75) continue;
+            const auto c = static_cast<uint32_t>(pos(I, w));
+            if (c > ncon[w]) in_range = false;
+            else same_sum(static_cast<int32_t>(c), w) += E;
+        }
+    }
+    for (int32_t j = first; j <= last; ++j) {
+        double mu = -m;
+        for (int32_t w = 1; w <= n; ++w) {
+            const auto c = static_cast<uint32_t>(pos(j, w));
+            if (c > ncon[w]) in_range = false;
+            else mu += same_sum(static_cast<int32_t>(c), w);
+        }
+        CHEMICAL_POTENTIAL(j) = mu;
+    }
+    return in_range;
+}
+
+// Potentials g plus the derivatives of each end member's constituents, N as
+// for sum_shares.
+template <int32_t N>
+void add_site_derivatives(int32_t first, int32_t last, int32_t n_any, double g) {
+    const int32_t n = N > 0 ? N : n_any;
+    for (int32_t i = first; i <= last; ++i) {
+        double mu = g;
+        for (int32_t s = 1; s <= n; ++s) mu += SUBLATTICE_TERM_DERIVATIVE(slot(i, s), s);
+        CHEMICAL_POTENTIAL(i) = mu;
+    }
+}
+
 // Kinds 1 to 5. Kinds 1 to 4 first set up the end-member values P and their
 // total S from STANDARD_G (plain phases simply get G0); kind 5 takes them from
 // the caller.
@@ -118,22 +166,12 @@ void distribute_reference(int32_t p, int32_t kind) {
                     if (s != w) E *= SITE_FRACTION(slot(I, s), s);
                 return E;
             };
-            bool positions_in_range = true;
-            for (int32_t I = first; I <= last; ++I) {
-                for (int32_t w = 1; w <= n; ++w) {
-                    const double E = share(I, w);
-                    if (std::fabs(E) <= 1e-75) continue;
-                    if (static_cast<uint32_t>(pos(I, w)) > ncon[w]) positions_in_range = false;
-                    else same_sum(pos(I, w), w) += E;
-                }
-            }
-            for (int32_t j = first; j <= last; ++j) {
-                double mu = -m;
-                for (int32_t w = 1; w <= n; ++w) {
-                    if (static_cast<uint32_t>(pos(j, w)) > ncon[w]) positions_in_range = false;
-                    else mu += same_sum(pos(j, w), w);
-                }
-                CHEMICAL_POTENTIAL(j) = mu;
+            bool positions_in_range;
+            switch (n) {
+                case 2: positions_in_range = sum_shares<2>(first, last, n, ncon, m); break;
+                case 3: positions_in_range = sum_shares<3>(first, last, n, ncon, m); break;
+                case 5: positions_in_range = sum_shares<5>(first, last, n, ncon, m); break;
+                default: positions_in_range = sum_shares<0>(first, last, n, ncon, m); break;
             }
             if (positions_in_range) break;
             for (int32_t j = first; j <= last; ++j) CHEMICAL_POTENTIAL(j) = -m;
@@ -223,10 +261,11 @@ void distribute_derivatives(int32_t p, bool magnetic) {
             double g = S;
             for (int32_t s = 1; s <= n; ++s)
                 for (int32_t k = first; k <= SITE_LAST(p, s); ++k) g -= D(k, s) * SITE_FRACTION(k, s);
-            for (int32_t i = first; i <= last; ++i) {
-                double mu = g;
-                for (int32_t s = 1; s <= n; ++s) mu += D(slot(i, s), s);
-                CHEMICAL_POTENTIAL(i) = mu;
+            switch (n) {
+                case 2: add_site_derivatives<2>(first, last, n, g); break;
+                case 3: add_site_derivatives<3>(first, last, n, g); break;
+                case 5: add_site_derivatives<5>(first, last, n, g); break;
+                default: add_site_derivatives<0>(first, last, n, g); break;
             }
             break;
         }

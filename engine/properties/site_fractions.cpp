@@ -25,6 +25,34 @@ void normalise_sites(int32_t p, int32_t s) {
         for (int32_t j = PHASE_FIRST(p); j <= SITE_LAST(p, s); ++j) SITE_FRACTION(j, s) /= sum;
 }
 
+// Site fractions as sums of the fractions of the end members first..last
+// that hold each constituent. Each site's sum takes its end members in
+// ascending order; the sublattices are taken together so that the sums of
+// different sites do not wait for one another. N is the number of
+// sublattices when known at compile time, 0 for any n.
+template <int32_t N>
+void sum_members(int32_t p, int32_t first, int32_t last, int32_t n_any) {
+    const int32_t n = N > 0 ? N : n_any;
+    for (int32_t s = 1; s <= n; ++s)
+        for (int32_t j = first; j <= SITE_LAST(p, s); ++j) SITE_FRACTION(j, s) = 0.0;
+    for (int32_t i = first; i <= last; ++i) {
+        const double x = MOLE_FRACTION(i);
+        for (int32_t s = 1; s <= n; ++s) SITE_FRACTION(MEMBER_SITE(i, s), s) += x;
+    }
+}
+
+// End-member fractions as products of the site fractions of their
+// constituents, N as for sum_members.
+template <int32_t N>
+void member_products(int32_t first, int32_t last, int32_t n_any) {
+    const int32_t n = N > 0 ? N : n_any;
+    for (int32_t i = first; i <= last; ++i) {
+        double x = 1.0;
+        for (int32_t s = 1; s <= n; ++s) x *= SITE_FRACTION(MEMBER_SITE(i, s), s);
+        MOLE_FRACTION(i) = x < 1e-75 ? 0.0 : x;
+    }
+}
+
 }  // namespace
 
 void COMPUTE_SITE_FRACTIONS(int32_t p, int32_t step) {
@@ -39,9 +67,11 @@ void COMPUTE_SITE_FRACTIONS(int32_t p, int32_t step) {
         return;
     }
     if (step == 1) {
-        for (int32_t s = 1; s <= nsub; ++s) {
-            for (int32_t j = first; j <= SITE_LAST(p, s); ++j) SITE_FRACTION(j, s) = 0.0;
-            for (int32_t i = first; i <= last; ++i) SITE_FRACTION(MEMBER_SITE(i, s), s) += MOLE_FRACTION(i);
+        switch (nsub) {
+            case 2: sum_members<2>(p, first, last, nsub); break;
+            case 3: sum_members<3>(p, first, last, nsub); break;
+            case 5: sum_members<5>(p, first, last, nsub); break;
+            default: sum_members<0>(p, first, last, nsub); break;
         }
         return;
     }
@@ -110,10 +140,11 @@ void COMPUTE_SITE_FRACTIONS(int32_t p, int32_t step) {
     }
 
     if (SINGLE_MIXING_SUBLATTICE(p) != 0 && SUBO_PARTNER(p) < 1) return;
-    for (int32_t i = first; i <= last; ++i) {
-        double x = 1.0;
-        for (int32_t s = 1; s <= nsub; ++s) x *= SITE_FRACTION(MEMBER_SITE(i, s), s);
-        MOLE_FRACTION(i) = x < 1e-75 ? 0.0 : x;
+    switch (nsub) {
+        case 2: member_products<2>(first, last, nsub); break;
+        case 3: member_products<3>(first, last, nsub); break;
+        case 5: member_products<5>(first, last, nsub); break;
+        default: member_products<0>(first, last, nsub); break;
     }
 }
 
