@@ -527,8 +527,6 @@ void reset_region_moves() {
     start_prepared = false;
 }
 
-double searched_potential(int32_t p) { return p >= 1 && p <= MAX_PHASES ? search_end_potential[p] : kNone; }
-
 void TEST_ASSEMBLAGE_CONVERGENCE() {
     auto& sc = STEP_CONTROL;
     sc.STEP_SELECTED = 0;
@@ -698,5 +696,7 @@ double MEAN_ATOM_COUNT(int32_t p) {
     }
     return sum == 0.0 ? 1.0 : sum;
 }
+
+double searched_potential(int32_t p) { return p >= 1 && p <= MAX_PHASES ? search_end_potential[p] : kNone; }
 
 }  // namespace thermocore
