@@ -440,9 +440,14 @@ restart:
     return SearchEnd::failure;
 }
 
+// Potential of the single undetermined component where each candidate's
+// search ended (see searched_potential).
+double search_end_potential[MAX_PHASES + 1];
+
 // Steps C1.8 to C1.10 for candidate p.
 void finish_candidate(int32_t p, SearchEnd end, int32_t F, int32_t L, SearchState& st) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    search_end_potential[p] = end == SearchEnd::success && L == F ? ELEMENT_POTENTIAL(F) : kNone;
     if (end == SearchEnd::success) {
         double pa = 0.0;
         for (int32_t i = f; i <= e; ++i) {
@@ -691,5 +696,7 @@ double MEAN_ATOM_COUNT(int32_t p) {
     }
     return sum == 0.0 ? 1.0 : sum;
 }
+
+double searched_potential(int32_t p) { return p >= 1 && p <= MAX_PHASES ? search_end_potential[p] : kNone; }
 
 }  // namespace thermocore

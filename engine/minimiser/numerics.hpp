@@ -22,6 +22,11 @@ void TEST_ASSEMBLAGE_CONVERGENCE();
 // fractions (1 when no constituent contributes).
 double MEAN_ATOM_COUNT(int32_t p);
 
+// The potential of the single undetermined component at which the last
+// composition search of candidate p ended successfully in this stability
+// test; 1e75 when it failed or solved for another number of potentials.
+double searched_potential(int32_t p);
+
 // ---------------------------------------------------------------------------
 // Driving forces, potential bounds, trace threshold, phase exchange
 // ---------------------------------------------------------------------------

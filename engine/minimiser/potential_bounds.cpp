@@ -122,8 +122,9 @@ int32_t choose_component(int32_t f, int32_t m) {
 
 // With a single undetermined component bounded by one stoichiometric phase:
 // when a failed solution candidate can form at that bound, the component is
-// moved to its other bound.
+// moved to its other bound; see below for a candidate whose search succeeded.
 void recheck_solution_candidates(int32_t f) {
+    const int32_t floor_species = FLOOR_PHASE_LIST(1);
     for (int32_t k = CANDIDATE_GROUP_A_END + 1; k <= CANDIDATE_GROUP_C_END; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (PHASE_LOG_ACTIVITY(p) != -1.0) continue;
@@ -140,6 +141,45 @@ void recheck_solution_candidates(int32_t f) {
         }
         PHASE_ACTIVITY(p) = 0.0;
         PHASE_LOG_ACTIVITY(p) = -1.0;
+    }
+    if (FLOOR_PHASE_LIST(1) != floor_species) return;
+    // A candidate whose search succeeded set the starting potential only
+    // when its value was the lowest; the lower value of another candidate (a
+    // gas far from stable) can put the component on a bound where this one
+    // forms, while its own value lies between the bounds. No stoichiometric
+    // phase can then stand at the floor: with the input at the composition
+    // of the present phase the candidate would join it at an amount the mass
+    // balance holds at zero, and each assemblage after that fails. The
+    // component takes the candidate's value instead, where the candidate is
+    // just stable and the present phase still is, and no phase is at the
+    // floor.
+    static double saved[3][NSP + 1];
+    for (int32_t k = CANDIDATE_GROUP_A_END + 1; k <= CANDIDATE_GROUP_C_END; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        const double t = searched_potential(p);
+        if (PHASE_LOG_ACTIVITY(p) == -1.0 || !(PHASE_ACTIVITY(p) > 0.0)) continue;
+        if (!(POTENTIAL_LOWER_BOUND(f) < t && t < POTENTIAL_UPPER_BOUND(f))) continue;
+        // The search result of p stays unless p takes over the component.
+        const double pa = PHASE_ACTIVITY(p), pla = PHASE_LOG_ACTIVITY(p);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            saved[0][i] = MOLE_FRACTION(i);
+            saved[1][i] = CONSTITUENT_ACTIVITY(i);
+            saved[2][i] = SPECIES_DRIVING_FORCE(i);
+        }
+        COMPUTE_PHASE_ACTIVITIES(k, k, 2, NUM_MINIMISER_COMPONENTS);
+        const bool forms = PHASE_LOG_ACTIVITY(p) >= 1e-10;
+        PHASE_ACTIVITY(p) = pa;
+        PHASE_LOG_ACTIVITY(p) = pla;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            MOLE_FRACTION(i) = saved[0][i];
+            CONSTITUENT_ACTIVITY(i) = saved[1][i];
+            SPECIES_DRIVING_FORCE(i) = saved[2][i];
+        }
+        if (forms) {
+            ELEMENT_POTENTIAL(f) = t;
+            FLOOR_PHASE_COUNT = 0;
+            return;
+        }
     }
 }
 

@@ -399,3 +399,28 @@ TEST_F(Regression, InstancesOfAGapEndInTheLowerStateFromEitherRun) {
 TEST_F(Regression, SolidAboveItsMeltingPointDissolvesInTheLiquid) {
     run({{"1500 K", "ClAlNa.dat", 1500.0, 1.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}, -1405896.626877}});
 }
+
+// Cs .2 Te .8 is exactly CsTe4. With that phase alone one potential is open;
+// the gas, far from forming, bounded it so low that it went to the Cs2Te5
+// edge, where the liquid forms. CsTe4 + liquid cannot hold these amounts (the
+// liquid's share is zero), and from 500 to 528 K every assemblage after that
+// failed (701) while CsTe4 alone is stable. The potential now stays where the
+// liquid is just stable, as with the gas eliminated.
+TEST_F(Regression, ExactCsTe4IsCsTe4AloneWhereTheLiquidBoundsItsPotentials) {
+    const Amounts cste4 = {{"Cs", 0.2}, {"Te", 0.8}};
+    run({{"500 K", "CsTe-1.dat", 500.0, 1.0, cste4, -71881.306447},
+         {"510 K", "CsTe-1.dat", 510.0, 1.0, cste4, -72624.585094},
+         {"528 K", "CsTe-1.dat", 528.0, 1.0, cste4, -73975.946279}});
+    if (IsSkipped()) return;
+    ASSERT_EQ(equilibrium(510.0, 1.0, cste4).err, 0);
+    int32_t nph = 0, cste4_phase = 0, err = 0;
+    TQNOP(&nph, &err);
+    TQINP("CSTE4", 5, &cste4_phase, &err);
+    ASSERT_EQ(err, 0);
+    double amount[1500] = {};
+    int32_t all = -1, zero = 0;
+    TQGETR("A", 1, &all, &zero, amount, &err);
+    for (int32_t ph = 1; ph <= nph; ++ph)
+        if (ph != cste4_phase) EXPECT_EQ(amount[ph - 1], 0.0) << "phase " << ph;
+    EXPECT_GT(amount[cste4_phase - 1], 0.0);
+}
