@@ -69,6 +69,8 @@ struct Amounts {
 struct RegionMoves {
     bool pending = false;
     int32_t first = 0;         // the phase moved first
+    int32_t last = 0;          // the phase moved last
+    double last_g = 0.0;       // G/RT before that move
     Amounts start;             // before the first move
     bool exchanged = false;    // a move started the assemblage anew
     bool best_is_start = true;
@@ -152,11 +154,15 @@ bool move_to_other_region(int32_t ncomp) {
     if (region_moves < kMaxRegionMoves &&
         (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 || (NUM_ASSEMBLAGE == 1 && inner_state_phase(ASSEMBLAGE_LIST(1))))) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
-        int32_t p = present_phase_elsewhere(ncomp);
+        const double g_here = moves.pending ? g : g0;
+        const int32_t stalled = moves.pending && g >= moves.last_g - tol ? moves.last : 0;
+        int32_t p = present_phase_elsewhere(ncomp, stalled);
         if (p == 0) p = present_instances_elsewhere(ncomp);
         if (p != 0 && !moves.pending) begin_series(p, g0);
         if (p == 0) p = exchange_present_copy(ncomp, g0);
         if (p != 0) {
+            moves.last = p;
+            moves.last_g = g_here;
             ++region_moves;
             STEP_CONTROL.STEP_SELECTED = p;
             return true;

@@ -82,7 +82,7 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp);
 // at another composition: a second region of low energy inside the phase,
 // which no second instance of the phase can take. It leaves that composition
 // as the phase's search result (as a candidate's); 0 when none.
-int32_t present_phase_elsewhere(int32_t ncomp);
+int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled);
 // The same for a phase listed more than once (instances of one gap) of which
 // two or more are present: searched from its end members, supersaturated
 // away from every present instance. It returns the instance to join there

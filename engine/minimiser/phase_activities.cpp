@@ -1132,26 +1132,54 @@ void restore_partner(int32_t q) {
     partner_scale.put_back(q);
 }
 
-int32_t present_phase_elsewhere(int32_t ncomp) {
-    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
-        const int32_t p = ASSEMBLAGE_LIST(k);
-        if (!(PHASE_AMOUNT(p) > 0.0) || !region_search_phase(p)) continue;
-        kept_result.take(p);
-        // Every entered constituent takes part in the search, as in a
-        // candidate's; the order words go back as they were.
-        const int32_t f = PHASE_FIRST(p);
-        for (int32_t i = f; i <= PHASE_END(p); ++i) {
-            kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
-            SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
-        }
+namespace {
+// Searches the present phase p for another region where it is supersaturated,
+// from its end members (an ionic liquid also from each leading constituent)
+// or, with `leads`, from each leading constituent alone. True when found,
+// its search results then held by p; otherwise p is left as it was.
+bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
+    kept_result.take(p);
+    // Every entered constituent takes part in the search, as in a
+    // candidate's; the order words go back as they were.
+    const int32_t f = PHASE_FIRST(p);
+    for (int32_t i = f; i <= PHASE_END(p); ++i) {
+        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
+        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+    }
+    bool found = false;
+    if (leads) {
+        found = found_from_leading_constituents(p, ncomp);
+    } else {
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
-        bool found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3);
+        found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3);
         if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
-        for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
-        if (found) return p;
-        kept_result.put_back(p);
     }
+    for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    if (!found) kept_result.put_back(p);
+    return found;
+}
+}  // namespace
+
+int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !region_search_phase(p)) continue;
+        if (found_elsewhere(p, ncomp, false)) return p;
+    }
+    if (stalled == 0) return 0;
+    // The last move, of `stalled`, lowered nothing: two phases may have to
+    // trade regions, each holding what the other's other region would. The
+    // others are searched from starts led by each constituent too (the
+    // search from the end members can come back to where a phase is) before
+    // `stalled` moves again.
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !region_search_phase(p) || inner_state_phase(p)) continue;
+        if (found_elsewhere(p, ncomp, true)) return p;
+    }
+    if (PHASE_AMOUNT(stalled) > 0.0 && region_search_phase(stalled) && found_elsewhere(stalled, ncomp, false))
+        return stalled;
     return 0;
 }
 

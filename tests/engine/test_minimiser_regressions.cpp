@@ -303,6 +303,19 @@ TEST_F(Regression, IonicLiquidIsSearchedFromEveryLeadingConstituent) {
           -85102.704096}});
 }
 
+// WAuArNeO-2, one mole of each component, 2430 to 2580 K: Delete and
+// Quaternary (RKMP, each listed once) came out about 77 kJ high at every
+// other temperature, Ar in Delete and Au in Quaternary where the minimum has
+// them the other way round. Delete's search from its end members came back
+// to its own composition; a start led by Au finds it supersaturated (activity
+// 10 at 2440 K), and one move reaches the minimum.
+TEST_F(Regression, RkmpPhaseIsSearchedFromEveryLeadingConstituent) {
+    const Amounts each = {{"W", 1.0}, {"Au", 1.0}, {"Ar", 1.0}, {"Ne", 1.0}, {"O", 1.0}};
+    run({{"2440 K", "WAuArNeO-2.dat", 2440.0, 1.0, each, -1540693.165281},
+         {"2500 K", "WAuArNeO-2.dat", 2500.0, 1.0, each, -1611364.872894},
+         {"2550 K", "WAuArNeO-2.dat", 2550.0, 1.0, each, -1670433.459726}});
+}
+
 TEST_F(Regression, SingularAssemblagesEndTheirCallEarly) {
     using namespace thermocore;
     if (!available("ZIRC_no_liq.dat")) GTEST_SKIP() << "shared data-file ZIRC_no_liq.dat is absent";
