@@ -399,3 +399,17 @@ TEST_F(Regression, InstancesOfAGapEndInTheLowerStateFromEitherRun) {
 TEST_F(Regression, SolidAboveItsMeltingPointDissolvesInTheLiquid) {
     run({{"1500 K", "ClAlNa.dat", 1500.0, 1.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}, -1405896.626877}});
 }
+
+// ZIRC_no_liq lists its ionic liquid twice with the same data (instances of
+// one gap). At Cr .5 Sn .8 O .6 the stable states hold a metal liquid and an
+// SnO liquid. A full run ended at 2000 K with both instances present in the
+// wrong regions beside gas (3.9 kJ higher, the SnO liquid supersaturated),
+// and at 1500 K with one instance present and the metal liquid missing
+// (860 J higher): present instances are searched across the gap too, and an
+// absent one joins where its search finds it supersaturated.
+TEST_F(Regression, IonicLiquidInstancesReachTheOtherSideOfTheirGap) {
+    const Amounts crsno = {{"Cr", 0.5}, {"Sn", 0.8}, {"O", 0.6}};
+    run({{"both present, 2000 K", "ZIRC_no_liq.dat", 2000.0, 1.0, crsno, -412170.551423},
+         {"one absent, 1500 K", "ZIRC_no_liq.dat", 1500.0, 1.0, crsno, -324834.681298},
+         {"one absent, 1400 K", "ZIRC_no_liq.dat", 1400.0, 1.0, crsno, -309129.112706}});
+}
