@@ -97,9 +97,13 @@ double assemblage_gibbs() {
     return g;
 }
 
+// The absent instance of an ionic liquid that joined in the present series.
+int32_t absent_joined = 0;
+
 // Amounts before the first move of a series, kept while it may end higher.
 void begin_series(int32_t p, double g0) {
     moves.pending = true;
+    absent_joined = 0;
     moves.first = p;
     moves.start.take(g0);
     moves.best_is_start = true;
@@ -115,13 +119,27 @@ bool start_prepared = false;
 // region of its own: moving it there alone can leave what its region held
 // to no phase, so the move starts the assemblage anew from the phases at
 // fixed compositions that meet the mass balance at the lowest G, with it in
-// the new region. The phase selected; 0 when none.
+// the new region. An ionic liquid listed again with the same data moves so
+// too when all its instances are present; otherwise its absent instance joins
+// in the new region. The phase selected; 0 when none.
 int32_t exchange_present_copy(int32_t ncomp, double g0) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
-        const int32_t p = ASSEMBLAGE_LIST(k);
-        if (!present_copy_elsewhere(p, ncomp)) continue;
+        const int32_t p = present_copy_elsewhere(ASSEMBLAGE_LIST(k), ncomp);
+        if (p == 0) continue;
         const bool first = !moves.pending;
         if (first) begin_series(p, g0);
+        if (!(PHASE_AMOUNT(p) > 0.0)) {
+            // An absent instance joins at the composition found, as a
+            // candidate does, once in a series: where the assemblage comes
+            // back without it, the series ends there.
+            if (absent_joined != p) {
+                absent_joined = p;
+                return p;
+            }
+            if (first) moves.pending = false;
+            restore_present_copy(p);
+            continue;
+        }
         if (start_from_exchange(p, ncomp)) {
             start_prepared = true;
             moves.exchanged = true;
@@ -529,6 +547,7 @@ bool take_prepared_start() {
 
 void reset_region_moves() {
     region_moves = 0;
+    absent_joined = 0;
     moves.pending = false;
     start_prepared = false;
 }

@@ -95,11 +95,13 @@ bool inner_state_phase(int32_t p);
 
 // A present solution phase that the data-file lists again under its name
 // with other data (the two sides of one miscibility gap as two phases),
-// searched off its composition as an absent namesake is: true when it is
-// supersaturated elsewhere, with that composition (and, for an ionic phase,
-// the scale of its site numbers) left as its search result;
+// searched off its composition as an absent namesake is. An ionic liquid
+// listed again with the same data (instances of one gap) is searched so too,
+// through an absent instance when there is one. The phase supersaturated
+// elsewhere (p or that instance), with that composition (and, for an ionic
+// phase, the scale of its site numbers) left as its search result, or 0;
 // restore_present_copy then puts back what it held before the search.
-bool present_copy_elsewhere(int32_t p, int32_t ncomp);
+int32_t present_copy_elsewhere(int32_t p, int32_t ncomp);
 void restore_present_copy(int32_t p);
 
 // While p holds its search result (above): present phase q, p's namesake,

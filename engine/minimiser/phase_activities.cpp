@@ -1081,21 +1081,53 @@ bool inner_state_phase(int32_t p) {
            PHASE_FIRST(p) < PHASE_END(p) && PHASE_END(p) - PHASE_FIRST(p) + 1 <= MAX_CONSTITUENTS;
 }
 
-bool present_copy_elsewhere(int32_t p, int32_t ncomp) {
-    if (!(PHASE_AMOUNT(p) > 0.0) || (unlike_namesake(p, 1) == 0 && unlike_namesake(p, 2) == 0)) return false;
+namespace {
+
+// An ionic liquid listed again with the same data (instances of one gap).
+bool ionic_instances(int32_t p) {
+    return PHASE_COPY_COUNT(p) > 0 && MODEL_CODE(p).view().substr(0, 5) == " SUBI";
+}
+
+// An absent instance of p that may join; 0 when none.
+int32_t absent_instance(int32_t p) {
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+        const int32_t q = PHASE_COPY(p, c);
+        if (!(PHASE_AMOUNT(q) > 0.0) && (PHASE_ELIGIBLE(q) & 1) != 0 && PHASE_CALC_STATUS(q) == 3) return q;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t present_copy_elsewhere(int32_t p, int32_t ncomp) {
+    const bool instances = ionic_instances(p);
+    if (!(PHASE_AMOUNT(p) > 0.0) || (unlike_namesake(p, 1) == 0 && unlike_namesake(p, 2) == 0 && !instances))
+        return 0;
+    // Of instances, an absent one is searched and joins where it is found,
+    // leaving the present ones where they are.
+    const int32_t s = instances && absent_instance(p) != 0 ? absent_instance(p) : p;
     // Every entered constituent takes part in the search, as in a
     // candidate's; the order words go back as they were.
-    const int32_t f = PHASE_FIRST(p);
-    if (PHASE_END(p) - f + 1 > MAX_CONSTITUENTS) return false;
-    for (int32_t i = f; i <= PHASE_END(p); ++i) {
+    const int32_t f = PHASE_FIRST(s);
+    if (PHASE_END(s) - f + 1 > MAX_CONSTITUENTS) return 0;
+    for (int32_t i = f; i <= PHASE_END(s); ++i) {
         kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
         SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
     }
-    const bool found = search_off_namesake(p, ncomp);
-    for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
-    if (found && PHASE_ACTIVITY(p) > 1.0 + 1e-6) return true;
-    if (found) restore_present_copy(p);
-    return false;
+    const bool searched = search_off_namesake(s, ncomp);
+    bool found = searched;
+    // A composition an instance already holds is none other.
+    if (found && instances) {
+        found = s == p || fraction_distance(s, p) >= 1e-3;
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p) && found; ++c) {
+            const int32_t q = PHASE_COPY(p, c);
+            if (q != s && PHASE_AMOUNT(q) > 0.0 && fraction_distance(s, q) < 1e-3) found = false;
+        }
+    }
+    for (int32_t i = f; i <= PHASE_END(s); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    if (found && PHASE_ACTIVITY(s) > 1.0 + 1e-6) return s;
+    if (searched) restore_present_copy(s);
+    return 0;
 }
 
 void restore_present_copy(int32_t p) {

@@ -433,7 +433,24 @@ TEST_F(Regression, ExactCsTe4IsCsTe4AloneWhereTheLiquidBoundsItsPotentials) {
     double amount[1500] = {};
     int32_t all = -1, zero = 0;
     TQGETR("A", 1, &all, &zero, amount, &err);
-    for (int32_t ph = 1; ph <= nph; ++ph)
-        if (ph != cste4_phase) EXPECT_EQ(amount[ph - 1], 0.0) << "phase " << ph;
+    for (int32_t ph = 1; ph <= nph; ++ph) {
+        if (ph != cste4_phase) {
+            EXPECT_EQ(amount[ph - 1], 0.0) << "phase " << ph;
+        }
+    }
     EXPECT_GT(amount[cste4_phase - 1], 0.0);
+}
+
+// ZIRC_no_liq lists its ionic liquid twice with the same data (instances of
+// one gap). At Cr .5 Sn .8 O .6 the stable states hold a metal liquid and an
+// SnO liquid. A full run ended at 2000 K with both instances present in the
+// wrong regions beside gas (3.9 kJ higher, the SnO liquid supersaturated),
+// and at 1500 K with one instance present and the metal liquid missing
+// (860 J higher): present instances are searched across the gap too, and an
+// absent one joins where its search finds it supersaturated.
+TEST_F(Regression, IonicLiquidInstancesReachTheOtherSideOfTheirGap) {
+    const Amounts crsno = {{"Cr", 0.5}, {"Sn", 0.8}, {"O", 0.6}};
+    run({{"both present, 2000 K", "ZIRC_no_liq.dat", 2000.0, 1.0, crsno, -412170.551423},
+         {"one absent, 1500 K", "ZIRC_no_liq.dat", 1500.0, 1.0, crsno, -324834.681298},
+         {"one absent, 1400 K", "ZIRC_no_liq.dat", 1400.0, 1.0, crsno, -309129.112706}});
 }
