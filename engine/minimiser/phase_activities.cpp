@@ -849,8 +849,20 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
     if (nfree < 2) return false;
     double best = kept_result.activity * (1.0 + 1e-6);
     bool found = false;
+    auto free = [&](int32_t i) { return SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp); };
+    // Keeps the composition just searched when it is the most supersaturated
+    // elsewhere so far. Near the partner's composition a phase of other data
+    // is no other side of a gap but a near duplicate of the partner.
+    auto keep_if_best = [&] {
+        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2)) {
+            best = PHASE_ACTIVITY(p);
+            best_result.take(p);
+            best_scale.take(p);
+            found = true;
+        }
+    };
     for (int32_t lead = f - 1; lead <= e; ++lead) {
-        if (lead >= f && (SORTED_ORDER(lead) <= 5 || contains_absent(lead, ncomp))) continue;
+        if (lead >= f && !free(lead)) continue;
         // Each search starts from the state held, the fixed fractions as they were.
         kept_result.put_back(p);
         kept_scale.put_back(p);
@@ -859,17 +871,27 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
             solution_phase(p, 2, ncomp, lim, true, Start::end_member);
         } else {
             for (int32_t i = f; i <= e; ++i)
-                if (SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp))
-                    CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+                if (free(i)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
             solution_phase(p, 2, ncomp, lim, true, Start::kept);
         }
-        // Near the partner's composition a phase of other data is no other
-        // side of a gap but a near duplicate of the partner.
-        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2)) {
-            best = PHASE_ACTIVITY(p);
-            best_result.take(p);
-            best_scale.take(p);
-            found = true;
+        keep_if_best();
+    }
+    // An ionic liquid's other region can lie between two of its constituents
+    // (FeMnCaS-1 at 484-490 K: a matte of MnS and Mn beside alabandite that
+    // every start led by one constituent misses): where none was found, each
+    // pair of free constituents leads one more start in equal parts.
+    if (!found && nfree > 2 && MODEL_CODE(p).view().substr(0, 5) == " SUBI") {
+        for (int32_t a = f; a <= e; ++a) {
+            for (int32_t b = a + 1; b <= e && free(a); ++b) {
+                if (!free(b)) continue;
+                kept_result.put_back(p);
+                kept_scale.put_back(p);
+                for (int32_t i = f; i <= e; ++i)
+                    if (free(i)) CONSTITUENT_ACTIVITY(i) = i == a || i == b ? 0.4995 : 0.001 / (nfree - 2);
+                StepLimits lim;
+                solution_phase(p, 2, ncomp, lim, true, Start::kept);
+                keep_if_best();
+            }
         }
     }
     (found ? best_result : kept_result).put_back(p);

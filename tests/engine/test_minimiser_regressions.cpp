@@ -160,6 +160,16 @@ TEST_F(Regression, MatteFoundWhileBothIonicLiquidsAreAbsent) {
     });
 }
 
+// Below 491 K the matte (about MnS + Mn) beside alabandite and bcc lies
+// between two constituents of the second liquid: every start led by one of
+// them came back to the metallic liquid, left 430-713 J too high.
+TEST_F(Regression, MatteBesideAlabanditeFoundFromPairedConstituents) {
+    run({
+        {"486 K", "FeMnCaS-1.dat", 486.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -820837.514245},
+        {"490 K", "FeMnCaS-1.dat", 490.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -822964.216678},
+    });
+}
+
 // Mn = S = 1 is pure MnS (alabandite). With one phase the sulfur potential is
 // left open; pyrrhotite, which holds MnS and S but cannot bound that potential,
 // must still be tested at the bounds the liquids set, not taken for a cycle
