@@ -127,6 +127,14 @@ bool mass_balance_off() {
 // Amounts of the converged assemblage before its traces were put back.
 double converged_amounts[NSP + 1];
 
+// The species amounts amount(i) come back, with the phase amounts they make.
+template <class Amount>
+void take_back_amounts(Amount amount) {
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = amount(i);
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+        PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
+}
+
 // Trace constituents of the converged solution phases that would form
 // are put back; true when the iteration restarts for that.
 bool reinsert_traces(LoopState& st) {
@@ -637,9 +645,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 if (value > 0 && st.traces_saved && !st.traces_restored) {
                     // Putting traces back into a converged assemblage led to
                     // no equilibrium: back to that assemblage without them.
-                    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = converged_amounts[i];
-                    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
-                        PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
+                    take_back_amounts([](int32_t i) { return converged_amounts[i]; });
                     st.resume = 1;
                     st.traces_restored = true;
                     CALCULATION_STATE = 0;
@@ -648,9 +654,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 }
                 if (value > 0 && st.saved_state && !st.restored) {
                     // Back to the amounts before the first take-over.
-                    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = ESTIMATED_AMOUNT(i);
-                    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
-                        PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
+                    take_back_amounts(ESTIMATED_AMOUNT);
                     st.resume = 1;
                     st.restored = true;
                     CALCULATION_STATE = 0;

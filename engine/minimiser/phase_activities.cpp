@@ -27,6 +27,14 @@ bool contains_absent(int32_t i, int32_t ncomp) {
     return false;
 }
 
+// A constituent free to take part in a search: not held by the sorting and
+// holding no absent component.
+bool free_constituent(int32_t i, int32_t ncomp) { return SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp); }
+
+bool ionic_liquid(int32_t p) { return MODEL_CODE(p).begins_with(" SUBI"); }
+
+bool rkmp_or_qkto(int32_t p) { return MODEL_CODE(p).begins_with(" RKMP") || MODEL_CODE(p).begins_with(" QKTO"); }
+
 double potential_sum(int32_t i, int32_t ncomp) {
     double s = 0.0;
     for (int32_t j = 1; j <= ncomp; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
@@ -476,7 +484,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     // restart comes before the first step adapts it (the first adaptation
     // starts it afresh: no constituent has a previous change yet).
     bool adapted = false;
-    const bool subi_model = MODEL_CODE(p).text().substr(0, 5) == " SUBI";
+    const bool subi_model = ionic_liquid(p);
     auto search = [&]() {
         DUPLICATE_TEST_FLAG = -1;
         double a = activity_sum(p);
@@ -756,7 +764,7 @@ bool kept_on_start_side(int32_t p, int32_t ncomp) {
             x_lead = MOLE_FRACTION(i);
             lead = i;
         }
-        if (SORTED_ORDER(i) <= 5 || contains_absent(i, ncomp)) continue;
+        if (!free_constituent(i, ncomp)) continue;
         const double d = std::clamp(potential_sum(i, ncomp) - end_member_g(p, i), kLnFloor, -0.5);
         if (best == 0 || d > d_best) {
             d_best = d;
@@ -845,11 +853,10 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
     kept_result.take(p);
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     int32_t nfree = 0;
-    for (int32_t i = f; i <= e; ++i) nfree += SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp);
+    for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
     if (nfree < 2) return false;
     double best = kept_result.activity * (1.0 + 1e-6);
     bool found = false;
-    auto free = [&](int32_t i) { return SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp); };
     // Keeps the composition just searched when it is the most supersaturated
     // elsewhere so far. Near the partner's composition a phase of other data
     // is no other side of a gap but a near duplicate of the partner.
@@ -862,7 +869,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
         }
     };
     for (int32_t lead = f - 1; lead <= e; ++lead) {
-        if (lead >= f && !free(lead)) continue;
+        if (lead >= f && !free_constituent(lead, ncomp)) continue;
         // Each search starts from the state held, the fixed fractions as they were.
         kept_result.put_back(p);
         kept_scale.put_back(p);
@@ -871,7 +878,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
             solution_phase(p, 2, ncomp, lim, true, Start::end_member);
         } else {
             for (int32_t i = f; i <= e; ++i)
-                if (free(i)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+                if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
             solution_phase(p, 2, ncomp, lim, true, Start::kept);
         }
         keep_if_best();
@@ -880,14 +887,14 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
     // (FeMnCaS-1 at 484-490 K: a matte of MnS and Mn beside alabandite that
     // every start led by one constituent misses): where none was found, each
     // pair of free constituents leads one more start in equal parts.
-    if (!found && nfree > 2 && MODEL_CODE(p).view().substr(0, 5) == " SUBI") {
+    if (!found && nfree > 2 && ionic_liquid(p)) {
         for (int32_t a = f; a <= e; ++a) {
-            for (int32_t b = a + 1; b <= e && free(a); ++b) {
-                if (!free(b)) continue;
+            for (int32_t b = a + 1; b <= e && free_constituent(a, ncomp); ++b) {
+                if (!free_constituent(b, ncomp)) continue;
                 kept_result.put_back(p);
                 kept_scale.put_back(p);
                 for (int32_t i = f; i <= e; ++i)
-                    if (free(i)) CONSTITUENT_ACTIVITY(i) = i == a || i == b ? 0.4995 : 0.001 / (nfree - 2);
+                    if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == a || i == b ? 0.4995 : 0.001 / (nfree - 2);
                 StepLimits lim;
                 solution_phase(p, 2, ncomp, lim, true, Start::kept);
                 keep_if_best();
@@ -915,7 +922,7 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
         // whatever leads it (FeMnCaS-1: a matte beside alabandite that
         // neither its search nor one from the end members reaches), so it is
         // searched from its end members and from each constituent leading.
-        if (MODEL_CODE(p).view().substr(0, 5) == " SUBI") {
+        if (ionic_liquid(p)) {
             changed = search_off_namesake(p, ncomp) || changed;
             continue;
         }
@@ -979,8 +986,7 @@ bool region_search_phase(int32_t p) {
     if ((PHASE_FLAGS(p, 4) & 1) || PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) ||
         EQUIVALENT_SUBLATTICE_COUNT(p) != 0)
         return false;
-    const auto code = MODEL_CODE(p).view().substr(0, 5);
-    return code == " RKMP" || code == " QKTO";
+    return rkmp_or_qkto(p);
 }
 
 // An ionic liquid's neutral constituents can react with its ions (2 Cs+Va +
@@ -991,14 +997,13 @@ bool region_search_phase(int32_t p) {
 bool found_from_leading_constituents(int32_t p, int32_t ncomp) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     int32_t nfree = 0;
-    for (int32_t i = f; i <= e; ++i) nfree += SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp);
+    for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
     if (nfree < 2) return false;
     for (int32_t lead = f; lead <= e; ++lead) {
-        if (SORTED_ORDER(lead) <= 5 || contains_absent(lead, ncomp)) continue;
+        if (!free_constituent(lead, ncomp)) continue;
         kept_result.put_back(p);
         for (int32_t i = f; i <= e; ++i)
-            if (SORTED_ORDER(i) > 5 && !contains_absent(i, ncomp))
-                CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+            if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, false, Start::kept);
         if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3))
@@ -1014,8 +1019,7 @@ bool region_search_instances(int32_t p) {
         PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) || EQUIVALENT_SUBLATTICE_COUNT(p) != 0 ||
         PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
         return false;
-    const auto code = MODEL_CODE(p).view().substr(0, 5);
-    return code == " RKMP" || code == " QKTO";
+    return rkmp_or_qkto(p);
 }
 
 // Largest difference of a fraction between the composition now held by p and
@@ -1099,7 +1103,7 @@ bool inner_state_phase(int32_t p) {
     // A liquid listed twice with other data (FeMnCaS-1, ZIRC_no_liq) has its
     // namesake for a second state; the searches across the gap between the
     // two take care of it.
-    return MODEL_CODE(p).view().substr(0, 5) == " SUBI" && PHASE_COPY_COUNT(p) == 0 && unlike_namesake(p, 1) == 0 &&
+    return ionic_liquid(p) && PHASE_COPY_COUNT(p) == 0 && unlike_namesake(p, 1) == 0 &&
            PHASE_FIRST(p) < PHASE_END(p) && PHASE_END(p) - PHASE_FIRST(p) + 1 <= MAX_CONSTITUENTS;
 }
 
@@ -1107,7 +1111,7 @@ namespace {
 
 // An ionic liquid listed again with the same data (instances of one gap).
 bool ionic_instances(int32_t p) {
-    return PHASE_COPY_COUNT(p) > 0 && MODEL_CODE(p).view().substr(0, 5) == " SUBI";
+    return PHASE_COPY_COUNT(p) > 0 && ionic_liquid(p);
 }
 
 // An absent instance of p that may join; 0 when none.
