@@ -57,8 +57,13 @@ int32_t target_phase() {
     return 0;
 }
 
+// Exchanges of a present phase for its namesake within one calculation.
+constexpr int32_t max_namesake_exchanges = 4;
+int32_t namesake_exchanges = 0;
+
 void restart_point(LoopState& st) {
     reset_region_moves();
+    namesake_exchanges = 0;
     CANDIDATE_COUNTER = 0;
     CALCULATION_STATE = 0;
     const int64_t n = LAST_PHASE_INDEX - FIRST_CANDIDATE_PHASE + 1;
@@ -133,6 +138,42 @@ void take_back_amounts(Amount amount) {
     for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = amount(i);
     for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
         PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
+}
+
+// A present phase that the data-file lists again under its name with other
+// data, at the composition where the joining phase q was found: where both
+// hold the same constituents the two cannot stand side by side (one
+// composition, two phases), so q takes the present one's place; 0 when none.
+int32_t namesake_at_same_composition(int32_t q) {
+    if (q < FIRST_PHASE_INDEX || q > NUM_SOLUTION_PHASES || PHASE_AMOUNT(q) != 0.0 || !(PHASE_ACTIVITY(q) > 0.0) ||
+        namesake_exchanges >= max_namesake_exchanges)
+        return 0;
+    for (int32_t c = 1; c <= 2; ++c) {
+        const int32_t p = unlike_namesake(q, c);
+        if (p == 0 || !(PHASE_AMOUNT(p) > 0.0) || PHASE_END(p) - PHASE_FIRST(p) != PHASE_END(q) - PHASE_FIRST(q))
+            continue;
+        bool same = true;
+        for (int32_t k = 0; k <= PHASE_END(q) - PHASE_FIRST(q) && same; ++k) {
+            const int32_t i = PHASE_FIRST(p) + k, j = PHASE_FIRST(q) + k;
+            same = SPECIES_NAMES(i).view() == SPECIES_NAMES(j).view() &&
+                   std::fabs(MOLE_FRACTION(i) - CONSTITUENT_ACTIVITY(j) / PHASE_ACTIVITY(q)) < 1e-3;
+        }
+        if (same) return p;
+    }
+    return 0;
+}
+
+// Phase q takes the amounts of its namesake p, which leaves.
+void exchange_namesake(int32_t q, int32_t p) {
+    ++namesake_exchanges;
+    for (int32_t k = 0; k <= PHASE_END(q) - PHASE_FIRST(q); ++k) {
+        const int32_t i = PHASE_FIRST(p) + k, j = PHASE_FIRST(q) + k;
+        SPECIES_AMOUNT(j) = SPECIES_AMOUNT(i);
+        MOLE_FRACTION(j) = MOLE_FRACTION(i);
+        SPECIES_AMOUNT(i) = 0.0;
+    }
+    PHASE_AMOUNT(q) = PHASE_AMOUNT(p);
+    PHASE_AMOUNT(p) = 0.0;
 }
 
 // Trace constituents of the converged solution phases that would form
@@ -563,6 +604,9 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
 
             case Stage::add_phase:
                 if (take_prepared_start()) {
+                    st.resume = 1;
+                } else if (const int32_t p = namesake_at_same_composition(STEP_CONTROL.STEP_SELECTED); p != 0) {
+                    exchange_namesake(STEP_CONTROL.STEP_SELECTED, p);
                     st.resume = 1;
                 } else {
                     add_selected_phase(st);

@@ -464,3 +464,14 @@ TEST_F(Regression, IonicLiquidInstancesReachTheOtherSideOfTheirGap) {
          {"one absent, 1500 K", "ZIRC_no_liq.dat", 1500.0, 1.0, crsno, -324834.681298},
          {"one absent, 1400 K", "ZIRC_no_liq.dat", 1400.0, 1.0, crsno, -309129.112706}});
 }
+
+// FeMnCaS-1 lists IONIC_LIQ twice with other data that coincide around the
+// metal liquid of Ca .4 Fe .3 Mn .2 S .1. At 440 K the absent copy was found
+// a hair supersaturated (ln a 9e-9) at the present copy's composition and
+// joined beside it: two phases at one composition, and every later
+// assemblage failed (701). It now takes the present copy's place, which ends
+// where the calculation with either copy eliminated does.
+TEST_F(Regression, NamesakeFoundAtThePresentCopysCompositionTakesItsPlace) {
+    run({{"440 K", "FeMnCaS-1.dat", 440.0, 1.0, {{"Ca", 0.4}, {"Fe", 0.3}, {"Mn", 0.2}, {"S", 0.1}}, -59648.194515}});
+}
+
