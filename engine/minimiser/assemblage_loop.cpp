@@ -129,8 +129,26 @@ bool mass_balance_off() {
 }
 
 
-// Amounts of the converged assemblage before its traces were put back.
+// True when the species amounts hold every component's incoming amount to
+// within 1e-9 relative (1e-9 absolute for small amounts).
+bool mass_balanced() {
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        const double b = COMPONENT_AMOUNTS(k);
+        double s = 0.0;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        if (!(std::fabs(b - s) <= 1e-9 * std::max(1.0, std::fabs(b)))) return false;
+    }
+    return true;
+}
+
+// Amounts of the converged assemblage before its traces were put back, and
+// its G/RT. Of the assemblages met in one calculation, the lowest that holds
+// the mass balance is kept (any such state bounds the equilibrium's G from
+// above); until one does, the last.
 double converged_amounts[NSP + 1];
+double converged_g = 0.0;
+bool converged_balanced = false;
 
 // The species amounts amount(i) come back, with the phase amounts they make.
 template <class Amount>
@@ -180,6 +198,7 @@ void exchange_namesake(int32_t q, int32_t p) {
 // are put back; true when the iteration restarts for that.
 bool reinsert_traces(LoopState& st) {
     static int32_t marked[MAX_CONSTITUENTS];
+    const double g = assemblage_gibbs();
     COMPUTE_PHASE_ACTIVITIES(1, NUM_ASSEMBLAGE, 3, NUM_COMPONENT_ROWS);
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
@@ -196,9 +215,16 @@ bool reinsert_traces(LoopState& st) {
         if ((PHASE_FLAGS(p, 4) & 1) || STEP_CONTROL.STEP_LARGEST_CHANGE > 100.0 * TRACE_THRESHOLD) {
             if (st.reinsertion && !st.traces_restored) {
                 // The converged amounts without these traces are kept: should
-                // the iteration with them fail, the calculation ends there.
-                for (int32_t i = 1; i <= NUM_SPECIES; ++i) converged_amounts[i] = SPECIES_AMOUNT(i);
-                for (int32_t m = 0; m < n; ++m) converged_amounts[marked[m]] = 0.0;
+                // the iteration with them fail or end higher, the calculation
+                // goes back there.
+                for (int32_t m = 0; m < n; ++m) SPECIES_AMOUNT(marked[m]) = 0.0;
+                const bool balanced = mass_balanced();
+                if (!st.traces_saved || (balanced && (!converged_balanced || g < converged_g))) {
+                    for (int32_t i = 1; i <= NUM_SPECIES; ++i) converged_amounts[i] = SPECIES_AMOUNT(i);
+                    converged_g = g;
+                    converged_balanced = balanced;
+                }
+                for (int32_t m = 0; m < n; ++m) SPECIES_AMOUNT(marked[m]) = PHASE_AMOUNT(p) * MOLE_FRACTION(marked[m]);
                 st.traces_saved = true;
                 EVALUATE_PHASE_SPECIES(p);
                 CONDITION_SOURCE += CONDITION_SOURCE_VOLUME_SEARCH;
@@ -701,6 +727,17 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     take_back_amounts(ESTIMATED_AMOUNT);
                     st.resume = 1;
                     st.restored = true;
+                    CALCULATION_STATE = 0;
+                    stage = Stage::new_assemblage;
+                    break;
+                }
+                if (value <= 0 && st.traces_saved && !st.traces_restored && converged_balanced &&
+                    assemblage_gibbs() > converged_g + 1e-9 * std::max(1.0, std::fabs(converged_g))) {
+                    // Putting traces back led to an equilibrium above the
+                    // assemblage they went into: back to that one.
+                    take_back_amounts([](int32_t i) { return converged_amounts[i]; });
+                    st.resume = 1;
+                    st.traces_restored = true;
                     CALCULATION_STATE = 0;
                     stage = Stage::new_assemblage;
                     break;

@@ -80,7 +80,8 @@ struct RegionMoves {
 };
 RegionMoves moves;
 
-// G/RT of the present assemblage from its amounts and potentials.
+}  // namespace
+
 double assemblage_gibbs() {
     double g = 0.0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
@@ -94,6 +95,8 @@ double assemblage_gibbs() {
     }
     return g;
 }
+
+namespace {
 
 // The absent instance of an ionic liquid that joined in the present series.
 int32_t absent_joined = 0;

@@ -124,6 +124,9 @@ void restore_partner(int32_t q);
 // it decides, and a series of moves never ends above where it started.
 bool start_from_exchange(int32_t p, int32_t ncomp);
 
+// G/RT of the present assemblage from its amounts and potentials.
+double assemblage_gibbs();
+
 // Moves of present phases to another region within one calculation; the
 // count starts afresh with each calculation.
 void reset_region_moves();

@@ -475,3 +475,14 @@ TEST_F(Regression, NamesakeFoundAtThePresentCopysCompositionTakesItsPlace) {
     run({{"440 K", "FeMnCaS-1.dat", 440.0, 1.0, {{"Ca", 0.4}, {"Fe", 0.3}, {"Mn", 0.2}, {"S", 0.1}}, -59648.194515}});
 }
 
+// WAuArNeO-2: a converged Delete + Quaternary had a constituent of Quaternary
+// at zero whose fraction at the converged potentials came out near 0.94;
+// putting that much back threw the iteration into the other region of the
+// two RKMP phases, and the call ended there, 14.5 kJ above the assemblage the
+// trace went into (which stays where it is when a small amount is put back).
+// The call now goes back to the converged assemblage.
+TEST_F(Regression, TracesPutBackThatEndHigherGoBackToTheConvergedAssemblage) {
+    run({{"2080 K", "WAuArNeO-2.dat", 2080.0, 1.0, {{"W", 1.0}, {"Au", 0.2}, {"Ar", 1.0}, {"Ne", 1.0}}, -914729.319987},
+         {"1010.5 K", "WAuArNeO-2.dat", 1010.5, 1.0, {{"W", 0.5}, {"Au", 0.2}, {"Ar", 1.0}, {"Ne", 4.0}},
+          -781382.151272}});
+}
