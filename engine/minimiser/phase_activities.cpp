@@ -1044,9 +1044,10 @@ int32_t present_instances_elsewhere(int32_t ncomp) {
         // One search for the instances of a phase, from the first present
         // one, once the gap is in play (two present); with one present the
         // searches of the absent instances go across the gap.
-        bool first = true, pair = false;
+        bool first = true, pair = false, all_present = true;
         for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
             const int32_t q = PHASE_COPY(p, c);
+            all_present = all_present && PHASE_AMOUNT(q) > 0.0;
             if (!(PHASE_AMOUNT(q) > 0.0)) continue;
             pair = true;
             first = first && q > p;
@@ -1064,11 +1065,15 @@ int32_t present_instances_elsewhere(int32_t ncomp) {
         const int32_t copies = PHASE_COPY_COUNT(p);
         PHASE_COPY_COUNT(p) = 0;
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
+        bool found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && fraction_distance(p, p) >= 1e-3;
+        // With every instance present no absent one's search goes across,
+        // and the search from the end members can come back to a present
+        // instance: each constituent leads one more start then.
+        if (!found && all_present) found = found_from_leading_constituents(p, ncomp);
         PHASE_COPY_COUNT(p) = copies;
         for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
         // Supersaturated away from every present instance: an absent one
         // joins there, or else the nearest present one moves there.
-        bool found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && fraction_distance(p, p) >= 1e-3;
         int32_t absent = 0, nearest = p;
         double d_nearest = found ? fraction_distance(p, p) : 0.0;
         for (int32_t c = 1; c <= PHASE_COPY_COUNT(p) && found; ++c) {

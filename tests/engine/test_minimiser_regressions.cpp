@@ -486,3 +486,16 @@ TEST_F(Regression, TracesPutBackThatEndHigherGoBackToTheConvergedAssemblage) {
          {"1010.5 K", "WAuArNeO-2.dat", 1010.5, 1.0, {{"W", 0.5}, {"Au", 0.2}, {"Ar", 1.0}, {"Ne", 4.0}},
           -781382.151272}});
 }
+
+// ternaryMiscibility-Kaye at Mo = Tc = Ru = Pd = 1 below 585 K: with all three
+// BCCN instances present, the Mo-rich one has a second composition of low
+// energy (Pd near 0, more Ru) that a search from the end members never
+// reached: a full run at 570 K stayed 5 J above it, and a run continued down
+// to 550 K 8.5 J. Each constituent now leads a start of that search too.
+TEST_F(Regression, AllInstancesPresentAreSearchedFromEveryLeadingConstituent) {
+    const Amounts all = {{"Mo", 1.0}, {"Tc", 1.0}, {"Ru", 1.0}, {"Pd", 1.0}};
+    const char* file = "ternaryMiscibility-Kaye.dat";
+    run({{"570 K", file, 570.0, 1.0, all, -77564.355697}});
+    if (IsSkipped()) return;
+    expect_sound({"570 K to 550 K", file, 550.0, 1.0, all, -73332.935840}, equilibrium(550.0, 1.0, all, TQCEN));
+}
