@@ -76,6 +76,18 @@ struct RegionMoves {
     // supersaturated at the other's potentials (a gap no instance can take):
     // the moves then go back and forth, and the lower state is the answer.
     Amounts best;              // the lowest assemblage reached by a move
+    // Partners that joined a phase alone in this series (lone_phase_partner).
+    std::array<int32_t, kMaxRegionMoves> partners{};
+    int32_t npartners = 0;
+    // The states moves were made from (G/RT) and the phase moved. After a
+    // new start, a move made again from a state already left the same way
+    // (the series came back to it) does not count towards the limit, so that
+    // the limit goes to moves from new states; at most kMaxRegionMoves such
+    // repeats. One-phase moves that come back count: repeating them only
+    // brings the same assemblage back to the history.
+    std::array<double, 2 * kMaxRegionMoves> left_g{};
+    std::array<int32_t, 2 * kMaxRegionMoves> left_p{};
+    int32_t nleft = 0, repeats = 0;
     double best_g() const { return best_is_start ? start.g : best.g; }
 };
 RegionMoves moves;
@@ -106,6 +118,9 @@ void begin_series(int32_t p, double g0) {
     moves.start.take(g0);
     moves.best_is_start = true;
     moves.exchanged = false;
+    moves.npartners = 0;
+    moves.nleft = 0;
+    moves.repeats = 0;
 }
 
 // Set when a move left the amounts of a whole new start: the phase selected
@@ -175,11 +190,39 @@ bool move_to_other_region(int32_t ncomp) {
         int32_t p = present_phase_elsewhere(ncomp, stalled);
         if (p == 0) p = present_instances_elsewhere(ncomp);
         if (p != 0 && !moves.pending) begin_series(p, g0);
+        // A phase alone found at another overall composition cannot move
+        // there: the candidate nearest to forming joins beside it instead,
+        // from a start where the phase has given up part of its contents to
+        // it (or, where it cannot, as a candidate joins).
+        if (p != 0 && NUM_ASSEMBLAGE == 1 && NUM_PURE_ASSEMBLAGE == 0 && ASSEMBLAGE_LIST(1) == p &&
+            moves.npartners < kMaxRegionMoves) {
+            const int32_t q = lone_phase_partner(p, moves.partners.data(), moves.npartners);
+            if (q != 0) {
+                restore_phase_elsewhere(p);
+                moves.partners[static_cast<size_t>(moves.npartners++)] = q;
+                if (start_with_partner(p, q)) {
+                    start_prepared = true;
+                    moves.exchanged = true;
+                }
+                p = q;
+            }
+        }
         if (p == 0) p = exchange_present_copy(ncomp, g0);
         if (p != 0) {
             moves.last = p;
             moves.last_g = g_here;
-            ++region_moves;
+            bool repeat = false;
+            for (size_t k = 0; k < static_cast<size_t>(moves.nleft) && !repeat; ++k)
+                repeat = moves.left_p[k] == p && std::fabs(moves.left_g[k] - g_here) <= tol;
+            if (repeat && moves.exchanged && moves.repeats < kMaxRegionMoves) {
+                ++moves.repeats;
+            } else {
+                ++region_moves;
+            }
+            if (!repeat && moves.nleft < static_cast<int32_t>(moves.left_g.size())) {
+                moves.left_g[static_cast<size_t>(moves.nleft)] = g_here;
+                moves.left_p[static_cast<size_t>(moves.nleft++)] = p;
+            }
             STEP_CONTROL.STEP_SELECTED = p;
             return true;
         }

@@ -83,6 +83,10 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp);
 // which no second instance of the phase can take. It leaves that composition
 // as the phase's search result (as a candidate's); 0 when none.
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled);
+// Puts back what the phase returned by present_phase_elsewhere held before
+// its search (fractions, activities and, for an ionic phase, the scale of its
+// site numbers).
+void restore_phase_elsewhere(int32_t p);
 // The same for a phase listed more than once (instances of one gap) of which
 // two or more are present: searched from its end members, supersaturated
 // away from every present instance. It returns the instance to join there
@@ -123,6 +127,22 @@ void restore_partner(int32_t q);
 // otherwise. The start may lie above the present G: the minimisation from
 // it decides, and a series of moves never ends above where it started.
 bool start_from_exchange(int32_t p, int32_t ncomp);
+
+// Present phase p, alone in the assemblage, holds as its search result a
+// composition at which it is supersaturated: when that composition differs
+// from the system's overall one, p cannot move there (nothing would hold the
+// rest). The absent phase nearest to forming (highest activity, solution or
+// stoichiometric, not among the `ntried` phases of `tried`) is then the
+// partner that may split the system with p; it is returned, or 0 when the
+// composition is the overall one (a second state of p itself) or no partner
+// is left.
+int32_t lone_phase_partner(int32_t p, const int32_t* tried, int32_t ntried);
+// A start of the minimisation with partner q (from lone_phase_partner, at
+// its search composition or a stoichiometric phase) beside p: q takes half
+// of the largest amount that p can give up, each amount of p changing in
+// proportion to itself (the mass balance kept). False, nothing changed, when
+// p cannot give up q's content.
+bool start_with_partner(int32_t p, int32_t q);
 
 // Moves of present phases to another region within one calculation; the
 // count starts afresh with each calculation.

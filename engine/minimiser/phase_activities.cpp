@@ -1191,12 +1191,16 @@ void restore_partner(int32_t q) {
 }
 
 namespace {
+IonicScale found_scale;
+bool found_scale_held = false;
+
 // Searches the present phase p for another region where it is supersaturated,
 // from its end members (an ionic liquid also from each leading constituent)
 // or, with `leads`, from each leading constituent alone. True when found,
 // its search results then held by p; otherwise p is left as it was.
 bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
     kept_result.take(p);
+    found_scale_held = found_scale.take(p);
     // Every entered constituent takes part in the search, as in a
     // candidate's; the order words go back as they were.
     const int32_t f = PHASE_FIRST(p);
@@ -1218,6 +1222,11 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
     return found;
 }
 }  // namespace
+
+void restore_phase_elsewhere(int32_t p) {
+    kept_result.put_back(p);
+    if (found_scale_held) found_scale.put_back(p);
+}
 
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
