@@ -280,7 +280,7 @@ int32_t lone_phase_partner(int32_t p, const int32_t* tried, int32_t ntried) {
             const int32_t t = SORT_INDEX(k);
             const double d = CONSTITUENT_ACTIVITY(k);
             if (SPECIES_AMOUNT(t) > 0.0 || SPECIES_CALC_STATUS(t) < 6 || !(d > -kNone)) continue;
-            const int32_t q = SPECIES_PURE_PHASE(k);
+            const int32_t q = SORTED_ORDER(t);  // its phase
             if (d > best_ln && untried(q)) {
                 best_ln = d;
                 best = q;
@@ -296,7 +296,7 @@ bool start_with_partner(int32_t p, int32_t q) {
     int32_t t = 0;  // the stoichiometric species of q
     if (!solution) {
         for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES && t == 0; ++k)
-            if (SPECIES_PURE_PHASE(k) == q) t = SORT_INDEX(k);
+            if (SORTED_ORDER(SORT_INDEX(k)) == q) t = SORT_INDEX(k);
         if (t == 0) return false;
     }
     // Content of one mole of q.
@@ -356,6 +356,16 @@ bool start_with_partner(int32_t p, int32_t q) {
         if (n * v > 0.0) tmax = std::min(tmax, 1.0 / v);
     }
     if (!(tmax < kNone) || !(tmax > 0.0)) return false;
+    // The change gives up q's content exactly (c lies in what p can hold).
+    double worst = 0.0, size = 0.0;
+    for (int32_t j = 1; j <= m; ++j) {
+        double given = 0.0;
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+            given += d[static_cast<size_t>(k)] * MINIMISER_STOICHIOMETRY(i, j);
+        worst = std::max(worst, std::fabs(given - c[j]));
+        size = std::max(size, std::fabs(c[j]));
+    }
+    if (!(worst <= 1e-9 * size)) return false;
     const double share = 0.5 * tmax;
     double left = 0.0;
     for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
