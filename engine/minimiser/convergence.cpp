@@ -207,7 +207,16 @@ bool move_to_other_region(int32_t ncomp) {
                 p = q;
             }
         }
-        if (p == 0) p = exchange_present_copy(ncomp, g0);
+        if (p == 0) {
+            // Back at a state a move after a new start already left: the
+            // moves have traded the places of namesakes; others are sought.
+            bool back = false;
+            for (size_t k = 0; k < static_cast<size_t>(moves.nleft) && moves.pending && moves.exchanged && !back; ++k)
+                back = std::fabs(moves.left_g[k] - g_here) <= tol;
+            avoid_namesake_regions(back);
+            p = exchange_present_copy(ncomp, g0);
+            avoid_namesake_regions(false);
+        }
         if (p != 0) {
             moves.last = p;
             moves.last_g = g_here;

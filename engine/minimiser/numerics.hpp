@@ -107,6 +107,9 @@ bool inner_state_phase(int32_t p);
 // restore_present_copy then puts back what it held before the search.
 int32_t present_copy_elsewhere(int32_t p, int32_t ncomp);
 void restore_present_copy(int32_t p);
+// While set, present_copy_elsewhere takes no composition within 0.01 of one
+// that a present namesake holds (no trading places with it).
+void avoid_namesake_regions(bool avoid);
 
 // While p holds its search result (above): present phase q, p's namesake,
 // searched from the composition p held before, as the other side of the gap
