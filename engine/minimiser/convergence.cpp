@@ -211,7 +211,7 @@ bool move_to_other_region(int32_t ncomp) {
             // Back at a state a move after a new start already left: the
             // moves have traded the places of namesakes; others are sought.
             bool back = false;
-            for (size_t k = 0; k < static_cast<size_t>(moves.nleft) && moves.pending && moves.exchanged && !back; ++k)
+            for (size_t k = 0; moves.pending && moves.exchanged && k < static_cast<size_t>(moves.nleft) && !back; ++k)
                 back = std::fabs(moves.left_g[k] - g_here) <= tol;
             avoid_namesake_regions(back);
             p = exchange_present_copy(ncomp, g0);

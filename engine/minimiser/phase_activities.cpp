@@ -878,7 +878,8 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
         return true;
     };
     auto keep_if_best = [&] {
-        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2) && off_namesakes()) {
+        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2) &&
+            off_namesakes()) {
             best = PHASE_ACTIVITY(p);
             best_result.take(p);
             best_scale.take(p);
