@@ -79,15 +79,14 @@ struct RegionMoves {
     // Partners that joined a phase alone in this series (lone_phase_partner).
     std::array<int32_t, kMaxRegionMoves> partners{};
     int32_t npartners = 0;
-    // The states moves were made from (G/RT) and the phase moved. After a
-    // new start, a move made again from a state already left the same way
-    // (the series came back to it) does not count towards the limit, so that
-    // the limit goes to moves from new states; at most kMaxRegionMoves such
-    // repeats. One-phase moves that come back count: repeating them only
-    // brings the same assemblage back to the history.
+    // G/RT of the states the moves of the series were made from.
     std::array<double, 2 * kMaxRegionMoves> left_g{};
-    std::array<int32_t, 2 * kMaxRegionMoves> left_p{};
-    int32_t nleft = 0, repeats = 0;
+    int32_t nleft = 0;
+    // After a new start, the move just made came back to the state it left
+    // and the same phase moves again: such a repeat does not count towards
+    // the limit (at most kMaxRegionMoves of them), as the assemblage history
+    // leads the next try elsewhere. One-phase moves that come back count.
+    int32_t repeats = 0;
     double best_g() const { return best_is_start ? start.g : best.g; }
 };
 RegionMoves moves;
@@ -186,6 +185,7 @@ bool move_to_other_region(int32_t ncomp) {
         (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 || (NUM_ASSEMBLAGE == 1 && inner_state_phase(ASSEMBLAGE_LIST(1))))) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
         const double g_here = moves.pending ? g : g0;
+        const bool continuing = moves.pending;
         const int32_t stalled = moves.pending && g >= moves.last_g - tol ? moves.last : 0;
         int32_t p = present_phase_elsewhere(ncomp, stalled);
         if (p == 0) p = present_instances_elsewhere(ncomp);
@@ -218,20 +218,17 @@ bool move_to_other_region(int32_t ncomp) {
             avoid_namesake_regions(false);
         }
         if (p != 0) {
+            const bool repeat = continuing && moves.exchanged && p == moves.last &&
+                                std::fabs(g_here - moves.last_g) <= tol && moves.repeats < kMaxRegionMoves;
             moves.last = p;
             moves.last_g = g_here;
-            bool repeat = false;
-            for (size_t k = 0; k < static_cast<size_t>(moves.nleft) && !repeat; ++k)
-                repeat = moves.left_p[k] == p && std::fabs(moves.left_g[k] - g_here) <= tol;
-            if (repeat && moves.exchanged && moves.repeats < kMaxRegionMoves) {
+            if (repeat) {
                 ++moves.repeats;
             } else {
                 ++region_moves;
             }
-            if (!repeat && moves.nleft < static_cast<int32_t>(moves.left_g.size())) {
-                moves.left_g[static_cast<size_t>(moves.nleft)] = g_here;
-                moves.left_p[static_cast<size_t>(moves.nleft++)] = p;
-            }
+            if (moves.nleft < static_cast<int32_t>(moves.left_g.size()))
+                moves.left_g[static_cast<size_t>(moves.nleft++)] = g_here;
             STEP_CONTROL.STEP_SELECTED = p;
             return true;
         }
