@@ -76,6 +76,17 @@ struct RegionMoves {
     // supersaturated at the other's potentials (a gap no instance can take):
     // the moves then go back and forth, and the lower state is the answer.
     Amounts best;              // the lowest assemblage reached by a move
+    // Partners that joined a phase alone in this series (lone_phase_partner).
+    std::array<int32_t, kMaxRegionMoves> partners{};
+    int32_t npartners = 0;
+    // G/RT of the states the moves of the series were made from.
+    std::array<double, 2 * kMaxRegionMoves> left_g{};
+    int32_t nleft = 0;
+    // After a new start, the move just made came back to the state it left
+    // and the same phase moves again: such a repeat does not count towards
+    // the limit (at most kMaxRegionMoves of them), as the assemblage history
+    // leads the next try elsewhere. One-phase moves that come back count.
+    int32_t repeats = 0;
     double best_g() const { return best_is_start ? start.g : best.g; }
 };
 RegionMoves moves;
@@ -109,6 +120,9 @@ void begin_series(int32_t p, double g0) {
     moves.start.take(g0);
     moves.best_is_start = true;
     moves.exchanged = false;
+    moves.npartners = 0;
+    moves.nleft = 0;
+    moves.repeats = 0;
 }
 
 // Set when a move left the amounts of a whole new start: the phase selected
@@ -174,15 +188,50 @@ bool move_to_other_region(int32_t ncomp) {
         (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 || (NUM_ASSEMBLAGE == 1 && inner_state_phase(ASSEMBLAGE_LIST(1))))) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
         const double g_here = moves.pending ? g : g0;
+        const bool continuing = moves.pending;
         const int32_t stalled = moves.pending && g >= moves.last_g - tol ? moves.last : 0;
         int32_t p = present_phase_elsewhere(ncomp, stalled);
         if (p == 0) p = present_instances_elsewhere(ncomp);
         if (p != 0 && !moves.pending) begin_series(p, g0);
-        if (p == 0) p = exchange_present_copy(ncomp, g0);
+        // A phase alone found at another overall composition cannot move
+        // there: the candidate nearest to forming joins beside it instead,
+        // from a start where the phase has given up part of its contents to
+        // it (or, where it cannot, as a candidate joins).
+        if (p != 0 && NUM_ASSEMBLAGE == 1 && NUM_PURE_ASSEMBLAGE == 0 && ASSEMBLAGE_LIST(1) == p &&
+            moves.npartners < kMaxRegionMoves) {
+            const int32_t q = lone_phase_partner(p, moves.partners.data(), moves.npartners);
+            if (q != 0) {
+                restore_phase_elsewhere(p);
+                moves.partners[static_cast<size_t>(moves.npartners++)] = q;
+                if (start_with_partner(p, q)) {
+                    start_prepared = true;
+                    moves.exchanged = true;
+                }
+                p = q;
+            }
+        }
+        if (p == 0) {
+            // Back at a state a move after a new start already left: the
+            // moves have traded the places of namesakes; others are sought.
+            bool back = false;
+            for (size_t k = 0; moves.pending && moves.exchanged && k < static_cast<size_t>(moves.nleft) && !back; ++k)
+                back = std::fabs(moves.left_g[k] - g_here) <= tol;
+            avoid_namesake_regions(back);
+            p = exchange_present_copy(ncomp, g0);
+            avoid_namesake_regions(false);
+        }
         if (p != 0) {
+            const bool repeat = continuing && moves.exchanged && p == moves.last &&
+                                std::fabs(g_here - moves.last_g) <= tol && moves.repeats < kMaxRegionMoves;
             moves.last = p;
             moves.last_g = g_here;
-            ++region_moves;
+            if (repeat) {
+                ++moves.repeats;
+            } else {
+                ++region_moves;
+            }
+            if (moves.nleft < static_cast<int32_t>(moves.left_g.size()))
+                moves.left_g[static_cast<size_t>(moves.nleft++)] = g_here;
             STEP_CONTROL.STEP_SELECTED = p;
             return true;
         }

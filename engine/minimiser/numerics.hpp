@@ -83,6 +83,10 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp);
 // which no second instance of the phase can take. It leaves that composition
 // as the phase's search result (as a candidate's); 0 when none.
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled);
+// Puts back what the phase returned by present_phase_elsewhere held before
+// its search (fractions, activities and, for an ionic phase, the scale of its
+// site numbers).
+void restore_phase_elsewhere(int32_t p);
 // The same for a phase listed more than once (instances of one gap) of which
 // two or more are present: searched from its end members, supersaturated
 // away from every present instance. It returns the instance to join there
@@ -103,6 +107,9 @@ bool inner_state_phase(int32_t p);
 // restore_present_copy then puts back what it held before the search.
 int32_t present_copy_elsewhere(int32_t p, int32_t ncomp);
 void restore_present_copy(int32_t p);
+// While set, present_copy_elsewhere takes no composition within 0.01 of one
+// that a present namesake holds (no trading places with it).
+void avoid_namesake_regions(bool avoid);
 
 // While p holds its search result (above): present phase q, p's namesake,
 // searched from the composition p held before, as the other side of the gap
@@ -126,6 +133,21 @@ bool start_from_exchange(int32_t p, int32_t ncomp);
 
 // G/RT of the present assemblage from its amounts and potentials.
 double assemblage_gibbs();
+// Present phase p, alone in the assemblage, holds as its search result a
+// composition at which it is supersaturated: when that composition differs
+// from the system's overall one, p cannot move there (nothing would hold the
+// rest). The absent phase nearest to forming (highest activity, solution or
+// stoichiometric, not among the `ntried` phases of `tried`) is then the
+// partner that may split the system with p; it is returned, or 0 when the
+// composition is the overall one (a second state of p itself) or no partner
+// is left.
+int32_t lone_phase_partner(int32_t p, const int32_t* tried, int32_t ntried);
+// A start of the minimisation with partner q (from lone_phase_partner, at
+// its search composition or a stoichiometric phase) beside p: q takes half
+// of the largest amount that p can give up, each amount of p changing in
+// proportion to itself (the mass balance kept). False, nothing changed, when
+// p cannot give up q's content.
+bool start_with_partner(int32_t p, int32_t q);
 
 // Moves of present phases to another region within one calculation; the
 // count starts afresh with each calculation.

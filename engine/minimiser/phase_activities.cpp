@@ -843,6 +843,8 @@ struct IonicScale {
 };
 IonicScale kept_scale, best_scale;
 
+bool namesake_regions_avoided = false;
+
 // Searches p, held on its namesake's composition (or an ionic liquid), again:
 // from its end members and from a composition led by each free constituent in
 // turn (0.999 of the phase), as restarts move an instance off its partner.
@@ -860,8 +862,24 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
     // Keeps the composition just searched when it is the most supersaturated
     // elsewhere so far. Near the partner's composition a phase of other data
     // is no other side of a gap but a near duplicate of the partner.
+    // Once the moves have come back to a state they left, the regions the
+    // present namesakes hold are no other region (taking one only trades
+    // places with the namesake, which the moves have seen).
+    auto off_namesakes = [&] {
+        if (!namesake_regions_avoided) return true;
+        for (int32_t c = 1; c <= 2; ++c) {
+            const int32_t q = unlike_namesake(p, c);
+            if (q == 0 || !(PHASE_AMOUNT(q) > 0.0) || PHASE_END(q) - PHASE_FIRST(q) != e - f) continue;
+            double d = 0.0;
+            for (int32_t k = 0; k <= e - f; ++k)
+                d = std::max(d, std::fabs(MOLE_FRACTION(f + k) - SPECIES_AMOUNT(PHASE_FIRST(q) + k) / PHASE_AMOUNT(q)));
+            if (d < 1e-2) return false;
+        }
+        return true;
+    };
     auto keep_if_best = [&] {
-        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2)) {
+        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2) &&
+            off_namesakes()) {
             best = PHASE_ACTIVITY(p);
             best_result.take(p);
             best_scale.take(p);
@@ -1161,6 +1179,10 @@ int32_t present_copy_elsewhere(int32_t p, int32_t ncomp) {
     return 0;
 }
 
+void avoid_namesake_regions(bool avoid) {
+    namesake_regions_avoided = avoid;
+}
+
 void restore_present_copy(int32_t p) {
     kept_result.put_back(p);
     kept_scale.put_back(p);
@@ -1196,12 +1218,16 @@ void restore_partner(int32_t q) {
 }
 
 namespace {
+IonicScale found_scale;
+bool found_scale_held = false;
+
 // Searches the present phase p for another region where it is supersaturated,
 // from its end members (an ionic liquid also from each leading constituent)
 // or, with `leads`, from each leading constituent alone. True when found,
 // its search results then held by p; otherwise p is left as it was.
 bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
     kept_result.take(p);
+    found_scale_held = found_scale.take(p);
     // Every entered constituent takes part in the search, as in a
     // candidate's; the order words go back as they were.
     const int32_t f = PHASE_FIRST(p);
@@ -1223,6 +1249,11 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
     return found;
 }
 }  // namespace
+
+void restore_phase_elsewhere(int32_t p) {
+    kept_result.put_back(p);
+    if (found_scale_held) found_scale.put_back(p);
+}
 
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {

@@ -227,7 +227,162 @@ void set_start(const Programme& lp, int32_t p, int32_t moved) {
         if (lp.column[k].species > 0) SPECIES_AMOUNT(lp.column[k].species) = lp.amount[k];
 }
 
+// True when the content of p at its fractions (MOLE_FRACTION) is not
+// proportional to the system's component amounts.
+bool off_overall_composition(int32_t p) {
+    const int32_t m = std::min<int32_t>(NUM_MINIMISER_COMPONENTS, kMaxRows);
+    std::array<double, kMaxRows + 1> c{};
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        const double x = MOLE_FRACTION(i);
+        if (!(x > 0.0)) continue;
+        for (int32_t j = 1; j <= m; ++j) c[j] += x * MINIMISER_STOICHIOMETRY(i, j);
+    }
+    // The part of c off the direction of the amounts, against |c|.
+    double cb = 0.0, bb = 0.0, cc = 0.0;
+    for (int32_t j = 1; j <= m; ++j) {
+        cb += c[j] * COMPONENT_AMOUNTS(j);
+        bb += COMPONENT_AMOUNTS(j) * COMPONENT_AMOUNTS(j);
+        cc += c[j] * c[j];
+    }
+    if (!(bb > 0.0) || !(cc > 0.0)) return false;
+    double rr = 0.0;
+    for (int32_t j = 1; j <= m; ++j) {
+        const double r = c[j] - cb / bb * COMPONENT_AMOUNTS(j);
+        rr += r * r;
+    }
+    return rr > 1e-6 * cc;
+}
+
 }  // namespace
+
+int32_t lone_phase_partner(int32_t p, const int32_t* tried, int32_t ntried) {
+    if (NUM_MINIMISER_COMPONENTS > kMaxRows || !off_overall_composition(p)) return 0;
+    const auto untried = [&](int32_t q) {
+        for (int32_t k = 0; k < ntried; ++k)
+            if (tried[k] == q) return false;
+        return true;
+    };
+    // ln of the activity, as the costs of the programme above.
+    int32_t best = 0;
+    double best_ln = -kCostLimit;
+    for (int32_t pos = CANDIDATE_FIRST_POSITION; pos <= CANDIDATE_GROUP_C_END; ++pos) {
+        const int32_t q = ASSEMBLAGE_LIST(pos);
+        if (q < FIRST_PHASE_INDEX || q > NUM_SOLUTION_PHASES || q == p || PHASE_AMOUNT(q) != 0.0) continue;
+        const double a = PHASE_ACTIVITY(q);
+        if (!(a > 0.0) || !(a < kNone) || !untried(q)) continue;
+        if (std::log(a) > best_ln) {
+            best_ln = std::log(a);
+            best = q;
+        }
+    }
+    if (stoichiometric_phases())
+        for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) {
+            const int32_t t = SORT_INDEX(k);
+            const double d = CONSTITUENT_ACTIVITY(k);
+            if (SPECIES_AMOUNT(t) > 0.0 || SPECIES_CALC_STATUS(t) < 6 || !(d > -kNone)) continue;
+            const int32_t q = SORTED_ORDER(t);  // its phase
+            if (d > best_ln && untried(q)) {
+                best_ln = d;
+                best = q;
+            }
+        }
+    return best;
+}
+
+bool start_with_partner(int32_t p, int32_t q) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    if (m > kMaxRows || NUM_FIXED_POTENTIALS != 0 || !(PHASE_AMOUNT(p) > 0.0)) return false;
+    const bool solution = q <= NUM_SOLUTION_PHASES;
+    int32_t t = 0;  // the stoichiometric species of q
+    if (!solution) {
+        for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES && t == 0; ++k)
+            if (SORTED_ORDER(SORT_INDEX(k)) == q) t = SORT_INDEX(k);
+        if (t == 0) return false;
+    }
+    // Content of one mole of q.
+    std::array<double, kMaxRows + 1> c{};
+    if (solution) {
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
+            if (MOLE_FRACTION(i) > 0.0)
+                for (int32_t j = 1; j <= m; ++j) c[j] += MOLE_FRACTION(i) * MINIMISER_STOICHIOMETRY(i, j);
+    } else {
+        for (int32_t j = 1; j <= m; ++j) c[j] = MINIMISER_STOICHIOMETRY(t, j);
+    }
+    // The change of p's amounts that gives up that content, each amount
+    // changing in proportion to itself: d_i = n_i sum_j a_ij y_j with
+    // (A' N A) y = c.
+    std::array<std::array<double, kMaxRows + 2>, kMaxRows + 1> mat{};
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        const double n = SPECIES_AMOUNT(i);
+        if (!(n > 0.0)) continue;
+        for (int32_t j = 1; j <= m; ++j)
+            for (int32_t l = 1; l <= m; ++l) mat[j][l] += n * MINIMISER_STOICHIOMETRY(i, j) * MINIMISER_STOICHIOMETRY(i, l);
+    }
+    double big = 0.0;
+    for (int32_t j = 1; j <= m; ++j) big = std::max(big, std::fabs(mat[j][j]));
+    if (!(big > 0.0)) return false;
+    for (int32_t j = 1; j <= m; ++j) {
+        if (std::fabs(mat[j][j]) <= 1e-12 * big) {
+            // A component p does not carry: q must not carry it either.
+            if (std::fabs(c[j]) > kEps) return false;
+            for (int32_t l = 1; l <= m; ++l) mat[j][l] = mat[l][j] = 0.0;
+            mat[j][j] = big;
+        }
+        mat[j][m + 1] = c[j];
+    }
+    for (int32_t j = 1; j <= m; ++j) {
+        int32_t r = j;
+        for (int32_t l = j + 1; l <= m; ++l)
+            if (std::fabs(mat[l][j]) > std::fabs(mat[r][j])) r = l;
+        if (!(std::fabs(mat[r][j]) > 1e-14 * big)) return false;
+        std::swap(mat[r], mat[j]);
+        for (int32_t l = 1; l <= m; ++l) {
+            if (l == j || mat[l][j] == 0.0) continue;
+            const double f = mat[l][j] / mat[j][j];
+            for (int32_t k = j; k <= m + 1; ++k) mat[l][k] -= f * mat[j][k];
+        }
+    }
+    // The largest share of q that leaves every amount of p positive; q takes
+    // half of it.
+    double tmax = kNone;
+    std::array<double, MAX_CONSTITUENTS> d{};
+    if (PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) return false;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        const double n = SPECIES_AMOUNT(i);
+        if (!(n > 0.0)) continue;
+        double v = 0.0;
+        for (int32_t j = 1; j <= m; ++j) v += MINIMISER_STOICHIOMETRY(i, j) * mat[j][m + 1] / mat[j][j];
+        d[static_cast<size_t>(k)] = n * v;
+        if (n * v > 0.0) tmax = std::min(tmax, 1.0 / v);
+    }
+    if (!(tmax < kNone) || !(tmax > 0.0)) return false;
+    // The change gives up q's content exactly (c lies in what p can hold).
+    double worst = 0.0, size = 0.0;
+    for (int32_t j = 1; j <= m; ++j) {
+        double given = 0.0;
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+            given += d[static_cast<size_t>(k)] * MINIMISER_STOICHIOMETRY(i, j);
+        worst = std::max(worst, std::fabs(given - c[j]));
+        size = std::max(size, std::fabs(c[j]));
+    }
+    if (!(worst <= 1e-9 * size)) return false;
+    const double share = 0.5 * tmax;
+    double left = 0.0;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
+        SPECIES_AMOUNT(i) = std::max(0.0, SPECIES_AMOUNT(i) - share * d[static_cast<size_t>(k)]);
+        left += SPECIES_AMOUNT(i);
+    }
+    PHASE_AMOUNT(p) = left;
+    if (solution) {
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
+            SPECIES_AMOUNT(i) = MOLE_FRACTION(i) > 0.0 ? share * MOLE_FRACTION(i) : 0.0;
+        PHASE_AMOUNT(q) = share;
+    } else {
+        SPECIES_AMOUNT(t) = share;
+    }
+    return true;
+}
 
 bool start_from_exchange(int32_t p, int32_t ncomp) {
     if (NUM_FIXED_POTENTIALS != 0 || NUM_COMPONENT_ROWS != NUM_MINIMISER_COMPONENTS ||

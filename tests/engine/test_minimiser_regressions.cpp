@@ -247,6 +247,34 @@ TEST_F(Regression, LiquidCopiesMoveAcrossTheirGapsTogether) {
     EXPECT_GT(result("A", hcp, 0), 0.5);
 }
 
+// FeMnCaS-2 Fe 2 Mn 4 S 3 at 2090-2120 K is the ionic liquid beside nearly
+// pure bcc iron. The liquid alone, which once passed (up to 1.6 kJ higher),
+// lies inside its own gap (supersaturated at an Fe-rich composition, listed
+// once) while bcc is just short of forming: the bcc has to join from a start
+// where the liquid has given part of its iron to it (at 2114 K joining as a
+// candidate does, the bcc leaves again). FeMnCaS-1 Ca .4 Fe .3 Mn .2 S .1:
+// at 2480 K the moves of one liquid copy came back three times to the state
+// they left and used up the limit before the lowest state (61 J lower) was
+// reached; at 1680 K the two copies only traded places (two states 0.2 J
+// apart) until the limit, where a copy taking the sulfur from alabandite is
+// 127 J lower.
+TEST_F(Regression, PhaseAloneInsideItsGapAndMovesThatComeBack) {
+    const Amounts fe_mn_s = {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}};
+    const Amounts with_s = {{"Ca", 0.4}, {"Fe", 0.3}, {"Mn", 0.2}, {"S", 0.1}};
+    run({{"liquid and bcc, 2100 K", "FeMnCaS-2.dat", 2100.0, 1.0, fe_mn_s, -2001804.610769},
+         {"liquid and bcc, 2114 K", "FeMnCaS-2.dat", 2114.0, 1.0, fe_mn_s, -2015432.532224},
+         {"moves that come back, 2480 K", "FeMnCaS-1.dat", 2480.0, 1.0, with_s, -228431.617668},
+         {"copies that trade places, 1680 K", "FeMnCaS-1.dat", 1680.0, 1.0, with_s, -140669.337604}});
+    if (!available("FeMnCaS-2.dat")) return;
+    ASSERT_EQ(test_support::load_datafile("FeMnCaS-2.dat"), 0);
+    const Outcome o = equilibrium(2100.0, 1.0, fe_mn_s);
+    ASSERT_EQ(o.err, 0) << test_support::message_lines();
+    int32_t bcc = 0, err = 0;
+    TQINP("BCC_A2", 6, &bcc, &err);
+    ASSERT_EQ(err, 0);
+    EXPECT_GT(result("A", bcc, 0), 1.0);
+}
+
 // Which same-named phases count as instances, and that the full copy tables
 // (names and data routines use them) survive a calculation.
 TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
