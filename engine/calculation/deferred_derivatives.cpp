@@ -42,6 +42,11 @@ struct TrialState {
     FArray1<double, 1, MAX_QSOL_PAIRS> pair_result;
     FArray1<double, 1, MAX_COMPONENTS> component_amounts;
     FArray1<double, 1, 140> element_potential;
+    // Site fractions: the trial equilibria put back those of every
+    // sublattice phase from the fractions they start from; the results
+    // evaluation leaves some from others.
+    bool with_sites = false;
+    FArray2<double, 1, MAX_CONSTITUENTS, 1, MAX_SUBLATTICES> site_fraction, site_weighted;
 
     void keep();
     void put_back() const;
@@ -119,6 +124,18 @@ void transfer(S& kept, bool back) {
     range(PAIR_RESULT_FRACTION, kept.pair_result, 1, kept.pairs);
     range(COMPONENT_AMOUNTS, kept.component_amounts, 1, MAX_COMPONENTS);
     range(ELEMENT_POTENTIAL, kept.element_potential, 1, 140);
+    if (!kept.with_sites) return;
+    const int32_t rows = std::min<int32_t>(ns, MAX_CONSTITUENTS);
+    for (int32_t l = 1; l <= MAX_SUBLATTICES && rows >= 1; ++l) {
+        const size_t bytes = static_cast<size_t>(rows) * sizeof(double);
+        if (back) {
+            std::memcpy(SITE_FRACTION.ptr(1, l), kept.site_fraction.ptr(1, l), bytes);
+            std::memcpy(SITE_WEIGHTED_FRACTION.ptr(1, l), kept.site_weighted.ptr(1, l), bytes);
+        } else {
+            std::memcpy(kept.site_fraction.ptr(1, l), SITE_FRACTION.ptr(1, l), bytes);
+            std::memcpy(kept.site_weighted.ptr(1, l), SITE_WEIGHTED_FRACTION.ptr(1, l), bytes);
+        }
+    }
 }
 
 void TrialState::keep() { transfer(*this, false); }
@@ -278,6 +295,7 @@ void COMPLETE_PENDING_DERIVATIVES() {
     // the standard-state tables as the evaluation left them, and everything
     // else as it is now.
     if (start_kept) {
+        around.with_sites = true;
         around.keep();
         start.put_back();
         COMPLETE_REACTING_HEAT_CAPACITIES(start_temperature);
