@@ -278,10 +278,13 @@ void run_calculation_routine(std::string_view name, int32_t mode, const char* OP
     PREPARE_STREAM_PROPERTIES(0, " ", " ", scratch, *ERR);
     if (*ERR != 0) return;
     // TQCE and TQCEN list nothing: their plain equilibria may leave the
-    // heat capacities until they are read.
-    ALLOW_DERIVATIVE_DEFERRAL(mode == 1 || mode == 3);
+    // heat capacities until they are read. The grant ends with the call,
+    // however it ends.
+    struct Grant {
+        explicit Grant(bool allow) { ALLOW_DERIVATIVE_DEFERRAL(allow); }
+        ~Grant() { ALLOW_DERIVATIVE_DEFERRAL(false); }
+    } grant(mode == 1 || mode == 3);
     RUN_CALCULATION(mode, field_view(OPTION, OPTION_len), *INDEXP, *INDEXC, VALS, *ERR);
-    ALLOW_DERIVATIVE_DEFERRAL(false);
 }
 
 }  // namespace
