@@ -11,7 +11,7 @@
 // --case NAME  only the cases whose label contains NAME (no sweep unless --sweep is given)
 // --reps N     exactly N timed equilibria per case (default: as many as fit in --seconds, at least 5)
 // --seconds S  time spent per case (default 0.3)
-// --sweep      run the sweeps even with --case
+// --sweep      run the sweeps even with --case (those whose label contains NAME)
 // --read-derivatives  read H and Cp of the system after every equilibrium
 // --dump       print the results of every case (G, chemical potentials, phase amounts, fractions) to 17 digits
 #include <algorithm>
@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
     const int points = quick ? 5 : 50;
     std::printf("\n%-24s %-14s %14s %14s %8s\n", "sweep", "T/K", "TQCE ms/pt", "TQCEN ms/pt", "failed");
     for (const Sweep& s : sweeps) {
+        if (!only.empty() && std::string(s.label).find(only) == std::string::npos) continue;
         const Case* c = nullptr;
         for (const Case& k : cases())
             if (std::strcmp(k.label, s.label) == 0) c = &k;
