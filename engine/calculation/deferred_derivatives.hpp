@@ -18,11 +18,9 @@
 
 #include <cstdint>
 
-namespace thermocore {
+#include "models/deferred_heat_capacity.hpp"
 
-// The value of a result whose heat capacity is still to be completed.
-double PENDING_VALUE();
-bool IS_PENDING_VALUE(double value);
+namespace thermocore {
 
 // Deferral is granted to the next results evaluation of a plain calculation
 // by the calculation routines that return no listing (TQCE, TQCEN).
@@ -33,19 +31,11 @@ void ALLOW_DERIVATIVE_DEFERRAL(bool allow);
 bool BEGIN_RESULTS_EVALUATION();
 void END_RESULTS_EVALUATION();
 
-// True inside an evaluation that defers.
-bool DEFERRING_DERIVATIVES();
-
-// What the deferred work needs, noted where the evaluation leaves it out:
-// the start of the trial equilibria (after the reference evaluation at T0,
-// P0 with CURRENT_RT rt); a solution phase present with its amount factor
-// s = RT n and its fractions; the Cp term of a stoichiometric species in the
-// system sum; a rescaling factor of a phase's molar properties; the Cp change
-// against the incoming streams (incoming), the system Cp (no phase) or that
-// of target phase q times factor; and Cv = R1 Cp - tx, Grueneisen X / Cv.
-void KEEP_REACTING_START(double T0, double P0, double rt);
-void NOTE_PENDING_PHASE(int32_t p, double s);
-void NOTE_PENDING_PURE_TERM(double term);
+// What the deferred work needs besides the system sums' notes
+// (models/deferred_heat_capacity.hpp), noted where the evaluation leaves it
+// out: a rescaling factor of a phase's molar properties; the Cp change
+// against the incoming streams (incoming), the system Cp, or that of target
+// phase q times rt and amount; and Cv = R1 Cp - tx, Grueneisen X / Cv.
 void NOTE_PENDING_SCALE(int32_t p, double f);
 void NOTE_PENDING_STREAM_CHANGE(double incoming);
 void NOTE_PENDING_SYSTEM_CHANGE();

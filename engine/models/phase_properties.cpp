@@ -8,8 +8,8 @@
 
 #include "models/phase_properties.hpp"
 
-#include "calculation/deferred_derivatives.hpp"
 #include "frame/elimination.hpp"
+#include "models/deferred_heat_capacity.hpp"
 #include "models/phase_evaluation.hpp"
 #include "properties/standard_state.hpp"
 
@@ -212,7 +212,7 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
         // kept instead, and nothing below depends on them.
         const bool deferred = reacting && mode == 3 && level == 3 && reacting_deferral;
         if (deferred) {
-            KEEP_REACTING_START(T0, P0, rt);
+            KEEP_REACTING_START(T0);
         } else if (reacting) {
             // The reference potentials g again, at the stored composition.
             for_each_species([](int32_t i) { reference_potential(i) = CHEMICAL_POTENTIAL(i); });

@@ -6,7 +6,7 @@
 
 #include "models/system_properties.hpp"
 
-#include "calculation/deferred_derivatives.hpp"
+#include "models/deferred_heat_capacity.hpp"
 #include "models/phase_properties.hpp"
 #include "properties/standard_state.hpp"
 
