@@ -99,10 +99,9 @@ void for_each_listed_species(int32_t n, F f) {
 }
 
 // The heat capacities / RT of the n listed solution phases' constituents
-// along the assemblage re-equilibrated at T0 -/+ 0.1 K and T0 -/+ 0.2 K, from
-// the reference potentials in CHEMICAL_POTENTIAL. The trial evaluations
-// leave the potentials at the stored composition in trial_start.
-// trial(t) evaluates the t-th trial state into CHEMICAL_POTENTIAL.
+// along the trial states at T0 -/+ 0.1 K and T0 -/+ 0.2 K, from the reference
+// potentials in CHEMICAL_POTENTIAL; trial(t) evaluates the t-th trial state
+// into CHEMICAL_POTENTIAL.
 template <class Trial>
 void reacting_derivatives(int32_t n, double T0, Trial trial) {
     for_each_listed_species(n, [T0](int32_t i) { reacting_cp(i) = 50.0 * T0 * CHEMICAL_POTENTIAL(i); });
@@ -119,7 +118,8 @@ void reacting_derivatives(int32_t n, double T0, Trial trial) {
     }
 }
 
-// The trial states of the assemblage, re-equilibrated (kind 3, order 3).
+// The trial states of the assemblage, re-equilibrated (kind 3, order 3);
+// they leave the potentials at the stored composition in trial_start.
 void assemblage_reacting_derivatives(int32_t n, double T0, bool (&started)[4]) {
     reacting_derivatives(n, T0, [&started](int32_t t) { started[t] = EQUILIBRATE_PHASES_AGAIN(trial_start[t]); });
 }
@@ -207,9 +207,9 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
             }
         };
         const bool reacting = level >= 3;
-        // The reacting heat capacities of the assemblage may be left to
-        // COMPLETE_REACTING_HEAT_CAPACITIES: the state they start from is
-        // kept instead, and nothing below depends on them.
+        // The reacting heat capacities of the assemblage may be left for
+        // later (COMPLETE_REACTING_HEAT_CAPACITIES): the state their trials
+        // start from is kept instead; nothing below depends on them.
         const bool deferred = reacting && mode == 3 && level == 3 && reacting_deferral;
         if (deferred) {
             KEEP_REACTING_START(T0);

@@ -67,8 +67,7 @@ void SUM_SYSTEM_PROPERTIES(bool defer) {
                     sum_phase_properties(p, 2);
                     PHASE_PROPERTY(p, 1) = PENDING_VALUE();
                     NOTE_PENDING_PHASE(p, s);
-                }
-                else {
+                } else {
                     sum_phase_properties(p);
                     SYSTEM_PROPERTY(1) += PHASE_PROPERTY(p, 1) * s;
                 }
