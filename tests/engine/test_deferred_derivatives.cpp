@@ -184,6 +184,18 @@ const std::vector<Scenario> scenarios = {
          read_tables(r, "target");
          return true;
      }},
+    {"A pending equilibrium, then one without the last component (ClAlNa: refused)",
+     [](const Case& c, Reads& r) {
+         const auto& [name, amount] = c.amounts.back();
+         int32_t index = 0, err = 0;
+         TQINSC(name, static_cast<int64_t>(std::strlen(name)), &index, &err);
+         if (err != 0 || ce() != 0) return false;
+         r.add("first G", getr("G", 0, 0));
+         if (setc("IA", 0, index, 0.0) != 0) return false;
+         r.add("without", ce());
+         read_tables(r, "without");
+         return true;
+     }},
     {"A failed calculation after a pending one",
      [](const Case& c, Reads& r) {
          if (ce() != 0) return false;
@@ -195,6 +207,12 @@ const std::vector<Scenario> scenarios = {
      }},
 };
 
+// Deferral on or off for one run, on again afterwards whatever happens.
+struct DeferralSwitch {
+    explicit DeferralSwitch(bool on) { ENABLE_DERIVATIVE_DEFERRAL(on); }
+    ~DeferralSwitch() { ENABLE_DERIVATIVE_DEFERRAL(true); }
+};
+
 }  // namespace
 
 TEST(DeferredDerivatives, EveryReadMatchesTheFullEvaluationBitForBit) {
@@ -203,15 +221,11 @@ TEST(DeferredDerivatives, EveryReadMatchesTheFullEvaluationBitForBit) {
             SCOPED_TRACE(std::string(c.file) + ": " + s.name);
             Reads reads[2];
             for (int lazy = 0; lazy < 2; ++lazy) {
-                ENABLE_DERIVATIVE_DEFERRAL(lazy == 1);
-                if (!load(c)) {
-                    ENABLE_DERIVATIVE_DEFERRAL(true);
-                    GTEST_SKIP() << c.file << " absent or unreadable";
-                }
+                const DeferralSwitch deferral(lazy == 1);
+                if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
                 ASSERT_TRUE(s.run(c, reads[lazy]));
                 if (lazy == 1) EXPECT_EQ(DERIVATIVES_PENDING, 0) << "a read completes the pending work";
             }
-            ENABLE_DERIVATIVE_DEFERRAL(true);
             ASSERT_EQ(reads[0].values.size(), reads[1].values.size());
             int differences = 0;
             for (size_t k = 0; k < reads[0].values.size(); ++k) {
