@@ -8,10 +8,12 @@
 // keeps the state the trial equilibria start from and marks those results
 // with PENDING_VALUE; DERIVATIVES_PENDING is then set. The work runs, with
 // the values it would have given then, at the first of:
-//   - an exported routine other than TQCE, TQCEN, TQSETC and the plain
-//     result and name queries (every exported routine checks on entry);
+//   - an exported routine other than TQCE, TQCEN, TQSETC and TQGETR (every
+//     exported routine checks on entry);
 //   - TQGETR of a heat capacity;
-//   - a failed calculation (its results may still be listed);
+//   - a calculation with a target or a phase map, or stream properties
+//     that run equilibria of their own, before they start;
+//   - a failed calculation (the values it does not overwrite stay);
 //   - the next results evaluation, where it would leave a value that this
 //     evaluation does not write again; otherwise that evaluation drops it.
 #pragma once
