@@ -4,13 +4,15 @@
 // from scratch at every point (TQCE) and once from the previous result
 // (TQCEN). Run by scripts/bench.sh.
 //
-//   bench_equilibrium [--quick] [--case NAME] [--reps N] [--seconds S] [--dump] [--data DIR]
+//   bench_equilibrium [--quick] [--case NAME] [--reps N] [--seconds S] [--dump] [--read-derivatives]
+//                     [--data DIR]
 //
 // --quick      one equilibrium per case and a 5-point sweep (a smoke run, no timing worth reading)
 // --case NAME  only the cases whose label contains NAME (no sweep unless --sweep is given)
 // --reps N     exactly N timed equilibria per case (default: as many as fit in --seconds, at least 5)
 // --seconds S  time spent per case (default 0.3)
-// --sweep      run the sweeps even with --case
+// --sweep      run the sweeps even with --case (those whose label contains NAME)
+// --read-derivatives  read H and Cp of the system after every equilibrium
 // --dump       print the results of every case (G, chemical potentials, phase amounts, fractions) to 17 digits
 #include <algorithm>
 #include <chrono>
@@ -99,6 +101,10 @@ bool load(const Case& c) {
     return true;
 }
 
+// With --read-derivatives every equilibrium is followed by a read of the
+// system enthalpy and heat capacity.
+bool read_derivatives = false;
+
 int32_t calculate(bool from_previous) {
     int32_t zero = 0, err = 0;
     double vals[2] = {0.0, 0.0};
@@ -106,6 +112,12 @@ int32_t calculate(bool from_previous) {
         TQCEN(" ", 1, &zero, &zero, vals, &err);
     else
         TQCE(" ", 1, &zero, &zero, vals, &err);
+    if (err == 0 && read_derivatives) {
+        int32_t e = 0;
+        double v = 0.0;
+        TQGETR("H", 1, &zero, &zero, &v, &e);
+        TQGETR("CP", 2, &zero, &zero, &v, &e);
+    }
     return err;
 }
 
@@ -170,6 +182,8 @@ int main(int argc, char** argv) {
             quick = true;
         } else if (a == "--dump") {
             do_dump = true;
+        } else if (a == "--read-derivatives") {
+            read_derivatives = true;
         } else if (a == "--sweep") {
             want_sweep = true;
         } else if (a == "--case" && k + 1 < argc) {
@@ -184,7 +198,7 @@ int main(int argc, char** argv) {
             if (a != "--help") std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             std::fprintf(a == "--help" ? stdout : stderr,
                          "usage: bench_equilibrium [--quick] [--case NAME] [--reps N] [--seconds S] [--sweep] "
-                         "[--dump] [--data DIR]\n");
+                         "[--dump] [--read-derivatives] [--data DIR]\n");
             return a == "--help" ? 0 : 2;
         }
     }
@@ -219,6 +233,7 @@ int main(int argc, char** argv) {
     const int points = quick ? 5 : 50;
     std::printf("\n%-24s %-14s %14s %14s %8s\n", "sweep", "T/K", "TQCE ms/pt", "TQCEN ms/pt", "failed");
     for (const Sweep& s : sweeps) {
+        if (!only.empty() && std::string(s.label).find(only) == std::string::npos) continue;
         const Case* c = nullptr;
         for (const Case& k : cases())
             if (std::strcmp(k.label, s.label) == 0) c = &k;

@@ -9,6 +9,7 @@
 
 #include "calculation/calculation.hpp"
 #include "calculation/calculation_control.hpp"
+#include "calculation/deferred_derivatives.hpp"
 #include "calculation/listings.hpp"
 #include "calculation/targets.hpp"
 #include "minimiser/minimiser.hpp"
@@ -386,6 +387,8 @@ void CALCULATE_EQUILIBRIUM(int32_t mode, int32_t list_unit) {
             // A negative pressure left by the minimiser is no start for a
             // search in ln P.
             if (CURRENT_PRESSURE <= 0.0) CURRENT_PRESSURE = 1.0;
+            // The search reads the results of its equilibria in full.
+            if (DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
             {
                 VolumeSearchScope scope;
                 SOLVE_TARGET();

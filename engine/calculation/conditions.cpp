@@ -317,7 +317,8 @@ extern "C" {
 
 void TQSETC(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VAL,
             int32_t* NUMCON, int32_t* ERR) {
-    run_exported(ERR, [&] {
+    // Conditions only: what completes heat capacities left for later is kept.
+    run_exported_leaving_derivatives(ERR, [&] {
         if (!enter_exported("TQSETC", ERR, true)) return;
         int32_t& err = *ERR;
         // Stream entries exist: conditions are set through TQSTEC then.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "calculation/calculation.hpp"
+#include "calculation/deferred_derivatives.hpp"
 #include "calculation/evaluation.hpp"
 #include "minimiser/services.hpp"
 #include "models/phase_properties.hpp"
@@ -34,6 +35,11 @@ void set_property_changes() {
     if (CONDITION_SOURCE == CONDITION_SOURCE_STREAMS ||
         CONDITION_SOURCE == CONDITION_SOURCE_STREAMS + CONDITION_SOURCE_VOLUME_SEARCH) {
         for (int32_t k = 1; k <= 5; ++k) {
+            if (IS_PENDING_VALUE(S(k))) {
+                NOTE_PENDING_STREAM_CHANGE(INCOMING_PROPERTY(k));
+                PROPERTY_CHANGE(k) = S(k);
+                continue;
+            }
             const double change = S(k) - INCOMING_PROPERTY(k);
             const double g = k == 1 ? 1e7 : 1e9;
             PROPERTY_CHANGE(k) = std::fabs(INCOMING_PROPERTY(k)) > g * std::fabs(change) ? 0.0 : change;
@@ -50,6 +56,7 @@ void set_property_changes() {
                               q >= FIRST_PHASE_INDEX && q <= LAST_PHASE_INDEX && property >= 1 && property <= 5;
     if (!phase_target) {
         for (int32_t k = 1; k <= 5; ++k) PROPERTY_CHANGE(k) = S(k);
+        if (IS_PENDING_VALUE(S(1))) NOTE_PENDING_SYSTEM_CHANGE();
         if (TARGET_KIND >= TARGET_KIND_SYSTEM_FIRST && TARGET_KIND <= TARGET_KIND_SYSTEM_LAST)
             PROPERTY_CHANGE(TARGET_KIND) = TARGET_VALUE;
         return;
@@ -57,6 +64,10 @@ void set_property_changes() {
     if (q > NUM_SOLUTION_PHASES) {
         const int32_t s = PURE_PHASE_SPECIES(q);
         for (int32_t k = 1; k <= 5; ++k) PROPERTY_CHANGE(k) = SPECIES_PROPERTY(s, k) * CURRENT_RT * SPECIES_AMOUNT(s);
+    } else if (IS_PENDING_VALUE(PHASE_PROPERTY(q, 1))) {
+        NOTE_PENDING_PHASE_CHANGE(q, CURRENT_RT, PHASE_AMOUNT(q));
+        PROPERTY_CHANGE(1) = PENDING_VALUE();
+        for (int32_t k = 2; k <= 5; ++k) PROPERTY_CHANGE(k) = PHASE_PROPERTY(q, k) * CURRENT_RT * PHASE_AMOUNT(q);
     } else {
         for (int32_t k = 1; k <= 5; ++k) PROPERTY_CHANGE(k) = PHASE_PROPERTY(q, k) * CURRENT_RT * PHASE_AMOUNT(q);
     }
@@ -206,7 +217,14 @@ void set_volume_derivatives(int32_t p, double R0, double T0, double P0, double d
     const double K = -2.0 * V0 * dP / dVP;
     BULK_MODULUS(p) = K;
     const double X = K * 500.0 * dVT;
-    HEAT_CAPACITY_CV(p) = R1 * c - CURRENT_TEMPERATURE * alpha * X;
+    const double tx = CURRENT_TEMPERATURE * alpha * X;
+    if (IS_PENDING_VALUE(c)) {
+        // Cp is left for later: so are Cv and the Grueneisen parameter.
+        NOTE_PENDING_VOLUME_DERIVATIVES(p, R1, tx, X);
+        HEAT_CAPACITY_CV(p) = GRUENEISEN_PARAMETER(p) = PENDING_VALUE();
+        return;
+    }
+    HEAT_CAPACITY_CV(p) = R1 * c - tx;
     if (HEAT_CAPACITY_CV(p) != 0.0) GRUENEISEN_PARAMETER(p) = X / HEAT_CAPACITY_CV(p);
 }
 
@@ -250,10 +268,13 @@ void EVALUATE_RESULTS() {
     // The derivatives evaluate the phases at trial temperatures and
     // pressures; the potentials of the equilibrium itself are kept for the
     // callers that go on from it (continuation runs, result retrieval).
+    // After TQCE and TQCEN the reacting heat capacities may be left until
+    // they are read.
+    const bool defer = BEGIN_RESULTS_EVALUATION();
     entry_state.save();
     for (int32_t e = 1; e <= 140; ++e) entry_element_potential(e) = ELEMENT_POTENTIAL(e);
 
-    SUM_SYSTEM_PROPERTIES();
+    SUM_SYSTEM_PROPERTIES(defer);
     set_property_changes();
 
     if (NUM_SOLUTION_CONSTITUENTS > 0) {
@@ -280,6 +301,7 @@ void EVALUATE_RESULTS() {
     for (int32_t e = 1; e <= 140; ++e) ELEMENT_POTENTIAL(e) = entry_element_potential(e);
     // The SUBI scales stay as the minimiser left them: its stoichiometry is
     // scaled by them until the next full run sets them up again.
+    END_RESULTS_EVALUATION();
 }
 
 }  // namespace thermocore

@@ -138,6 +138,7 @@ void get_amounts(int32_t option, int32_t indexp, int32_t indexx, double* vals, i
 // CP..VM: extensive and molar properties.
 void get_properties(int32_t option, int32_t indexp, int32_t indexx, double* vals, int32_t& err) {
     const int32_t k = option <= OPT_CP + 4 ? option - 7 : option - 12;
+    if (k == 1 && DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
     int32_t p = 0;
     int32_t s = 0;
     if (indexp < 1) {
@@ -502,7 +503,8 @@ using namespace thermocore;
 
 extern "C" void TQGETR(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXX, double* VALS,
                        int32_t* ERR) {
-    run_exported(ERR, [&] {
+    // Only the heat capacities need work left for later (get_properties).
+    run_exported_leaving_derivatives(ERR, [&] {
         if (!enter_exported("TQGETR", ERR, true)) return;
         int32_t& err = *ERR;
         const std::string_view option = field_view(OPTION, OPTION_len);

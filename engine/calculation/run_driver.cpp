@@ -6,6 +6,7 @@
 
 #include "calculation/calculation_control.hpp"
 #include "calculation/conditions.hpp"
+#include "calculation/deferred_derivatives.hpp"
 #include "calculation/stream_properties.hpp"
 #include "frame.hpp"
 #include "helpers.hpp"
@@ -268,9 +269,21 @@ bool apply_map_option(int32_t phase_index, int32_t constituent_index, const doub
 void run_calculation_routine(std::string_view name, int32_t mode, const char* OPTION, int64_t OPTION_len,
                              const int32_t* INDEXP, const int32_t* INDEXC, const double* VALS, int32_t* ERR) {
     CURRENT_ROUTINE.assign(name);
+    // The stream properties may run equilibria of their own that read phase
+    // results: heat capacities left for later are completed first.
+    if (DERIVATIVES_PENDING != 0 && (STREAM_PROPERTY_SWITCH & 1) != 0 &&
+        CONDITION_SOURCE != CONDITION_SOURCE_SETTINGS)
+        COMPLETE_PENDING_DERIVATIVES();
     double scratch = 0.0;
     PREPARE_STREAM_PROPERTIES(0, " ", " ", scratch, *ERR);
     if (*ERR != 0) return;
+    // TQCE and TQCEN list nothing: their plain equilibria may leave the
+    // heat capacities until they are read. The grant ends with the call,
+    // however it ends.
+    struct Grant {
+        explicit Grant(bool allow) { ALLOW_DERIVATIVE_DEFERRAL(allow); }
+        ~Grant() { ALLOW_DERIVATIVE_DEFERRAL(false); }
+    } grant(mode == 1 || mode == 3);
     RUN_CALCULATION(mode, field_view(OPTION, OPTION_len), *INDEXP, *INDEXC, VALS, *ERR);
 }
 
@@ -304,6 +317,10 @@ void RUN_CALCULATION(int32_t mode, std::string_view option, int32_t phase_index,
         report(102, err);
         return;
     }
+    // Target searches and maps read phase results of the equilibria on
+    // their way: nothing of the previous one may be left for later then.
+    if (DERIVATIVES_PENDING != 0 && (TARGET_VARIABLE != TARGET_VARIABLE_NONE || TARGET_KIND == TARGET_KIND_MAP))
+        COMPLETE_PENDING_DERIVATIVES();
     CALCULATE_EQUILIBRIUM(mode, LIST_UNIT);
     PREVIOUS_CALCULATION = 2;
     if (CALCULATION_STATE <= 0) {
@@ -312,6 +329,9 @@ void RUN_CALCULATION(int32_t mode, std::string_view option, int32_t phase_index,
         err = 0;
         return;
     }
+    // The heat capacities that the failed calculation has not overwritten
+    // stay what they were.
+    if (DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
     if (PURE_PSEUDO_PHASE > 0) CLEAR_SOLUTION_RESULTS();
     report(700 + CALCULATION_STATE, err);
 }
@@ -357,7 +377,7 @@ using namespace thermocore;
 extern "C" {
 
 void TQCE(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS, int32_t* ERR) {
-    run_exported(ERR, [&] { run_calculation_routine("TQCE", 1, OPTION, OPTION_len, INDEXP, INDEXC, VALS, ERR); });
+    run_exported_leaving_derivatives(ERR, [&] { run_calculation_routine("TQCE", 1, OPTION, OPTION_len, INDEXP, INDEXC, VALS, ERR); });
 }
 
 void TQCEL(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS, int32_t* ERR) {
@@ -365,7 +385,7 @@ void TQCEL(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* IND
 }
 
 void TQCEN(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS, int32_t* ERR) {
-    run_exported(ERR, [&] { run_calculation_routine("TQCEN", 3, OPTION, OPTION_len, INDEXP, INDEXC, VALS, ERR); });
+    run_exported_leaving_derivatives(ERR, [&] { run_calculation_routine("TQCEN", 3, OPTION, OPTION_len, INDEXP, INDEXC, VALS, ERR); });
 }
 
 void TQCENL(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXC, double* VALS,

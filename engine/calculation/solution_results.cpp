@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "calculation/deferred_derivatives.hpp"
 #include "calculation/evaluation.hpp"
 #include "frame/elimination.hpp"
 #include "minimiser/numerics.hpp"
@@ -36,7 +37,10 @@ void phase_properties_from_fractions(int32_t p, const Range& r) {
 // Total properties unchanged, expressed per mole of the reported unit.
 void rescale_phase_properties(int32_t p) {
     const double f = SAVED_PHASE_AMOUNT(p) / PHASE_AMOUNT(p);
-    for (int32_t c = 1; c <= 5; ++c) PHASE_PROPERTY(p, c) *= f;
+    // A heat capacity left for later takes the factor when it is completed.
+    if (IS_PENDING_VALUE(PHASE_PROPERTY(p, 1))) NOTE_PENDING_SCALE(p, f);
+    else PHASE_PROPERTY(p, 1) *= f;
+    for (int32_t c = 2; c <= 5; ++c) PHASE_PROPERTY(p, c) *= f;
 }
 
 void finish(int32_t p, const Range& r) {

@@ -68,6 +68,9 @@ extern int32_t MATCHED_KEYWORD;
 extern char REQUESTED_STATUS_CHAR;
 extern int32_t PREVIOUS_CALCULATION;
 extern int32_t RESULTS_STATE;
+// 1 while the heat capacities of the last equilibrium are still to be
+// completed (see calculation/deferred_derivatives.hpp), else 0.
+extern int32_t DERIVATIVES_PENDING;
 extern int32_t FILE_UNIT;
 extern int32_t ERROR_UNIT;
 extern int32_t LIST_UNIT;

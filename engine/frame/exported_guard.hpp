@@ -12,8 +12,14 @@ namespace thermocore {
 // the reason) and answers ERR = -1.
 void report_internal_stop(const char* what, int32_t* ERR) noexcept;
 
+extern int32_t DERIVATIVES_PENDING;
+void COMPLETE_PENDING_DERIVATIVES();
+
+// For the routines that neither read the heat capacities of the last
+// equilibrium nor change what their completion needs (the calculation
+// routines that settle them themselves, TQSETC, TQGETR).
 template <class Body>
-inline void run_exported(int32_t* ERR, Body&& body) noexcept {
+inline void run_exported_leaving_derivatives(int32_t* ERR, Body&& body) noexcept {
     try {
         body();
     } catch (const std::exception& e) {
@@ -21,6 +27,15 @@ inline void run_exported(int32_t* ERR, Body&& body) noexcept {
     } catch (...) {
         report_internal_stop("internal failure", ERR);
     }
+}
+
+// Every other routine first completes heat capacities left for later.
+template <class Body>
+inline void run_exported(int32_t* ERR, Body&& body) noexcept {
+    run_exported_leaving_derivatives(ERR, [&] {
+        if (DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
+        body();
+    });
 }
 
 }  // namespace thermocore

@@ -9,6 +9,7 @@
 #include "models/phase_properties.hpp"
 
 #include "frame/elimination.hpp"
+#include "models/deferred_heat_capacity.hpp"
 #include "models/phase_evaluation.hpp"
 #include "properties/standard_state.hpp"
 
@@ -24,6 +25,7 @@ FArray1<double, 1, NSP> reference_potential;
 FArray1<double, 1, NSP> reacting_cp;
 // The potentials at the stored composition at the four trial temperatures.
 FArray1<double, 1, NSP> trial_start[4];
+bool reacting_deferral = false;
 
 bool solution_phase(int32_t p) { return p >= 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES; }
 
@@ -51,6 +53,8 @@ void set_entry(int32_t k, int32_t first, int32_t last, int32_t p) {
 
 double REACTING_HEAT_CAPACITY(int32_t species) { return reacting_cp(species); }
 
+void DEFER_REACTING_HEAT_CAPACITIES(bool defer) { reacting_deferral = defer; }
+
 double PRESSURE_STEP(double pressure) {
     if (pressure < 20.0) return 0.5 * pressure;
     if (pressure < 1000.0) return 10.0;
@@ -71,6 +75,61 @@ void EVALUATE_PHASE_PROPERTIES_AGAIN(int32_t mode, int32_t first, int32_t last, 
 
 namespace {
 
+// The evaluation list of the assemblage: its solution phases, then its
+// stoichiometric species; returns the number of solution-phase entries.
+int32_t list_assemblage() {
+    const int32_t n = std::min<int32_t>(NUM_ASSEMBLAGE, MAX_COMPONENTS);
+    const int32_t count = std::min<int32_t>(NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE, MAX_COMPONENTS);
+    EVAL_RANGE_COUNT = count;
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        set_entry(k, PHASE_FIRST(p), PHASE_END(p), p);
+    }
+    for (int32_t k = n + 1; k <= count; ++k) {
+        const int32_t s = PURE_ASSEMBLAGE_LIST(k - NUM_ASSEMBLAGE);
+        set_entry(k, s, s, SPECIES_PHASE(s));
+    }
+    return n;
+}
+
+template <class F>
+void for_each_listed_species(int32_t n, F f) {
+    for (int32_t k = 1; k <= n; ++k)
+        for (int32_t i = EVAL_RANGE_FIRST(k); i <= EVAL_RANGE_LAST(k); ++i) f(i);
+}
+
+// The heat capacities / RT of the n listed solution phases' constituents
+// along the trial states at T0 -/+ 0.1 K and T0 -/+ 0.2 K, from the reference
+// potentials in CHEMICAL_POTENTIAL; trial(t) evaluates the t-th trial state
+// into CHEMICAL_POTENTIAL.
+template <class Trial>
+void reacting_derivatives(int32_t n, double T0, Trial trial) {
+    for_each_listed_species(n, [T0](int32_t i) { reacting_cp(i) = 50.0 * T0 * CHEMICAL_POTENTIAL(i); });
+    int32_t t = 0;
+    for (const double d : {-0.2, 0.2}) {
+        const double a = -(T0 + 0.5 * d) / d;
+        const double b = (T0 + 0.5 * d) / (T0 * d);
+        CURRENT_TEMPERATURE = T0 + 0.5 * d;
+        trial(t++);
+        for_each_listed_species(n, [b](int32_t i) { reacting_cp(i) += b * CHEMICAL_POTENTIAL(i); });
+        CURRENT_TEMPERATURE = T0 + d;
+        trial(t++);
+        for_each_listed_species(n, [a, b, d](int32_t i) { reacting_cp(i) += (a / d - b) * CHEMICAL_POTENTIAL(i); });
+    }
+}
+
+// The trial states of the assemblage, re-equilibrated (kind 3, order 3);
+// they leave the potentials at the stored composition in trial_start.
+void assemblage_reacting_derivatives(int32_t n, double T0, bool (&started)[4]) {
+    reacting_derivatives(n, T0, [&started](int32_t t) { started[t] = EQUILIBRATE_PHASES_AGAIN(trial_start[t]); });
+}
+
+void round_reacting_cp(int32_t n) {
+    for_each_listed_species(n, [](int32_t i) {
+        if (std::fabs(reacting_cp(i)) < 1e-6) reacting_cp(i) = 0.0;
+    });
+}
+
 void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, bool again) {
     // 1. The evaluation list; n entries get properties (solution phases only
     //    in mode 3, whose stoichiometric entries are only evaluated).
@@ -80,23 +139,10 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
         set_entry(1, first, last, first >= 1 && first <= NSP ? SPECIES_PHASE(first) : 0);
     } else {
         if (NUM_ASSEMBLAGE == 0) return;
-        n = std::min<int32_t>(NUM_ASSEMBLAGE, MAX_COMPONENTS);
-        const int32_t count = std::min<int32_t>(NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE, MAX_COMPONENTS);
-        EVAL_RANGE_COUNT = count;
-        for (int32_t k = 1; k <= n; ++k) {
-            const int32_t p = ASSEMBLAGE_LIST(k);
-            set_entry(k, PHASE_FIRST(p), PHASE_END(p), p);
-        }
-        for (int32_t k = n + 1; k <= count; ++k) {
-            const int32_t s = PURE_ASSEMBLAGE_LIST(k - NUM_ASSEMBLAGE);
-            set_entry(k, s, s, SPECIES_PHASE(s));
-        }
+        n = list_assemblage();
     }
     EVAL_PHASE = EVAL_LIST_PHASE(1);
-    auto for_each_species = [n](auto f) {
-        for (int32_t k = 1; k <= n; ++k)
-            for (int32_t i = EVAL_RANGE_FIRST(k); i <= EVAL_RANGE_LAST(k); ++i) f(i);
-    };
+    auto for_each_species = [n](auto f) { for_each_listed_species(n, f); };
 
     // 2. Reference evaluation. The trial evaluations after it change nothing
     //    of the phases they do not evaluate.
@@ -131,22 +177,16 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
         // their first potentials are those of the trial evaluation at fixed
         // composition, which then takes them instead of evaluating again.
         bool started[4] = {false, false, false, false};
-        auto trial = [&](int32_t order, bool reacting, int32_t t) {
-            if (reacting && mode == 3 && order == 3) {
-                started[t] = EQUILIBRATE_PHASES_AGAIN(trial_start[t]);
-            } else if (!reacting && started[t]) {
+        auto trial = [&](int32_t order, int32_t t) {
+            if (started[t]) {
                 for_each_species([t](int32_t i) { CHEMICAL_POTENTIAL(i) = trial_start[t](i); });
             } else {
                 EVALUATE_PHASES_AGAIN(mode, order);
             }
         };
-        auto derivatives = [&](int32_t order, bool reacting) {
-            for_each_species([T0, reacting](int32_t i) {
+        auto derivatives = [&](int32_t order) {
+            for_each_species([T0](int32_t i) {
                 const double g = CHEMICAL_POTENTIAL(i);
-                if (reacting) {
-                    reacting_cp(i) = 50.0 * T0 * g;
-                    return;
-                }
                 SPECIES_PROPERTY(i, 1) = 50.0 * T0 * g;
                 SPECIES_PROPERTY(i, 2) = g;
                 SPECIES_PROPERTY(i, 4) = g;
@@ -156,41 +196,39 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
                 const double a = -(T0 + 0.5 * d) / d;
                 const double b = (T0 + 0.5 * d) / (T0 * d);
                 CURRENT_TEMPERATURE = T0 + 0.5 * d;
-                trial(order, reacting, t++);
-                for_each_species([a, b, reacting](int32_t i) {
-                    if (reacting) {
-                        reacting_cp(i) += b * CHEMICAL_POTENTIAL(i);
-                        return;
-                    }
+                trial(order, t++);
+                for_each_species([a, b](int32_t i) {
                     SPECIES_PROPERTY(i, 1) += b * CHEMICAL_POTENTIAL(i);
                     SPECIES_PROPERTY(i, 2) += a * CHEMICAL_POTENTIAL(i);
                 });
                 CURRENT_TEMPERATURE = T0 + d;
-                trial(order, reacting, t++);
-                for_each_species([a, b, d, reacting](int32_t i) {
-                    (reacting ? reacting_cp(i) : SPECIES_PROPERTY(i, 1)) += (a / d - b) * CHEMICAL_POTENTIAL(i);
-                });
+                trial(order, t++);
+                for_each_species([a, b, d](int32_t i) { SPECIES_PROPERTY(i, 1) += (a / d - b) * CHEMICAL_POTENTIAL(i); });
             }
         };
         const bool reacting = level >= 3;
-        if (reacting) {
+        // The reacting heat capacities of the assemblage may be left for
+        // later (COMPLETE_REACTING_HEAT_CAPACITIES): the state their trials
+        // start from is kept instead; nothing below depends on them.
+        const bool deferred = reacting && mode == 3 && level == 3 && reacting_deferral;
+        if (deferred) {
+            KEEP_REACTING_START(T0);
+        } else if (reacting) {
             // The reference potentials g again, at the stored composition.
             for_each_species([](int32_t i) { reference_potential(i) = CHEMICAL_POTENTIAL(i); });
-            derivatives(level, true);
+            if (mode == 3 && level == 3) assemblage_reacting_derivatives(n, T0, started);
+            else reacting_derivatives(n, T0, [mode, level](int32_t) { EVALUATE_PHASES_AGAIN(mode, level); });
             CURRENT_TEMPERATURE = T0;
             for_each_species([](int32_t i) { CHEMICAL_POTENTIAL(i) = reference_potential(i); });
         }
-        derivatives(reacting ? 4 : level, false);
-        for_each_species([T0, reacting](int32_t i) {
+        derivatives(reacting ? 4 : level);
+        for_each_species([T0](int32_t i) {
             if (std::fabs(SPECIES_PROPERTY(i, 1)) < 1e-6) SPECIES_PROPERTY(i, 1) = 0.0;
             if (std::fabs(SPECIES_PROPERTY(i, 2)) < 1e-6) SPECIES_PROPERTY(i, 2) = 0.0;
             SPECIES_PROPERTY(i, 3) = (SPECIES_PROPERTY(i, 2) - SPECIES_PROPERTY(i, 4)) / T0;
-            if (!reacting) {
-                reacting_cp(i) = SPECIES_PROPERTY(i, 1);
-            } else if (std::fabs(reacting_cp(i)) < 1e-6) {
-                reacting_cp(i) = 0.0;
-            }
         });
+        if (!reacting) for_each_species([](int32_t i) { reacting_cp(i) = SPECIES_PROPERTY(i, 1); });
+        else if (!deferred) round_reacting_cp(n);
         CURRENT_RT = rt;
         CURRENT_TEMPERATURE = T0;
 
@@ -243,6 +281,16 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
 }
 
 }  // namespace
+
+void COMPLETE_REACTING_HEAT_CAPACITIES(double T0) {
+    if (NUM_ASSEMBLAGE == 0) return;
+    const int32_t n = list_assemblage();
+    EVAL_PHASE = EVAL_LIST_PHASE(1);
+    bool started[4] = {false, false, false, false};
+    assemblage_reacting_derivatives(n, T0, started);
+    round_reacting_cp(n);
+    CURRENT_TEMPERATURE = T0;
+}
 
 void REEVALUATE_SWAPPED_PHASE(int32_t p) {
     const int32_t first = PHASE_FIRST(p);

@@ -22,6 +22,15 @@ void EVALUATE_PHASE_PROPERTIES_AGAIN(int32_t mode, int32_t first, int32_t last, 
 // trial states (the phase's reactions included), else the partial one.
 double REACTING_HEAT_CAPACITY(int32_t species);
 
+// While set, EVALUATE_PHASE_PROPERTIES(3, ..., 3) leaves out the reacting
+// heat capacities of the assemblage: it keeps the state their trial
+// equilibria start from (KEEP_REACTING_START) instead.
+void DEFER_REACTING_HEAT_CAPACITIES(bool defer);
+
+// The reacting heat capacities left out, from the state kept then (put back
+// by the caller); CURRENT_TEMPERATURE is T0 on return.
+void COMPLETE_REACTING_HEAT_CAPACITIES(double T0);
+
 // Pressure step (bar) of the numerical pressure derivatives at pressure P.
 double PRESSURE_STEP(double pressure);
 

@@ -6,6 +6,7 @@
 
 #include "models/system_properties.hpp"
 
+#include "models/deferred_heat_capacity.hpp"
 #include "models/phase_properties.hpp"
 #include "properties/standard_state.hpp"
 
@@ -18,8 +19,8 @@ SavedEquilibriumState entry_state;
 
 // The phase's molar properties from its constituents' partial ones; its heat
 // capacity includes the reactions the temperature derivatives followed.
-void sum_phase_properties(int32_t p) {
-    for (int32_t k = 1; k <= 5; ++k) {
+void sum_phase_properties(int32_t p, int32_t from = 1) {
+    for (int32_t k = from; k <= 5; ++k) {
         double sum = 0.0;
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
             sum += MOLE_FRACTION(i) * (k == 1 ? REACTING_HEAT_CAPACITY(i) : SPECIES_PROPERTY(i, k));
@@ -45,7 +46,7 @@ bool pure_species_together() {
 
 }  // namespace
 
-void SUM_SYSTEM_PROPERTIES() {
+void SUM_SYSTEM_PROPERTIES(bool defer) {
     // The derivatives leave the standard-state tables and the potentials at
     // trial temperatures and pressures; the minimiser calls this routine in
     // the middle of its run, so both are put back on return.
@@ -55,13 +56,22 @@ void SUM_SYSTEM_PROPERTIES() {
         // Once the assemblage has been evaluated, the evaluations of the
         // absent phases follow it with nothing changed in between.
         bool evaluated = NUM_ASSEMBLAGE >= 1;
+        DEFER_REACTING_HEAT_CAPACITIES(defer);
         EVALUATE_PHASE_PROPERTIES(3, 1, NUM_SPECIES, 3);
+        DEFER_REACTING_HEAT_CAPACITIES(false);
         PHASE_VOLUME(1) = 0.0;
         for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
             if (PHASE_AMOUNT(p) > 0.0) {
-                sum_phase_properties(p);
                 const double s = CURRENT_RT * PHASE_AMOUNT(p);
-                for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
+                if (defer) {
+                    sum_phase_properties(p, 2);
+                    PHASE_PROPERTY(p, 1) = PENDING_VALUE();
+                    NOTE_PENDING_PHASE(p, s);
+                } else {
+                    sum_phase_properties(p);
+                    SYSTEM_PROPERTY(1) += PHASE_PROPERTY(p, 1) * s;
+                }
+                for (int32_t k = 2; k <= 5; ++k) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
                 PHASE_VOLUME(p) = PHASE_PROPERTY(p, 5) * s;
             } else if (PHASE_CALC_STATUS(p) > 0) {
                 // Absent phase still considered: its molar properties only,
@@ -87,9 +97,12 @@ void SUM_SYSTEM_PROPERTIES() {
         if (!together) EVALUATE_PHASE_PROPERTIES(0, i, i, 0);
         if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
         const double s = CURRENT_RT * SPECIES_AMOUNT(i);
-        for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) += SPECIES_PROPERTY(i, k) * s;
+        if (defer) NOTE_PENDING_PURE_TERM(SPECIES_PROPERTY(i, 1) * s);
+        else SYSTEM_PROPERTY(1) += SPECIES_PROPERTY(i, 1) * s;
+        for (int32_t k = 2; k <= 5; ++k) SYSTEM_PROPERTY(k) += SPECIES_PROPERTY(i, k) * s;
         PHASE_VOLUME(SPECIES_PURE_PHASE(i)) = SPECIES_PROPERTY(i, 5) * s;
     }
+    if (defer) SYSTEM_PROPERTY(1) = PENDING_VALUE();
     TOTAL_VOLUME = SYSTEM_PROPERTY(5);
     entry_state.restore();
 }

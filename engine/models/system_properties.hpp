@@ -7,8 +7,11 @@
 namespace thermocore {
 
 // Partial properties of all species summed per phase and into the system
-// totals; PHASE_VOLUME and TOTAL_VOLUME (dm3) current on return.
-void SUM_SYSTEM_PROPERTIES();
+// totals; PHASE_VOLUME and TOTAL_VOLUME (dm3) current on return. With defer,
+// the reacting heat capacities of the assemblage are left out: the Cp of the
+// system and of the solution phases present hold PENDING_VALUE and their
+// terms are noted for COMPLETE_PENDING_DERIVATIVES.
+void SUM_SYSTEM_PROPERTIES(bool defer = false);
 
 // The potentials and standard Gibbs energies of an equilibrium, kept while
 // trial evaluations at other temperatures and pressures overwrite them. Each

@@ -1,0 +1,185 @@
+// Heat capacities of an equilibrium left until they are read: what the
+// evaluation left out, and the completion that writes the values the full
+// evaluation would have written.
+#include "calculation/deferred_derivatives.hpp"
+
+#include <cmath>
+
+#include "engine_state.hpp"
+#include "models/deferred_heat_capacity.hpp"
+#include "models/phase_properties.hpp"
+
+namespace thermocore {
+
+namespace {
+
+enum class Stage { idle, deferring, pending };
+Stage stage = Stage::idle;
+bool enabled = true;
+bool allowed = false;
+
+// The conditions as the evaluation left them.
+double end_temperature = 0.0, end_pressure = 0.0;
+
+// Rescaling factors of the molar properties of the phases of the sums, and
+// their heat capacities once completed.
+FArray1<double, 1, MAX_SOLUTION_PHASES> phase_scale;
+FArray1<int32_t, 1, MAX_SOLUTION_PHASES> phase_scaled;
+FArray1<double, 1, MAX_SOLUTION_PHASES> unscaled_cp;
+FArray1<double, 1, MAX_SOLUTION_PHASES> molar_cp;
+
+enum class Change { none, streams, system, phase };
+Change change_kind = Change::none;
+double change_incoming = 0.0, change_rt = 0.0, change_amount = 0.0;
+int32_t change_phase = 0;
+
+int32_t volume_count = 0;
+FArray1<int32_t, 1, MAX_SOLUTION_PHASES> volume_phase;
+FArray1<double, 1, MAX_SOLUTION_PHASES> volume_r1, volume_tx, volume_x;
+
+bool holds_pending(double v) { return IS_PENDING_VALUE(v); }
+
+void clear_records() {
+    CLEAR_PENDING_SUMS();
+    for (int32_t k = 1; k <= MAX_SOLUTION_PHASES; ++k) phase_scaled(k) = 0;
+    change_kind = Change::none;
+    volume_count = 0;
+}
+
+void finish_pending() {
+    stage = Stage::idle;
+    DERIVATIVES_PENDING = 0;
+    clear_records();
+}
+
+// Pending Cp of an earlier equilibrium that the coming system sums do not
+// write again (a phase present then, neither present nor considered now).
+bool leaves_pending_phase() {
+    const PendingSums& s = PENDING_SUMS();
+    for (int32_t k = 1; k <= s.phases; ++k) {
+        const int32_t p = s.phase(k);
+        if (!holds_pending(PHASE_PROPERTY(p, 1))) continue;
+        const bool rewritten = NUM_SOLUTION_CONSTITUENTS >= 1 && (PHASE_AMOUNT(p) > 0.0 || PHASE_CALC_STATUS(p) > 0);
+        if (!rewritten) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ALLOW_DERIVATIVE_DEFERRAL(bool allow) { allowed = allow; }
+
+void ENABLE_DERIVATIVE_DEFERRAL(bool enable) {
+    if (!enable && DERIVATIVES_PENDING) COMPLETE_PENDING_DERIVATIVES();
+    enabled = enable;
+}
+
+bool BEGIN_RESULTS_EVALUATION() {
+    // This evaluation writes the system values again, and the phase values
+    // of every phase present or considered; only what it leaves needs the
+    // earlier work. Cv and the Grueneisen parameter are only read for the
+    // phases present.
+    if (DERIVATIVES_PENDING) {
+        if (leaves_pending_phase()) COMPLETE_PENDING_DERIVATIVES();
+        else finish_pending();
+    }
+    const bool defer = enabled && allowed && TARGET_VARIABLE == TARGET_VARIABLE_NONE && TARGET_KIND != TARGET_KIND_MAP;
+    allowed = false;
+    if (defer) {
+        clear_records();
+        stage = Stage::deferring;
+    }
+    return defer;
+}
+
+void END_RESULTS_EVALUATION() {
+    if (stage != Stage::deferring) return;
+    end_temperature = CURRENT_TEMPERATURE;
+    end_pressure = CURRENT_PRESSURE;
+    stage = Stage::pending;
+    DERIVATIVES_PENDING = 1;
+}
+
+void NOTE_PENDING_SCALE(int32_t p, double f) {
+    const PendingSums& s = PENDING_SUMS();
+    for (int32_t k = 1; k <= s.phases; ++k) {
+        if (s.phase(k) != p) continue;
+        phase_scaled(k) = 1;
+        phase_scale(k) = f;
+    }
+}
+
+void NOTE_PENDING_STREAM_CHANGE(double incoming) {
+    change_kind = Change::streams;
+    change_incoming = incoming;
+}
+
+void NOTE_PENDING_SYSTEM_CHANGE() { change_kind = Change::system; }
+
+void NOTE_PENDING_PHASE_CHANGE(int32_t q, double rt, double amount) {
+    change_kind = Change::phase;
+    change_phase = q;
+    change_rt = rt;
+    change_amount = amount;
+}
+
+void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X) {
+    if (volume_count >= MAX_SOLUTION_PHASES) return;
+    ++volume_count;
+    volume_phase(volume_count) = p;
+    volume_r1(volume_count) = R1;
+    volume_tx(volume_count) = tx;
+    volume_x(volume_count) = X;
+}
+
+void COMPLETE_PENDING_DERIVATIVES() {
+    if (stage != Stage::pending) return;
+    // The trials, with the standard-state tables left as the evaluation
+    // left them.
+    RUN_KEPT_REACTING_TRIALS(end_temperature, end_pressure);
+
+    // The sums in the order of the evaluation.
+    const PendingSums& s = PENDING_SUMS();
+    double system_cp = 0.0;
+    for (int32_t k = 1; k <= s.phases; ++k) {
+        const int32_t p = s.phase(k);
+        double sum = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) sum += s.fraction(i) * REACTING_HEAT_CAPACITY(i);
+        unscaled_cp(k) = sum;
+        system_cp += sum * s.factor(k);
+        molar_cp(k) = phase_scaled(k) ? sum * phase_scale(k) : sum;
+        if (holds_pending(PHASE_PROPERTY(p, 1))) PHASE_PROPERTY(p, 1) = molar_cp(k);
+    }
+    for (int32_t k = 1; k <= s.pure; ++k) system_cp += s.pure_term(k);
+    if (holds_pending(SYSTEM_PROPERTY(1))) SYSTEM_PROPERTY(1) = system_cp;
+
+    if (holds_pending(PROPERTY_CHANGE(1))) {
+        switch (change_kind) {
+            case Change::streams: {
+                const double change = system_cp - change_incoming;
+                PROPERTY_CHANGE(1) = std::fabs(change_incoming) > 1e7 * std::fabs(change) ? 0.0 : change;
+                break;
+            }
+            case Change::system: PROPERTY_CHANGE(1) = system_cp; break;
+            case Change::phase:
+                for (int32_t k = 1; k <= s.phases; ++k)
+                    if (s.phase(k) == change_phase) PROPERTY_CHANGE(1) = unscaled_cp(k) * change_rt * change_amount;
+                break;
+            case Change::none: break;
+        }
+    }
+
+    for (int32_t v = 1; v <= volume_count; ++v) {
+        const int32_t p = volume_phase(v);
+        if (!holds_pending(HEAT_CAPACITY_CV(p))) continue;
+        double c = 0.0;
+        for (int32_t k = 1; k <= s.phases; ++k)
+            if (s.phase(k) == p) c = molar_cp(k);
+        const double cv = volume_r1(v) * c - volume_tx(v);
+        HEAT_CAPACITY_CV(p) = cv;
+        GRUENEISEN_PARAMETER(p) = cv != 0.0 ? volume_x(v) / cv : 0.0;
+    }
+    finish_pending();
+}
+
+}  // namespace thermocore

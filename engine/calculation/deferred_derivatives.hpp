@@ -1,0 +1,53 @@
+// Heat capacities of an equilibrium left until they are read.
+//
+// The results evaluation re-equilibrates the assemblage at four trial
+// temperatures for the heat capacities that include the phases' reactions.
+// Only the heat capacities depend on that work: Cp of the system and of the
+// solution phases present, its change (PROPERTY_CHANGE(1)), and the Cv and
+// Grueneisen parameter of those phases. After TQCE and TQCEN the evaluation
+// keeps the state the trial equilibria start from and marks those results
+// with PENDING_VALUE; DERIVATIVES_PENDING is then set. The work runs, with
+// the values it would have given then, at the first of:
+//   - an exported routine other than TQCE, TQCEN, TQSETC and TQGETR (every
+//     exported routine checks on entry);
+//   - TQGETR of a heat capacity;
+//   - a calculation with a target or a phase map, or stream properties
+//     that run equilibria of their own, before they start;
+//   - a failed calculation (the values it does not overwrite stay);
+//   - the next results evaluation, where it would leave a value that this
+//     evaluation does not write again; otherwise that evaluation drops it.
+#pragma once
+
+#include <cstdint>
+
+#include "models/deferred_heat_capacity.hpp"
+
+namespace thermocore {
+
+// Deferral is granted to the next results evaluation of a plain calculation
+// by the calculation routines that return no listing (TQCE, TQCEN).
+void ALLOW_DERIVATIVE_DEFERRAL(bool allow);
+
+// Start and end of EVALUATE_RESULTS. The start settles the pending work of an
+// earlier equilibrium and returns true when this evaluation defers its own.
+bool BEGIN_RESULTS_EVALUATION();
+void END_RESULTS_EVALUATION();
+
+// What the deferred work needs besides the system sums' notes
+// (models/deferred_heat_capacity.hpp), noted where the evaluation leaves it
+// out: a rescaling factor of a phase's molar properties; the Cp change
+// against the incoming streams (incoming), the system Cp, or that of target
+// phase q times rt and amount; and Cv = R1 Cp - tx, Grueneisen X / Cv.
+void NOTE_PENDING_SCALE(int32_t p, double f);
+void NOTE_PENDING_STREAM_CHANGE(double incoming);
+void NOTE_PENDING_SYSTEM_CHANGE();
+void NOTE_PENDING_PHASE_CHANGE(int32_t q, double rt, double amount);
+void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X);
+
+// Runs the pending work and writes its results (only those still marked).
+void COMPLETE_PENDING_DERIVATIVES();
+
+// Switches deferral off (every evaluation then runs in full at once) or on.
+void ENABLE_DERIVATIVE_DEFERRAL(bool enable);
+
+}  // namespace thermocore

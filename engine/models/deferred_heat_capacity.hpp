@@ -1,0 +1,44 @@
+// Reacting heat capacities of the assemblage left out of a property
+// evaluation (see SUM_SYSTEM_PROPERTIES with defer): the state their trial
+// equilibria start from is kept, and the system sums note what they leave
+// out, until the calculation layer has them run (COMPLETE_PENDING_DERIVATIVES).
+#pragma once
+
+#include <cstdint>
+
+#include "engine_state.hpp"
+
+namespace thermocore {
+
+// The value of a result whose heat capacity is still to be completed: a
+// quiet NaN of bits that no arithmetic of the engine produces.
+double PENDING_VALUE();
+bool IS_PENDING_VALUE(double value);
+
+// Keeps the state the trial equilibria read, taken after the reference
+// evaluation at T0 (EVALUATE_PHASE_PROPERTIES).
+void KEEP_REACTING_START(double T0);
+
+// Runs the trial equilibria from the kept state (REACTING_HEAT_CAPACITY then
+// holds their results), then leaves the standard-state tables at (T, P) and
+// everything else they touch as it was. Nothing without a kept state.
+void RUN_KEPT_REACTING_TRIALS(double T, double P);
+
+// What the system sums leave out: the solution phases present in their
+// order with RT n and the fractions summed, the Cp terms of the
+// stoichiometric species in order.
+struct PendingSums {
+    int32_t phases = 0;
+    FArray1<int32_t, 1, MAX_SOLUTION_PHASES> phase;
+    FArray1<double, 1, MAX_SOLUTION_PHASES> factor;
+    FArray1<double, 1, NSP> fraction;
+    int32_t pure = 0;
+    FArray1<double, 1, NSP> pure_term;
+};
+const PendingSums& PENDING_SUMS();
+void NOTE_PENDING_PHASE(int32_t p, double s);
+void NOTE_PENDING_PURE_TERM(double term);
+// Forgets the kept state and the notes.
+void CLEAR_PENDING_SUMS();
+
+}  // namespace thermocore

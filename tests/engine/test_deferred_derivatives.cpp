@@ -1,0 +1,262 @@
+// Heat capacities left until they are read: every value a caller reads, in
+// every order of calls, is the one the full evaluation right after the
+// equilibrium gives, bit for bit; and the state they leave behind is too.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calculation/deferred_derivatives.hpp"
+#include "engine_state.hpp"
+#include "test_support.hpp"
+#include "thermocore.h"
+
+using namespace thermocore;
+
+namespace {
+
+struct Case {
+    const char* file;
+    double t;
+    std::vector<std::pair<const char*, double>> amounts;
+};
+
+// A gas, a sublattice phase with a gas beside it, a quadruplet liquid, ionic
+// liquids (SUBI) with sublattice phases, solutions of many phases.
+const std::vector<Case> cases = {
+    {"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}},
+    {"ZrH-Dupin.dat", 1000.0, {{"Zr", 1.0}, {"H", 0.1}}},
+    {"ClAlNa.dat", 1000.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}},
+    {"CsTe-1.dat", 700.0, {{"Te", 0.8}, {"Cs", 0.2}}},
+    {"FeMnCaS-1.dat", 1900.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}},
+    {"CsI-Pham.dat", 1600.0, {{"Cs", 2.0}, {"I", 1.0}}},
+    {"NobleMetals-Kaye.dat", 1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}},
+};
+
+int32_t setc(const char* option, int32_t ip, int32_t ic, double value) {
+    int32_t numcon = 0, err = 0;
+    TQSETC(option, static_cast<int64_t>(std::strlen(option)), &ip, &ic, &value, &numcon, &err);
+    return err;
+}
+
+int32_t calculate(void (*routine)(const char*, int64_t, int32_t*, int32_t*, double*, int32_t*),
+                  const char* option = " ", double value = 0.0) {
+    int32_t zero = 0, err = 0;
+    double vals[2] = {value, 0.0};
+    routine(option, static_cast<int64_t>(std::strlen(option)), &zero, &zero, vals, &err);
+    return err;
+}
+int32_t ce(const char* option = " ", double value = 0.0) { return calculate(TQCE, option, value); }
+int32_t cen() { return calculate(TQCEN); }
+
+bool load(const Case& c) {
+    int32_t zero = 0, err = 0;
+    TQCIO("ERROR", 5, &zero, &err);  // the failures asked for are not printed
+    if (test_support::load_datafile(c.file) != 0) return false;
+    if (setc("T", 0, 0, c.t) != 0 || setc("P", 0, 0, 1.0) != 0) return false;
+    for (const auto& [name, amount] : c.amounts) {
+        int32_t index = 0, err = 0;
+        TQINSC(name, static_cast<int64_t>(std::strlen(name)), &index, &err);
+        if (err != 0 || setc("IA", 0, index, amount) != 0) return false;
+    }
+    return true;
+}
+
+// What a caller reads, each value with its name: first everything that
+// does not depend on the heat capacities, then the properties.
+struct Reads {
+    std::vector<std::string> names;
+    std::vector<double> values;
+    void add(const std::string& name, double v) {
+        names.push_back(name);
+        values.push_back(v);
+    }
+};
+
+double getr(const char* option, int32_t ip, int32_t ix, double* out = nullptr) {
+    double v[400] = {};
+    int32_t err = 0;
+    TQGETR(option, static_cast<int64_t>(std::strlen(option)), &ip, &ix, out ? out : v, &err);
+    return err == 0 ? (out ? out[0] : v[0]) : -1e300;
+}
+
+void read_results(Reads& r, const std::string& tag) {
+    int32_t err = 0, phases = 0, components = 0;
+    TQNOP(&phases, &err);
+    TQNOSC(&components, &err);
+    r.add(tag + " G", getr("G", 0, 0));
+    r.add(tag + " T", getr("T", 0, 0));
+    double mu[400] = {};
+    getr("MU", 0, -1, mu);
+    for (int32_t k = 0; k < components; ++k) r.add(tag + " MU" + std::to_string(k), mu[k]);
+    for (int32_t p = 1; p <= phases; ++p) {
+        const std::string ph = tag + " phase " + std::to_string(p);
+        r.add(ph + " A", getr("A", p, 0));
+        r.add(ph + " G", getr("G", p, 0));
+        double x[400] = {};
+        if (getr("X", p, -1, x) != -1e300)
+            for (int32_t k = 0; k < components; ++k) r.add(ph + " X" + std::to_string(k), x[k]);
+    }
+    for (const char* key : {"H", "S", "V", "CP", "CPM"}) {
+        r.add(tag + " " + key, getr(key, 0, 0));
+        double all[400] = {};
+        getr(key, -1, 0, all);
+        for (int32_t p = 1; p <= phases; ++p) r.add(tag + " " + key + " phase " + std::to_string(p), all[p - 1]);
+    }
+}
+
+// The result tables themselves, after anything pending has been completed
+// by a routine that is not a plain query: what listings and later
+// calculations see.
+void read_tables(Reads& r, const std::string& tag) {
+    int32_t err = 0, n = 0;
+    TQNOP(&n, &err);  // not a plain query: completes what is pending
+    for (int32_t k = 1; k <= 5; ++k) {
+        r.add(tag + " system " + std::to_string(k), SYSTEM_PROPERTY(k));
+        r.add(tag + " change " + std::to_string(k), PROPERTY_CHANGE(k));
+    }
+    for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
+        const std::string ph = tag + " table phase " + std::to_string(p);
+        r.add(ph + " Cv", HEAT_CAPACITY_CV(p));
+        r.add(ph + " Grueneisen", GRUENEISEN_PARAMETER(p));
+        if (p > NUM_SOLUTION_PHASES) continue;
+        for (int32_t k = 1; k <= 5; ++k) r.add(ph + " property " + std::to_string(k), PHASE_PROPERTY(p, k));
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p) && i <= MAX_CONSTITUENTS; ++i)
+            for (int32_t l = 1; l <= MAX_SUBLATTICES; ++l) r.add(ph + " site", SITE_FRACTION(i, l));
+    }
+}
+
+// Sequences of calls; each reads what it reads.
+struct Scenario {
+    const char* name;
+    std::function<bool(const Case&, Reads&)> run;
+};
+
+const std::vector<Scenario> scenarios = {
+    {"TQCE, plain reads, then properties",
+     [](const Case&, Reads& r) {
+         if (ce() != 0) return false;
+         read_results(r, "ce");
+         read_tables(r, "ce");
+         return true;
+     }},
+    {"TQCE, TQCEN at another temperature",
+     [](const Case& c, Reads& r) {
+         if (ce() != 0) return false;
+         r.add("ce G", getr("G", 0, 0));
+         if (setc("T", 0, 0, c.t + 40.0) != 0 || cen() != 0) return false;
+         read_results(r, "cen");
+         read_tables(r, "cen");
+         return true;
+     }},
+    {"TQCE, TQSETC of another temperature, then the reads",
+     [](const Case& c, Reads& r) {
+         if (ce() != 0) return false;
+         if (setc("T", 0, 0, c.t - 25.0) != 0) return false;
+         read_results(r, "set");
+         read_tables(r, "set");
+         return cen() == 0 && (read_results(r, "then"), true);
+     }},
+    {"A sweep read only at its end, and again from a fresh start",
+     [](const Case& c, Reads& r) {
+         if (ce() != 0) return false;
+         for (int k = 1; k <= 4; ++k) {
+             if (setc("T", 0, 0, c.t + 60.0 * k) != 0 || cen() != 0) return false;
+             r.add("sweep G " + std::to_string(k), getr("G", 0, 0));
+         }
+         if (setc("T", 0, 0, c.t - 200.0) != 0 || ce() != 0) return false;
+         read_results(r, "far");
+         read_tables(r, "far");
+         return true;
+     }},
+    {"A target search on H after a pending equilibrium",
+     [](const Case& c, Reads& r) {
+         if (ce() != 0) return false;
+         const double h = getr("H", 0, 0);
+         if (setc("T", 0, 0, c.t + 30.0) != 0 || ce() != 0) return false;
+         if (setc("H", 0, 0, h) != 0) return false;
+         r.add("search", ce("T", c.t + 30.0));
+         read_results(r, "target");
+         read_tables(r, "target");
+         return true;
+     }},
+    {"A pending equilibrium, then one without the last component (ClAlNa: refused)",
+     [](const Case& c, Reads& r) {
+         const auto& [name, amount] = c.amounts.back();
+         int32_t index = 0, err = 0;
+         TQINSC(name, static_cast<int64_t>(std::strlen(name)), &index, &err);
+         if (err != 0 || ce() != 0) return false;
+         r.add("first G", getr("G", 0, 0));
+         if (setc("IA", 0, index, 0.0) != 0) return false;
+         r.add("without", ce());
+         read_tables(r, "without");
+         return true;
+     }},
+    {"A failed calculation after a pending one",
+     [](const Case& c, Reads& r) {
+         if (ce() != 0) return false;
+         // A temperature target that cannot be reached fails in the search.
+         if (setc("H", 0, 0, 1e12) != 0) return false;
+         r.add("failed", ce("T", c.t));
+         read_tables(r, "failed");
+         return true;
+     }},
+};
+
+// Deferral on or off for one run, on again afterwards whatever happens.
+struct DeferralSwitch {
+    explicit DeferralSwitch(bool on) { ENABLE_DERIVATIVE_DEFERRAL(on); }
+    ~DeferralSwitch() { ENABLE_DERIVATIVE_DEFERRAL(true); }
+};
+
+}  // namespace
+
+TEST(DeferredDerivatives, EveryReadMatchesTheFullEvaluationBitForBit) {
+    for (const Case& c : cases) {
+        for (const Scenario& s : scenarios) {
+            SCOPED_TRACE(std::string(c.file) + ": " + s.name);
+            Reads reads[2];
+            for (int lazy = 0; lazy < 2; ++lazy) {
+                const DeferralSwitch deferral(lazy == 1);
+                if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
+                ASSERT_TRUE(s.run(c, reads[lazy]));
+                if (lazy == 1) EXPECT_EQ(DERIVATIVES_PENDING, 0) << "a read completes the pending work";
+            }
+            ASSERT_EQ(reads[0].values.size(), reads[1].values.size());
+            int differences = 0;
+            for (size_t k = 0; k < reads[0].values.size(); ++k) {
+                const double a = reads[0].values[k], b = reads[1].values[k];
+                if (std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b)) continue;
+                if (++differences <= 5)
+                    ADD_FAILURE() << reads[0].names[k] << ": full " << a << ", deferred " << b;
+            }
+            EXPECT_EQ(differences, 0);
+        }
+    }
+}
+
+TEST(DeferredDerivatives, OnlyTheHeatCapacitiesWaitAndTheFirstReadCompletesThem) {
+    const Case& c = cases[1];  // ZrH-Dupin: solution phases and a gas present
+    if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
+    ASSERT_EQ(ce(), 0);
+    ASSERT_EQ(DERIVATIVES_PENDING, 1);
+    EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_PROPERTY(1)));
+    for (const char* key : {"G", "H", "S", "V", "A", "MU"}) {
+        getr(key, 0, key[0] == 'M' ? -1 : 0);
+        EXPECT_EQ(DERIVATIVES_PENDING, 1) << key;
+    }
+    const double cp = getr("CP", 0, 0);
+    EXPECT_EQ(DERIVATIVES_PENDING, 0);
+    EXPECT_FALSE(IS_PENDING_VALUE(cp));
+    EXPECT_GT(cp, 0.0);
+    // A calculation with a target leaves nothing for later.
+    const double h = getr("H", 0, 0);
+    ASSERT_EQ(setc("H", 0, 0, h), 0);
+    ASSERT_EQ(ce("T", c.t + 20.0), 0);
+    EXPECT_EQ(DERIVATIVES_PENDING, 0);
+    EXPECT_FALSE(IS_PENDING_VALUE(SYSTEM_PROPERTY(1)));
+}
