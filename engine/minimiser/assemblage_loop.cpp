@@ -582,10 +582,13 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     if (i2 > q && PHASE_AMOUNT(i2) > 0.0) t = i2;
                     if (i3 > q && PHASE_AMOUNT(i3) > 0.0) t = i3;
                 }
-                if (TEST_ASSEMBLAGE_SEEN(t, 2) & 1) {
+                // After a move to another region the instance t that takes
+                // q's place holds another composition than the pattern seen.
+                if ((TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && !(t != q && region_move_removal_open())) {
                     stage = Stage::recovery;
                     break;
                 }
+                if (t != q) use_region_move_removal();
                 CHOOSE_PHASE_TO_REMOVE(q);
                 stage = (TEST_RESULT_FLAG & 1) ? Stage::new_assemblage : Stage::recovery;
                 break;

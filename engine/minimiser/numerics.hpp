@@ -138,6 +138,13 @@ bool end_failed_region_moves();
 // start (see start_from_exchange): the selected phase joins as it is.
 bool take_prepared_start();
 
+// True while a series of region moves is under way and the last move has not
+// yet had a phase removed for it (see use_region_move_removal).
+bool region_move_removal_open();
+
+// The removal that the last region move called for has been made.
+void use_region_move_removal();
+
 // ---------------------------------------------------------------------------
 // Miscibility-gap instances
 // ---------------------------------------------------------------------------
