@@ -161,6 +161,7 @@ void solution_content(int32_t q, double* c) {
 // runs out first and leaves. 0 when the shares are not determined (the other
 // phases are not independent or cannot hold p's content) or none runs out.
 int32_t replaced_by_mass_balance(int32_t p) {
+    if (NUM_FIXED_POTENTIALS != 0) return 0;  // not every component is held by the amounts
     const int32_t rows = NUM_MINIMISER_COMPONENTS;
     int32_t cols = 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
