@@ -582,13 +582,12 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     if (i2 > q && PHASE_AMOUNT(i2) > 0.0) t = i2;
                     if (i3 > q && PHASE_AMOUNT(i3) > 0.0) t = i3;
                 }
-                // After a move to another region the instance t that takes
-                // q's place holds another composition than the pattern seen.
-                if ((TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && !(t != q && region_move_removal_open())) {
+                // When a move to another region has just brought t in, t
+                // holds another composition than in the pattern seen.
+                if ((TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && !(t != q && t == region_move_phase())) {
                     stage = Stage::recovery;
                     break;
                 }
-                if (t != q) use_region_move_removal();
                 CHOOSE_PHASE_TO_REMOVE(q);
                 stage = (TEST_RESULT_FLAG & 1) ? Stage::new_assemblage : Stage::recovery;
                 break;

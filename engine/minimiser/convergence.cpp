@@ -98,8 +98,8 @@ double assemblage_gibbs() {
 // The absent instance of an ionic liquid that joined in the present series.
 int32_t absent_joined = 0;
 
-// Set by each move: the first removal its assemblages need is still to come.
-bool removal_open = false;
+// The phase the last move selected, while no phase has been removed since.
+int32_t moved_phase = 0;
 
 // Amounts before the first move of a series, kept while it may end higher.
 void begin_series(int32_t p, double g0) {
@@ -184,7 +184,7 @@ bool move_to_other_region(int32_t ncomp) {
             moves.last_g = g_here;
             ++region_moves;
             STEP_CONTROL.STEP_SELECTED = p;
-            removal_open = true;
+            moved_phase = p;
             return true;
         }
     }
@@ -547,13 +547,13 @@ bool take_prepared_start() {
     return prepared;
 }
 
-bool region_move_removal_open() { return moves.pending && removal_open; }
+int32_t region_move_phase() { return moves.pending ? moved_phase : 0; }
 
-void use_region_move_removal() { removal_open = false; }
+void close_region_move() { moved_phase = 0; }
 
 void reset_region_moves() {
     region_moves = 0;
-    removal_open = false;
+    moved_phase = 0;
     absent_joined = 0;
     moves.pending = false;
     start_prepared = false;

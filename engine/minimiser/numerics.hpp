@@ -138,12 +138,12 @@ bool end_failed_region_moves();
 // start (see start_from_exchange): the selected phase joins as it is.
 bool take_prepared_start();
 
-// True while a series of region moves is under way and the last move has not
-// yet had a phase removed for it (see use_region_move_removal).
-bool region_move_removal_open();
+// The phase the last region move selected, while its series is under way and
+// no phase has been removed since; 0 otherwise.
+int32_t region_move_phase();
 
-// The removal that the last region move called for has been made.
-void use_region_move_removal();
+// A phase has been removed (or the removal declined) after the last move.
+void close_region_move();
 
 // ---------------------------------------------------------------------------
 // Miscibility-gap instances

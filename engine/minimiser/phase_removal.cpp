@@ -261,6 +261,10 @@ void order_present_instances(int32_t a) {
 }  // namespace
 
 void CHOOSE_PHASE_TO_REMOVE(int32_t a) {
+    // Only the first removal after a move to another region can be the one
+    // the move calls for.
+    const int32_t moved = region_move_phase();
+    close_region_move();
     TEST_RESULT_FLAG = 0;
     if (NUM_ASSEMBLAGE_PHASES <= 1) return;
     if (a > 0) {
@@ -271,10 +275,9 @@ void CHOOSE_PHASE_TO_REMOVE(int32_t a) {
     // A phase that a move to another region brought in beside a namesake
     // replaces what mass balance says it does: the history's patterns name
     // phases, not regions, so they do not tell its new region from the old.
-    if (a < 0 && -a <= NUM_SOLUTION_PHASES && region_move_removal_open() && namesake_present(-a)) {
-        const int32_t r = replaced_by_mass_balance(-a);
+    if (a < 0 && -a == moved && moved <= NUM_SOLUTION_PHASES && namesake_present(moved)) {
+        const int32_t r = replaced_by_mass_balance(moved);
         if (r != 0) {
-            use_region_move_removal();
             remove_phase(r);
             return;
         }
