@@ -652,7 +652,9 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     if (i2 > q && PHASE_AMOUNT(i2) > 0.0) t = i2;
                     if (i3 > q && PHASE_AMOUNT(i3) > 0.0) t = i3;
                 }
-                if (TEST_ASSEMBLAGE_SEEN(t, 2) & 1) {
+                // When a move to another region has just brought t in, t
+                // holds another composition than in the pattern seen.
+                if ((TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && !(t != q && t == region_move_phase())) {
                     stage = Stage::recovery;
                     break;
                 }

@@ -112,6 +112,9 @@ namespace {
 // The absent instance of an ionic liquid that joined in the present series.
 int32_t absent_joined = 0;
 
+// The phase the last move selected, while no phase has been removed since.
+int32_t moved_phase = 0;
+
 // Amounts before the first move of a series, kept while it may end higher.
 void begin_series(int32_t p, double g0) {
     moves.pending = true;
@@ -233,6 +236,7 @@ bool move_to_other_region(int32_t ncomp) {
             if (moves.nleft < static_cast<int32_t>(moves.left_g.size()))
                 moves.left_g[static_cast<size_t>(moves.nleft++)] = g_here;
             STEP_CONTROL.STEP_SELECTED = p;
+            moved_phase = p;
             return true;
         }
     }
@@ -595,8 +599,13 @@ bool take_prepared_start() {
     return prepared;
 }
 
+int32_t region_move_phase() { return moves.pending ? moved_phase : 0; }
+
+void close_region_move() { moved_phase = 0; }
+
 void reset_region_moves() {
     region_moves = 0;
+    moved_phase = 0;
     absent_joined = 0;
     moves.pending = false;
     start_prepared = false;

@@ -163,6 +163,13 @@ bool end_failed_region_moves();
 // start (see start_from_exchange): the selected phase joins as it is.
 bool take_prepared_start();
 
+// The phase the last region move selected, while its series is under way and
+// no phase has been removed since; 0 otherwise.
+int32_t region_move_phase();
+
+// A phase has been removed (or the removal declined) after the last move.
+void close_region_move();
+
 // ---------------------------------------------------------------------------
 // Miscibility-gap instances
 // ---------------------------------------------------------------------------

@@ -1,12 +1,15 @@
 // Removal of one phase from the current assemblage: a named phase, or the
 // phase whose removal keeps the rest able to carry the incoming amounts,
 // leads to an assemblage not tried before and removes the largest Gibbs
-// energy.
+// energy. A phase that a move to another region brought in beside a namesake
+// takes the place of the phase it replaces by mass balance.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "elimination.hpp"
 #include "minimiser/assemblage.hpp"
+#include "minimiser/numerics.hpp"
 
 namespace thermocore {
 
@@ -115,6 +118,126 @@ bool carried_without(int32_t choice) {
     return true;
 }
 
+// A namesake of solution phase p (an instance, or the same phase listed with
+// other data) is present.
+bool namesake_present(int32_t p) {
+    for (int32_t c = 1; c <= phase_instance(p, 4); ++c) {
+        const int32_t q = phase_instance(p, 1 + c);
+        if (q != p && PHASE_AMOUNT(q) > 0.0) return true;
+    }
+    for (int32_t c = 1; c <= 2; ++c) {
+        const int32_t q = unlike_namesake(p, c);
+        if (q != 0 && PHASE_AMOUNT(q) > 0.0) return true;
+    }
+    return false;
+}
+
+// Contents of the assemblage's phases over the minimiser components (column
+// k: what phase k holds at its present amounts) and of the joining phase.
+constexpr int32_t kMaxColumns = MAX_COMPONENTS + 1;
+double content[kMaxColumns + 1][MAX_COMPONENTS + 1];
+int32_t column_phase[kMaxColumns + 1];
+int32_t column_species[kMaxColumns + 1];  // of a stoichiometric phase; 0 otherwise
+double column_share[kMaxColumns + 1];
+
+void scale_phase(int32_t q, double f) {
+    for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) SPECIES_AMOUNT(i) *= f;
+    PHASE_AMOUNT(q) *= f;
+}
+
+void solution_content(int32_t q, double* c) {
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) c[j] = 0.0;
+    for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
+        const double n = SPECIES_AMOUNT(i);
+        if (!(n > 0.0)) continue;
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) c[j] += n * MINIMISER_STOICHIOMETRY(i, j);
+    }
+}
+
+// The phase of the assemblage that solution phase p, joining with its start
+// amounts, replaces by mass balance. The other phases at their compositions
+// hold what p holds as sum of share_k x (content of k); as p grows by t each
+// phase k loses t share_k of its content, so the one with the largest share
+// runs out first and leaves. 0 when the shares are not determined (the other
+// phases are not independent or cannot hold p's content) or none runs out.
+int32_t replaced_by_mass_balance(int32_t p) {
+    if (NUM_FIXED_POTENTIALS != 0) return 0;  // not every component is held by the amounts
+    const int32_t rows = NUM_MINIMISER_COMPONENTS;
+    int32_t cols = 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t q = ASSEMBLAGE_LIST(k);
+        if (q == p) continue;
+        if (cols == kMaxColumns - 1) return 0;
+        solution_content(q, content[++cols]);
+        column_phase[cols] = q;
+        column_species[cols] = 0;
+    }
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        if (cols == kMaxColumns - 1) return 0;
+        ++cols;
+        for (int32_t j = 1; j <= rows; ++j) content[cols][j] = SPECIES_AMOUNT(t) * MINIMISER_STOICHIOMETRY(t, j);
+        column_phase[cols] = SPECIES_PURE_PHASE(t);
+        column_species[cols] = t;
+    }
+    if (cols == 0 || cols > rows) return 0;
+    // Column 0: p's content, the right-hand side. Elimination by rows with
+    // the largest pivot of each column; rows are components.
+    solution_content(p, content[0]);
+    static int32_t row_of[MAX_COMPONENTS + 1];
+    for (int32_t j = 1; j <= rows; ++j) row_of[j] = j;
+    double scale = 0.0;
+    for (int32_t k = 0; k <= cols; ++k)
+        for (int32_t j = 1; j <= rows; ++j) scale = std::max(scale, std::fabs(content[k][j]));
+    if (!(scale > 0.0)) return 0;
+    const double tol = 1e-10 * scale;
+    for (int32_t k = 1; k <= cols; ++k) {
+        int32_t best = k;
+        for (int32_t r = k + 1; r <= rows; ++r)
+            if (std::fabs(content[k][row_of[r]]) > std::fabs(content[k][row_of[best]])) best = r;
+        std::swap(row_of[k], row_of[best]);
+        const int32_t pr = row_of[k];
+        const double pivot = content[k][pr];
+        if (!(std::fabs(pivot) > tol)) return 0;
+        for (int32_t r = k + 1; r <= rows; ++r) {
+            const int32_t rr = row_of[r];
+            const double f = content[k][rr] / pivot;
+            if (f == 0.0) continue;
+            for (int32_t c = k; c <= cols; ++c) content[c][rr] -= f * content[c][pr];
+            content[0][rr] -= f * content[0][pr];
+        }
+    }
+    for (int32_t r = cols + 1; r <= rows; ++r)
+        if (std::fabs(content[0][row_of[r]]) > 1e-8 * scale) return 0;
+    for (int32_t k = cols; k >= 1; --k) {
+        const int32_t pr = row_of[k];
+        double v = content[0][pr];
+        for (int32_t c = k + 1; c <= cols; ++c) v -= content[c][pr] * column_share[c];
+        column_share[k] = v / content[k][pr];
+    }
+    int32_t choice = 0;
+    double largest = 1e-9;
+    for (int32_t k = 1; k <= cols; ++k)
+        if (column_share[k] > largest) {
+            largest = column_share[k];
+            choice = column_phase[k];
+        }
+    if (choice == 0 || !carried_without(choice)) return 0;
+    // The exchange itself: p at t = 1/largest of its start amounts, each
+    // other phase k at 1 - t share_k of its own (the chosen one at 0), so
+    // that the amounts hold the incoming ones again.
+    const double t = 1.0 / largest;
+    scale_phase(p, t);
+    for (int32_t k = 1; k <= cols; ++k) {
+        const double f = column_phase[k] == choice ? 0.0 : std::max(0.0, 1.0 - t * column_share[k]);
+        if (column_species[k] == 0)
+            scale_phase(column_phase[k], f);
+        else
+            SPECIES_AMOUNT(column_species[k]) *= f;
+    }
+    return choice;
+}
+
 double molar_gibbs(int32_t p, int32_t count) {
     double g = 0.0;
     for (int32_t c = PHASE_FIRST(p); c < PHASE_FIRST(p) + count; ++c) g += CHEMICAL_POTENTIAL(c) * MOLE_FRACTION(c);
@@ -138,12 +261,26 @@ void order_present_instances(int32_t a) {
 }  // namespace
 
 void CHOOSE_PHASE_TO_REMOVE(int32_t a) {
+    // Only the first removal after a move to another region can be the one
+    // the move calls for.
+    const int32_t moved = region_move_phase();
+    close_region_move();
     TEST_RESULT_FLAG = 0;
     if (NUM_ASSEMBLAGE_PHASES <= 1) return;
     if (a > 0) {
         if (a == 1 && VOLUME_CONDITION > 0.0) return;
         remove_phase(a);
         return;
+    }
+    // A phase that a move to another region brought in beside a namesake
+    // replaces what mass balance says it does: the history's patterns name
+    // phases, not regions, so they do not tell its new region from the old.
+    if (a < 0 && -a == moved && moved <= NUM_SOLUTION_PHASES && namesake_present(moved)) {
+        const int32_t r = replaced_by_mass_balance(moved);
+        if (r != 0) {
+            remove_phase(r);
+            return;
+        }
     }
     bool excluded[MAX_PHASES + 1] = {};
     // Each pass excludes one more phase, so the number of passes is bounded.

@@ -527,3 +527,20 @@ TEST_F(Regression, AllInstancesPresentAreSearchedFromEveryLeadingConstituent) {
     if (IsSkipped()) return;
     expect_sound({"570 K to 550 K", file, 550.0, 1.0, all, -73332.935840}, equilibrium(550.0, 1.0, all, TQCEN));
 }
+
+// An instance that joins beside a namesake after a move to another region
+// makes one phase too many, or takes the place of a namesake that vanishes.
+// Which phase leaves is a matter of mass balance: the phase rule's own choice
+// (largest G) removed bcc at 1425 K where the joining SnO liquid replaces
+// SnO2 (504 J higher), and at 1600 K the history refused to drop the vanishing
+// metal liquid because it could not tell the joined instance's composition
+// from the one it had seen, so the joining one was dropped (242 J higher).
+// Only the removal right after the move is so made: at 1535 K a later join
+// of an instance, left to the phase rule, keeps bcc (920 J lower).
+TEST_F(Regression, InstanceJoiningByAMoveReplacesWhatMassBalanceSays) {
+    const Amounts crsno = {{"Cr", 0.5}, {"Sn", 0.8}, {"O", 0.6}};
+    run({{"SnO2 leaves, 1425 K", "ZIRC_no_liq.dat", 1425.0, 1.0, crsno, -313005.521172},
+         {"a later join, 1535 K", "ZIRC_no_liq.dat", 1535.0, 1.0, crsno, -330459.169000},
+         {"the namesake leaves, 1600 K", "ZIRC_no_liq_mod1.dat", 1600.0, 1.0,
+          {{"Cr", 0.46}, {"O", 0.18}, {"Sn", 0.28}, {"V", 0.49}}, -185306.335563}});
+}
