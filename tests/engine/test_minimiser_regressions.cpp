@@ -423,6 +423,18 @@ TEST_F(Regression, SolidAboveItsMeltingPointDissolvesInTheLiquid) {
     run({{"1500 K", "ClAlNa.dat", 1500.0, 1.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}, -1405896.626877}});
 }
 
+// ClAlNa, Cl 3 Na 1 Al 1, 1 bar: a full run kept the liquid in its Al-rich region,
+// beside NaCl(s) and NaAlCl4(s) at 398 K (77 J above the salt melt beside
+// them) and beside the gas at 1532 K (385 J above a salt melt and less gas).
+// The liquid lay farthest from the system's composition, yet was never
+// searched at another.
+TEST_F(Regression, QuadrupletLiquidLeavesItsAluminiumRichRegion) {
+    const Amounts salt = {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}};
+    const double bar = 1.0 / 1.01325;
+    run({{"398 K", "ClAlNa.dat", 398.0, bar, salt, -972691.982778},
+         {"1532 K", "ClAlNa.dat", 1532.0, bar, salt, -1422646.196829}});
+}
+
 // Cs .2 Te .8 is exactly CsTe4. With that phase alone one potential is open;
 // the gas, far from forming, bounded it so low that it went to the Cs2Te5
 // edge, where the liquid forms. CsTe4 + liquid cannot hold these amounts (the
