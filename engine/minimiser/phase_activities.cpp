@@ -997,19 +997,20 @@ void add_species(std::array<double, MAX_COMPONENTS + 1>& c, int32_t i, double n)
     for (int32_t e = 1; e <= NUM_ELEMENTS; ++e) c[e] += n * MODEL_STOICHIOMETRY(i, e);
 }
 
-// A present quadruplet liquid whose composition lies farther
-// from the system's than that of every other present phase: the phases
-// beside it hold most of the system, and the liquid may have a second
-// region of low energy nearer theirs (ClAlNa Cl 3 Na 1 Al 1 below 405 K: a
+// A present quadruplet liquid beside phases that may take what a second
+// region of it would leave: the gas, which takes up the salts (ClAlNa Cl 2
+// Al 2 Na 3 at 1575-1625 K: a mixed liquid beside a little gas, up to 18 kJ
+// above an Al-rich liquid beside more gas), or phases that all lie nearer
+// the system's composition than the liquid (Cl 3 Na 1 Al 1 below 480 K: a
 // nearly pure Al liquid beside NaCl(s) and NaAlCl4(s), where a salt melt is
-// lower; at 1532-1540 K an Al-rich liquid beside the gas). Its search, costly
-// for these models, runs only then.
+// lower). Its search, costly for these models, runs only then.
 bool quadruplet_liquid_apart(int32_t p) {
     const auto code = MODEL_CODE(p).view().substr(0, 5);
     const int32_t others = NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE - 1;
-    if ((code != " SUBQ" && code != " SUBG") || unlike_namesake(p, 1) != 0 || unlike_namesake(p, 2) != 0 ||
-        NUM_ELEMENTS > MAX_COMPONENTS || others < 1 || others > MAX_COMPONENTS + 2)
+    if ((code != " SUBQ" && code != " SUBG") || unlike_namesake(p, 1) != 0 || unlike_namesake(p, 2) != 0)
         return false;
+    if (NUM_GAS_CONSTITUENTS > 0 && p != 1 && PHASE_AMOUNT(1) > 0.0) return true;
+    if (NUM_ELEMENTS > MAX_COMPONENTS || others < 1 || others > MAX_COMPONENTS + 2) return false;
     std::fill(liquid_content.begin(), liquid_content.end(), 0.0);
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
         if (SPECIES_AMOUNT(i) > 0.0) add_species(liquid_content, i, SPECIES_AMOUNT(i));
