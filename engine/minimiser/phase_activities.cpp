@@ -1004,7 +1004,7 @@ void add_species(std::array<double, MAX_COMPONENTS + 1>& c, int32_t i, double n)
 // the system's composition than the liquid (Cl 3 Na 1 Al 1 below 480 K: a
 // nearly pure Al liquid beside NaCl(s) and NaAlCl4(s), where a salt melt is
 // lower). Its search, costly for these models, runs only then.
-bool quadruplet_liquid_apart(int32_t p) {
+bool quadruplet_liquid_to_search(int32_t p) {
     const auto code = MODEL_CODE(p).view().substr(0, 5);
     const int32_t others = NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE - 1;
     if ((code != " SUBQ" && code != " SUBG") || unlike_namesake(p, 1) != 0 || unlike_namesake(p, 2) != 0)
@@ -1047,7 +1047,7 @@ bool region_search_phase(int32_t p) {
         return false;
     if (inner_state_phase(p)) return true;
     if (liquid_below_present_solid(p)) return true;
-    if (quadruplet_liquid_apart(p)) return true;
+    if (quadruplet_liquid_to_search(p)) return true;
     if ((PHASE_FLAGS(p, 4) & 1) || PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) ||
         EQUIVALENT_SUBLATTICE_COUNT(p) != 0)
         return false;
