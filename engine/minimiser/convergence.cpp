@@ -586,7 +586,7 @@ void propose_instance(int32_t p, double v) {
 }  // namespace
 
 bool end_failed_region_moves() {
-    if (!moves.pending || !moves.exchanged) return false;
+    if (!moves.pending) return false;
     moves.pending = false;
     region_moves = kMaxRegionMoves;
     (moves.best_is_start ? moves.start : moves.best).put_back(true);

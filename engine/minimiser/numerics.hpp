@@ -153,10 +153,10 @@ bool start_with_partner(int32_t p, int32_t q);
 // count starts afresh with each calculation.
 void reset_region_moves();
 
-// When the assemblages after a move that started anew (see
-// start_from_exchange) end in failure: the amounts of the lowest assemblage
-// the series reached or started from come back and the series ends; true
-// then.
+// When the assemblages after a series of moves (of one phase, or started
+// anew, see start_from_exchange) end in failure: the amounts of the lowest
+// assemblage the series reached or started from come back and the series
+// ends; true then.
 bool end_failed_region_moves();
 
 // True, once, when the move just selected left the amounts of a whole new

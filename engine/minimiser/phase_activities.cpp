@@ -994,6 +994,70 @@ bool liquid_below_present_solid(int32_t p) {
     return false;
 }
 
+// Largest difference between the atom fractions of the elements in contents
+// a and b (amounts of each element, 1-based).
+double content_distance(const std::array<double, MAX_COMPONENTS + 1>& a, const std::array<double, MAX_COMPONENTS + 1>& b) {
+    double sa = 0.0, sb = 0.0, d = 0.0;
+    for (int32_t c = 1; c <= NUM_ELEMENTS; ++c) {
+        sa += std::fabs(a[c]);
+        sb += std::fabs(b[c]);
+    }
+    if (!(sa > 0.0) || !(sb > 0.0)) return 0.0;
+    for (int32_t c = 1; c <= NUM_ELEMENTS; ++c) d = std::max(d, std::fabs(a[c] / sa - b[c] / sb));
+    return d;
+}
+
+std::array<double, MAX_COMPONENTS + 1> system_content{}, liquid_content{};
+std::array<std::array<double, MAX_COMPONENTS + 1>, MAX_COMPONENTS + 2> present_content{};
+
+// Adds n moles of species i to content c.
+void add_species(std::array<double, MAX_COMPONENTS + 1>& c, int32_t i, double n) {
+    for (int32_t e = 1; e <= NUM_ELEMENTS; ++e) c[e] += n * MODEL_STOICHIOMETRY(i, e);
+}
+
+// A present quadruplet liquid beside phases that may take what a second
+// region of it would leave: the gas, which takes up the salts (ClAlNa Cl 2
+// Al 2 Na 3 at 1575-1625 K: a mixed liquid beside a little gas, up to 18 kJ
+// above an Al-rich liquid beside more gas), or phases that all lie nearer
+// the system's composition than the liquid (Cl 3 Na 1 Al 1 below 480 K: a
+// nearly pure Al liquid beside NaCl(s) and NaAlCl4(s), where a salt melt is
+// lower). Its search, costly for these models, runs only then.
+bool quadruplet_liquid_to_search(int32_t p) {
+    const auto code = MODEL_CODE(p).view().substr(0, 5);
+    const int32_t others = NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE - 1;
+    if ((code != " SUBQ" && code != " SUBG") || unlike_namesake(p, 1) != 0 || unlike_namesake(p, 2) != 0)
+        return false;
+    if (NUM_GAS_CONSTITUENTS > 0 && p != 1 && PHASE_AMOUNT(1) > 0.0) return true;
+    if (NUM_ELEMENTS > MAX_COMPONENTS || others < 1 || others > MAX_COMPONENTS + 2) return false;
+    std::fill(liquid_content.begin(), liquid_content.end(), 0.0);
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (SPECIES_AMOUNT(i) > 0.0) add_species(liquid_content, i, SPECIES_AMOUNT(i));
+    system_content = liquid_content;
+    int32_t n = 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t q = ASSEMBLAGE_LIST(k);
+        if (q == p || !(PHASE_AMOUNT(q) > 0.0)) continue;
+        auto& c = present_content[static_cast<size_t>(n++)];
+        std::fill(c.begin(), c.end(), 0.0);
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) add_species(c, i, SPECIES_AMOUNT(i));
+        for (int32_t e = 1; e <= NUM_ELEMENTS; ++e) system_content[e] += c[e];
+    }
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        if (!(SPECIES_AMOUNT(t) > 0.0)) continue;
+        auto& c = present_content[static_cast<size_t>(n++)];
+        std::fill(c.begin(), c.end(), 0.0);
+        add_species(c, t, SPECIES_AMOUNT(t));
+        for (int32_t e = 1; e <= NUM_ELEMENTS; ++e) system_content[e] += c[e];
+    }
+    const double own = content_distance(liquid_content, system_content);
+    if (n == 0 || !(own > 0.0)) return false;
+    for (int32_t k = 0; k < n; ++k)
+        if (content_distance(present_content[static_cast<size_t>(k)], system_content) >= own) return false;
+    return true;
+}
+
 // A phase whose model keeps no state between evaluations (no sublattices,
 // no added constituents) and can hold two regions of low energy.
 bool region_search_phase(int32_t p) {
@@ -1001,6 +1065,7 @@ bool region_search_phase(int32_t p) {
         return false;
     if (inner_state_phase(p)) return true;
     if (liquid_below_present_solid(p)) return true;
+    if (quadruplet_liquid_to_search(p)) return true;
     if ((PHASE_FLAGS(p, 4) & 1) || PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) ||
         EQUIVALENT_SUBLATTICE_COUNT(p) != 0)
         return false;
@@ -1245,7 +1310,15 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
     }
     for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
-    if (!found) kept_result.put_back(p);
+    if (!found) {
+        // The work of a quadruplet model (pair and site fractions) goes back
+        // to the composition kept, by one evaluation there.
+        if (PHASE_FLAGS(p, 3) & 1) {
+            for (int32_t i = f; i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = kept_result.fractions[static_cast<size_t>(i - f)];
+            COMPUTE_PHASE_POTENTIALS(p, 3);
+        }
+        kept_result.put_back(p);
+    }
     return found;
 }
 }  // namespace

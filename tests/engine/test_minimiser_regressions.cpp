@@ -451,6 +451,32 @@ TEST_F(Regression, SolidAboveItsMeltingPointDissolvesInTheLiquid) {
     run({{"1500 K", "ClAlNa.dat", 1500.0, 1.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}, -1405896.626877}});
 }
 
+// ClAlNa at 1 bar: full runs kept the quadruplet liquid in one region where
+// another is lower, and it was never searched at another composition. Cl 3
+// Na 1 Al 1: an Al-rich liquid beside NaCl(s) and NaAlCl4(s) at 398 K (77 J
+// above the salt melt) and beside the gas at 1532 K (385 J above a salt melt
+// with less gas); Cl 2 Al 2 Na 3 at 1600 K: a mixed liquid beside a little
+// gas, 18 kJ above an Al-rich liquid beside more gas.
+TEST_F(Regression, QuadrupletLiquidMovesToItsLowerRegion) {
+    const Amounts salt = {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}};
+    const double bar = 1.0 / 1.01325;
+    run({{"398 K", "ClAlNa.dat", 398.0, bar, salt, -972691.982778},
+         {"1532 K", "ClAlNa.dat", 1532.0, bar, salt, -1422646.196829},
+         {"Cl 2 Al 2 Na 3, 1600 K", "ClAlNa.dat", 1600.0, bar, {{"Cl", 2.0}, {"Al", 2.0}, {"Na", 3.0}},
+          -1590599.439127}});
+}
+
+// Moves of a phase to another region of its own that ended in failure (701)
+// now go back to the lowest assemblage converged before them; a run continued
+// from a neighbouring temperature reaches the same state.
+TEST_F(Regression, FailedOnePhaseMovesGoBackToTheLowestAssemblage) {
+    const double bar = 1.0 / 1.01325;
+    run({{"ClAlNa Cl .5 Al 1 Na 1, 1175 K", "ClAlNa.dat", 1175.0, bar, {{"Cl", 0.5}, {"Al", 1.0}, {"Na", 1.0}},
+          -380910.947197},
+         {"FeMnCaS-2 Ca 1 Fe 1 Mn 1 S .5, 1800 K", "FeMnCaS-2.dat", 1800.0, bar,
+          {{"Ca", 1.0}, {"Fe", 1.0}, {"Mn", 1.0}, {"S", 0.5}}, -581757.619149}});
+}
+
 // Cs .2 Te .8 is exactly CsTe4. With that phase alone one potential is open;
 // the gas, far from forming, bounded it so low that it went to the Cs2Te5
 // edge, where the liquid forms. CsTe4 + liquid cannot hold these amounts (the
