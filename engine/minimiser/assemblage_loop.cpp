@@ -158,6 +158,79 @@ void take_back_amounts(Amount amount) {
         PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
 }
 
+// A continued calculation starts from a converged equilibrium, and its start
+// gives every zero-amount constituent of the present phases the fraction the
+// potentials call for. Inside a miscibility gap (WAuArNeO-2's four-constituent
+// RKMP rows) those fractions can carry the iteration to another, higher
+// state, also at unchanged conditions. The start's amounts and their G at the
+// new conditions are kept (any mass-balanced state bounds the equilibrium's G
+// from above): a run that ends above them starts once more from them, without
+// that seeding, and the lower of the two ends is the answer.
+struct ContinuationStart {
+    bool kept = false;       // the start amounts and their G are held
+    bool retried = false;    // the run went back to the start once
+    bool first_back = false; // the retry ended higher: back to the first end
+    double g = 0.0;          // G/RT of the start amounts at the new conditions
+    double first_g = 0.0;    // G/RT of the first run's end
+    double start[NSP + 1];
+    double first[NSP + 1];
+};
+ContinuationStart continuation;
+
+// Only a plain continuation is guarded: with fixed potentials, a volume
+// condition, a target or a map, G alone is not what the run minimises.
+bool continuation_guarded(int32_t start) {
+    return start == 2 && NUM_FIXED_POTENTIALS == 0 && VOLUME_CONDITION == 0.0 && (MAP_LOCATING & 1) == 0 &&
+           TARGET_VARIABLE == TARGET_VARIABLE_NONE;
+}
+
+// G/RT of the current amounts, each present phase evaluated at them.
+double gibbs_of_amounts() {
+    double g = 0.0;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        double n = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) n += SPECIES_AMOUNT(i);
+        if (!(n > 0.0)) continue;
+        EVALUATE_PHASE_SPECIES(p);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) g += SPECIES_AMOUNT(i) * CHEMICAL_POTENTIAL(i);
+    }
+    if (has_stoichiometric_phases())
+        for (int32_t t = FIRST_PURE_SPECIES; t <= NUM_SPECIES; ++t)
+            if (SPECIES_AMOUNT(t) > 0.0) g += SPECIES_AMOUNT(t) * STANDARD_G(t);
+    return g;
+}
+
+void keep_continuation_start(int32_t start) {
+    continuation.kept = false;
+    continuation.retried = false;
+    continuation.first_back = false;
+    if (!continuation_guarded(start) || NUM_SOLUTION_CONSTITUENTS <= 0 || !mass_balanced()) return;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) continuation.start[i] = SPECIES_AMOUNT(i);
+    continuation.g = gibbs_of_amounts();
+    continuation.kept = std::isfinite(continuation.g);
+}
+
+bool above(double g, double bound) { return g > bound + 1e-9 * std::max(1.0, std::fabs(bound)); }
+
+// At the end of a run that found an equilibrium (value <= 0) or none: true
+// when the run is to go on from other amounts, now in SPECIES_AMOUNT.
+bool continuation_goes_back(int32_t value) {
+    if (!continuation.kept) return false;
+    if (!continuation.retried) {
+        if (value > 0 || !above(assemblage_gibbs(), continuation.g)) return false;
+        continuation.retried = true;
+        continuation.first_g = assemblage_gibbs();
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) continuation.first[i] = SPECIES_AMOUNT(i);
+        take_back_amounts([](int32_t i) { return continuation.start[i]; });
+        return true;
+    }
+    if (continuation.first_back || (value <= 0 && !above(assemblage_gibbs(), continuation.first_g))) return false;
+    continuation.first_back = true;
+    take_back_amounts([](int32_t i) { return continuation.first[i]; });
+    return true;
+}
+
 // A present phase that the data-file lists again under its name with other
 // data, at the composition where the joining phase q was found: where both
 // hold the same constituents the two cannot stand side by side (one
@@ -515,6 +588,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
         FLOOR_PHASE_REMOVAL_ARMED() = -1;
     }
 
+    keep_continuation_start(start);
     Stage stage = Stage::restart;
     int32_t value = 0;               // result of the finish
     bool trial_limit_checked = true;  // the next trial tests for a full history
@@ -748,6 +822,12 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     CALCULATION_STATE = 0;
                     trial_limit_checked = false;
                     stage = Stage::next_trial;
+                    break;
+                }
+                if (continuation_goes_back(value)) {
+                    // Once more from the kept amounts, as a fresh start.
+                    st = LoopState{};
+                    stage = Stage::restart;
                     break;
                 }
                 CALCULATION_STATE = value;
