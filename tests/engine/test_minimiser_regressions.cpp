@@ -499,3 +499,16 @@ TEST_F(Regression, AllInstancesPresentAreSearchedFromEveryLeadingConstituent) {
     if (IsSkipped()) return;
     expect_sound({"570 K to 550 K", file, 550.0, 1.0, all, -73332.935840}, equilibrium(550.0, 1.0, all, TQCEN));
 }
+
+// WAuArNeO-2 at 1 bar: a repeat from the converged Delete + Quaternary gave
+// the constituents at zero amount the fractions of the converged potentials
+// (near 0.6 of the phase), which carried the iteration into the other region
+// of the two RKMP phases: 2.4 kJ (2040 K) and 99 kJ (790.5 K) above the
+// state it started from. The repeat now goes back to its start and keeps
+// the lower end.
+TEST_F(Regression, RepeatFromAnEquilibriumNeverEndsAboveIt) {
+    const double bar = 1.0 / 1.01325;
+    run({{"2040 K", "WAuArNeO-2.dat", 2040.0, bar, {{"W", 2.0}, {"Au", 0.2}, {"Ar", 1.0}, {"Ne", 0.2}}, -642537.222087},
+         {"790.5 K", "WAuArNeO-2.dat", 790.5, bar, {{"W", 4.0}, {"Au", 4.0}, {"Ar", 4.0}, {"Ne", 0.5}, {"O", 0.2}},
+          1510868.258600}});
+}
