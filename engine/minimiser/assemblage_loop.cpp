@@ -162,26 +162,37 @@ void take_back_amounts(Amount amount) {
 // gives every zero-amount constituent of the present phases the fraction the
 // potentials call for. Inside a miscibility gap (WAuArNeO-2's four-constituent
 // RKMP rows) those fractions can carry the iteration to another, higher
-// state, also at unchanged conditions. The start's amounts and their G at the
-// new conditions are kept (any mass-balanced state bounds the equilibrium's G
-// from above): a run that ends above them starts once more from them, without
-// that seeding, and the lower of the two ends is the answer.
+// state, also at unchanged conditions. The amounts of the equilibrium it
+// starts from and their G at the new conditions are kept (any mass-balanced
+// state bounds the equilibrium's G from above): a run that ends above them
+// starts once more from them, without that seeding, and the lower of the two
+// ends is the answer.
 struct ContinuationStart {
-    bool kept = false;       // the start amounts and their G are held
-    bool retried = false;    // the run went back to the start once
-    bool first_back = false; // the retry ended higher: back to the first end
-    double g = 0.0;          // G/RT of the start amounts at the new conditions
-    double first_g = 0.0;    // G/RT of the first run's end
+    bool kept = false;        // the start amounts and their G are held
+    bool retried = false;     // the run went back to the start once
+    bool first_back = false;  // the retry ended higher: back to the first end
+    double g = 0.0;           // G/RT of the start amounts at the new conditions
+    double first_g = 0.0;     // G/RT of the first run's end
     double start[NSP + 1];
     double first[NSP + 1];
 };
 ContinuationStart continuation;
 
+// The amounts of the last equilibrium found, as the minimiser holds them: the
+// result evaluation rescales the amounts of some phases for the result tables
+// (per formula unit, per site), and a continuation starts from those.
+struct LastEquilibrium {
+    bool valid = false;
+    int32_t species = 0;
+    double amount[NSP + 1];
+};
+LastEquilibrium last_equilibrium;
+
 // Only a plain continuation is guarded: with fixed potentials, a volume
 // condition, a target or a map, G alone is not what the run minimises.
 bool continuation_guarded(int32_t start) {
     return start == 2 && NUM_FIXED_POTENTIALS == 0 && VOLUME_CONDITION == 0.0 && (MAP_LOCATING & 1) == 0 &&
-           TARGET_VARIABLE == TARGET_VARIABLE_NONE;
+           TARGET_VARIABLE == TARGET_VARIABLE_NONE && NUM_SOLUTION_CONSTITUENTS > 0;
 }
 
 // G/RT of the current amounts, each present phase evaluated at them.
@@ -201,14 +212,33 @@ double gibbs_of_amounts() {
     return g;
 }
 
+// The G of the last equilibrium's amounts at the present conditions, when
+// they hold the incoming amounts; the amounts and fractions the run starts
+// from are left as they were.
 void keep_continuation_start(int32_t start) {
+    static double amounts[NSP + 1], fractions[NSP + 1], phases[NPH + 1];
     continuation.kept = false;
     continuation.retried = false;
     continuation.first_back = false;
-    if (!continuation_guarded(start) || NUM_SOLUTION_CONSTITUENTS <= 0 || !mass_balanced()) return;
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) continuation.start[i] = SPECIES_AMOUNT(i);
-    continuation.g = gibbs_of_amounts();
-    continuation.kept = std::isfinite(continuation.g);
+    const bool known = last_equilibrium.valid && last_equilibrium.species == NUM_SPECIES;
+    last_equilibrium.valid = false;
+    if (!known || !continuation_guarded(start)) return;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        amounts[i] = SPECIES_AMOUNT(i);
+        fractions[i] = MOLE_FRACTION(i);
+        SPECIES_AMOUNT(i) = last_equilibrium.amount[i];
+    }
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) phases[p] = PHASE_AMOUNT(p);
+    if (mass_balanced()) {
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) continuation.start[i] = SPECIES_AMOUNT(i);
+        continuation.g = gibbs_of_amounts();
+        continuation.kept = std::isfinite(continuation.g);
+    }
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        SPECIES_AMOUNT(i) = amounts[i];
+        MOLE_FRACTION(i) = fractions[i];
+    }
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) PHASE_AMOUNT(p) = phases[p];
 }
 
 bool above(double g, double bound) { return g > bound + 1e-9 * std::max(1.0, std::fabs(bound)); }
@@ -230,6 +260,18 @@ bool continuation_goes_back(int32_t value) {
     take_back_amounts([](int32_t i) { return continuation.first[i]; });
     return true;
 }
+
+}  // namespace
+
+void keep_equilibrium_amounts() {
+    last_equilibrium.valid = true;
+    last_equilibrium.species = NUM_SPECIES;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) last_equilibrium.amount[i] = SPECIES_AMOUNT(i);
+}
+
+void forget_equilibrium_amounts() { last_equilibrium.valid = false; }
+
+namespace {
 
 // A present phase that the data-file lists again under its name with other
 // data, at the composition where the joining phase q was found: where both

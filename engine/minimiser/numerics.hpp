@@ -127,6 +127,12 @@ bool start_from_exchange(int32_t p, int32_t ncomp);
 // G/RT of the present assemblage from its amounts and potentials.
 double assemblage_gibbs();
 
+// The amounts of the equilibrium just found are kept, in the minimiser's
+// units, as the state a continued calculation must not end above; forgotten
+// when other start amounts are set.
+void keep_equilibrium_amounts();
+void forget_equilibrium_amounts();
+
 // Moves of present phases to another region within one calculation; the
 // count starts afresh with each calculation.
 void reset_region_moves();
