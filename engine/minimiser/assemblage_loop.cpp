@@ -867,9 +867,16 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     break;
                 }
                 if (continuation_goes_back(value)) {
-                    // Once more from the kept amounts, as a fresh start.
+                    // Once more from the kept amounts, as a fresh start that
+                    // neither puts traces back nor moves a phase to another
+                    // region: what it converges to is the state the
+                    // continuation started from (a phase that forms there
+                    // still joins).
                     st = LoopState{};
-                    stage = Stage::restart;
+                    st.traces_restored = true;
+                    restart_point(st);
+                    suspend_region_moves();
+                    stage = Stage::new_assemblage;
                     break;
                 }
                 CALCULATION_STATE = value;

@@ -546,6 +546,8 @@ bool take_prepared_start() {
     return prepared;
 }
 
+void suspend_region_moves() { region_moves = kMaxRegionMoves; }
+
 void reset_region_moves() {
     region_moves = 0;
     absent_joined = 0;

@@ -136,6 +136,8 @@ void forget_equilibrium_amounts();
 // Moves of present phases to another region within one calculation; the
 // count starts afresh with each calculation.
 void reset_region_moves();
+// No further move in the present calculation.
+void suspend_region_moves();
 
 // When the assemblages after a move that started anew (see
 // start_from_exchange) end in failure: the amounts of the lowest assemblage
