@@ -175,6 +175,9 @@ struct ContinuationStart {
     double first_g = 0.0;     // G/RT of the first run's end
     double start[NSP + 1];
     double first[NSP + 1];
+    // What the start holds of each component beyond the incoming amount: a
+    // converged result misses the mass balance by up to about 1e-9 relative.
+    double excess[MAX_COMPONENTS + 1];
 };
 ContinuationStart continuation;
 
@@ -229,7 +232,16 @@ void keep_continuation_start(int32_t start) {
         SPECIES_AMOUNT(i) = last_equilibrium.amount[i];
     }
     for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) phases[p] = PHASE_AMOUNT(p);
-    if (mass_balanced()) {
+    bool balanced = true;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS && balanced; ++k) {
+        const double b = COMPONENT_AMOUNTS(k);
+        double held = 0.0;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) held += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        continuation.excess[k] = held - b;
+        balanced = std::fabs(held - b) <= 1e-6 * std::max(1.0, std::fabs(b));
+    }
+    if (balanced) {
         for (int32_t i = 1; i <= NUM_SPECIES; ++i) continuation.start[i] = SPECIES_AMOUNT(i);
         continuation.g = gibbs_of_amounts();
         continuation.kept = std::isfinite(continuation.g);
@@ -243,12 +255,21 @@ void keep_continuation_start(int32_t start) {
 
 bool above(double g, double bound) { return g > bound + 1e-9 * std::max(1.0, std::fabs(bound)); }
 
+// Whether the end of the run lies above the start: the start's G is taken
+// back to the incoming amounts through the component potentials of the end.
+bool above_start(double g) {
+    double off = 0.0;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k)
+        off += std::fabs(ELEMENT_POTENTIAL(k) * continuation.excess[k]);
+    return g > continuation.g + off + 1e-9 * std::max(1.0, std::fabs(continuation.g));
+}
+
 // At the end of a run that found an equilibrium (value <= 0) or none: true
 // when the run is to go on from other amounts, now in SPECIES_AMOUNT.
 bool continuation_goes_back(int32_t value) {
     if (!continuation.kept) return false;
     if (!continuation.retried) {
-        if (value > 0 || !above(assemblage_gibbs(), continuation.g)) return false;
+        if (value > 0 || !above_start(assemblage_gibbs())) return false;
         continuation.retried = true;
         continuation.first_g = assemblage_gibbs();
         for (int32_t i = 1; i <= NUM_SPECIES; ++i) continuation.first[i] = SPECIES_AMOUNT(i);
