@@ -6,6 +6,7 @@
 #include "calculation/calculation_control.hpp"
 #include "frame.hpp"
 #include "messages.hpp"
+#include "minimiser/numerics.hpp"
 #include "exported_guard.hpp"
 #include "thermocore.h"
 
@@ -58,6 +59,8 @@ void TQYGET(const char* NAME, int64_t NAME_len, int32_t* ERR) {
             return;
         }
         for (int32_t k = 1; k <= species_count(); ++k) SPECIES_AMOUNT(k) = SAVED_ESTIMATES(j, k);
+        // A continuation from these amounts is not held to the last result.
+        forget_equilibrium_amounts();
     });
 }
 

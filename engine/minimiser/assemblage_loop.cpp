@@ -158,6 +158,142 @@ void take_back_amounts(Amount amount) {
         PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
 }
 
+// A continued calculation starts from a converged equilibrium, and its start
+// gives every zero-amount constituent of the present phases the fraction the
+// potentials call for. Inside a miscibility gap (WAuArNeO-2's four-constituent
+// RKMP rows) those fractions can carry the iteration to another, higher
+// state, also at unchanged conditions. The amounts of the equilibrium it
+// starts from and their G at the new conditions are kept (any mass-balanced
+// state bounds the equilibrium's G from above): a run that ends above them
+// starts once more from them, without that seeding, and the lower of the two
+// ends is the answer.
+struct ContinuationStart {
+    bool kept = false;        // the start amounts and their G are held
+    bool retried = false;     // the run went back to the start once
+    bool first_back = false;  // the retry ended higher: back to the first end
+    double g = 0.0;           // G/RT of the start amounts at the new conditions
+    double first_g = 0.0;     // G/RT of the first run's end
+    double start[NSP + 1];
+    double first[NSP + 1];
+    // What the start holds of each component beyond the incoming amount: a
+    // converged result misses the mass balance by up to about 1e-9 relative.
+    double excess[MAX_COMPONENTS + 1];
+};
+ContinuationStart continuation;
+
+// The amounts of the last equilibrium found, as the minimiser holds them: the
+// result evaluation rescales the amounts of some phases for the result tables
+// (per formula unit, per site), and a continuation starts from those.
+struct LastEquilibrium {
+    bool valid = false;
+    int32_t species = 0;
+    double amount[NSP + 1];
+};
+LastEquilibrium last_equilibrium;
+
+// Only a plain continuation is guarded: with fixed potentials, a volume
+// condition, a target or a map, G alone is not what the run minimises.
+bool continuation_guarded(int32_t start) {
+    return start == 2 && NUM_FIXED_POTENTIALS == 0 && VOLUME_CONDITION == 0.0 && (MAP_LOCATING & 1) == 0 &&
+           TARGET_VARIABLE == TARGET_VARIABLE_NONE && NUM_SOLUTION_CONSTITUENTS > 0;
+}
+
+// G/RT of the current amounts, each present phase evaluated at them.
+double gibbs_of_amounts() {
+    double g = 0.0;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        double n = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) n += SPECIES_AMOUNT(i);
+        if (!(n > 0.0)) continue;
+        EVALUATE_PHASE_SPECIES(p);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) g += SPECIES_AMOUNT(i) * CHEMICAL_POTENTIAL(i);
+    }
+    if (has_stoichiometric_phases())
+        for (int32_t t = FIRST_PURE_SPECIES; t <= NUM_SPECIES; ++t)
+            if (SPECIES_AMOUNT(t) > 0.0) g += SPECIES_AMOUNT(t) * STANDARD_G(t);
+    return g;
+}
+
+// The G of the last equilibrium's amounts at the present conditions, when
+// they hold the incoming amounts; the amounts and fractions the run starts
+// from are left as they were.
+void keep_continuation_start(int32_t start) {
+    static double amounts[NSP + 1], fractions[NSP + 1], phases[NPH + 1];
+    continuation.kept = false;
+    continuation.retried = false;
+    continuation.first_back = false;
+    const bool known = last_equilibrium.valid && last_equilibrium.species == NUM_SPECIES;
+    last_equilibrium.valid = false;
+    if (!known || !continuation_guarded(start)) return;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        amounts[i] = SPECIES_AMOUNT(i);
+        fractions[i] = MOLE_FRACTION(i);
+        SPECIES_AMOUNT(i) = last_equilibrium.amount[i];
+    }
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) phases[p] = PHASE_AMOUNT(p);
+    bool balanced = true;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS && balanced; ++k) {
+        const double b = COMPONENT_AMOUNTS(k);
+        double held = 0.0;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) held += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        continuation.excess[k] = held - b;
+        balanced = std::fabs(held - b) <= 1e-6 * std::max(1.0, std::fabs(b));
+    }
+    if (balanced) {
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) continuation.start[i] = SPECIES_AMOUNT(i);
+        continuation.g = gibbs_of_amounts();
+        continuation.kept = std::isfinite(continuation.g);
+    }
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        SPECIES_AMOUNT(i) = amounts[i];
+        MOLE_FRACTION(i) = fractions[i];
+    }
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) PHASE_AMOUNT(p) = phases[p];
+}
+
+bool above(double g, double bound) { return g > bound + 1e-9 * std::max(1.0, std::fabs(bound)); }
+
+// Whether the end of the run lies above the start: the start's G is taken
+// back to the incoming amounts through the component potentials of the end.
+bool above_start(double g) {
+    double off = 0.0;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k)
+        off += std::fabs(ELEMENT_POTENTIAL(k) * continuation.excess[k]);
+    return g > continuation.g + off + 1e-9 * std::max(1.0, std::fabs(continuation.g));
+}
+
+// At the end of a run that found an equilibrium (value <= 0) or none: true
+// when the run is to go on from other amounts, now in SPECIES_AMOUNT.
+bool continuation_goes_back(int32_t value) {
+    if (!continuation.kept) return false;
+    if (!continuation.retried) {
+        if (value > 0 || !above_start(assemblage_gibbs())) return false;
+        continuation.retried = true;
+        continuation.first_g = assemblage_gibbs();
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) continuation.first[i] = SPECIES_AMOUNT(i);
+        take_back_amounts([](int32_t i) { return continuation.start[i]; });
+        return true;
+    }
+    if (continuation.first_back || (value <= 0 && !above(assemblage_gibbs(), continuation.first_g))) return false;
+    continuation.first_back = true;
+    take_back_amounts([](int32_t i) { return continuation.first[i]; });
+    return true;
+}
+
+}  // namespace
+
+void keep_equilibrium_amounts() {
+    last_equilibrium.valid = true;
+    last_equilibrium.species = NUM_SPECIES;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) last_equilibrium.amount[i] = SPECIES_AMOUNT(i);
+}
+
+void forget_equilibrium_amounts() { last_equilibrium.valid = false; }
+
+namespace {
+
 // A present phase that the data-file lists again under its name with other
 // data, at the composition where the joining phase q was found: where both
 // hold the same constituents the two cannot stand side by side (one
@@ -515,6 +651,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
         FLOOR_PHASE_REMOVAL_ARMED() = -1;
     }
 
+    keep_continuation_start(start);
     Stage stage = Stage::restart;
     int32_t value = 0;               // result of the finish
     bool trial_limit_checked = true;  // the next trial tests for a full history
@@ -750,6 +887,19 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     CALCULATION_STATE = 0;
                     trial_limit_checked = false;
                     stage = Stage::next_trial;
+                    break;
+                }
+                if (continuation_goes_back(value)) {
+                    // Once more from the kept amounts, as a fresh start that
+                    // neither puts traces back nor moves a phase to another
+                    // region: what it converges to is the state the
+                    // continuation started from (a phase that forms there
+                    // still joins).
+                    st = LoopState{};
+                    st.traces_restored = true;
+                    restart_point(st);
+                    suspend_region_moves();
+                    stage = Stage::new_assemblage;
                     break;
                 }
                 CALCULATION_STATE = value;

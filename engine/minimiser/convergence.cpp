@@ -603,6 +603,8 @@ int32_t region_move_phase() { return moves.pending ? moved_phase : 0; }
 
 void close_region_move() { moved_phase = 0; }
 
+void suspend_region_moves() { region_moves = kMaxRegionMoves; }
+
 void reset_region_moves() {
     region_moves = 0;
     moved_phase = 0;

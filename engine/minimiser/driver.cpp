@@ -239,6 +239,7 @@ void post_process() {
     if (NUM_FIXED_POTENTIALS > 0 && CURRENT_PRESSURE > 0.0) supplied_amounts();
     unscale_entries();
     FIRST_SOLUTION_ROW = MAX_ASSEMBLAGE_PHASES - driver::zero_components_after_setup;
+    keep_equilibrium_amounts();
 }
 
 }  // namespace

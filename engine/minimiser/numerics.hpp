@@ -149,9 +149,17 @@ int32_t lone_phase_partner(int32_t p, const int32_t* tried, int32_t ntried);
 // p cannot give up q's content.
 bool start_with_partner(int32_t p, int32_t q);
 
+// The amounts of the equilibrium just found are kept, in the minimiser's
+// units, as the state a continued calculation must not end above; forgotten
+// when other start amounts are set.
+void keep_equilibrium_amounts();
+void forget_equilibrium_amounts();
+
 // Moves of present phases to another region within one calculation; the
 // count starts afresh with each calculation.
 void reset_region_moves();
+// No further move in the present calculation.
+void suspend_region_moves();
 
 // When the assemblages after a series of moves (of one phase, or started
 // anew, see start_from_exchange) end in failure: the amounts of the lowest

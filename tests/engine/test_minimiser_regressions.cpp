@@ -570,3 +570,20 @@ TEST_F(Regression, InstanceJoiningByAMoveReplacesWhatMassBalanceSays) {
          {"the namesake leaves, 1600 K", "ZIRC_no_liq_mod1.dat", 1600.0, 1.0,
           {{"Cr", 0.46}, {"O", 0.18}, {"Sn", 0.28}, {"V", 0.49}}, -185306.335563}});
 }
+
+// WAuArNeO-2 at 1 bar: a repeat from the converged Delete + Quaternary gave
+// the constituents at zero amount the fractions of the converged potentials
+// (near 0.6 of the phase), which carried the iteration into the other region
+// of the two RKMP phases: 2.4 kJ (2040 K) and 99 kJ (790.5 K) above the
+// state it started from. A repeat that ends above its start now starts once
+// more from it and keeps the lower end.
+TEST_F(Regression, RepeatFromAnEquilibriumNeverEndsAboveIt) {
+    const double bar = 1.0 / 1.01325;
+    run({{"2040 K", "WAuArNeO-2.dat", 2040.0, bar, {{"W", 2.0}, {"Au", 0.2}, {"Ar", 1.0}, {"Ne", 0.2}}, -642537.222087},
+         {"790.5 K", "WAuArNeO-2.dat", 790.5, bar, {{"W", 4.0}, {"Au", 4.0}, {"Ar", 4.0}, {"Ne", 0.5}, {"O", 0.2}},
+          1510868.258600},
+         // Starting once more from the equilibrium climbed as well (a region
+         // move of Quaternary): the second start makes no moves (75 kJ).
+         {"2720 K", "WAuArNeO-2.dat", 2720.0, bar,
+          {{"W", 1.2}, {"Au", 1.4}, {"Ar", 0.83}, {"Ne", 0.21}, {"O", 0.26}}, -1211172.591698}});
+}
