@@ -17,6 +17,9 @@ enum class Stage { idle, deferring, pending };
 Stage stage = Stage::idle;
 bool enabled = true;
 bool allowed = false;
+// The heat capacities of the latest results evaluation have been read or
+// completed: the next evaluation does not defer its own.
+bool needed = false;
 
 // The conditions as the evaluation left them.
 double end_temperature = 0.0, end_pressure = 0.0;
@@ -72,7 +75,10 @@ void ALLOW_DERIVATIVE_DEFERRAL(bool allow) { allowed = allow; }
 void ENABLE_DERIVATIVE_DEFERRAL(bool enable) {
     if (!enable && DERIVATIVES_PENDING) COMPLETE_PENDING_DERIVATIVES();
     enabled = enable;
+    needed = false;
 }
+
+void NOTE_HEAT_CAPACITY_READ() { needed = true; }
 
 bool BEGIN_RESULTS_EVALUATION() {
     // This evaluation writes the system values again, and the phase values
@@ -83,7 +89,11 @@ bool BEGIN_RESULTS_EVALUATION() {
         if (leaves_pending_phase()) COMPLETE_PENDING_DERIVATIVES();
         else finish_pending();
     }
-    const bool defer = enabled && allowed && TARGET_VARIABLE == TARGET_VARIABLE_NONE && TARGET_KIND != TARGET_KIND_MAP;
+    // The first calculation after a load has nothing to go by.
+    const bool read_before = needed && PREVIOUS_CALCULATION != 1;
+    needed = false;
+    const bool defer = enabled && allowed && !read_before && TARGET_VARIABLE == TARGET_VARIABLE_NONE &&
+                       TARGET_KIND != TARGET_KIND_MAP;
     allowed = false;
     if (defer) {
         clear_records();
@@ -134,6 +144,7 @@ void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X) 
 
 void COMPLETE_PENDING_DERIVATIVES() {
     if (stage != Stage::pending) return;
+    needed = true;
     // The trials, with the standard-state tables left as the evaluation
     // left them.
     RUN_KEPT_REACTING_TRIALS(end_temperature, end_pressure);

@@ -16,6 +16,12 @@
 //   - a failed calculation (the values it does not overwrite stay);
 //   - the next results evaluation, where it would leave a value that this
 //     evaluation does not write again; otherwise that evaluation drops it.
+// A caller that needs the heat capacities of every equilibrium gains nothing
+// from the wait and pays for it (the trials at fixed composition can no
+// longer take their potentials from the re-equilibrated ones): once the heat
+// capacities of an equilibrium have been read or completed, the next one is
+// evaluated in full; one whose heat capacities are left unread lets the next
+// one wait again. A data-file load starts over with waiting.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +49,9 @@ void NOTE_PENDING_STREAM_CHANGE(double incoming);
 void NOTE_PENDING_SYSTEM_CHANGE();
 void NOTE_PENDING_PHASE_CHANGE(int32_t q, double rt, double amount);
 void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X);
+
+// A heat capacity of the last equilibrium is being read (TQGETR).
+void NOTE_HEAT_CAPACITY_READ();
 
 // Runs the pending work and writes its results (only those still marked).
 void COMPLETE_PENDING_DERIVATIVES();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "calculation/deferred_derivatives.hpp"
 #include "elimination.hpp"
 #include "engine_state.hpp"
 #include "frame.hpp"
@@ -138,7 +139,10 @@ void get_amounts(int32_t option, int32_t indexp, int32_t indexx, double* vals, i
 // CP..VM: extensive and molar properties.
 void get_properties(int32_t option, int32_t indexp, int32_t indexx, double* vals, int32_t& err) {
     const int32_t k = option <= OPT_CP + 4 ? option - 7 : option - 12;
-    if (k == 1 && DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
+    if (k == 1) {
+        NOTE_HEAT_CAPACITY_READ();
+        if (DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
+    }
     int32_t p = 0;
     int32_t s = 0;
     if (indexp < 1) {

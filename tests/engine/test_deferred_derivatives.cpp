@@ -173,6 +173,19 @@ const std::vector<Scenario> scenarios = {
          read_tables(r, "far");
          return true;
      }},
+    {"A sweep whose heat capacity is read at some points: full and waiting evaluations mixed",
+     [](const Case& c, Reads& r) {
+         if (ce() != 0) return false;
+         r.add("start CP", getr("CP", 0, 0));
+         for (int k = 1; k <= 4; ++k) {
+             if (setc("T", 0, 0, c.t + 30.0 * k) != 0 || cen() != 0) return false;
+             r.add("point G " + std::to_string(k), getr("G", 0, 0));
+             if (k != 2) r.add("point CP " + std::to_string(k), getr("CP", 0, 0));
+         }
+         read_results(r, "end");
+         read_tables(r, "end");
+         return true;
+     }},
     {"A target search on H after a pending equilibrium",
      [](const Case& c, Reads& r) {
          if (ce() != 0) return false;
@@ -259,4 +272,26 @@ TEST(DeferredDerivatives, OnlyTheHeatCapacitiesWaitAndTheFirstReadCompletesThem)
     ASSERT_EQ(ce("T", c.t + 20.0), 0);
     EXPECT_EQ(DERIVATIVES_PENDING, 0);
     EXPECT_FALSE(IS_PENDING_VALUE(SYSTEM_PROPERTY(1)));
+}
+
+TEST(DeferredDerivatives, AfterAHeatCapacityReadTheNextEquilibriumIsEvaluatedInFull) {
+    const Case& c = cases[0];
+    if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
+    ASSERT_EQ(ce(), 0);
+    EXPECT_EQ(DERIVATIVES_PENDING, 1);
+    getr("CP", 0, 0);
+    // Read: the next one in full, read again or not.
+    ASSERT_EQ(setc("T", 0, 0, c.t + 50.0), 0);
+    ASSERT_EQ(cen(), 0);
+    EXPECT_EQ(DERIVATIVES_PENDING, 0);
+    EXPECT_FALSE(IS_PENDING_VALUE(SYSTEM_PROPERTY(1)));
+    getr("H", 0, 0);
+    // Not read: the next one waits again.
+    ASSERT_EQ(cen(), 0);
+    EXPECT_EQ(DERIVATIVES_PENDING, 1);
+    // A load starts over with waiting, whatever was read before it.
+    getr("CP", 0, 0);
+    if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
+    ASSERT_EQ(ce(), 0);
+    EXPECT_EQ(DERIVATIVES_PENDING, 1);
 }
