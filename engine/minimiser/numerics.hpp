@@ -161,6 +161,14 @@ void reset_region_moves();
 // No further move in the present calculation.
 void suspend_region_moves();
 
+// Before a calculation goes back to amounts it converged to: each entered
+// constituent of a present solution phase that holds none of it gets a trace
+// (1e-10 of its phase, or the smallest fraction the phase holds). A resumed
+// start would otherwise give it the fraction the present potentials call for,
+// which inside a miscibility gap can lie in the other region and carry the
+// iteration away from the amounts it goes back to.
+void hold_absent_constituents_as_traces();
+
 // When the assemblages after a series of moves (of one phase, or started
 // anew, see start_from_exchange) end in failure: the amounts of the lowest
 // assemblage the series reached or started from come back and the series
