@@ -194,6 +194,11 @@ bool move_to_other_region(int32_t ncomp) {
         const bool continuing = moves.pending;
         const int32_t stalled = moves.pending && g >= moves.last_g - tol ? moves.last : 0;
         int32_t p = present_phase_elsewhere(ncomp, stalled);
+        if (p != 0 && region_trade_partner() != 0 && start_with_trade(p)) {
+            hold_absent_constituents_as_traces();
+            start_prepared = true;
+            moves.exchanged = true;
+        }
         if (p == 0) p = present_instances_elsewhere(ncomp);
         if (p != 0 && !moves.pending) begin_series(p, g0);
         // A phase alone found at another overall composition cannot move

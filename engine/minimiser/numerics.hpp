@@ -83,6 +83,15 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp);
 // which no second instance of the phase can take. It leaves that composition
 // as the phase's search result (as a candidate's); 0 when none.
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled);
+// When present_phase_elsewhere found a phase elsewhere after the last move,
+// of another phase, lowered nothing, and that other phase has a composition
+// with which the two together hold the incoming amounts more closely (the
+// two trade regions): that phase, holding the composition as its search
+// result; 0 otherwise.
+int32_t region_trade_partner();
+// A new start with p and its trade partner at their new compositions, at
+// the amounts that come closest to the mass balance; false when none.
+bool start_with_trade(int32_t p);
 // Puts back what the phase returned by present_phase_elsewhere held before
 // its search (fractions, activities and, for an ionic phase, the scale of its
 // site numbers).
