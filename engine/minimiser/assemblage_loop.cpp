@@ -875,6 +875,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     // Putting traces back led to an equilibrium above the
                     // assemblage they went into: back to that one.
                     take_back_amounts([](int32_t i) { return converged_amounts[i]; });
+                    hold_absent_constituents_as_traces();
                     st.resume = 1;
                     st.traces_restored = true;
                     CALCULATION_STATE = 0;

@@ -194,6 +194,11 @@ bool move_to_other_region(int32_t ncomp) {
         const bool continuing = moves.pending;
         const int32_t stalled = moves.pending && g >= moves.last_g - tol ? moves.last : 0;
         int32_t p = present_phase_elsewhere(ncomp, stalled);
+        if (p != 0 && region_trade_partner() != 0 && start_with_trade(p)) {
+            hold_absent_constituents_as_traces();
+            start_prepared = true;
+            moves.exchanged = true;
+        }
         if (p == 0) p = present_instances_elsewhere(ncomp);
         if (p != 0 && !moves.pending) begin_series(p, g0);
         // A phase alone found at another overall composition cannot move
@@ -250,6 +255,7 @@ bool move_to_other_region(int32_t ncomp) {
     region_moves = kMaxRegionMoves;
     if (!moves.best_is_start || moves.exchanged) {
         (moves.best_is_start ? moves.start : moves.best).put_back(true);
+        hold_absent_constituents_as_traces();
         for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
             if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
         if (STEP_CONTROL.STEP_SELECTED == 0) STEP_CONTROL.STEP_SELECTED = moves.first;
@@ -584,6 +590,18 @@ void propose_instance(int32_t p, double v) {
 }
 
 }  // namespace
+
+void hold_absent_constituents_as_traces() {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        const double n = PHASE_AMOUNT(p);
+        if (!(n > 0.0)) continue;
+        double xmin = 1e-10;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) xmin = std::min(xmin, SPECIES_AMOUNT(i) / n);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            if (SPECIES_CALC_STATUS(i) == 7 && SPECIES_AMOUNT(i) == 0.0) SPECIES_AMOUNT(i) = xmin * n;
+    }
+}
 
 bool end_failed_region_moves() {
     if (!moves.pending) return false;

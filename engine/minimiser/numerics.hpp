@@ -83,6 +83,15 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp);
 // which no second instance of the phase can take. It leaves that composition
 // as the phase's search result (as a candidate's); 0 when none.
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled);
+// When present_phase_elsewhere found a phase elsewhere after the last move,
+// of another phase, lowered nothing, and that other phase has a composition
+// with which the two together hold the incoming amounts more closely (the
+// two trade regions): that phase, holding the composition as its search
+// result; 0 otherwise.
+int32_t region_trade_partner();
+// A new start with p and its trade partner at their new compositions, at
+// the amounts that come closest to the mass balance; false when none.
+bool start_with_trade(int32_t p);
 // Puts back what the phase returned by present_phase_elsewhere held before
 // its search (fractions, activities and, for an ionic phase, the scale of its
 // site numbers).
@@ -160,6 +169,14 @@ void forget_equilibrium_amounts();
 void reset_region_moves();
 // No further move in the present calculation.
 void suspend_region_moves();
+
+// Before a calculation goes back to amounts it converged to: each entered
+// constituent of a present solution phase that holds none of it gets a trace
+// (1e-10 of its phase, or the smallest fraction the phase holds). A resumed
+// start would otherwise give it the fraction the present potentials call for,
+// which inside a miscibility gap can lie in the other region and carry the
+// iteration away from the amounts it goes back to.
+void hold_absent_constituents_as_traces();
 
 // When the assemblages after a series of moves (of one phase, or started
 // anew, see start_from_exchange) end in failure: the amounts of the lowest

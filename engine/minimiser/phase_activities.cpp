@@ -1328,7 +1328,163 @@ void restore_phase_elsewhere(int32_t p) {
     if (found_scale_held) found_scale.put_back(p);
 }
 
+namespace {
+
+// Two present phases trading regions (see trade_composition_found).
+struct RegionTrade {
+    int32_t partner = 0;
+    double amount = 0.0, partner_amount = 0.0;
+};
+RegionTrade trade;
+CandidateResult trade_result, trade_kept;
+
+// What the present phases other than p and q hold of each component, taken
+// from the incoming amounts: the part p and q are to hold together.
+void amounts_left_to(int32_t p, int32_t q, std::array<double, MAX_COMPONENTS + 1>& b) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    for (int32_t j = 1; j <= m; ++j) b[j] = COMPONENT_AMOUNTS(j);
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t r = ASSEMBLAGE_LIST(k);
+        if (r == p || r == q) continue;
+        for (int32_t i = PHASE_FIRST(r); i <= PHASE_END(r); ++i)
+            if (SPECIES_AMOUNT(i) > 0.0)
+                for (int32_t j = 1; j <= m; ++j) b[j] -= SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, j);
+    }
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        if (SPECIES_AMOUNT(t) > 0.0)
+            for (int32_t j = 1; j <= m; ++j) b[j] -= SPECIES_AMOUNT(t) * MINIMISER_STOICHIOMETRY(t, j);
+    }
+}
+
+// Content of one mole of p at the given fractions.
+void content_at(int32_t p, const double* x, std::array<double, MAX_COMPONENTS + 1>& c) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    std::fill(c.begin(), c.end(), 0.0);
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+        if (x[k] > 0.0)
+            for (int32_t j = 1; j <= m; ++j) c[j] += x[k] * MINIMISER_STOICHIOMETRY(i, j);
+}
+
+// Non-negative amounts of two contents that come closest to b (least
+// squares); the squared distance left.
+double closest_amounts(const std::array<double, MAX_COMPONENTS + 1>& c1, const std::array<double, MAX_COMPONENTS + 1>& c2,
+                       const std::array<double, MAX_COMPONENTS + 1>& b, double& n1, double& n2) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    double a11 = 0.0, a12 = 0.0, a22 = 0.0, r1 = 0.0, r2 = 0.0, bb = 0.0;
+    for (int32_t j = 1; j <= m; ++j) {
+        a11 += c1[j] * c1[j];
+        a12 += c1[j] * c2[j];
+        a22 += c2[j] * c2[j];
+        r1 += c1[j] * b[j];
+        r2 += c2[j] * b[j];
+        bb += b[j] * b[j];
+    }
+    const auto left = [&](double x1, double x2) {
+        return bb - 2.0 * (x1 * r1 + x2 * r2) + x1 * x1 * a11 + 2.0 * x1 * x2 * a12 + x2 * x2 * a22;
+    };
+    double best = bb;
+    n1 = n2 = 0.0;
+    const double det = a11 * a22 - a12 * a12;
+    if (det > 1e-12 * a11 * a22) {
+        const double x1 = (r1 * a22 - r2 * a12) / det, x2 = (r2 * a11 - r1 * a12) / det;
+        if (x1 >= 0.0 && x2 >= 0.0) {
+            n1 = x1;
+            n2 = x2;
+            return std::max(0.0, left(x1, x2));
+        }
+    }
+    if (a11 > 0.0 && r1 > 0.0 && left(r1 / a11, 0.0) < best) {
+        best = left(r1 / a11, 0.0);
+        n1 = r1 / a11;
+        n2 = 0.0;
+    }
+    if (a22 > 0.0 && r2 > 0.0 && left(0.0, r2 / a22) < best) {
+        best = left(0.0, r2 / a22);
+        n1 = 0.0;
+        n2 = r2 / a22;
+    }
+    return std::max(0.0, best);
+}
+
+// p was found in another region after the last move, of q, lowered
+// nothing: the two may have to trade regions, each holding what the other
+// held. q is searched from starts led by each constituent; the composition
+// that, beside p's new one, comes closest to holding what the two are to
+// hold is kept when it comes clearly closer than q's present composition
+// does (then q holds it as its search result, and true).
+bool trade_composition_found(int32_t p, int32_t q, int32_t ncomp) {
+    const int32_t f = PHASE_FIRST(q), e = PHASE_END(q);
+    if (q == p || !(PHASE_AMOUNT(q) > 0.0) || !region_search_phase(q) || inner_state_phase(q) ||
+        NUM_MINIMISER_COMPONENTS > MAX_COMPONENTS)
+        return false;
+    int32_t nfree = 0;
+    for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
+    if (nfree < 2) return false;
+    std::array<double, MAX_COMPONENTS + 1> b{}, cp{}, cq{};
+    std::array<double, MAX_CONSTITUENTS> x{};
+    amounts_left_to(p, q, b);
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
+    content_at(p, x.data(), cp);
+    trade_kept.take(q);
+    for (int32_t i = f, k = 0; i <= e; ++i, ++k) x[static_cast<size_t>(k)] = SPECIES_AMOUNT(i) / PHASE_AMOUNT(q);
+    content_at(q, x.data(), cq);
+    double np = 0.0, nq = 0.0;
+    const double present = closest_amounts(cp, cq, b, np, nq);
+    double best = 0.25 * present;
+    bool found = false;
+    for (int32_t i = f; i <= e; ++i) {
+        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
+        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+    }
+    for (int32_t lead = f; lead <= e; ++lead) {
+        if (!free_constituent(lead, ncomp)) continue;
+        trade_kept.put_back(q);
+        for (int32_t i = f; i <= e; ++i)
+            if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+        StepLimits lim;
+        solution_phase(q, 2, ncomp, lim, false, Start::kept);
+        if (NUM_FREE_CONSTITUENTS < 2 || !(PHASE_ACTIVITY(q) > 0.0) || !(PHASE_ACTIVITY(q) < 1e75) ||
+            !trade_kept.other_composition(q, 1e-3))
+            continue;
+        for (int32_t i = f, k = 0; i <= e; ++i, ++k) x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
+        content_at(q, x.data(), cq);
+        const double d = closest_amounts(cp, cq, b, np, nq);
+        if (d < best && np > 0.0 && nq > 0.0) {
+            best = d;
+            found = true;
+            trade.amount = np;
+            trade.partner_amount = nq;
+            trade_result.take(q);
+        }
+    }
+    for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    if (found) {
+        trade_result.put_back(q);
+    } else {
+        trade_kept.put_back(q);
+    }
+    return found;
+}
+
+}  // namespace
+
+int32_t region_trade_partner() { return trade.partner; }
+
+bool start_with_trade(int32_t p) {
+    const int32_t q = trade.partner;
+    trade.partner = 0;
+    if (q == 0 || !(PHASE_AMOUNT(p) > 0.0) || !(PHASE_AMOUNT(q) > 0.0)) return false;
+    for (const auto& [r, n] : {std::pair{p, trade.amount}, std::pair{q, trade.partner_amount}}) {
+        for (int32_t i = PHASE_FIRST(r); i <= PHASE_END(r); ++i)
+            SPECIES_AMOUNT(i) = MOLE_FRACTION(i) > 0.0 ? n * MOLE_FRACTION(i) : 0.0;
+        PHASE_AMOUNT(r) = n;
+    }
+    return true;
+}
+
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
+    trade.partner = 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !region_search_phase(p)) continue;
@@ -1343,7 +1499,13 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !region_search_phase(p) || inner_state_phase(p)) continue;
-        if (found_elsewhere(p, ncomp, true)) return p;
+        if (found_elsewhere(p, ncomp, true)) {
+            // p's search results stay held while `stalled` is searched.
+            found_result.take(p);
+            if (trade_composition_found(p, stalled, ncomp)) trade.partner = stalled;
+            found_result.put_back(p);
+            return p;
+        }
     }
     if (PHASE_AMOUNT(stalled) > 0.0 && region_search_phase(stalled) && found_elsewhere(stalled, ncomp, false))
         return stalled;

@@ -587,3 +587,22 @@ TEST_F(Regression, RepeatFromAnEquilibriumNeverEndsAboveIt) {
          {"2720 K", "WAuArNeO-2.dat", 2720.0, bar,
           {{"W", 1.2}, {"Au", 1.4}, {"Ar", 0.83}, {"Ne", 0.21}, {"O", 0.26}}, -1211172.591698}});
 }
+
+// WAuArNeO-2 at 1 bar, Delete + Quaternary (RKMP) with a gap each, whose
+// minimum holds them in each other's regions. (1) A series of one-phase moves
+// reached the minimum and ended higher, and going back to it (and, after
+// traces, to the converged assemblage) gave the constituents at zero amount
+// the fractions the potentials call for, in the other region: the iteration
+// returned to the higher state (710 K 100 kJ, 560 K 0.7 kJ high). (2) Moving
+// Delete alone to its other region left Quaternary holding what Delete gave
+// up, and the assemblage fell back (1020 K 90 kJ high): the two now move
+// together, Quaternary to a composition from a start led by one constituent.
+TEST_F(Regression, RkmpPhasesTradeRegionsAndKeepTheLowerState) {
+    const double bar = 1.0 / 1.01325;
+    run({{"going back, 710 K", "WAuArNeO-2.dat", 710.0, bar,
+          {{"W", 4.0}, {"Au", 4.0}, {"Ar", 4.0}, {"Ne", 0.5}, {"O", 0.2}}, 1722583.440551},
+         {"going back, 560 K", "WAuArNeO-2.dat", 560.0, bar, {{"W", 2.0}, {"Au", 0.2}, {"Ar", 1.0}, {"Ne", 0.2}},
+          449308.500462},
+         {"trade, 1020 K", "WAuArNeO-2.dat", 1020.0, bar,
+          {{"W", 1.2}, {"Au", 1.4}, {"Ar", 0.83}, {"Ne", 0.21}, {"O", 0.26}}, 336318.156011}});
+}
