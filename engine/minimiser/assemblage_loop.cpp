@@ -658,6 +658,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     int32_t restarts = 0;             // restarts of the current history entry
     int32_t entry_of_restarts = -1;
     int32_t unsettled_failures = 0;   // assemblages failed with unsettled potentials
+    bool moved_start = false;         // the next assemblage starts where a region move put it
 
     for (;;) {
         switch (stage) {
@@ -693,7 +694,14 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
             }
 
             case Stage::accept:
-                st.cap = 1024.0;
+                // A start that a move to another region prepared puts phases
+                // at compositions found elsewhere, as an instance take-over
+                // does, and starts with the same damping cap. A wider cap lets
+                // the damping value grow far while a trace drains, and the
+                // steps that follow can throw a phase whose curvature the
+                // Newton system underrates out of the state it had reached.
+                st.cap = moved_start ? 1.0 : 1024.0;
+                moved_start = false;
                 st.zero_atom_armed = true;
                 st.rebased = false;
                 stage = Stage::assemblage_start;
@@ -768,6 +776,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
             case Stage::add_phase:
                 if (take_prepared_start()) {
                     st.resume = 1;
+                    moved_start = true;
                 } else if (const int32_t p = namesake_at_same_composition(STEP_CONTROL.STEP_SELECTED); p != 0) {
                     exchange_namesake(STEP_CONTROL.STEP_SELECTED, p);
                     st.resume = 1;
@@ -829,6 +838,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 // Trial phases are taken without the phase-rule removal; the
                 // zero-atom rule and the re-basing flag keep their states.
                 st.cap = 1024.0;
+                moved_start = false;
                 stage = Stage::assemblage_start;
                 break;
 

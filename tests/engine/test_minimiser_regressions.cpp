@@ -170,6 +170,20 @@ TEST_F(Regression, MatteBesideAlabanditeFoundFromPairedConstituents) {
     });
 }
 
+// At 488-489.5 K the moves to another region start the matte, alabandite and
+// bcc from amounts near the answer, but a trace of Mn in bcc drains for some
+// thirty passes first. Started with the wide cap of a new assemblage, the
+// damping value grew to 1024 meanwhile, and the full steps that followed threw
+// the matte out (its curvature is some 26 times what the Newton system
+// assumes): the metallic liquid came out up to 640 J higher, or 701.
+TEST_F(Regression, MatteStartedByARegionMoveSettles) {
+    run({
+        {"488 K", "FeMnCaS-1.dat", 488.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -821899.264353},
+        {"489 K", "FeMnCaS-1.dat", 489.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -822431.339777},
+        {"489.5 K", "FeMnCaS-1.dat", 489.5, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -822697.677984},
+    });
+}
+
 // Mn = S = 1 is pure MnS (alabandite). With one phase the sulfur potential is
 // left open; pyrrhotite, which holds MnS and S but cannot bound that potential,
 // must still be tested at the bounds the liquids set, not taken for a cycle
