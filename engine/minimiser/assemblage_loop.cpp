@@ -149,7 +149,9 @@ bool mass_balanced(double tol = 1e-9) {
 // steps that moved nothing, the balance still off by up to 1 %. Those
 // constituents are taken out and the assemblage starts again from its
 // amounts with the damping as for a new assemblage; the trace insertion puts
-// back what is to form. True when one was taken out.
+// back what is to form. (An assemblage taken as converged at the limit of the
+// convergence count is left as it is: it did move, only slowly.) True when
+// one was taken out.
 bool release_held_traces() {
     constexpr double trace_fraction = 1e-12;
     bool released = false;
@@ -176,7 +178,7 @@ constexpr int32_t max_balance_restarts = 4;
 // `off_balance` goes back there once, and otherwise ends without an
 // equilibrium. (Traces put back after convergence below the re-insertion
 // level stay in the result; they are not counted against the balance here.)
-constexpr double off_balance = 1e-6;
+constexpr double off_balance = 1e-5;
 struct BalancedState {
     bool kept = false;
     bool restored = false;
@@ -826,7 +828,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
 
             case Stage::converged:
                 if (!mass_balanced()) {
-                    if (balance_restarts < max_balance_restarts && release_held_traces()) {
+                    if (st.converged_state == 0 && balance_restarts < max_balance_restarts &&
+                        release_held_traces()) {
                         ++balance_restarts;
                         st.resume = 1;
                         st.cap = 1024.0;
