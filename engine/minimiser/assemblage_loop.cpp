@@ -130,17 +130,62 @@ bool mass_balance_off() {
 
 
 // True when the species amounts hold every component's incoming amount to
-// within 1e-9 relative (1e-9 absolute for small amounts).
-bool mass_balanced() {
+// within tol relative (tol absolute for small amounts).
+bool mass_balanced(double tol = 1e-9) {
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
         const double b = COMPONENT_AMOUNTS(k);
         double s = 0.0;
         for (int32_t i = 1; i <= NUM_SPECIES; ++i)
             if (SPECIES_AMOUNT(i) > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
-        if (!(std::fabs(b - s) <= 1e-9 * std::max(1.0, std::fabs(b)))) return false;
+        if (!(std::fabs(b - s) <= tol * std::max(1.0, std::fabs(b)))) return false;
     }
     return true;
 }
+
+// A converged assemblage whose amounts miss the mass balance has not
+// converged: constituents many orders of magnitude below their phase that
+// would grow many times over per step held the damped step back (the ratio
+// test limits every amount's step by theirs) until the step test passed on
+// steps that moved nothing, the balance still off by up to 1 %. Those
+// constituents are taken out and the assemblage starts again from its
+// amounts with the damping as for a new assemblage; the trace insertion puts
+// back what is to form. (An assemblage taken as converged at the limit of the
+// convergence count is left as it is: it did move, only slowly.) True when
+// one was taken out.
+bool release_held_traces() {
+    constexpr double trace_fraction = 1e-12;
+    bool released = false;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        const double trace = trace_fraction * PHASE_AMOUNT(p);
+        bool changed = false;
+        for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c)
+            if (SPECIES_AMOUNT(c) > 0.0 && SPECIES_AMOUNT(c) <= trace) {
+                SPECIES_AMOUNT(c) = 0.0;
+                changed = true;
+            }
+        if (!changed) continue;
+        EVALUATE_PHASE_SPECIES(p);
+        released = true;
+    }
+    return released;
+}
+// Restarts of that kind in one call.
+constexpr int32_t max_balance_restarts = 4;
+
+// The amounts of the last converged assemblage that held the mass balance:
+// a calculation whose last converged assemblage missed it by more than
+// `off_balance` goes back there once, and otherwise ends without an
+// equilibrium. (Traces put back after convergence below the re-insertion
+// level stay in the result; they are not counted against the balance here.)
+constexpr double off_balance = 1e-5;
+struct BalancedState {
+    bool kept = false;
+    bool restored = false;
+    bool last_off = false;  // the last converged assemblage missed it beyond off_balance
+    double amount[NSP + 1];
+};
+BalancedState balanced_state;
 
 // Amounts of the converged assemblage before its traces were put back, and
 // its G/RT. Of the assemblages met in one calculation, the lowest that holds
@@ -659,6 +704,10 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     int32_t entry_of_restarts = -1;
     int32_t unsettled_failures = 0;   // assemblages failed with unsettled potentials
     bool moved_start = false;         // the next assemblage starts where a region move put it
+    int32_t balance_restarts = 0;     // restarts of converged assemblages off the mass balance
+    balanced_state.kept = false;
+    balanced_state.restored = false;
+    balanced_state.last_off = false;
 
     for (;;) {
         switch (stage) {
@@ -787,6 +836,21 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 break;
 
             case Stage::converged:
+                if (!mass_balanced()) {
+                    if (st.converged_state == 0 && balance_restarts < max_balance_restarts &&
+                        release_held_traces()) {
+                        ++balance_restarts;
+                        st.resume = 1;
+                        st.cap = 1024.0;
+                        stage = Stage::assemblage_start;
+                        break;
+                    }
+                    balanced_state.last_off = !mass_balanced(off_balance);
+                } else {
+                    balanced_state.last_off = false;
+                    balanced_state.kept = true;
+                    for (int32_t i = 1; i <= NUM_SPECIES; ++i) balanced_state.amount[i] = SPECIES_AMOUNT(i);
+                }
                 stage = converged_checks(st, value);
                 break;
 
@@ -899,6 +963,20 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     trial_limit_checked = false;
                     stage = Stage::next_trial;
                     break;
+                }
+                if (value <= 0 && balanced_state.last_off) {
+                    // No result without the mass balance: back to the last
+                    // converged assemblage that held it, once; otherwise no
+                    // equilibrium was found.
+                    if (balanced_state.kept && !balanced_state.restored) {
+                        take_back_amounts([](int32_t i) { return balanced_state.amount[i]; });
+                        balanced_state.restored = true;
+                        st.resume = 1;
+                        CALCULATION_STATE = 0;
+                        stage = Stage::new_assemblage;
+                        break;
+                    }
+                    value = 1;
                 }
                 if (continuation_goes_back(value)) {
                     // Once more from the kept amounts, as a fresh start that

@@ -620,3 +620,15 @@ TEST_F(Regression, RkmpPhasesTradeRegionsAndKeepTheLowerState) {
          {"trade, 1020 K", "WAuArNeO-2.dat", 1020.0, bar,
           {{"W", 1.2}, {"Au", 1.4}, {"Ar", 0.83}, {"Ne", 0.21}, {"O", 0.26}}, 336318.156011}});
 }
+
+// Ca .5 Fe .2 S 4 at 400.5 K is pyrite, alabandite (CaS) and the sulfur
+// liquid; Ca .5 Mn 1 S 4 at 450 K alabandite and the liquid. Constituents at
+// 1e-66 mol that would grow fifty times over per step held the damped step
+// back until it moved nothing, and the step test took that for convergence:
+// the phases held 0.503 mol Ca of 0.5 (G 1.4 kJ below the true one), and
+// 0.5008 Ca with 0.9993 Mn of 0.5 and 1 (199 J below), each reported as an
+// equilibrium.
+TEST_F(Regression, StepHeldBackByTracesIsNotConvergence) {
+    run({{"400.5 K", "FeMnCaS-1.dat", 400.5, 1.0, {{"Ca", 0.5}, {"Fe", 0.2}, {"S", 4.0}}, -307263.825456},
+         {"450 K", "FeMnCaS-1.dat", 450.0, 1.0, {{"Ca", 0.5}, {"Mn", 1.0}, {"S", 4.0}}, -519201.970470}});
+}
