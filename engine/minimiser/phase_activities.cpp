@@ -924,13 +924,46 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
     return found;
 }
 
+// The first candidate instance of an ionic liquid listed again with the same
+// data, none of its instances present and none supersaturated. Each absent
+// instance's search starts where its last one ended and restarts only off the
+// composition of another instance, so the instances can all stay in regions
+// below activity 1 while another region is supersaturated (ZIRC_no_liq_mod1
+// Cr .46 O .18 Sn .28 V .49 at 1520-1585 K: a Cr-rich and a mixed start both
+// miss the SnO-rich liquid that forms beside bcc). No search of present
+// phases reaches it, so the first instance is searched as a liquid listed
+// once is.
+bool absent_ionic_instances(int32_t p) {
+    if (PHASE_COPY_COUNT(p) == 0 || !ionic_liquid(p) || PHASE_AMOUNT(p) > 0.0 || PHASE_ACTIVITY(p) > 1.0 ||
+        PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+        const int32_t q = PHASE_COPY(p, c);
+        if (PHASE_AMOUNT(q) > 0.0 || PHASE_ACTIVITY(q) > 1.0) return false;
+        if (q < p && (PHASE_ELIGIBLE(q) & 1) != 0 && PHASE_CALC_STATUS(q) == 3) return false;
+    }
+    return true;
+}
+
+int32_t retested_instance_found = 0;
+
 }  // namespace
+
+int32_t retested_instance() { return retested_instance_found; }
 
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
     bool changed = false;
+    retested_instance_found = 0;
     for (int32_t k = first; k <= last; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
-        if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0) continue;
+        if (PHASE_FIRST(p) >= PHASE_END(p)) continue;
+        if (PHASE_COPY_COUNT(p) > 0) {
+            if (retested_instance_found == 0 && absent_ionic_instances(p) && search_off_namesake(p, ncomp)) {
+                retested_instance_found = p;
+                changed = true;
+            }
+            continue;
+        }
         if (held_on_namesake(p)) {
             changed = search_off_namesake(p, ncomp) || changed;
             continue;
