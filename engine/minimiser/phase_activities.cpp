@@ -948,6 +948,7 @@ bool absent_ionic_instances(int32_t p) {
 }
 
 int32_t retested_instance_found = 0;
+constexpr double kMaxRetestLogActivity = 10.0;
 
 }  // namespace
 
@@ -967,6 +968,15 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             PHASE_COPY_COUNT(p) = 0;
             const bool found = search_off_namesake(p, ncomp, false);
             PHASE_COPY_COUNT(p) = copies;
+            // A region found far beyond saturation joins through the usual
+            // candidate path only when the assemblage loop can take it:
+            // ZIRC_no_liq_mod2 (an interaction term of -25 MJ) gave ln a
+            // near 137, and the joins that followed ended without
+            // equilibrium where the calculation converged before.
+            if (found && PHASE_LOG_ACTIVITY(p) > kMaxRetestLogActivity) {
+                restore_present_copy(p);
+                continue;
+            }
             if (found) {
                 retested_instance_found = p;
                 changed = true;
