@@ -776,9 +776,16 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
         retest_from_end_members(CANDIDATE_FIRST_POSITION, CANDIDATE_GROUP_A_END, C)) {
         for (int32_t pos = CANDIDATE_FIRST_POSITION; pos <= CANDIDATE_GROUP_A_END; ++pos) {
             const int32_t p = ASSEMBLAGE_LIST(pos);
-            if (phase_instance(p, 4) > 0 || !(PHASE_ACTIVITY(p) > 0.0) || PHASE_LOG_ACTIVITY(p) < 1e-10) continue;
+            const bool instance = phase_instance(p, 4) > 0;
+            if ((instance && p != retested_instance()) || !(PHASE_ACTIVITY(p) > 0.0) || PHASE_LOG_ACTIVITY(p) < 1e-10)
+                continue;
             const double v = PHASE_LOG_ACTIVITY(p) / MEAN_ATOM_COUNT(p);
-            if (v >= sc.STEP_LARGEST_CHANGE) RECORD_PHASE_TO_ADD(p, v);
+            if (v < sc.STEP_LARGEST_CHANGE) continue;
+            if (instance) {
+                propose_instance(p, v);
+            } else {
+                RECORD_PHASE_TO_ADD(p, v);
+            }
         }
         if (sc.STEP_SELECTED > 0 || sc.STEP_FLAG == 1) return;
     }

@@ -76,6 +76,9 @@ void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp);
 // with other data is searched again whatever its activity, also from
 // compositions led by each free constituent. True when some candidate changed.
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp);
+// The instance of an ionic liquid that the last retest found supersaturated
+// elsewhere, with none of its instances present; 0 when none.
+int32_t retested_instance();
 
 // A present solution phase listed once (a model without sublattices) that,
 // searched from its end members at the present potentials, is supersaturated

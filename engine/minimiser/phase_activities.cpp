@@ -849,8 +849,9 @@ bool namesake_regions_avoided = false;
 // from its end members and from a composition led by each free constituent in
 // turn (0.999 of the phase), as restarts move an instance off its partner.
 // The most supersaturated composition found elsewhere replaces the one held;
-// true when one was found.
-bool search_off_namesake(int32_t p, int32_t ncomp) {
+// true when one was found. Without `pair_starts` an ionic liquid gets no
+// starts led by two constituents.
+bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     if (!kept_scale.take(p)) return false;
     kept_result.take(p);
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
@@ -905,7 +906,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
     // (FeMnCaS-1 at 484-490 K: a matte of MnS and Mn beside alabandite that
     // every start led by one constituent misses): where none was found, each
     // pair of free constituents leads one more start in equal parts.
-    if (!found && nfree > 2 && ionic_liquid(p)) {
+    if (!found && pair_starts && nfree > 2 && ionic_liquid(p)) {
         for (int32_t a = f; a <= e; ++a) {
             for (int32_t b = a + 1; b <= e && free_constituent(a, ncomp); ++b) {
                 if (!free_constituent(b, ncomp)) continue;
@@ -924,13 +925,64 @@ bool search_off_namesake(int32_t p, int32_t ncomp) {
     return found;
 }
 
+// The first candidate instance of an ionic liquid listed again with the same
+// data, none of its instances present and none supersaturated. Each absent
+// instance's search starts where its last one ended and restarts only off the
+// composition of another instance, so the instances can all stay in regions
+// below activity 1 while another region is supersaturated (ZIRC_no_liq_mod1
+// Cr .46 O .18 Sn .28 V .49 at 1520-1585 K: a Cr-rich and a mixed start both
+// miss the SnO-rich liquid that forms beside bcc). No search of present
+// phases reaches it, so the first instance is searched as a liquid listed
+// once is, from its end members and from each constituent leading (the
+// starts led by two constituents, many for these phases, are left out).
+bool absent_ionic_instances(int32_t p) {
+    if (PHASE_COPY_COUNT(p) == 0 || !ionic_liquid(p) || PHASE_AMOUNT(p) > 0.0 || PHASE_ACTIVITY(p) > 1.0 ||
+        PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+        const int32_t q = PHASE_COPY(p, c);
+        if (PHASE_AMOUNT(q) > 0.0 || PHASE_ACTIVITY(q) > 1.0) return false;
+        if (q < p && (PHASE_ELIGIBLE(q) & 1) != 0 && PHASE_CALC_STATUS(q) == 3) return false;
+    }
+    return true;
+}
+
+int32_t retested_instance_found = 0;
+constexpr double kMaxRetestLogActivity = 10.0;
+
 }  // namespace
+
+int32_t retested_instance() { return retested_instance_found; }
 
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
     bool changed = false;
+    retested_instance_found = 0;
     for (int32_t k = first; k <= last; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
-        if (PHASE_FIRST(p) >= PHASE_END(p) || PHASE_COPY_COUNT(p) > 0) continue;
+        if (PHASE_FIRST(p) >= PHASE_END(p)) continue;
+        if (PHASE_COPY_COUNT(p) > 0) {
+            if (retested_instance_found != 0 || !absent_ionic_instances(p)) continue;
+            // Searched as a phase listed once (its tolerance and iteration
+            // limit, no restarts off the other instances, all absent).
+            const int32_t copies = PHASE_COPY_COUNT(p);
+            PHASE_COPY_COUNT(p) = 0;
+            const bool found = search_off_namesake(p, ncomp, false);
+            PHASE_COPY_COUNT(p) = copies;
+            // A region found far beyond saturation joins through the usual
+            // candidate path only when the assemblage loop can take it:
+            // ZIRC_no_liq_mod2 (an interaction term of -25 MJ) gave ln a
+            // near 137, and the joins that followed ended without
+            // equilibrium where the calculation converged before.
+            if (found && PHASE_LOG_ACTIVITY(p) > kMaxRetestLogActivity) {
+                restore_present_copy(p);
+                continue;
+            }
+            if (found) {
+                retested_instance_found = p;
+                changed = true;
+            }
+            continue;
+        }
         if (held_on_namesake(p)) {
             changed = search_off_namesake(p, ncomp) || changed;
             continue;

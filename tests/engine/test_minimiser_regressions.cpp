@@ -632,3 +632,14 @@ TEST_F(Regression, StepHeldBackByTracesIsNotConvergence) {
     run({{"400.5 K", "FeMnCaS-1.dat", 400.5, 1.0, {{"Ca", 0.5}, {"Fe", 0.2}, {"S", 4.0}}, -307263.825456},
          {"450 K", "FeMnCaS-1.dat", 450.0, 1.0, {{"Ca", 0.5}, {"Mn", 1.0}, {"S", 4.0}}, -519201.970470}});
 }
+
+// ZIRC_no_liq_mod1 Cr .46 O .18 Sn .28 V .49 from 1520 to 1585 K: with both
+// instances of the ionic liquid absent, each one's search stayed in a region
+// below activity 1 (one Cr-rich, one mixed) and nothing searched the SnO-rich
+// liquid that forms beside bcc: a full run kept bcc and SnO2, 201 J higher at
+// 1585 K (10 J at 1520 K, where SnO2 stays beside the liquid).
+TEST_F(Regression, AbsentIonicLiquidInstancesAreSearchedFromOtherStarts) {
+    const Amounts crosnv = {{"Cr", 0.46}, {"O", 0.18}, {"Sn", 0.28}, {"V", 0.49}};
+    run({{"1585 K", "ZIRC_no_liq_mod1.dat", 1585.0, 1.0, crosnv, -183493.523265},
+         {"1520 K", "ZIRC_no_liq_mod1.dat", 1520.0, 1.0, crosnv, -175748.616660}});
+}
