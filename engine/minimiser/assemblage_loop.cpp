@@ -862,9 +862,12 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     if (i2 > q && PHASE_AMOUNT(i2) > 0.0) t = i2;
                     if (i3 > q && PHASE_AMOUNT(i3) > 0.0) t = i3;
                 }
-                // When a move to another region has just brought t in, t
-                // holds another composition than in the pattern seen.
-                if ((TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && !(t != q && t == region_move_phase())) {
+                // When t is another instance than q, q has drained and t
+                // takes its place at t's own composition (in particular after
+                // a move to another region brought t in): the pattern seen
+                // names the phase, not that composition, so it does not show
+                // the assemblage left to be one tried before.
+                if ((TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && t == q) {
                     stage = Stage::recovery;
                     break;
                 }

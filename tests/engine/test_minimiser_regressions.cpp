@@ -643,3 +643,15 @@ TEST_F(Regression, AbsentIonicLiquidInstancesAreSearchedFromOtherStarts) {
     run({{"1585 K", "ZIRC_no_liq_mod1.dat", 1585.0, 1.0, crosnv, -183493.523265},
          {"1520 K", "ZIRC_no_liq_mod1.dat", 1520.0, 1.0, crosnv, -175748.616660}});
 }
+
+// ZIRC_no_liq_mod1 Cr .46 O .18 Sn .28 V .49 from 1720 to 1940 K: the first
+// ionic liquid converged beside bcc in a region where the second was
+// supersaturated; with both present the first drained and the second took its
+// place, but the history refused the drop as a pattern already tried (it names
+// the phase, not the composition), and a full run ended without equilibrium.
+TEST_F(Regression, InstanceTakingTheDrainedNamesakesPlaceIsNotATriedPattern) {
+    const Amounts crosnv = {{"Cr", 0.46}, {"O", 0.18}, {"Sn", 0.28}, {"V", 0.49}};
+    run({{"1720 K", "ZIRC_no_liq_mod1.dat", 1720.0, 1.0, crosnv, -200085.0961},
+         {"1800 K", "ZIRC_no_liq_mod1.dat", 1800.0, 1.0, crosnv, -210201.5226},
+         {"1940 K", "ZIRC_no_liq_mod1.dat", 1940.0, 1.0, crosnv, -228394.9138}});
+}
