@@ -114,15 +114,21 @@ void lists_from_amounts() {
     NUM_ASSEMBLAGE_PHASES = NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE;
 }
 
+// What the species amounts hold of minimiser component k.
+double held_amount(int32_t k) {
+    double s = 0.0;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+        if (SPECIES_AMOUNT(i) > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+    return s;
+}
+
 // Largest component mismatch of the amounts: true when a component with more
 // than 0.01 incoming is off by more than 1 %.
 bool mass_balance_off() {
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
         const double b = COMPONENT_AMOUNTS(k);
         if (!(std::fabs(b) > 0.01)) continue;
-        double s = 0.0;
-        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
-            if (SPECIES_AMOUNT(i) > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        const double s = held_amount(k);
         if (std::fabs(b - s) > 0.01 * std::fabs(s)) return true;
     }
     return false;
@@ -134,9 +140,7 @@ bool mass_balance_off() {
 bool mass_balanced(double tol = 1e-9) {
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
         const double b = COMPONENT_AMOUNTS(k);
-        double s = 0.0;
-        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
-            if (SPECIES_AMOUNT(i) > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        const double s = held_amount(k);
         if (!(std::fabs(b - s) <= tol * std::max(1.0, std::fabs(b)))) return false;
     }
     return true;
@@ -280,9 +284,7 @@ void keep_continuation_start(int32_t start) {
     bool balanced = true;
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS && balanced; ++k) {
         const double b = COMPONENT_AMOUNTS(k);
-        double held = 0.0;
-        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
-            if (SPECIES_AMOUNT(i) > 0.0) held += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        const double held = held_amount(k);
         continuation.excess[k] = held - b;
         balanced = std::fabs(held - b) <= 1e-6 * std::max(1.0, std::fabs(b));
     }
