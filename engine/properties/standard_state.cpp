@@ -39,6 +39,9 @@ struct RangeReuse {
     double T = 0.0, eval_T = 0.0, P = 0.0;
     bool pressure_columns = false;  // the term list has P terms: P is part of the key
     uint32_t generation = 0;
+    // The state point the columns were last set for within the calculation.
+    bool columns_set = false;
+    double columns_T = 0.0, columns_P = 0.0;
 };
 RangeReuse reuse;
 FArray1<double, 1, NSP> kept_range_g;
@@ -303,15 +306,20 @@ void set_gibbs_t_functions() {
     GIBBS_T_FUNCTIONS(12) = P * rrt;
     GIBBS_T_FUNCTIONS(13) = P * P * rrt;
 
-    column_count = std::clamp<int32_t>(GIBBS_TERM_COUNT, 0, MAX_TERM_LIST);
-    bool pressure_columns = false;
-    for (int32_t j = 1; j <= column_count; ++j) {
-        const int32_t f = GIBBS_TERM_LIST(j);
-        column_function[j] = (f >= 0 && f <= 8) ? GIBBS_T_FUNCTIONS(5 + f) : 0.0;
-        pressure_columns = pressure_columns || f == 7 || f == 8;
+    // While a calculation runs the term list stays as it is: the columns
+    // need refreshing only when the state point moves.
+    if (!(reuse.armed && reuse.columns_set && T == reuse.columns_T && P == reuse.columns_P)) {
+        column_count = std::clamp<int32_t>(GIBBS_TERM_COUNT, 0, MAX_TERM_LIST);
+        for (int32_t j = 1; j <= column_count; ++j) {
+            const int32_t f = GIBBS_TERM_LIST(j);
+            column_function[j] = (f >= 0 && f <= 8) ? GIBBS_T_FUNCTIONS(5 + f) : 0.0;
+        }
+        reuse.columns_set = reuse.armed;
+        reuse.columns_T = T;
+        reuse.columns_P = P;
     }
     reuse.active = reuse.armed && T == reuse.T && EVAL_TEMPERATURE == reuse.eval_T &&
-                   pressure_columns == reuse.pressure_columns && (!pressure_columns || P == reuse.P);
+                   (!reuse.pressure_columns || P == reuse.P);
 }
 
 void BEGIN_RANGE_REUSE() {
@@ -321,6 +329,7 @@ void BEGIN_RANGE_REUSE() {
     }
     reuse.armed = true;
     reuse.active = false;
+    reuse.columns_set = false;
     reuse.T = CURRENT_TEMPERATURE;
     reuse.eval_T = EVAL_TEMPERATURE;
     reuse.P = CURRENT_PRESSURE;
@@ -333,6 +342,7 @@ void BEGIN_RANGE_REUSE() {
 void END_RANGE_REUSE() {
     reuse.armed = false;
     reuse.active = false;
+    reuse.columns_set = false;
 }
 
 namespace {
@@ -342,7 +352,7 @@ double evaluate_range(int32_t i);
 }  // namespace
 
 double range_gibbs_over_rt(int32_t i) {
-    if (!reuse.active || i < 1 || i > NSP) return evaluate_range(i);
+    if (!reuse.active) return evaluate_range(i);
     if (kept_range_generation(i) != reuse.generation) {
         kept_range_g(i) = evaluate_range(i);
         kept_range_generation(i) = reuse.generation;
