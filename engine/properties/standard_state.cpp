@@ -388,7 +388,14 @@ double evaluate_range(int32_t i) {
 
 }  // namespace
 
+namespace {
+uint64_t evaluation_count = 0;
+}  // namespace
+
+uint64_t STANDARD_STATE_EVALUATIONS() { return evaluation_count; }
+
 void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
+    ++evaluation_count;
     set_gibbs_t_functions();
     if (first < 1 || last < first) return;
 

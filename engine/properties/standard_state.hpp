@@ -29,6 +29,10 @@ void set_gibbs_t_functions();
 // range is chosen by EVAL_TEMPERATURE. Needs set_gibbs_t_functions() first.
 double range_gibbs_over_rt(int32_t i);
 
+// The number of standard-state evaluations so far: a caller that finds it
+// unchanged knows that the tables still stand as the last one left them.
+uint64_t STANDARD_STATE_EVALUATIONS();
+
 // From BEGIN_RANGE_REUSE to END_RANGE_REUSE the range polynomials evaluated
 // at the state point current at the begin are computed once per species and
 // then reused; the Gibbs-energy data must not change in between. A new begin
