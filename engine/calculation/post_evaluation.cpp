@@ -275,6 +275,10 @@ void EVALUATE_RESULTS() {
     for (int32_t e = 1; e <= 140; ++e) entry_element_potential(e) = ELEMENT_POTENTIAL(e);
 
     SUM_SYSTEM_PROPERTIES(defer);
+    // The sums end with the standard state evaluated whole at this state
+    // point; unless something evaluates it again below, the restore at the
+    // end finds it as it would leave it.
+    const uint64_t evaluations_after_sums = STANDARD_STATE_EVALUATIONS();
     set_property_changes();
 
     if (NUM_SOLUTION_CONSTITUENTS > 0) {
@@ -297,7 +301,8 @@ void EVALUATE_RESULTS() {
     for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p)
         if (PHASE_DENSITY(p) < NOT_CALCULATED) set_volume_derivatives(p, R0, T0, P0, dP);
     CURRENT_RT = R0;
-    entry_state.restore();
+    if (STANDARD_STATE_EVALUATIONS() == evaluations_after_sums && NUM_SPECIES >= 1) entry_state.restore_values();
+    else entry_state.restore();
     for (int32_t e = 1; e <= 140; ++e) ELEMENT_POTENTIAL(e) = entry_element_potential(e);
     // The SUBI scales stay as the minimiser left them: its stoichiometry is
     // scaled by them until the next full run sets them up again.

@@ -8,6 +8,7 @@
 #include "calculation/conditions.hpp"
 #include "calculation/deferred_derivatives.hpp"
 #include "calculation/stream_properties.hpp"
+#include "properties/standard_state.hpp"
 #include "frame.hpp"
 #include "helpers.hpp"
 #include "messages.hpp"
@@ -291,6 +292,10 @@ void run_calculation_routine(std::string_view name, int32_t mode, const char* OP
 
 void RUN_CALCULATION(int32_t mode, std::string_view option, int32_t phase_index, int32_t constituent_index,
                      const double* vals, int32_t& err) {
+    // The minimiser reuses standard-state values within this calculation only.
+    struct RangeReuseScope {
+        ~RangeReuseScope() { END_RANGE_REUSE(); }
+    } range_reuse;
     RESULTS_STATE = 1;
     CHECK_LIBRARY_STATE(1, err);
     if (err != 0) return;

@@ -78,6 +78,65 @@ void ELIMINATION_STEP(int32_t& M, const int32_t& F, const int32_t& k, const int3
     if (solve) eliminate_column(0);
 }
 
+namespace {
+
+constexpr int32_t last_work_column = 71;
+
+// The steps of ELIMINATE_FULL_PIVOT: ELIMINATION_STEP in solve mode with
+// ratio R, operation for operation, on the columns of WORK_MATRIX through
+// col (col[j][i] is element (i, j)). The systems solved here are small and
+// solved often: the per-step set-up is what they cost.
+void solve_steps(int32_t F, int32_t N, int32_t L, double R, double* const* col) {
+    static double factor[NSP + 1];
+    for (int32_t k = F; k <= L; ++k) {
+        // No pivot left: the remaining steps find none either, but each is
+        // taken as ELIMINATION_STEP takes it.
+        if (k > N) continue;
+        int32_t ip = k;
+        int32_t jp = k;
+        if (col[k][k] == 0.0) {
+            double best = 0.0;
+            for (int32_t i = k; i <= N; ++i) {
+                for (int32_t j = k; j <= L; ++j) {
+                    const double a = std::fabs(col[j][i]);
+                    if (a > best) {  // never true for a NaN
+                        best = a;
+                        ip = i;
+                        jp = j;
+                    }
+                }
+            }
+            if (best == 0.0) continue;
+        }
+        if (ip != k) {
+            for (int32_t j = k; j <= L; ++j) std::swap(col[j][ip], col[j][k]);
+            std::swap(col[0][ip], col[0][k]);
+            std::swap(RHS_MAGNITUDE(ip), RHS_MAGNITUDE(k));
+        }
+        if (jp != k) {
+            double* a = col[jp];
+            double* b = col[k];
+            for (int32_t i = F; i <= N; ++i) std::swap(a[i], b[i]);
+            std::swap(PIVOT_PERMUTATION(jp), PIVOT_PERMUTATION(k));
+        }
+        const double* pivot_column = col[k];
+        const double pivot = pivot_column[k];
+        for (int32_t i = k + 1; i <= N; ++i) factor[i] = pivot_column[i] / pivot;
+        const auto eliminate_column = [&](double* column) {
+            const double top = column[k];
+            for (int32_t i = k + 1; i <= N; ++i) {
+                const double t = factor[i] * top;
+                const double v = column[i] - t;
+                column[i] = std::fabs(t) > R * std::fabs(v) ? 0.0 : v;
+            }
+        };
+        for (int32_t j = k + 1; j <= L; ++j) eliminate_column(col[j]);
+        eliminate_column(col[0]);
+    }
+}
+
+}  // namespace
+
 void ELIMINATE_FULL_PIVOT(const int32_t& F, const int32_t& N, const int32_t& L) {
     auto& A = WORK_MATRIX;
     if (L < F) return;
@@ -89,26 +148,35 @@ void ELIMINATE_FULL_PIVOT(const int32_t& F, const int32_t& N, const int32_t& L) 
     for (int32_t i = F; i <= last_row; ++i) RHS_MAGNITUDE(i) = std::fabs(A(i, 0));
     for (int32_t i = F; i <= L; ++i) PIVOT_PERMUTATION(i) = i;
 
-    int32_t mode = 2;
-    for (int32_t k = F; k <= L; ++k) ELIMINATION_STEP(mode, F, k, N, L, ratio);
+    if (F >= 1 && L <= last_work_column) {
+        double* col[last_work_column + 1];
+        for (int32_t j = 0; j <= L; ++j) col[j] = A.col(j);
+        solve_steps(F, N, L, ratio, col);
+    } else {
+        int32_t mode = 2;
+        for (int32_t k = F; k <= L; ++k) ELIMINATION_STEP(mode, F, k, N, L, ratio);
+    }
 
     // Back substitution; an unknown without a pivot (zero diagonal, or no
     // row left for it in a wide system) is 0.
+    const double* rhs = A.col(0);
     for (int32_t i = L; i >= F; --i) {
         if (i > N || A(i, i) == 0.0) {
             ELEMENT_POTENTIAL(PIVOT_PERMUTATION(i)) = 0.0;
             continue;
         }
-        const double x = A(i, 0) / A(i, i);
+        const double x = rhs[i] / A(i, i);
         ELEMENT_POTENTIAL(PIVOT_PERMUTATION(i)) = x;
         if (i == F) return;
+        const double* column = A.col(i);
+        double* b = A.col(0);
         for (int32_t r = F; r <= i - 1; ++r) {
-            const double t = A(r, i) * x;
-            double v = A(r, 0) - t;
+            const double t = column[r] * x;
+            double v = b[r] - t;
             if (std::fabs(t) > ratio * std::fabs(v)) v = 0.0;
             // Also 0 when the result is negligible against the row's original
             // right-hand side.
-            A(r, 0) = (v != 0.0 && RHS_MAGNITUDE(r) > ratio * std::fabs(v)) ? 0.0 : v;
+            b[r] = (v != 0.0 && RHS_MAGNITUDE(r) > ratio * std::fabs(v)) ? 0.0 : v;
         }
     }
 }

@@ -28,9 +28,13 @@ FArray1<double, 1, MAX_QSOL_PAIRS> saved_pair_result;
 FArray1<double, 1, MAX_COMPONENTS> saved_component_amounts;
 // Position in ASSEMBLAGE_LIST of the phase of each listed constituent.
 FArray1<int32_t, 1, MAX_CONSTITUENTS> listed_position;
-// Phases an evaluation reaches carry the evaluation's stamp.
+// Phases an evaluation reaches carry the evaluation's stamp; those of the
+// solution phases that the save and restore loops run over are also listed,
+// in ascending order, so that those loops need not pass every phase.
 FArray1<uint32_t, 1, NPH> reached_stamp;
 uint32_t reach_stamp = 0;
+FArray1<int32_t, 1, MAX_SOLUTION_PHASES> reached_list;
+int32_t reached_count = 0;
 // Where the internal equilibrium copies the potentials it starts from (none
 // when null), and whether the listing left the stored fractions unchanged.
 FArray1<double, 1, NSP>* start_potentials = nullptr;
@@ -85,18 +89,30 @@ void keep_species_rows(bool back, int32_t first, int32_t last) {
         copy(MINIMISER_STOICHIOMETRY.ptr(first, e), ASSEMBLAGE_SAVED_STOICHIOMETRY.ptr(first, e), n);
 }
 
+bool solution_phase(int32_t p) { return p >= 1 && p <= std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES) && PHASE_FIRST(p) > 0; }
+
+// f(p) for the solution phases from FIRST_PHASE_INDEX on, in ascending order:
+// every one, or only those marked as reached.
+template <class F>
+void for_each_kept_phase(bool reached_only, F f) {
+    if (reached_only) {
+        for (int32_t k = 1; k <= reached_count; ++k) f(reached_list(k));
+        return;
+    }
+    const int32_t last_phase = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
+    for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p)
+        if (solution_phase(p)) f(p);
+}
+
 // Of every species, or only of the phases marked as reached.
 void keep_species_state(bool back, bool reached_only) {
     if (!reached_only) return keep_species_rows(back, 1, NUM_SPECIES);
-    const int32_t last_phase = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
-    for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p)
-        if (solution_phase(p) && reached_stamp(p) == reach_stamp)
-            keep_species_rows(back, PHASE_FIRST(p), std::max(PHASE_END(p), PHASE_LAST(p)));
+    for_each_kept_phase(true, [back](int32_t p) {
+        keep_species_rows(back, PHASE_FIRST(p), std::max(PHASE_END(p), PHASE_LAST(p)));
+    });
 }
 
 bool code_begins(int32_t p, const char* prefix) { return MODEL_CODE(p).begins_with(prefix); }
-
-bool solution_phase(int32_t p) { return p >= 1 && p <= std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES) && PHASE_FIRST(p) > 0; }
 
 // mu of range 1: the standard part, or 0 for a phase outside the assemblage.
 void set_range_potentials(bool standard) {
@@ -320,12 +336,23 @@ void mark_reached_phases() {
         for (int32_t p = 1; p <= NPH; ++p) reached_stamp(p) = 0;
         reach_stamp = 1;
     }
+    const int32_t last_phase = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
+    reached_count = 0;
+    auto reach = [last_phase](int32_t p) {
+        if (reached_stamp(p) == reach_stamp) return;
+        reached_stamp(p) = reach_stamp;
+        if (p < FIRST_PHASE_INDEX || p > last_phase || reached_count >= MAX_SOLUTION_PHASES) return;
+        // Insertion in ascending order (the list is short).
+        int32_t k = ++reached_count;
+        for (; k > 1 && reached_list(k - 1) > p; --k) reached_list(k) = reached_list(k - 1);
+        reached_list(k) = p;
+    };
     for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
         if (!solution_phase(p)) continue;
-        reached_stamp(p) = reach_stamp;
+        reach(p);
         const int32_t q = SUBO_PARTNER(p);
-        if (code_begins(p, " SUBO") && solution_phase(q)) reached_stamp(q) = reach_stamp;
+        if (code_begins(p, " SUBO") && solution_phase(q)) reach(q);
     }
 }
 
@@ -398,15 +425,11 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
     if (!again) phases_put_back = false;
     const bool reached_only = again && phases_put_back && !equilibrate;
     if (reached_only) mark_reached_phases();
-    auto kept_phase = [reached_only](int32_t p) {
-        return solution_phase(p) && (!reached_only || reached_stamp(p) == reach_stamp);
-    };
-    for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
-        if (!kept_phase(p)) continue;
+    for_each_kept_phase(reached_only, [](int32_t p) {
         saved_phase_amount(p) = PHASE_AMOUNT(p);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) saved_fraction(i) = MOLE_FRACTION(i);
         keep_phase_terms(p, false);
-    }
+    });
     keep_species_state(false, reached_only);
 
     if (equilibrate) {
@@ -423,8 +446,7 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
         potentials_of_assemblage(o);
     }
 
-    for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
-        if (!kept_phase(p)) continue;
+    for_each_kept_phase(reached_only, [](int32_t p) {
         PHASE_AMOUNT(p) = saved_phase_amount(p);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
         if (PHASE_FLAGS(p, 4) & 1) {
@@ -432,7 +454,7 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
         }
         keep_phase_terms(p, true);
-    }
+    });
     keep_species_state(true, reached_only);
     phases_put_back = true;
     if (equilibrate)

@@ -119,6 +119,10 @@ void SavedEquilibriumState::restore() const {
     // Model parameters of the current state, then the values as they were
     // (the minimiser may have adjusted its standard Gibbs energies).
     if (NUM_SPECIES >= 1) EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    restore_values();
+}
+
+void SavedEquilibriumState::restore_values() const {
     const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, MAX_CONSTITUENTS);
     for (int32_t i = 1; i <= ns; ++i) {
         CHEMICAL_POTENTIAL(i) = chemical_potential(i);

@@ -25,6 +25,9 @@ struct SavedEquilibriumState {
     // The model parameters of the current temperature and pressure, then the
     // kept potentials and standard Gibbs energies.
     void restore() const;
+    // The kept potentials and standard Gibbs energies only, for a caller
+    // whose standard state already stands as restore() would leave it.
+    void restore_values() const;
 };
 
 }  // namespace thermocore

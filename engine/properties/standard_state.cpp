@@ -27,6 +27,26 @@ constexpr double LN_TR = 5.69759671556912;
 double column_function[MAX_TERM_LIST + 1];
 int32_t column_count = 0;
 
+// The range polynomials at the temperature of the equilibrium being computed.
+// One calculation evaluates the standard state there many times (set-up,
+// pressure trials of the property derivatives, the restores after the
+// temperature trials), always with the same data: the value of each species
+// is kept from the first of them. Only while a calculation runs (the data
+// cannot change then); a new equilibrium starts a new generation.
+struct RangeReuse {
+    bool armed = false;
+    bool active = false;  // the state point of the current set-up is the kept one
+    double T = 0.0, eval_T = 0.0, P = 0.0;
+    bool pressure_columns = false;  // the term list has P terms: P is part of the key
+    uint32_t generation = 0;
+    // The state point the columns were last set for within the calculation.
+    bool columns_set = false;
+    double columns_T = 0.0, columns_P = 0.0;
+};
+RangeReuse reuse;
+FArray1<double, 1, NSP> kept_range_g;
+FArray1<uint32_t, 1, NSP> kept_range_generation;
+
 // Reference-temperature integrals of the molar-volume forms.
 struct volume_integrals {
     double d, L, Q2, Q3, R1;
@@ -286,14 +306,63 @@ void set_gibbs_t_functions() {
     GIBBS_T_FUNCTIONS(12) = P * rrt;
     GIBBS_T_FUNCTIONS(13) = P * P * rrt;
 
-    column_count = std::clamp<int32_t>(GIBBS_TERM_COUNT, 0, MAX_TERM_LIST);
-    for (int32_t j = 1; j <= column_count; ++j) {
-        const int32_t f = GIBBS_TERM_LIST(j);
-        column_function[j] = (f >= 0 && f <= 8) ? GIBBS_T_FUNCTIONS(5 + f) : 0.0;
+    // While a calculation runs the term list stays as it is: the columns
+    // need refreshing only when the state point moves.
+    if (!(reuse.armed && reuse.columns_set && T == reuse.columns_T && P == reuse.columns_P)) {
+        column_count = std::clamp<int32_t>(GIBBS_TERM_COUNT, 0, MAX_TERM_LIST);
+        for (int32_t j = 1; j <= column_count; ++j) {
+            const int32_t f = GIBBS_TERM_LIST(j);
+            column_function[j] = (f >= 0 && f <= 8) ? GIBBS_T_FUNCTIONS(5 + f) : 0.0;
+        }
+        reuse.columns_set = reuse.armed;
+        reuse.columns_T = T;
+        reuse.columns_P = P;
     }
+    reuse.active = reuse.armed && T == reuse.T && EVAL_TEMPERATURE == reuse.eval_T &&
+                   (!reuse.pressure_columns || P == reuse.P);
 }
 
+void BEGIN_RANGE_REUSE() {
+    if (++reuse.generation == 0) {
+        for (int32_t i = 1; i <= NSP; ++i) kept_range_generation(i) = 0;
+        reuse.generation = 1;
+    }
+    reuse.armed = true;
+    reuse.active = false;
+    reuse.columns_set = false;
+    reuse.T = CURRENT_TEMPERATURE;
+    reuse.eval_T = EVAL_TEMPERATURE;
+    reuse.P = CURRENT_PRESSURE;
+    bool pressure_columns = false;
+    const int32_t n = std::clamp<int32_t>(GIBBS_TERM_COUNT, 0, MAX_TERM_LIST);
+    for (int32_t j = 1; j <= n; ++j) pressure_columns = pressure_columns || GIBBS_TERM_LIST(j) == 7 || GIBBS_TERM_LIST(j) == 8;
+    reuse.pressure_columns = pressure_columns;
+}
+
+void END_RANGE_REUSE() {
+    reuse.armed = false;
+    reuse.active = false;
+    reuse.columns_set = false;
+}
+
+namespace {
+
+double evaluate_range(int32_t i);
+
+}  // namespace
+
 double range_gibbs_over_rt(int32_t i) {
+    if (!reuse.active) return evaluate_range(i);
+    if (kept_range_generation(i) != reuse.generation) {
+        kept_range_g(i) = evaluate_range(i);
+        kept_range_generation(i) = reuse.generation;
+    }
+    return kept_range_g(i);
+}
+
+namespace {
+
+double evaluate_range(int32_t i) {
     const int32_t count = CP_RANGE_COUNT(i);
     if (count <= 0) return 0.0;
     int32_t r = CP_RANGE_FIRST(i);
@@ -317,7 +386,16 @@ double range_gibbs_over_rt(int32_t i) {
     return g;
 }
 
+}  // namespace
+
+namespace {
+uint64_t evaluation_count = 0;
+}  // namespace
+
+uint64_t STANDARD_STATE_EVALUATIONS() { return evaluation_count; }
+
 void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
+    ++evaluation_count;
     set_gibbs_t_functions();
     if (first < 1 || last < first) return;
 

@@ -29,6 +29,17 @@ void set_gibbs_t_functions();
 // range is chosen by EVAL_TEMPERATURE. Needs set_gibbs_t_functions() first.
 double range_gibbs_over_rt(int32_t i);
 
+// The number of standard-state evaluations so far: a caller that finds it
+// unchanged knows that the tables still stand as the last one left them.
+uint64_t STANDARD_STATE_EVALUATIONS();
+
+// From BEGIN_RANGE_REUSE to END_RANGE_REUSE the range polynomials evaluated
+// at the state point current at the begin are computed once per species and
+// then reused; the Gibbs-energy data must not change in between. A new begin
+// forgets the kept values.
+void BEGIN_RANGE_REUSE();
+void END_RANGE_REUSE();
+
 // The model parameters of one solution phase at the state point of the
 // standard-state evaluation that has just computed its STANDARD_G.
 void EVALUATE_MODEL_PARAMETERS(int32_t phase, int32_t mode);

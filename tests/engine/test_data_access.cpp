@@ -12,6 +12,7 @@
 #include "engine_state.hpp"
 #include "properties/data_access.hpp"
 #include "properties/standard_state.hpp"
+#include "test_support.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;
@@ -209,6 +210,47 @@ TEST_F(DataAccess, ChangedDataChangeTheGibbsEnergyComputedAfterwards) {
     EXPECT_NEAR(gdat(CPA, 1, "HT", 2).v.at(0), 2000.0, 1e-6);
     EXPECT_NEAR(gibbs_energies(400.0)[S_CPA], below, 1e-6);
     EXPECT_NEAR(gibbs_energies(2000.0)[S_CPA] - above, 1000.0 - 2000.0, 1e-6);
+}
+
+// An equilibrium reuses standard-state values within one calculation only: a
+// change of the data between two calculations at the same temperature must
+// reach the second one exactly as it reaches a first one.
+TEST(DataAccessCalculations, ChangedDataReachTheNextEquilibriumAtTheSameTemperature) {
+    auto set_up = [] {
+        if (test_support::load_datafile("CO.dat") != 0) return false;
+        int32_t zero = 0, c = 2, o = 1, numcon = 0, err = 0;
+        double t = 1600.0, one = 1.0;
+        TQSETC("T", 1, &zero, &zero, &t, &numcon, &err);
+        TQSETC("IA", 2, &zero, &c, &one, &numcon, &err);
+        TQSETC("IA", 2, &zero, &o, &one, &numcon, &err);
+        return err == 0;
+    };
+    auto equilibrium_g = [] {
+        int32_t zero = 0, err = 0;
+        double vals[2] = {0.0, 0.0}, g = 0.0;
+        TQCE(" ", 1, &zero, &zero, vals, &err);
+        EXPECT_EQ(err, 0);
+        TQGETR("G", 1, &zero, &zero, &g, &err);
+        EXPECT_EQ(err, 0);
+        return g;
+    };
+    auto raise_co_enthalpy = [] {
+        int32_t ph = 1, pc = 0, err = 0;  // the gas phase
+        TQINPC("CO", 2, &ph, &pc, &err);
+        ASSERT_EQ(err, 0);
+        const Values h = gdat(ph, pc, "H");
+        ASSERT_EQ(h.err, 0);
+        ASSERT_EQ(cdat(1, 0, 0, pc, ph, h.v.at(0) + 20000.0), 0);
+    };
+    if (!set_up()) GTEST_SKIP() << "CO.dat absent or unreadable";
+    const double before = equilibrium_g();
+    raise_co_enthalpy();
+    const double changed = equilibrium_g();
+    ASSERT_TRUE(set_up());
+    raise_co_enthalpy();
+    const double fresh = equilibrium_g();
+    EXPECT_GT(changed - before, 1000.0);
+    EXPECT_EQ(changed, fresh);
 }
 
 TEST_F(DataAccess, ConstantLastRangeFollowsTheRangeBeforeIt) {

@@ -2,6 +2,7 @@
 // matrices with known answers, and the pivot, exchange and cancellation rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -134,6 +135,57 @@ TEST(EliminateFullPivot, WideSystemGivesZeroForUnknownsWithoutRow) {
     EXPECT_EQ(ELEMENT_POTENTIAL(2), 0.0);
     EXPECT_EQ(WORK_MATRIX(2, 2), 5.0);
     EXPECT_EQ(WORK_MATRIX(2, 0), 10.0);
+}
+
+// The solve takes its steps as ELIMINATION_STEP in solve mode takes them:
+// the reduced block, the exchanges and the right-hand side of each system
+// are bit for bit those of the steps one by one, on systems that need row
+// and column exchanges, lose their pivots, cancel, or are tall or wide.
+TEST(EliminateFullPivot, TakesExactlyTheStepsOfTheSolveMode) {
+    struct Case {
+        const char* name;
+        Rows a;
+        std::vector<double> b;
+        int first, n, l;
+    };
+    const Case cases[] = {
+        {"zero diagonals: row and column exchanges", {{0, 0, 2, 1}, {0, 3, 1, 0}, {5, 1, 0, 2}, {1, 0, 4, 0}},
+         {1, 2, 3, 4}, 1, 4, 4},
+        {"column exchange below the first row", {{1, 5, 7}, {0, 0, 3}, {0, 2, 0}}, {1, 2, 3}, 1, 3, 3},
+        {"ties keep the first largest", {{0, 2}, {2, 1}}, {1, 2}, 1, 2, 2},
+        {"singular block runs out of pivots", {{0, 1, 2}, {0, 2, 4}, {0, 3, 6}}, {1, 2, 3}, 1, 3, 3},
+        {"cancellation to exactly zero", {{1, 1, 1}, {1, 1 + 1e-15, 1}, {3, 1, 2}}, {3, 3, 6}, 1, 3, 3},
+        {"tall", {{0, 1}, {1, 1}, {3, 1}, {2, 5}}, {1, 2, 3, 4}, 1, 4, 2},
+        {"wide", {{0, 1, 2}, {1, 0, 1}}, {1, 2}, 1, 2, 3},
+        {"inner block", {{7, 7, 7}, {7, 0, 2}, {7, 3, 1}}, {9, 4, 5}, 2, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Step by step, as the solve begins: magnitudes and order set up.
+        clear_work();
+        load(c.a, c.b);
+        for (int i = c.first; i <= std::max(c.n, c.l); ++i) RHS_MAGNITUDE(i) = std::fabs(WORK_MATRIX(i, 0));
+        for (int i = c.first; i <= c.l; ++i) PIVOT_PERMUTATION(i) = i;
+        int32_t mode = 2;
+        for (int32_t k = c.first; k <= c.l; ++k) ELIMINATION_STEP(mode, c.first, k, c.n, c.l, 1e13);
+        std::vector<double> stepped;
+        for (int j = 1; j <= c.l; ++j)
+            for (int i = 1; i <= c.n; ++i) stepped.push_back(WORK_MATRIX(i, j));
+        std::vector<int32_t> order;
+        for (int i = c.first; i <= c.l; ++i) order.push_back(PIVOT_PERMUTATION(i));
+        std::vector<double> magnitudes;
+        for (int i = c.first; i <= c.n; ++i) magnitudes.push_back(RHS_MAGNITUDE(i));
+
+        clear_work();
+        load(c.a, c.b);
+        ELIMINATE_FULL_PIVOT(c.first, c.n, c.l);
+        std::size_t m = 0;
+        for (int j = 1; j <= c.l; ++j)
+            for (int i = 1; i <= c.n; ++i, ++m) EXPECT_EQ(WORK_MATRIX(i, j), stepped[m]) << i << "," << j;
+        for (int i = c.first; i <= c.l; ++i) EXPECT_EQ(PIVOT_PERMUTATION(i), order[static_cast<std::size_t>(i - c.first)]);
+        for (int i = c.first; i <= c.n; ++i)
+            EXPECT_EQ(RHS_MAGNITUDE(i), magnitudes[static_cast<std::size_t>(i - c.first)]);
+    }
 }
 
 TEST(EliminationStep, SearchesOnlyOnAnExactlyZeroDiagonal) {

@@ -70,6 +70,11 @@ TEST(VolumeDerivatives, ExpansivityAndBulkModulusAreStoredForTheResultTable) {
         // The absent gas has no values.
         EXPECT_EQ(THERMAL_EXPANSIVITY(gas), 0.0);
         EXPECT_EQ(BULK_MODULUS(gas), 0.0);
+        // The derivatives evaluate the solid at trial temperatures and
+        // pressures; the standard state is left at the equilibrium's own.
+        EXPECT_EQ(GIBBS_T_FUNCTIONS(1), std::log(c.P));
+        EXPECT_EQ(GIBBS_T_FUNCTIONS(4), std::log(c.T));
+        EXPECT_DOUBLE_EQ(GIBBS_T_FUNCTIONS(12), c.P / (GAS_CONSTANT * c.T));
     }
 }
 
