@@ -1,6 +1,7 @@
 // Reading and changing thermodynamic data: constituent data, named functions,
 // function sums, excess parameters and ternary exceptions.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -404,7 +405,7 @@ TEST_F(DataAccess, ChangedFunctionsAndSumsAreSavedAsComputed) {
     ASSERT_EQ(csum(LIQ, 2, "G", 1, 0.75), 0);
     ASSERT_EQ(cdat(1, 0, 1, 0, CPA, 45.0), 0);
     const auto before = gibbs_energies(1500.0);
-    const std::string path = (std::filesystem::temp_directory_path() / "equilix_access_functions.dat").string();
+    const std::string path = (std::filesystem::temp_directory_path() / ("equilix_access_functions_" + std::to_string(::getpid()) + ".dat")).string();
     int32_t err = 0;
     TQWASC(path.data(), static_cast<int64_t>(path.size()), &err);
     ASSERT_EQ(err, 0);
@@ -490,7 +491,7 @@ TEST_F(ExcessAccess, AddedInteractionGoesToEveryCopyAndMovesLaterPhases) {
 TEST_F(ExcessAccess, AddedInteractionIsSavedAndReloaded) {
     ASSERT_EQ(apar(XLIQ, "BG", 2, {2, 3}, 1), 0);
     ASSERT_EQ(cdat(13, 3, 1, 1, XLIQ, -321.0), 0);
-    const std::string path = (std::filesystem::temp_directory_path() / "equilix_access_saved.dat").string();
+    const std::string path = (std::filesystem::temp_directory_path() / ("equilix_access_saved_" + std::to_string(::getpid()) + ".dat")).string();
     int32_t err = 0;
     TQWASC(path.data(), static_cast<int64_t>(path.size()), &err);
     ASSERT_EQ(err, 0);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -308,7 +309,7 @@ TEST_F(Frame, TqopenReports107ForAFileInAMissingFolder) {
 }
 
 TEST_F(Frame, TqwstrWritesABlankAndTheTrimmedTextToAFileUnit) {
-    const auto path = std::filesystem::temp_directory_path() / "equilix_tqwstr_test.txt";
+    const auto path = std::filesystem::temp_directory_path() / ("equilix_tqwstr_test_" + std::to_string(::getpid()) + ".txt");
     std::filesystem::remove(path);
     const std::string name = path.string();
     int32_t unit = 21, err = 55;

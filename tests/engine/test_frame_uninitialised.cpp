@@ -1,6 +1,7 @@
 // The engine before its first initialisation. Kept in its own program so that
 // nothing has called TQAHS yet.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -43,7 +44,7 @@ TEST(BeforeInitialisation, DataAreaIsZeroAndTqerrReturnsBlanks) {
 }
 
 TEST(BeforeInitialisation, EveryRoutineButTqahsAndTqerrAnswers101) {
-    const std::string missing = (std::filesystem::temp_directory_path() / "equilix_uninit_open.txt").string();
+    const std::string missing = (std::filesystem::temp_directory_path() / ("equilix_uninit_open_" + std::to_string(::getpid()) + ".txt")).string();
     std::filesystem::remove(missing);
     int32_t v = -77;
     int32_t n[14];

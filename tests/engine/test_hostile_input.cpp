@@ -2,6 +2,7 @@
 // an error, nothing is written outside a table, and no more memory is taken
 // than the file can fill.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -42,7 +43,7 @@ using test_support::message_lines;
 const std::string shared_data = std::string(EQUILIX_SHARED_DIR) + "/data/";
 
 std::string temp_path(const std::string& name) {
-    return (fs::temp_directory_path() / ("equilix_hostile_" + name)).string();
+    return (fs::temp_directory_path() / ("equilix_hostile_" + std::to_string(::getpid()) + "_" + name)).string();
 }
 
 int32_t load_text(const std::string& path) {

@@ -1,5 +1,6 @@
 // Loading data-files and the phase and constituent routines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -89,9 +90,14 @@ int32_t find_constituent(int32_t ph, const std::string& name) {
     return err == 0 ? pc : -err;
 }
 
+// A temporary file of this process: test programs of several builds run at once.
+fs::path temp_path(const std::string& name) {
+    return fs::temp_directory_path() / ("equilix_reader_" + std::to_string(getpid()) + "_" + name);
+}
+
 // A variant of a fixture written to a temporary file.
 std::string write_temp(const std::string& text, const std::string& name) {
-    const fs::path p = fs::temp_directory_path() / ("equilix_reader_" + name);
+    const fs::path p = temp_path(name);
     std::ofstream(p, std::ios::binary) << text;
     return p.string();
 }
@@ -551,7 +557,7 @@ TEST_F(Reader, BinaryVariantLoadsToTheSameTables) {
         }
         ASSERT_EQ(load(write_temp(text, "text.dat")), 0) << message_lines();
         const Snapshot from_text = snapshot();
-        const std::string bin = (fs::temp_directory_path() / "equilix_reader_binary.dat").string();
+        const std::string bin = temp_path("binary.dat").string();
         write_binary_copy(bin);
         ASSERT_EQ(load(bin, true), 0) << message_lines();
         EXPECT_FALSE(ASCII_DATA_LOADED);
@@ -569,7 +575,7 @@ TEST_F(Reader, BinaryVariantLoadsToTheSameTables) {
 
 TEST_F(Reader, BinaryNegativePhaseCountAndShortRecord) {
     ASSERT_EQ(load(test_data + "reader_mini.dat"), 0);
-    const std::string bin = (fs::temp_directory_path() / "equilix_reader_negative.dat").string();
+    const std::string bin = temp_path("negative.dat").string();
     write_binary_copy(bin);
     std::string bytes = read_file(bin);
     // Record 2 starts after the title record (4 + 78 + 4 bytes): its second int.

@@ -1,6 +1,7 @@
 // Writing the loaded system as a text data-file: round trips of real and
 // small data-files, the layouts of single records and the refusals.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,7 @@ using test_support::read_file;
 const std::string shared_data = std::string(EQUILIX_SHARED_DIR) + "/data/";
 const std::string test_data = std::string(EQUILIX_TEST_DATA_DIR) + "/";
 
-std::string temp_path(const std::string& name) { return (fs::temp_directory_path() / ("equilix_writer_" + name)).string(); }
+std::string temp_path(const std::string& name) { return (fs::temp_directory_path() / ("equilix_writer_" + std::to_string(::getpid()) + "_" + name)).string(); }
 
 // Opens and reads a text data-file on unit 10; keeps the unit open when asked.
 int32_t load(const std::string& path, bool keep_open = false) {
