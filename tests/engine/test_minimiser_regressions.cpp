@@ -140,6 +140,19 @@ TEST_F(Regression, IonicLiquidPresentTwiceKeepsMassBalance) {
     });
 }
 
+// Fe .5 Nb 1 Ni 1 Sn 4 Zr 2 holds no O: the ionic liquid's anion sublattice
+// is vacancies alone, and its cation potentials carried the derivative of a
+// site number that is then fixed (off by G_ex (v - sum v y)). The converged
+// liquid + bcc was a saddle above the single liquid, an Fe-Nb-rich copy kept
+// joining and leaving, and the history ran out (702) from 1802 K up.
+TEST_F(Regression, IonicLiquidOfVacanciesAloneSplitsIntoTwo) {
+    const Amounts metals = {{"Fe", 0.5}, {"Nb", 1.0}, {"Ni", 1.0}, {"Sn", 4.0}, {"Zr", 2.0}};
+    run({{"two liquids and bcc, 1800 K", "ZIRC_no_liq.dat", 1800.0, 1.0, metals, -1516565.704159},
+         {"two liquids, 2100 K", "ZIRC_no_liq.dat", 2100.0, 1.0, metals, -1820031.372814},
+         {"two liquids, 2100 K", "ZIRC_no_liq_mod1.dat", 2100.0, 1.0, metals, -1820031.372814},
+         {"two liquids, 2150 K", "ZIRC_no_liq_mod2.dat", 2150.0, 1.0, metals, -1872176.550958}});
+}
+
 // FeMnCaS-1 holds two ionic liquids of one name whose ternary terms differ
 // tenfold: they are two phases, not instances of one, and must not trade
 // compositions (the sulfide-rich liquid then comes out 137 kJ too high).
