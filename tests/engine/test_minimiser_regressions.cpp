@@ -153,6 +153,17 @@ TEST_F(Regression, IonicLiquidOfVacanciesAloneSplitsIntoTwo) {
          {"two liquids, 2150 K", "ZIRC_no_liq_mod2.dat", 2150.0, 1.0, metals, -1872176.550958}});
 }
 
+// Fe 2 Ni 1 O 4 Zr 2 binds all its O in ZrO2 beside a liquid that holds Zr
+// but no O: the Zr of the liquid must drain in step with a trace O carrier.
+// NiO, that carrier, fell to nothing first and was dropped, leaving liquid and
+// ZrO2, whose rank then failed; no assemblage converged (702 from 1780 to
+// 1880 K). NiO now stays at the floor amount and fixes the O potential.
+TEST_F(Regression, TraceCarrierOfAnExactStoichiometryStaysAtTheFloor) {
+    const Amounts oxide = {{"Fe", 2.0}, {"Ni", 1.0}, {"O", 4.0}, {"Zr", 2.0}};
+    run({{"liquid and ZrO2, 1780 K", "ZIRC-noSUBI.dat", 1780.0, 1.0, oxide, -2965444.498866},
+         {"liquid and ZrO2, 1850 K", "ZIRC-noSUBI.dat", 1850.0, 1.0, oxide, -3013200.405054}});
+}
+
 // FeMnCaS-1 holds two ionic liquids of one name whose ternary terms differ
 // tenfold: they are two phases, not instances of one, and must not trade
 // compositions (the sulfide-rich liquid then comes out 137 kJ too high).
