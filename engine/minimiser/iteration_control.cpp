@@ -220,6 +220,30 @@ int32_t driving_force_mode() {
     return 0;
 }
 
+// Whether stoichiometric phase t of the assemblage is the only present
+// species that carries some zero-amount component with its sign while other
+// present species carry that component with the opposite sign. Without t those
+// others must drain to nothing, and with them the rank of the assemblage goes
+// (an exactly stoichiometric input, such as all of its O bound in ZrO2 beside
+// a liquid that dissolves Zr but no O).
+bool balances_empty_component(int32_t t) {
+    for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS; ++k) {
+        const double a = MINIMISER_STOICHIOMETRY(t, k);
+        if (COMPONENT_AMOUNTS(k) != 0.0 || a == 0.0) continue;
+        bool same = false, opposite = false;
+        auto carrier = [&](int32_t i) {
+            const double b = MINIMISER_STOICHIOMETRY(i, k);
+            if (b != 0.0) (a * b > 0.0 ? same : opposite) = true;
+        };
+        for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j)
+            if (SPECIES_AMOUNT(ACTIVE_CONSTITUENT_SPECIES(j)) > 0.0) carrier(ACTIVE_CONSTITUENT_SPECIES(j));
+        for (int32_t j = 1; j <= NUM_PURE_ASSEMBLAGE; ++j)
+            if (PURE_ASSEMBLAGE_LIST(j) != t) carrier(PURE_ASSEMBLAGE_LIST(j));
+        if (opposite && !same) return true;
+    }
+    return false;
+}
+
 void halve_cap(LoopState& st) {
     st.cap *= 0.5;
     st.floor = std::min(st.cap, 0.125);
@@ -284,6 +308,13 @@ PassOutcome count_and_decide(LoopState& st) {
         sc.STEP_SELECTED = SORTED_ORDER(t);
         sc.STEP_LARGEST_CHANGE = smallest;
         if (SPECIES_AMOUNT(t) > 1e-15) return PassOutcome::recovery;
+        if (balances_empty_component(t)) {
+            // The phase stays at the floor amount, where its equation still
+            // fixes the potential of that component; the other carriers then
+            // drain with it (it comes back with an amount at the next step).
+            SPECIES_AMOUNT(t) = 1e-75;
+            return PassOutcome::next_pass;
+        }
         SPECIES_AMOUNT(t) = 0.0;
         CONDITION_SOURCE += CONDITION_SOURCE_VOLUME_SEARCH;
         st.reinsertion = false;

@@ -27,12 +27,25 @@ int32_t step_of(int32_t t) { return EXCESS_TERM_ROWS(t) > 0 ? EXCESS_TERM_ROWS(t
 auto& DY = SUBLATTICE_TERM_DERIVATIVE;
 auto& y = SITE_FRACTION;
 
+// Whether the site number Q of sublattice 2 of an ionic phase follows the
+// charges of the first sublattice. With nothing but the vacancy on sublattice
+// 2 it is fixed at 1 (the phase evaluation sets it so), and the terms then
+// carry no derivative of Q.
+bool site_number_follows_charges(int32_t p) {
+    if (SUBI_SPECIAL_MEMBER(p) == 0) return true;
+    const int32_t vac = SUBI_SPECIAL_INDEX(p);
+    for (int32_t k = PHASE_FIRST(p); k <= SITE_LAST(p, 2); ++k)
+        if (k != vac && y(k, 2) > 0.0) return true;
+    return false;
+}
+
 // Ionic two-sublattice terms; the site number Q of sublattice 2 depends on
 // the charges of the first sublattice.
 void ionic_terms(int32_t p) {
     InteractionTerm& it = INTERACTION_TERM;
     const double* values = EXCESS_TERM_VALUE.based();
     const double Q = SUBLATTICE_SITES(p, 2);
+    const bool q_follows_charges = site_number_follows_charges(p);
     EXCESS_INTEGRAL = 0.0;
     for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); t += step_of(t)) {
         it.TERM_COUNT = step_of(t);
@@ -140,7 +153,7 @@ void ionic_terms(int32_t p) {
             DY(j, K1) += it.TERM_DX(2) * D;
             it.TERM_DX(3) = it.TERM_VALUE;
         }
-        if (d > 6)
+        if (d > 6 && q_follows_charges)
             for (int32_t c = PHASE_FIRST(p); c <= SITE_LAST(p, 1); ++c) DY(c, 1) += CHARGE_MAGNITUDE(c) * it.TERM_DX(3);
         EXCESS_INTEGRAL += it.TERM_VALUE * D;
     }

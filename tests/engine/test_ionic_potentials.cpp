@@ -130,4 +130,36 @@ TEST_F(IonicPotentials, AreDerivativesOfTheGibbsEnergy) {
     }
 }
 
+// With nothing but vacancies on the second sublattice Q is fixed at 1: the
+// phase is a metallic liquid per mole of cations, n G = N_cations G_m, and the
+// cation:vacancy end members are the cations' potentials. Q then does not
+// move with the charges, so no term may carry its derivative (the fixture's
+// Cr,Sn:Va term would put G_ex (v - sum v y) into each potential).
+TEST_F(IonicPotentials, VacanciesAloneMakeAMetallicLiquid) {
+    const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p);
+    auto metal = [&](double cr, double sn, std::vector<double>* mu) {
+        const double y[2] = {cr / (cr + sn), sn / (cr + sn)};
+        for (int32_t i = first; i <= last; ++i)
+            MOLE_FRACTION(i) = SUBLATTICE_MEMBER(i, 2) == 2 ? y[SUBLATTICE_MEMBER(i, 1) - 1] : 0.0;
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        double g = 0.0;
+        for (int32_t i = first; i <= last; ++i) g += MOLE_FRACTION(i) * CHEMICAL_POTENTIAL(i);
+        if (mu) mu->assign(&CHEMICAL_POTENTIAL(first), &CHEMICAL_POTENTIAL(first) + (last - first + 1));
+        return (cr + sn) * g;
+    };
+    for (const double cr : {0.2, 0.5, 0.9}) {
+        const double sn = 1.0 - cr, h = 1e-6;
+        std::vector<double> mu;
+        metal(cr, sn, &mu);
+        EXPECT_EQ(SUBLATTICE_SITES(p, 2), 1.0);
+        const double ion[2] = {(metal(cr + h, sn, nullptr) - metal(cr - h, sn, nullptr)) / (2.0 * h),
+                               (metal(cr, sn + h, nullptr) - metal(cr, sn - h, nullptr)) / (2.0 * h)};
+        for (int32_t i = first; i <= last; ++i) {
+            if (SUBLATTICE_MEMBER(i, 2) != 2) continue;
+            EXPECT_NEAR(mu[i - first], ion[SUBLATTICE_MEMBER(i, 1) - 1], 1e-6)
+                << "end member " << i - first + 1 << " at Cr " << cr;
+        }
+    }
+}
+
 }  // namespace

@@ -140,6 +140,30 @@ TEST_F(Regression, IonicLiquidPresentTwiceKeepsMassBalance) {
     });
 }
 
+// Fe .5 Nb 1 Ni 1 Sn 4 Zr 2 holds no O: the ionic liquid's anion sublattice
+// is vacancies alone, and its cation potentials carried the derivative of a
+// site number that is then fixed (off by G_ex (v - sum v y)). The converged
+// liquid + bcc was a saddle above the single liquid, an Fe-Nb-rich copy kept
+// joining and leaving, and the history ran out (702) from 1802 K up.
+TEST_F(Regression, IonicLiquidOfVacanciesAloneSplitsIntoTwo) {
+    const Amounts metals = {{"Fe", 0.5}, {"Nb", 1.0}, {"Ni", 1.0}, {"Sn", 4.0}, {"Zr", 2.0}};
+    run({{"two liquids and bcc, 1800 K", "ZIRC_no_liq.dat", 1800.0, 1.0, metals, -1516565.704159},
+         {"two liquids, 2100 K", "ZIRC_no_liq.dat", 2100.0, 1.0, metals, -1820031.372814},
+         {"two liquids, 2100 K", "ZIRC_no_liq_mod1.dat", 2100.0, 1.0, metals, -1820031.372814},
+         {"two liquids, 2150 K", "ZIRC_no_liq_mod2.dat", 2150.0, 1.0, metals, -1872176.550958}});
+}
+
+// Fe 2 Ni 1 O 4 Zr 2 binds all its O in ZrO2 beside a liquid that holds Zr
+// but no O: the Zr of the liquid must drain in step with a trace O carrier.
+// NiO, that carrier, fell to nothing first and was dropped, leaving liquid and
+// ZrO2, whose rank then failed; no assemblage converged (702 from 1780 to
+// 1880 K). NiO now stays at the floor amount and fixes the O potential.
+TEST_F(Regression, TraceCarrierOfAnExactStoichiometryStaysAtTheFloor) {
+    const Amounts oxide = {{"Fe", 2.0}, {"Ni", 1.0}, {"O", 4.0}, {"Zr", 2.0}};
+    run({{"liquid and ZrO2, 1780 K", "ZIRC-noSUBI.dat", 1780.0, 1.0, oxide, -2965444.498866},
+         {"liquid and ZrO2, 1850 K", "ZIRC-noSUBI.dat", 1850.0, 1.0, oxide, -3013200.405054}});
+}
+
 // FeMnCaS-1 holds two ionic liquids of one name whose ternary terms differ
 // tenfold: they are two phases, not instances of one, and must not trade
 // compositions (the sulfide-rich liquid then comes out 137 kJ too high).
