@@ -28,9 +28,13 @@ FArray1<double, 1, MAX_QSOL_PAIRS> saved_pair_result;
 FArray1<double, 1, MAX_COMPONENTS> saved_component_amounts;
 // Position in ASSEMBLAGE_LIST of the phase of each listed constituent.
 FArray1<int32_t, 1, MAX_CONSTITUENTS> listed_position;
-// Phases an evaluation reaches carry the evaluation's stamp.
+// Phases an evaluation reaches carry the evaluation's stamp; they are also
+// listed in increasing order, so that the save and restore loops visit them
+// alone rather than every solution phase.
 FArray1<uint32_t, 1, NPH> reached_stamp;
 uint32_t reach_stamp = 0;
+FArray1<int32_t, 1, NPH> reached_list;
+int32_t num_reached = 0;
 // Where the internal equilibrium copies the potentials it starts from (none
 // when null), and whether the listing left the stored fractions unchanged.
 FArray1<double, 1, NSP>* start_potentials = nullptr;
@@ -88,10 +92,10 @@ void keep_species_rows(bool back, int32_t first, int32_t last) {
 // Of every species, or only of the phases marked as reached.
 void keep_species_state(bool back, bool reached_only) {
     if (!reached_only) return keep_species_rows(back, 1, NUM_SPECIES);
-    const int32_t last_phase = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
-    for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p)
-        if (solution_phase(p) && reached_stamp(p) == reach_stamp)
-            keep_species_rows(back, PHASE_FIRST(p), std::max(PHASE_END(p), PHASE_LAST(p)));
+    for (int32_t k = 1; k <= num_reached; ++k) {
+        const int32_t p = reached_list(k);
+        keep_species_rows(back, PHASE_FIRST(p), std::max(PHASE_END(p), PHASE_LAST(p)));
+    }
 }
 
 bool code_begins(int32_t p, const char* prefix) { return MODEL_CODE(p).begins_with(prefix); }
@@ -313,19 +317,30 @@ void keep_entry_formulas(int32_t last_phase) {
     }
 }
 
-// Marks the phases the evaluation of the assemblage reaches: its solution
-// phases and their ordering partners.
+// Marks and lists the phases the evaluation of the assemblage reaches: its
+// solution phases and their ordering partners (those from the first phase
+// index on, each once).
 void mark_reached_phases() {
     if (++reach_stamp == 0) {
         for (int32_t p = 1; p <= NPH; ++p) reached_stamp(p) = 0;
         reach_stamp = 1;
     }
+    num_reached = 0;
+    const auto reach = [](int32_t p) {
+        if (reached_stamp(p) == reach_stamp) return;
+        reached_stamp(p) = reach_stamp;
+        if (p < FIRST_PHASE_INDEX) return;
+        // Insertion keeps the list in increasing order.
+        int32_t k = ++num_reached;
+        for (; k > 1 && reached_list(k - 1) > p; --k) reached_list(k) = reached_list(k - 1);
+        reached_list(k) = p;
+    };
     for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
         if (!solution_phase(p)) continue;
-        reached_stamp(p) = reach_stamp;
+        reach(p);
         const int32_t q = SUBO_PARTNER(p);
-        if (code_begins(p, " SUBO") && solution_phase(q)) reached_stamp(q) = reach_stamp;
+        if (code_begins(p, " SUBO") && solution_phase(q)) reach(q);
     }
 }
 
@@ -398,11 +413,15 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
     if (!again) phases_put_back = false;
     const bool reached_only = again && phases_put_back && !equilibrate;
     if (reached_only) mark_reached_phases();
-    auto kept_phase = [reached_only](int32_t p) {
-        return solution_phase(p) && (!reached_only || reached_stamp(p) == reach_stamp);
+    // The kept phases: the reached ones, else every solution phase.
+    const int32_t kept_count = reached_only ? num_reached : std::max(last_phase - FIRST_PHASE_INDEX + 1, 0);
+    auto kept_phase = [reached_only](int32_t k) {
+        const int32_t p = reached_only ? reached_list(k) : FIRST_PHASE_INDEX + k - 1;
+        return solution_phase(p) ? p : 0;
     };
-    for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
-        if (!kept_phase(p)) continue;
+    for (int32_t k = 1; k <= kept_count; ++k) {
+        const int32_t p = kept_phase(k);
+        if (p == 0) continue;
         saved_phase_amount(p) = PHASE_AMOUNT(p);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) saved_fraction(i) = MOLE_FRACTION(i);
         keep_phase_terms(p, false);
@@ -423,8 +442,9 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
         potentials_of_assemblage(o);
     }
 
-    for (int32_t p = FIRST_PHASE_INDEX; p <= last_phase; ++p) {
-        if (!kept_phase(p)) continue;
+    for (int32_t k = 1; k <= kept_count; ++k) {
+        const int32_t p = kept_phase(k);
+        if (p == 0) continue;
         PHASE_AMOUNT(p) = saved_phase_amount(p);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
         if (PHASE_FLAGS(p, 4) & 1) {
