@@ -99,18 +99,25 @@ void hoch_terms(int32_t p) {
 void kohler_toop_terms(int32_t p) {
     InteractionTerm& it = INTERACTION_TERM;
     const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p), o = PHASE_OFFSET(p);
+    auto& x = EXCESS_FRACTION;
+    double sum = 0.0;
     for (int32_t i = first; i <= last; ++i) {
         SPECIES_SITE_CLASS(i) = SUBLATTICE_INDEX(i, 1);
-        EXCESS_FRACTION(i) = MOLE_FRACTION(i) * CONSTITUENT_CHARGE(i);
+        x(i) = MOLE_FRACTION(i) * CONSTITUENT_CHARGE(i);
         EXCESS_PARTIAL(i) = 0.0;
+        sum += x(i);
     }
-    SCALE_REAL_RANGE(first, last, EXCESS_FRACTION.based(), SUM_REAL_RANGE(first, last, EXCESS_FRACTION.based()));
+    // Normalised by the reciprocal of the sum, as SCALE_REAL_RANGE does.
+    if (sum != 0.0) {
+        const double r = 1.0 / sum;
+        for (int32_t i = first; i <= last; ++i) x(i) *= r;
+    }
     // Without ternary entries and without a present constituent of class 0,
     // no constituent joins a binary term of a pair of one class (or none):
     // such terms take the short form.
     bool class0_present = false;
     for (int32_t i = first; i <= last; ++i)
-        class0_present = class0_present || (EXCESS_FRACTION(i) > 0.0 && SPECIES_SITE_CLASS(i) == 0);
+        class0_present = class0_present || (x(i) > 0.0 && SPECIES_SITE_CLASS(i) == 0);
     const bool pairs_alone = TERNARY_FIRST(p) > TERNARY_LAST(p);
     EXCESS_INTEGRAL = 0.0;
     for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); ++t) {
@@ -119,13 +126,14 @@ void kohler_toop_terms(int32_t p) {
             const int32_t M = o + EXCESS_TERM_INDICES(t, 1), N = o + EXCESS_TERM_INDICES(t, 2);
             const int32_t cM = SPECIES_SITE_CLASS(M), cN = SPECIES_SITE_CLASS(N);
             if (cM == -1 || cN == -1 || (cM == cN && cM != 0 && !class0_present)) {
-                if (EXCESS_FRACTION(M) == 0.0 || EXCESS_FRACTION(N) == 0.0) continue;
+                const double xM = x(M), xN = x(N);
+                if (xM == 0.0 || xN == 0.0) continue;
                 it.TERM_CONSTITUENTS(1) = M;
                 it.TERM_CONSTITUENTS(2) = N;
-                EXCESS_GROUP_FRACTION(M) = EXCESS_FRACTION(M);
-                EXCESS_GROUP_FRACTION(N) = EXCESS_FRACTION(N);
+                EXCESS_GROUP_FRACTION(M) = xM;
+                EXCESS_GROUP_FRACTION(N) = xN;
                 it.TERM_FIRST_COEFF = t;
-                ADD_KOHLER_PAIR_TERM(t, M, N);
+                ADD_KOHLER_PAIR_TERM(t, M, N, xM, xN);
                 continue;
             }
         }
@@ -134,11 +142,11 @@ void kohler_toop_terms(int32_t p) {
             for (int32_t m = 1; m <= n && m <= 8; ++m) {
                 const int32_t k = o + EXCESS_TERM_INDICES(t, m);
                 it.TERM_CONSTITUENTS(m) = k;
-                zero = zero || EXCESS_FRACTION(k) == 0.0;
+                zero = zero || x(k) == 0.0;
             }
             if (zero) continue;
             for (int32_t m = 1; m <= n && m <= 8; ++m)
-                EXCESS_GROUP_FRACTION(it.TERM_CONSTITUENTS(m)) = EXCESS_FRACTION(it.TERM_CONSTITUENTS(m));
+                EXCESS_GROUP_FRACTION(it.TERM_CONSTITUENTS(m)) = x(it.TERM_CONSTITUENTS(m));
         }
         it.TERM_FIRST_COEFF = t;
         EXTRAPOLATE_TERNARY(p, t, last, n, 1);

@@ -468,26 +468,6 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
     EXCESS_PARTIAL(K) += Gp / x(K);
 }
 
-void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N) {
-    // The steps of the binary branch of EXTRAPOLATE_TERNARY in mode 1, with
-    // W = x(M) + x(N) and the pair's grouped fractions its own fractions.
-    auto& x = EXCESS_FRACTION;
-    const double L = EXCESS_TERM_VALUE(t);
-    const double xM = x(M), xN = x(N);
-    const double W = xM + xN;
-    const double z = (EXCESS_GROUP_FRACTION(M) - EXCESS_GROUP_FRACTION(N)) / (2.0 * W);
-    const double xiM = 0.5 + z, xiN = 0.5 - z;
-    const double a = EXCESS_TERM_INDICES(t, 3) - 1.0, b = EXCESS_TERM_INDICES(t, 4) - 1.0;
-    const double F = power_log(b, xiN) + power_log(a, xiM);
-    if (F < LN_TINY) return;
-    const double eF = F == 0.0 ? 1.0 : std::exp(F);
-    const double G = L * xM * xN * eF;
-    const double I = (xiM != 0.0 && xiN != 0.0) ? (a / xiM - b / xiN) * G / W : 0.0;
-    EXCESS_PARTIAL(M) += xiN * I + L * xN * eF;
-    EXCESS_PARTIAL(N) += -xiM * I + L * xM * eF;
-    EXCESS_INTEGRAL += G;
-}
-
 void SCALE_COPY_RANGE(int32_t first, int32_t last, double* destination, const double* source, double divisor) {
     if (last < first) return;
     const double r = 1.0 / divisor;
