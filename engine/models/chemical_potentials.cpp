@@ -9,6 +9,7 @@
 #include "models/excess.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"
+#include "properties/term_kernels.hpp"
 
 namespace thermocore {
 
@@ -394,7 +395,7 @@ void model_potentials(int32_t p, int32_t mode) {
         for (int32_t i = first; i <= end; ++i) mu(i) += STANDARD_G(i);
         if (!code_is(p, " GAYE ") && !code_is(p, " QUAS ") && !code_is(p, " QSOL "))
             for (int32_t i = first; i <= lastb; ++i)
-                if (X(i) > 0.0) mu(i) += std::log(X(i));
+                if (X(i) > 0.0) mu(i) += LOG_OF_FRACTION(i, X(i));
     } else {
         // Step C: a sublattice phase.
         UPDATE_PHASE_TERMS(p);

@@ -248,19 +248,14 @@ constexpr int32_t GROUP_COUNTED = -2;   // counted by its class 0, without a gro
 
 FArray1<int32_t, 1, NSP> term_group;
 
-// ln x of each fraction as last taken: a phase evaluation runs many terms over
-// the same fractions, so each logarithm is taken once while its fraction holds.
+// ln x of each species' fraction as last taken: a phase evaluation runs many
+// terms over the same fractions, its ideal part takes the logarithms of
+// (mostly) the same values again, and the evaluations at trial temperatures
+// keep the fractions; each logarithm is taken once while its fraction holds.
 FArray1<double, 1, NSP> logged_fraction;
 FArray1<double, 1, NSP> logged_value;
 
-double ln_fraction(int32_t k) {
-    const double v = EXCESS_FRACTION(k);
-    if (v != logged_fraction(k)) {
-        logged_fraction(k) = v;
-        logged_value(k) = log_or_zero(v);
-    }
-    return logged_value(k);
-}
+double ln_fraction(int32_t k) { return LOG_OF_FRACTION(k, EXCESS_FRACTION(k)); }
 
 // a ln v with a term exponent a; an exponent of 0 contributes exactly 0.
 double power_log(double a, double v) { return a == 0.0 ? 0.0 : a * log_or_zero(v); }
@@ -466,6 +461,14 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
     }
     if (head != 0) EXCESS_PARTIAL(head) -= s;
     EXCESS_PARTIAL(K) += Gp / x(K);
+}
+
+double LOG_OF_FRACTION(int32_t k, double v) {
+    if (v != logged_fraction(k)) {
+        logged_fraction(k) = v;
+        logged_value(k) = log_or_zero(v);
+    }
+    return logged_value(k);
 }
 
 void SCALE_COPY_RANGE(int32_t first, int32_t last, double* destination, const double* source, double divisor) {

@@ -102,6 +102,10 @@ inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, dou
     EXCESS_INTEGRAL += G;
 }
 
+// ln v (0 for v <= 0) of a fraction v of species k, taken again only when v
+// is not the value last given for k.
+double LOG_OF_FRACTION(int32_t k, double v);
+
 // destination(first..last) = source(first..last) / divisor.
 void SCALE_COPY_RANGE(int32_t first, int32_t last, double* destination, const double* source, double divisor);
 
