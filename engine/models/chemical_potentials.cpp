@@ -320,7 +320,7 @@ namespace {
     const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), end = PHASE_END(p);
     for (int32_t i = first; i <= end; ++i) CHEMICAL_POTENTIAL(i) = 0.0 + STANDARD_G(i);
     for (int32_t i = first; i <= lastb; ++i)
-        if (MOLE_FRACTION(i) > 0.0) CHEMICAL_POTENTIAL(i) += std::log(MOLE_FRACTION(i));
+        if (MOLE_FRACTION(i) > 0.0) CHEMICAL_POTENTIAL(i) += LOG_OF_FRACTION(i, MOLE_FRACTION(i));
 }
 
 // Every other phase, by the steps below.
