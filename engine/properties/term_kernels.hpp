@@ -73,21 +73,22 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
 inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, double xN) {
     constexpr double ln_tiny = -172.693881974553;  // ln 1e-75
     const double L = EXCESS_TERM_VALUE(t);
+    const int32_t ia = EXCESS_TERM_INDICES(t, 3), ib = EXCESS_TERM_INDICES(t, 4);
+    if (ia == 1 && ib == 1) {
+        // Both exponents 1: the factor e^F is exactly 1 and the slope term
+        // a/xiM - b/xiN a signed zero, so the term adds L xN and L xM alone
+        // when these and G are finite and non-zero and the fractions positive.
+        const double G = L * xM * xN, LxN = L * xN, LxM = L * xM;
+        if (xM > 0.0 && xN > 0.0 && std::isfinite(G) && G != 0.0 && LxN != 0.0 && LxM != 0.0) {
+            EXCESS_PARTIAL(M) += LxN;
+            EXCESS_PARTIAL(N) += LxM;
+            EXCESS_INTEGRAL += G;
+            return;
+        }
+    }
     const double W = xM + xN;
     const double z = (xM - xN) / (2.0 * W);
     const double xiM = 0.5 + z, xiN = 0.5 - z;
-    const int32_t ia = EXCESS_TERM_INDICES(t, 3), ib = EXCESS_TERM_INDICES(t, 4);
-    if (ia == 1 && ib == 1) {
-        // Both exponents 1: the factor e^F is exactly 1, and the slope term
-        // a/xiM - b/xiN is a signed zero (0/v carries the sign of v).
-        const double G = L * xM * xN;
-        const double I =
-            (xiM != 0.0 && xiN != 0.0) ? (std::copysign(0.0, xiM) - std::copysign(0.0, xiN)) * G / W : 0.0;
-        EXCESS_PARTIAL(M) += xiN * I + L * xN;
-        EXCESS_PARTIAL(N) += -xiM * I + L * xM;
-        EXCESS_INTEGRAL += G;
-        return;
-    }
     // a ln v with an exponent a; an exponent of 0 contributes exactly 0, and
     // the logarithm of a non-positive v counts as 0.
     const auto power_log = [](double a, double v) { return a == 0.0 ? 0.0 : a * (v > 0.0 ? std::log(v) : 0.0); };
