@@ -122,20 +122,22 @@ void kohler_toop_terms(int32_t p) {
     EXCESS_INTEGRAL = 0.0;
     for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); ++t) {
         const int32_t n = EXCESS_TERM_CODE(t) % 100;
-        if (n == 2 && pairs_alone) {
+        if (n == 2) {
+            // A binary term with an absent constituent adds nothing.
             const int32_t M = o + EXCESS_TERM_INDICES(t, 1), N = o + EXCESS_TERM_INDICES(t, 2);
+            const double xM = x(M), xN = x(N);
+            if (xM == 0.0 || xN == 0.0) continue;
+            it.TERM_CONSTITUENTS(1) = M;
+            it.TERM_CONSTITUENTS(2) = N;
+            EXCESS_GROUP_FRACTION(M) = xM;
+            EXCESS_GROUP_FRACTION(N) = xN;
+            it.TERM_FIRST_COEFF = t;
             const int32_t cM = SPECIES_SITE_CLASS(M), cN = SPECIES_SITE_CLASS(N);
-            if (cM == -1 || cN == -1 || (cM == cN && cM != 0 && !class0_present)) {
-                const double xM = x(M), xN = x(N);
-                if (xM == 0.0 || xN == 0.0) continue;
-                it.TERM_CONSTITUENTS(1) = M;
-                it.TERM_CONSTITUENTS(2) = N;
-                EXCESS_GROUP_FRACTION(M) = xM;
-                EXCESS_GROUP_FRACTION(N) = xN;
-                it.TERM_FIRST_COEFF = t;
+            if (pairs_alone && (cM == -1 || cN == -1 || (cM == cN && cM != 0 && !class0_present)))
                 ADD_KOHLER_PAIR_TERM(t, M, N, xM, xN);
-                continue;
-            }
+            else
+                EXTRAPOLATE_TERNARY(p, t, last, n, 1);
+            continue;
         }
         if (n >= 1) {
             bool zero = false;
