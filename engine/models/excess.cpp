@@ -120,8 +120,10 @@ void kohler_toop_terms(int32_t p) {
         class0_present = class0_present || (x(i) > 0.0 && SPECIES_SITE_CLASS(i) == 0);
     const bool pairs_alone = TERNARY_FIRST(p) > TERNARY_LAST(p);
     EXCESS_INTEGRAL = 0.0;
-    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); ++t) {
-        const int32_t n = EXCESS_TERM_CODE(t) % 100;
+    const bool same_class_pairs_alone = pairs_alone && !class0_present;
+    for (int32_t t = EXCESS_FIRST(p), tl = EXCESS_LAST(p); t <= tl; ++t) {
+        const int32_t code = EXCESS_TERM_CODE(t);
+        const int32_t n = code >= 0 && code < 100 ? code : code % 100;
         if (n == 2) {
             // A binary term with an absent constituent adds nothing.
             const int32_t M = o + EXCESS_TERM_INDICES(t, 1), N = o + EXCESS_TERM_INDICES(t, 2);
@@ -133,7 +135,7 @@ void kohler_toop_terms(int32_t p) {
             EXCESS_GROUP_FRACTION(N) = xN;
             it.TERM_FIRST_COEFF = t;
             const int32_t cM = SPECIES_SITE_CLASS(M), cN = SPECIES_SITE_CLASS(N);
-            if (pairs_alone && (cM == -1 || cN == -1 || (cM == cN && cM != 0 && !class0_present)))
+            if ((pairs_alone && (cM == -1 || cN == -1)) || (same_class_pairs_alone && cM == cN && cM != 0))
                 ADD_KOHLER_PAIR_TERM(t, M, N, xM, xN);
             else
                 EXTRAPOLATE_TERNARY(p, t, last, n, 1);
