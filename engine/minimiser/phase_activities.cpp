@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "models/excess.hpp"
 #include "models/models.hpp"
 #include "models/phase_evaluation.hpp"
 #include "minimiser/numerics.hpp"
@@ -676,7 +677,11 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             }
         }
     };
-    search();
+    {
+        // The search evaluates p alone, many times over, with fixed data.
+        const TermPlanScope plan(p);
+        search();
+    }
     if (rec != nullptr) {
         end_record(*rec, p, lim, adapted);
         recording = nullptr;
