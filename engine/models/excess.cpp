@@ -145,17 +145,17 @@ void kohler_toop_terms(int32_t p) {
         EXCESS_PARTIAL(i) = 0.0;
         sum += x(i);
     }
-    // Normalised by the reciprocal of the sum, as SCALE_REAL_RANGE does.
-    if (sum != 0.0) {
-        const double r = 1.0 / sum;
-        for (int32_t i = first; i <= last; ++i) x(i) *= r;
-    }
+    // Normalised by the reciprocal of the sum, as SCALE_REAL_RANGE does (a
+    // zero sum leaves the fractions as they are: times 1 exactly).
     // Without ternary entries and without a present constituent of class 0,
     // no constituent joins a binary term of a pair of one class (or none):
     // such terms take the short form.
+    const double r = sum != 0.0 ? 1.0 / sum : 1.0;
     bool class0_present = false;
-    for (int32_t i = first; i <= last; ++i)
+    for (int32_t i = first; i <= last; ++i) {
+        x(i) *= r;
         class0_present = class0_present || (x(i) > 0.0 && SPECIES_SITE_CLASS(i) == 0);
+    }
     const bool pairs_alone = TERNARY_FIRST(p) > TERNARY_LAST(p);
     EXCESS_INTEGRAL = 0.0;
     const bool same_class_pairs_alone = pairs_alone && !class0_present;
