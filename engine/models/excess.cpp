@@ -211,7 +211,19 @@ void kohler_toop_terms(int32_t p) {
             binary_term(t, M, N, short_form ? 1 : 0);
         }
     }
-    ASSEMBLE_PHASE_PROPERTIES(p, 6);
+    if (PHASE_FLAGS(p, 1) > 0) {
+        ASSEMBLE_PHASE_PROPERTIES(p, 6);
+    } else {
+        // The plain model class of ASSEMBLE_PHASE_PROPERTIES (kind 6), which
+        // a QKTO phase without site scaling belongs to, done in place.
+        const int32_t end = PHASE_END(p);
+        const bool all = last == PHASE_LAST(p);
+        double g = EXCESS_INTEGRAL;
+        for (int32_t i = first; i <= end; ++i)
+            if (all || (SPECIES_MODEL_FLAGS(i) & 1)) g -= EXCESS_PARTIAL(i) * x(i);
+        for (int32_t i = first; i <= end; ++i)
+            if (all || (SPECIES_MODEL_FLAGS(i) & 1)) CHEMICAL_POTENTIAL(i) = g + EXCESS_PARTIAL(i);
+    }
     for (int32_t i = first; i <= last; ++i) CHEMICAL_POTENTIAL(i) *= CONSTITUENT_CHARGE(i);
 }
 
