@@ -248,13 +248,7 @@ constexpr int32_t GROUP_COUNTED = -2;   // counted by its class 0, without a gro
 
 FArray1<int32_t, 1, NSP> term_group;
 
-// ln x of each species' fraction as last taken: a phase evaluation runs many
-// terms over the same fractions, its ideal part takes the logarithms of
-// (mostly) the same values again, and the evaluations at trial temperatures
-// keep the fractions; each logarithm is taken once while its fraction holds.
-FArray1<double, 1, NSP> logged_fraction;
-FArray1<double, 1, NSP> logged_value;
-
+// ln x of a term's fraction, taken once while the fraction holds.
 double ln_fraction(int32_t k) { return LOG_OF_FRACTION(k, EXCESS_FRACTION(k)); }
 
 // a ln v with a term exponent a; an exponent of 0 contributes exactly 0.
@@ -463,13 +457,9 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
     EXCESS_PARTIAL(K) += Gp / x(K);
 }
 
-double LOG_OF_FRACTION(int32_t k, double v) {
-    if (v != logged_fraction(k)) {
-        logged_fraction(k) = v;
-        logged_value(k) = log_or_zero(v);
-    }
-    return logged_value(k);
-}
+// The fractions last given to LOG_OF_FRACTION, and their logarithms.
+FArray1<double, 1, NSP> fraction_log_arguments;
+FArray1<double, 1, NSP> fraction_log_values;
 
 void SCALE_COPY_RANGE(int32_t first, int32_t last, double* destination, const double* source, double divisor) {
     if (last < first) return;

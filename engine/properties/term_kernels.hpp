@@ -104,8 +104,17 @@ inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, dou
 }
 
 // ln v (0 for v <= 0) of a fraction v of species k, taken again only when v
-// is not the value last given for k.
-double LOG_OF_FRACTION(int32_t k, double v);
+// is not the value last given for k: a phase evaluation runs many terms over
+// the same fractions, its ideal part takes the logarithms of (mostly) the same
+// values again, and the evaluations at trial temperatures keep the fractions.
+extern FArray1<double, 1, NSP> fraction_log_arguments, fraction_log_values;
+inline double LOG_OF_FRACTION(int32_t k, double v) {
+    if (v != fraction_log_arguments(k)) {
+        fraction_log_arguments(k) = v;
+        fraction_log_values(k) = v > 0.0 ? std::log(v) : 0.0;
+    }
+    return fraction_log_values(k);
+}
 
 // destination(first..last) = source(first..last) / divisor.
 void SCALE_COPY_RANGE(int32_t first, int32_t last, double* destination, const double* source, double divisor);
