@@ -68,8 +68,9 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
 // joins its grouping (the phase has no ternary entries, and the pair has no
 // class or one class and no constituent of class 0 is present): what
 // EXTRAPOLATE_TERNARY(phase, t, last, 2, 1) gives then, without the grouping
-// scan. The grouped fractions of M and N must hold their fractions xM and xN.
-// Inline: it is called once per pair term of every evaluation of such a phase.
+// scan. xM and xN are the fractions of M and N (which the caller also leaves
+// as their grouped fractions). Inline: it is called once per pair term of
+// every evaluation of such a phase.
 inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, double xN) {
     constexpr double ln_tiny = -172.693881974553;  // ln 1e-75
     const double L = EXCESS_TERM_VALUE(t);
