@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "models/excess.hpp"
 #include "models/models.hpp"
 #include "models/phase_evaluation.hpp"
 #include "minimiser/numerics.hpp"
@@ -575,15 +576,16 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 const double dn = d + step;
                 CONSTITUENT_ACTIVITY(i) = dn;
                 if (step != 0.0) {
-                    const double rel = std::fabs(step) / dn;
+                    // dn > 0: |step| / dn is the magnitude of step / dn.
+                    const double q = step / dn;
                     bool take;
                     if (step == r * dn) {
                         take = r * SPECIES_ACTIVITY(i) > 0.0;
                     } else {
-                        take = rel >= std::fabs(r);
+                        take = std::fabs(q) >= std::fabs(r);
                     }
                     if (take) {
-                        r = step / dn;
+                        r = q;
                         prev = SPECIES_ACTIVITY(i);
                     }
                 }
@@ -676,7 +678,11 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             }
         }
     };
-    search();
+    {
+        // The search evaluates p alone, many times over, with fixed data.
+        const TermPlanScope plan(p);
+        search();
+    }
     if (rec != nullptr) {
         end_record(*rec, p, lim, adapted);
         recording = nullptr;

@@ -9,6 +9,7 @@
 #include "models/excess.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"
+#include "properties/term_kernels.hpp"
 
 namespace thermocore {
 
@@ -319,7 +320,7 @@ namespace {
     const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), end = PHASE_END(p);
     for (int32_t i = first; i <= end; ++i) CHEMICAL_POTENTIAL(i) = 0.0 + STANDARD_G(i);
     for (int32_t i = first; i <= lastb; ++i)
-        if (MOLE_FRACTION(i) > 0.0) CHEMICAL_POTENTIAL(i) += std::log(MOLE_FRACTION(i));
+        if (MOLE_FRACTION(i) > 0.0) CHEMICAL_POTENTIAL(i) += LOG_OF_FRACTION(i, MOLE_FRACTION(i));
 }
 
 // Every other phase, by the steps below.
@@ -394,7 +395,7 @@ void model_potentials(int32_t p, int32_t mode) {
         for (int32_t i = first; i <= end; ++i) mu(i) += STANDARD_G(i);
         if (!code_is(p, " GAYE ") && !code_is(p, " QUAS ") && !code_is(p, " QSOL "))
             for (int32_t i = first; i <= lastb; ++i)
-                if (X(i) > 0.0) mu(i) += std::log(X(i));
+                if (X(i) > 0.0) mu(i) += LOG_OF_FRACTION(i, X(i));
     } else {
         // Step C: a sublattice phase.
         UPDATE_PHASE_TERMS(p);

@@ -95,55 +95,135 @@ void hoch_terms(int32_t p) {
     EXCESS_INTEGRAL = total;
 }
 
+// The term descriptors of a Kohler/Toop phase, read once for the evaluations
+// of one search of that phase (TermPlanScope): a search evaluates the phase
+// hundreds of times, and nothing changes its descriptors meanwhile.
+struct PlannedTerm {
+    int32_t t, n;  // the term's first coefficient row and its constituent count
+    int32_t M, N;  // binary terms: the two constituents
+    // Binary terms: 1 short form, 2 short form unless a constituent of class
+    // 0 is present, 0 extrapolated.
+    int32_t form;
+};
+constexpr int32_t kPlanMaxTerms = 2048;
+PlannedTerm planned_terms[kPlanMaxTerms];
+int32_t plan_phase = 0;  // phase of the scope in force, 0 when none
+int32_t plan_size = -1;  // terms of the plan; -1 not yet read, -2 not usable
+
+// Reads the plan of phase p; the site classes of its constituents are set.
+void build_term_plan(int32_t p) {
+    const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p), o = PHASE_OFFSET(p);
+    const bool pairs_alone = TERNARY_FIRST(p) > TERNARY_LAST(p);
+    plan_size = -2;
+    int32_t size = 0;
+    for (int32_t t = EXCESS_FIRST(p), tl = EXCESS_LAST(p); t <= tl; ++t) {
+        if (size == kPlanMaxTerms) return;
+        const int32_t code = EXCESS_TERM_CODE(t);
+        PlannedTerm& e = planned_terms[size++];
+        e = PlannedTerm{t, code >= 0 && code < 100 ? code : code % 100, 0, 0, 0};
+        if (e.n != 2) continue;
+        e.M = o + EXCESS_TERM_INDICES(t, 1);
+        e.N = o + EXCESS_TERM_INDICES(t, 2);
+        // Classes outside the basic constituents are not the phase's own.
+        if (e.M < first || e.M > last || e.N < first || e.N > last) return;
+        const int32_t cM = SPECIES_SITE_CLASS(e.M), cN = SPECIES_SITE_CLASS(e.N);
+        if (pairs_alone && (cM == -1 || cN == -1)) e.form = 1;
+        else if (pairs_alone && cM == cN && cM != 0) e.form = 2;
+    }
+    plan_size = size;
+}
+
 // Kohler/Toop extrapolated terms on charge-weighted fractions.
 void kohler_toop_terms(int32_t p) {
     InteractionTerm& it = INTERACTION_TERM;
     const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p), o = PHASE_OFFSET(p);
+    auto& x = EXCESS_FRACTION;
+    double sum = 0.0;
     for (int32_t i = first; i <= last; ++i) {
         SPECIES_SITE_CLASS(i) = SUBLATTICE_INDEX(i, 1);
-        EXCESS_FRACTION(i) = MOLE_FRACTION(i) * CONSTITUENT_CHARGE(i);
+        x(i) = MOLE_FRACTION(i) * CONSTITUENT_CHARGE(i);
         EXCESS_PARTIAL(i) = 0.0;
+        sum += x(i);
     }
-    SCALE_REAL_RANGE(first, last, EXCESS_FRACTION.based(), SUM_REAL_RANGE(first, last, EXCESS_FRACTION.based()));
+    // Normalised by the reciprocal of the sum, as SCALE_REAL_RANGE does (a
+    // zero sum leaves the fractions as they are: times 1 exactly).
     // Without ternary entries and without a present constituent of class 0,
     // no constituent joins a binary term of a pair of one class (or none):
     // such terms take the short form.
+    const double r = sum != 0.0 ? 1.0 / sum : 1.0;
     bool class0_present = false;
-    for (int32_t i = first; i <= last; ++i)
-        class0_present = class0_present || (EXCESS_FRACTION(i) > 0.0 && SPECIES_SITE_CLASS(i) == 0);
+    for (int32_t i = first; i <= last; ++i) {
+        x(i) *= r;
+        class0_present = class0_present || (x(i) > 0.0 && SPECIES_SITE_CLASS(i) == 0);
+    }
     const bool pairs_alone = TERNARY_FIRST(p) > TERNARY_LAST(p);
     EXCESS_INTEGRAL = 0.0;
-    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); ++t) {
-        const int32_t n = EXCESS_TERM_CODE(t) % 100;
-        if (n == 2 && pairs_alone) {
-            const int32_t M = o + EXCESS_TERM_INDICES(t, 1), N = o + EXCESS_TERM_INDICES(t, 2);
-            const int32_t cM = SPECIES_SITE_CLASS(M), cN = SPECIES_SITE_CLASS(N);
-            if (cM == -1 || cN == -1 || (cM == cN && cM != 0 && !class0_present)) {
-                if (EXCESS_FRACTION(M) == 0.0 || EXCESS_FRACTION(N) == 0.0) continue;
-                it.TERM_CONSTITUENTS(1) = M;
-                it.TERM_CONSTITUENTS(2) = N;
-                EXCESS_GROUP_FRACTION(M) = EXCESS_FRACTION(M);
-                EXCESS_GROUP_FRACTION(N) = EXCESS_FRACTION(N);
-                it.TERM_FIRST_COEFF = t;
-                ADD_KOHLER_PAIR_TERM(t, M, N);
-                continue;
-            }
-        }
+    const bool same_class_pairs_alone = pairs_alone && !class0_present;
+
+    // A binary term; form as in PlannedTerm.
+    auto binary_term = [&](int32_t t, int32_t M, int32_t N, int32_t form) {
+        // A binary term with an absent constituent adds nothing.
+        const double xM = x(M), xN = x(N);
+        if (xM == 0.0 || xN == 0.0) return;
+        it.TERM_CONSTITUENTS(1) = M;
+        it.TERM_CONSTITUENTS(2) = N;
+        EXCESS_GROUP_FRACTION(M) = xM;
+        EXCESS_GROUP_FRACTION(N) = xN;
+        it.TERM_FIRST_COEFF = t;
+        if (form == 1 || (form == 2 && !class0_present)) ADD_KOHLER_PAIR_TERM(t, M, N, xM, xN);
+        else EXTRAPOLATE_TERNARY(p, t, last, 2, 1);
+    };
+    auto other_term = [&](int32_t t, int32_t n) {
         if (n >= 1) {
             bool zero = false;
             for (int32_t m = 1; m <= n && m <= 8; ++m) {
                 const int32_t k = o + EXCESS_TERM_INDICES(t, m);
                 it.TERM_CONSTITUENTS(m) = k;
-                zero = zero || EXCESS_FRACTION(k) == 0.0;
+                zero = zero || x(k) == 0.0;
             }
-            if (zero) continue;
+            if (zero) return;
             for (int32_t m = 1; m <= n && m <= 8; ++m)
-                EXCESS_GROUP_FRACTION(it.TERM_CONSTITUENTS(m)) = EXCESS_FRACTION(it.TERM_CONSTITUENTS(m));
+                EXCESS_GROUP_FRACTION(it.TERM_CONSTITUENTS(m)) = x(it.TERM_CONSTITUENTS(m));
         }
         it.TERM_FIRST_COEFF = t;
         EXTRAPOLATE_TERNARY(p, t, last, n, 1);
+    };
+
+    if (plan_phase == p && plan_size == -1) build_term_plan(p);
+    if (plan_phase == p && plan_size >= 0) {
+        for (int32_t k = 0; k < plan_size; ++k) {
+            const PlannedTerm& e = planned_terms[k];
+            if (e.n == 2) binary_term(e.t, e.M, e.N, e.form);
+            else other_term(e.t, e.n);
+        }
+    } else {
+        for (int32_t t = EXCESS_FIRST(p), tl = EXCESS_LAST(p); t <= tl; ++t) {
+            const int32_t code = EXCESS_TERM_CODE(t);
+            const int32_t n = code >= 0 && code < 100 ? code : code % 100;
+            if (n != 2) {
+                other_term(t, n);
+                continue;
+            }
+            const int32_t M = o + EXCESS_TERM_INDICES(t, 1), N = o + EXCESS_TERM_INDICES(t, 2);
+            const int32_t cM = SPECIES_SITE_CLASS(M), cN = SPECIES_SITE_CLASS(N);
+            const bool short_form =
+                (pairs_alone && (cM == -1 || cN == -1)) || (same_class_pairs_alone && cM == cN && cM != 0);
+            binary_term(t, M, N, short_form ? 1 : 0);
+        }
     }
-    ASSEMBLE_PHASE_PROPERTIES(p, 6);
+    if (PHASE_FLAGS(p, 1) > 0) {
+        ASSEMBLE_PHASE_PROPERTIES(p, 6);
+    } else {
+        // The plain model class of ASSEMBLE_PHASE_PROPERTIES (kind 6), which
+        // a QKTO phase without site scaling belongs to, done in place.
+        const int32_t end = PHASE_END(p);
+        const bool all = last == PHASE_LAST(p);
+        double g = EXCESS_INTEGRAL;
+        for (int32_t i = first; i <= end; ++i)
+            if (all || (SPECIES_MODEL_FLAGS(i) & 1)) g -= EXCESS_PARTIAL(i) * x(i);
+        for (int32_t i = first; i <= end; ++i)
+            if (all || (SPECIES_MODEL_FLAGS(i) & 1)) CHEMICAL_POTENTIAL(i) = g + EXCESS_PARTIAL(i);
+    }
     for (int32_t i = first; i <= last; ++i) CHEMICAL_POTENTIAL(i) *= CONSTITUENT_CHARGE(i);
 }
 
@@ -282,6 +362,16 @@ void charged_gas_correction() {
 }
 
 }  // namespace
+
+TermPlanScope::TermPlanScope(int32_t phase) : outer_phase(plan_phase) {
+    plan_phase = phase;
+    plan_size = -1;
+}
+
+TermPlanScope::~TermPlanScope() {
+    plan_phase = outer_phase;
+    plan_size = -1;
+}
 
 void EVALUATE_BDEF_PHASE(int32_t p) {
     const int32_t b = PHASE_FIRST(p);

@@ -15,6 +15,20 @@ namespace thermocore {
 // updates the pressure of a virial gas; modes above 2 add the magnetic term.
 void COMPUTE_EXCESS_GIBBS(int32_t phase, int32_t mode);
 
+// While one lives, the evaluations of the given phase read the descriptors of
+// its Kohler/Toop terms once and keep them: for a run of evaluations of one
+// phase (a search of its composition) during which nothing changes the data.
+class TermPlanScope {
+public:
+    explicit TermPlanScope(int32_t phase);
+    ~TermPlanScope();
+    TermPlanScope(const TermPlanScope&) = delete;
+    TermPlanScope& operator=(const TermPlanScope&) = delete;
+
+private:
+    int32_t outer_phase;
+};
+
 // The BDEF, WAGN and non-ideal gas branches of COMPUTE_EXCESS_GIBBS.
 void EVALUATE_BDEF_PHASE(int32_t phase);
 void EVALUATE_WAGN_TERMS(int32_t phase);

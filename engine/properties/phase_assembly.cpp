@@ -15,8 +15,11 @@ bool begins(const FChar<6>& code, const char* prefix) { return code.begins_with(
 
 // Class of phase p for the kinds 1 to 5 (derivative_kinds false) or 6 and 7.
 model_class class_of(int32_t p, bool derivative_kinds) {
+    if (PHASE_FLAGS(p, 1) > 0) return model_class::general;
     const FChar<6>& code = MODEL_CODE(p);
-    if (code == " SUBS " || PHASE_FLAGS(p, 1) > 0) return model_class::general;
+    // Every other class has a model code of the SUB family.
+    if (!begins(code, " SUB")) return model_class::plain;
+    if (code == " SUBS ") return model_class::general;
     if (derivative_kinds && code == " SUBP ") return model_class::general;
     if (code == " SUBI ") return model_class::ionic;
     if (!derivative_kinds && begins(code, " SUBM")) return model_class::subm;

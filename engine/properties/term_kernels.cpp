@@ -248,19 +248,8 @@ constexpr int32_t GROUP_COUNTED = -2;   // counted by its class 0, without a gro
 
 FArray1<int32_t, 1, NSP> term_group;
 
-// ln x of each fraction as last taken: a phase evaluation runs many terms over
-// the same fractions, so each logarithm is taken once while its fraction holds.
-FArray1<double, 1, NSP> logged_fraction;
-FArray1<double, 1, NSP> logged_value;
-
-double ln_fraction(int32_t k) {
-    const double v = EXCESS_FRACTION(k);
-    if (v != logged_fraction(k)) {
-        logged_fraction(k) = v;
-        logged_value(k) = log_or_zero(v);
-    }
-    return logged_value(k);
-}
+// ln x of a term's fraction, taken once while the fraction holds.
+double ln_fraction(int32_t k) { return LOG_OF_FRACTION(k, EXCESS_FRACTION(k)); }
 
 // a ln v with a term exponent a; an exponent of 0 contributes exactly 0.
 double power_log(double a, double v) { return a == 0.0 ? 0.0 : a * log_or_zero(v); }
@@ -468,25 +457,9 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
     EXCESS_PARTIAL(K) += Gp / x(K);
 }
 
-void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N) {
-    // The steps of the binary branch of EXTRAPOLATE_TERNARY in mode 1, with
-    // W = x(M) + x(N) and the pair's grouped fractions its own fractions.
-    auto& x = EXCESS_FRACTION;
-    const double L = EXCESS_TERM_VALUE(t);
-    const double xM = x(M), xN = x(N);
-    const double W = xM + xN;
-    const double z = (EXCESS_GROUP_FRACTION(M) - EXCESS_GROUP_FRACTION(N)) / (2.0 * W);
-    const double xiM = 0.5 + z, xiN = 0.5 - z;
-    const double a = EXCESS_TERM_INDICES(t, 3) - 1.0, b = EXCESS_TERM_INDICES(t, 4) - 1.0;
-    const double F = power_log(b, xiN) + power_log(a, xiM);
-    if (F < LN_TINY) return;
-    const double eF = F == 0.0 ? 1.0 : std::exp(F);
-    const double G = L * xM * xN * eF;
-    const double I = (xiM != 0.0 && xiN != 0.0) ? (a / xiM - b / xiN) * G / W : 0.0;
-    EXCESS_PARTIAL(M) += xiN * I + L * xN * eF;
-    EXCESS_PARTIAL(N) += -xiM * I + L * xM * eF;
-    EXCESS_INTEGRAL += G;
-}
+// The fractions last given to LOG_OF_FRACTION, and their logarithms.
+FArray1<double, 1, NSP> fraction_log_arguments;
+FArray1<double, 1, NSP> fraction_log_values;
 
 void SCALE_COPY_RANGE(int32_t first, int32_t last, double* destination, const double* source, double divisor) {
     if (last < first) return;

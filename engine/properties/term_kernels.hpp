@@ -15,6 +15,7 @@
 // values is a based coefficient array read from TERM_FIRST_COEFF on.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine_state.hpp"
@@ -67,8 +68,54 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
 // joins its grouping (the phase has no ternary entries, and the pair has no
 // class or one class and no constituent of class 0 is present): what
 // EXTRAPOLATE_TERNARY(phase, t, last, 2, 1) gives then, without the grouping
-// scan. The grouped fractions of M and N must hold their fractions.
-void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N);
+// scan. xM and xN are the fractions of M and N (which the caller also leaves
+// as their grouped fractions). Inline: it is called once per pair term of
+// every evaluation of such a phase.
+inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, double xN) {
+    constexpr double ln_tiny = -172.693881974553;  // ln 1e-75
+    const double L = EXCESS_TERM_VALUE(t);
+    const int32_t ia = EXCESS_TERM_INDICES(t, 3), ib = EXCESS_TERM_INDICES(t, 4);
+    if (ia == 1 && ib == 1) {
+        // Both exponents 1: the factor e^F is exactly 1 and the slope term
+        // a/xiM - b/xiN a signed zero, so the term adds L xN and L xM alone
+        // when these and G are finite and non-zero and the fractions positive.
+        const double G = L * xM * xN, LxN = L * xN, LxM = L * xM;
+        if (xM > 0.0 && xN > 0.0 && std::isfinite(G) && G != 0.0 && LxN != 0.0 && LxM != 0.0) {
+            EXCESS_PARTIAL(M) += LxN;
+            EXCESS_PARTIAL(N) += LxM;
+            EXCESS_INTEGRAL += G;
+            return;
+        }
+    }
+    const double W = xM + xN;
+    const double z = (xM - xN) / (2.0 * W);
+    const double xiM = 0.5 + z, xiN = 0.5 - z;
+    // a ln v with an exponent a; an exponent of 0 contributes exactly 0, and
+    // the logarithm of a non-positive v counts as 0.
+    const auto power_log = [](double a, double v) { return a == 0.0 ? 0.0 : a * (v > 0.0 ? std::log(v) : 0.0); };
+    const double a = ia - 1.0, b = ib - 1.0;
+    const double F = power_log(b, xiN) + power_log(a, xiM);
+    if (F < ln_tiny) return;
+    const double eF = F == 0.0 ? 1.0 : std::exp(F);
+    const double G = L * xM * xN * eF;
+    const double I = (xiM != 0.0 && xiN != 0.0) ? (a / xiM - b / xiN) * G / W : 0.0;
+    EXCESS_PARTIAL(M) += xiN * I + L * xN * eF;
+    EXCESS_PARTIAL(N) += -xiM * I + L * xM * eF;
+    EXCESS_INTEGRAL += G;
+}
+
+// ln v (0 for v <= 0) of a fraction v of species k, taken again only when v
+// is not the value last given for k: a phase evaluation runs many terms over
+// the same fractions, its ideal part takes the logarithms of (mostly) the same
+// values again, and the evaluations at trial temperatures keep the fractions.
+extern FArray1<double, 1, NSP> fraction_log_arguments, fraction_log_values;
+inline double LOG_OF_FRACTION(int32_t k, double v) {
+    if (v != fraction_log_arguments(k)) {
+        fraction_log_arguments(k) = v;
+        fraction_log_values(k) = v > 0.0 ? std::log(v) : 0.0;
+    }
+    return fraction_log_values(k);
+}
 
 // destination(first..last) = source(first..last) / divisor.
 void SCALE_COPY_RANGE(int32_t first, int32_t last, double* destination, const double* source, double divisor);

@@ -224,6 +224,59 @@ TEST(ExcessModels, KohlerShortFormMatchesGeneralGrouping) {
     }
 }
 
+// A search keeps the term descriptors of its phase: within the scope the
+// potentials must be those of an evaluation without it, whether a class-0
+// constituent (which decides the short form) or a pair is present or not at
+// each evaluation; a later search must read descriptors changed in between.
+TEST(ExcessModels, SearchTermPlanGivesTheSamePotentials) {
+    set_phase(" QKTO ", 4);
+    const int classes[] = {1, 1, 1, 0};
+    for (int i = 1; i <= 4; ++i) SUBLATTICE_INDEX(i, 1) = classes[i - 1];
+    add_term(2, {1, 2, 3, 2}, {1.7});
+    add_term(2, {1, 3, 1, 1}, {-2.3});
+    const int changed = add_term(2, {2, 4, 2, 4}, {0.9});
+    add_term(3, {1, 2, 3, 1, 1, 1}, {-0.8});
+    add_term(2, {3, 4, 1, 2}, {0.4});
+    const std::vector<std::vector<double>> fractions = {
+        {0.1, 0.2, 0.3, 0.4}, {0.3, 0.3, 0.4, 0.0}, {0.25, 0.0, 0.35, 0.4}, {0.1, 0.2, 0.3, 0.4}};
+    auto evaluate_all = [&]() {
+        std::vector<std::vector<double>> out;
+        for (const auto& x : fractions) {
+            auto mu = excess_potentials(x);
+            mu.push_back(EXCESS_INTEGRAL);
+            out.push_back(mu);
+        }
+        return out;
+    };
+    auto expect_same = [](const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b,
+                          const char* what) {
+        for (std::size_t k = 0; k < a.size(); ++k)
+            for (std::size_t i = 0; i < a[k].size(); ++i)
+                EXPECT_EQ(a[k][i], b[k][i]) << what << ", composition " << k << ", value " << i;
+    };
+    const auto unplanned = evaluate_all();
+    {
+        const TermPlanScope plan(1);
+        expect_same(unplanned, evaluate_all(), "within the scope");
+    }
+    EXCESS_TERM_INDICES(changed, 2) = 3;  // the pair becomes (2, 3)
+    const auto unplanned_changed = evaluate_all();
+    {
+        const TermPlanScope plan(1);
+        expect_same(unplanned_changed, evaluate_all(), "a later scope");
+    }
+}
+
+// The logarithms of fractions are kept per species while the fraction holds:
+// a changed fraction, or another species with the kept value, is taken anew.
+TEST(TermKernels, FractionLogarithmsFollowTheirValues) {
+    struct Step { int species; double v; };
+    const Step steps[] = {{7, 0.3}, {7, 0.3}, {7, 0.7}, {8, 0.7}, {7, 0.3}, {7, 0.0}, {7, 1e-300}, {8, 0.7}};
+    for (const Step& s : steps)
+        EXPECT_EQ(LOG_OF_FRACTION(s.species, s.v), s.v > 0.0 ? std::log(s.v) : 0.0)
+            << "species " << s.species << " fraction " << s.v;
+}
+
 TEST(ExcessModels, WagnerPolynomialTerms) {
     set_phase(" WAGN ", 2);
     add_term(1, {1}, {0.7});

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,5 +72,58 @@ TEST(SystemProperties, StoichiometricSpeciesTakeTheValuesOfTheirOwnEvaluation) {
                 EXPECT_EQ(SPECIES_PROPERTY(i, k), summed[static_cast<size_t>(i - first)][static_cast<size_t>(k - 1)])
                     << "species " << i << " property " << k;
         }
+    }
+}
+
+// The property evaluations of the absent phases run at trial temperatures and
+// pressures and put back what they change of the phases they reach: after the
+// sums every phase holds the fractions and amounts of the equilibrium.
+TEST(SystemProperties, SumsLeaveEveryPhaseAsTheEquilibriumLeftIt) {
+    const std::vector<Case> cases = {
+        // Many absent phases of one model.
+        {"PdRuTcMo.dat", 1600.0, {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}},
+        // Sublattice phases, whose evaluation rebuilds their fractions.
+        {"ZIRC-noSUBI.dat", 300.0, {{"O", 0.1}, {"Cr", 0.2}, {"Zr", 0.7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (test_support::load_datafile(c.file) != 0) GTEST_SKIP() << c.file << " absent or unreadable";
+        ASSERT_EQ(setc("T", 0, c.t), 0);
+        for (const auto& [name, amount] : c.amounts) {
+            int32_t index = 0, err = 0;
+            TQINSC(name, static_cast<int64_t>(std::strlen(name)), &index, &err);
+            ASSERT_EQ(err, 0) << name;
+            ASSERT_EQ(setc("IA", index, amount), 0) << name;
+        }
+        int32_t zero = 0, err = 0;
+        double vals[2] = {0.0, 0.0};
+        TQCE(" ", 1, &zero, &zero, vals, &err);
+        ASSERT_EQ(err, 0);
+
+        // Fraction and amount of each species, then the amount of each phase.
+        auto state = [] {
+            std::vector<double> v;
+            for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+                v.push_back(MOLE_FRACTION(i));
+                v.push_back(SPECIES_AMOUNT(i));
+            }
+            for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) v.push_back(PHASE_AMOUNT(p));
+            return v;
+        };
+        auto what = [](size_t k) {
+            const auto n = static_cast<size_t>(2 * NUM_SPECIES);
+            if (k >= n) return "amount of phase " + std::to_string(k - n + 1);
+            return (k % 2 == 0 ? "fraction of species " : "amount of species ") + std::to_string(k / 2 + 1);
+        };
+        int32_t absent = 0;
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+            if (!(PHASE_AMOUNT(p) > 0.0) && PHASE_CALC_STATUS(p) > 0) ++absent;
+        ASSERT_GE(absent, 2) << "needs several absent solution phases";
+        const auto before = state();
+        SUM_SYSTEM_PROPERTIES();
+        const auto after = state();
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t k = 0; k < before.size(); ++k)
+            EXPECT_EQ(std::memcmp(&before[k], &after[k], sizeof(double)), 0) << what(k);
     }
 }
