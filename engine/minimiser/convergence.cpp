@@ -188,7 +188,8 @@ bool move_to_other_region(int32_t ncomp) {
         moves.best_is_start = false;
     }
     if (region_moves < kMaxRegionMoves &&
-        (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 || (NUM_ASSEMBLAGE == 1 && inner_state_phase(ASSEMBLAGE_LIST(1))))) {
+        (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 ||
+         (NUM_ASSEMBLAGE == 1 && (inner_state_phase(ASSEMBLAGE_LIST(1)) || liquid_beside_compound(ASSEMBLAGE_LIST(1)))))) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
         const double g_here = moves.pending ? g : g0;
         const bool continuing = moves.pending;
@@ -201,11 +202,32 @@ bool move_to_other_region(int32_t ncomp) {
         }
         if (p == 0) p = present_instances_elsewhere(ncomp);
         if (p != 0 && !moves.pending) begin_series(p, g0);
+        // A quadruplet liquid beside a compound it can hold, found in another
+        // region: moved there alone it can leave what its region held to no
+        // phase, so the assemblage starts anew from the phases at fixed
+        // compositions that meet the mass balance at the lowest G, with the
+        // liquid in the new region, where there is such a start. Without
+        // one it moves alone, unless it is alone or the moves have come back
+        // to a state they left (the liquid then has a second region that
+        // lies lower only beside the first).
+        if (p != 0 && !start_prepared && liquid_beside_compound(p)) {
+            bool back = false;
+            for (size_t k = 0; continuing && k < static_cast<size_t>(moves.nleft) && !back; ++k)
+                back = std::fabs(moves.left_g[k] - g_here) <= tol;
+            if (start_in_liquid_region(p, ncomp)) {
+                start_prepared = true;
+                moves.exchanged = true;
+            } else if (back || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE == 1) {
+                restore_phase_elsewhere(p);
+                if (!continuing) moves.pending = false;
+                p = 0;
+            }
+        }
         // A phase alone found at another overall composition cannot move
         // there: the candidate nearest to forming joins beside it instead,
         // from a start where the phase has given up part of its contents to
         // it (or, where it cannot, as a candidate joins).
-        if (p != 0 && NUM_ASSEMBLAGE == 1 && NUM_PURE_ASSEMBLAGE == 0 && ASSEMBLAGE_LIST(1) == p &&
+        if (p != 0 && !start_prepared && NUM_ASSEMBLAGE == 1 && NUM_PURE_ASSEMBLAGE == 0 && ASSEMBLAGE_LIST(1) == p &&
             moves.npartners < kMaxRegionMoves) {
             const int32_t q = lone_phase_partner(p, moves.partners.data(), moves.npartners);
             if (q != 0) {
@@ -624,6 +646,7 @@ void close_region_move() { moved_phase = 0; }
 void suspend_region_moves() { region_moves = kMaxRegionMoves; }
 
 void reset_region_moves() {
+    reset_liquid_leads();
     region_moves = 0;
     moved_phase = 0;
     absent_joined = 0;

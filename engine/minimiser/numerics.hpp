@@ -99,6 +99,16 @@ bool start_with_trade(int32_t p);
 // its search (fractions, activities and, for an ionic phase, the scale of its
 // site numbers).
 void restore_phase_elsewhere(int32_t p);
+// For a quadruplet liquid beside a compound that present_phase_elsewhere
+// found elsewhere: a new start (start_from_exchange) with the liquid at the
+// composition found or, where that gives none, at the first supersaturated
+// composition found from a start led by one of its end members that does;
+// false when none, the liquid then holding the composition first found.
+// The searches led by the end members (here and where present_phase_elsewhere
+// finds such a liquid nowhere from its end members together) run once in a
+// calculation: reset_liquid_leads allows them again.
+bool start_in_liquid_region(int32_t p, int32_t ncomp);
+void reset_liquid_leads();
 // The same for a phase listed more than once (instances of one gap) of which
 // two or more are present: searched from its end members, supersaturated
 // away from every present instance. It returns the instance to join there
@@ -108,6 +118,10 @@ int32_t present_instances_elsewhere(int32_t ncomp);
 // An ionic liquid whose internal state (associates against the ions they
 // form from) may have two minima at one overall composition.
 bool inner_state_phase(int32_t p);
+// A quadruplet liquid beside a stoichiometric compound that it holds as a
+// mixture of two or more of its end members, the compound present or near
+// forming: the liquid may hold a second region below the present potentials.
+bool liquid_beside_compound(int32_t p);
 
 // A present solution phase that the data-file lists again under its name
 // with other data (the two sides of one miscibility gap as two phases),

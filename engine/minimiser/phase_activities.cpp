@@ -1018,6 +1018,24 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
 
 namespace {
 
+// The factor f > 0 for which species j's formula is f times species t's; 0
+// when there is none.
+double formula_multiple(int32_t j, int32_t t) {
+    double f = 0.0;
+    for (int32_t c = 1; c <= NUM_ELEMENTS; ++c) {
+        const double a = MODEL_STOICHIOMETRY(j, c), b = MODEL_STOICHIOMETRY(t, c);
+        if (a == 0.0 || b == 0.0) {
+            if (a != b) return 0.0;
+        } else if (f == 0.0) {
+            f = a / b;
+            if (!(f > 0.0)) return 0.0;
+        } else if (std::fabs(a - f * b) > 1e-12 * std::fabs(a)) {
+            return 0.0;
+        }
+    }
+    return f;
+}
+
 // A quadruplet liquid present beside a stoichiometric phase of the formula
 // of one of its end members whose energy lies below the solid's (a solid
 // above its melting point): the liquid there has an activity above 1, so the
@@ -1032,21 +1050,8 @@ bool liquid_below_present_solid(int32_t p) {
         if (!(SPECIES_AMOUNT(t) > 0.0)) continue;
         for (int32_t j = PHASE_FIRST(p); j <= PHASE_LAST_BASIC(p); ++j) {
             if (SPECIES_CALC_STATUS(j) < 7) continue;
-            // The end member's formula is f times the solid's.
-            double f = 0.0;
-            bool same = true;
-            for (int32_t c = 1; c <= NUM_ELEMENTS && same; ++c) {
-                const double a = MODEL_STOICHIOMETRY(j, c), b = MODEL_STOICHIOMETRY(t, c);
-                if (a == 0.0 || b == 0.0) {
-                    same = a == b;
-                } else if (f == 0.0) {
-                    f = a / b;
-                    same = f > 0.0;
-                } else {
-                    same = std::fabs(a - f * b) <= 1e-12 * std::fabs(a);
-                }
-            }
-            if (same && f > 0.0 && STANDARD_G(j) < f * STANDARD_G(t) - 1e-9 * std::fabs(STANDARD_G(j))) return true;
+            const double f = formula_multiple(j, t);
+            if (f > 0.0 && STANDARD_G(j) < f * STANDARD_G(t) - 1e-9 * std::fabs(STANDARD_G(j))) return true;
         }
     }
     return false;
@@ -1116,6 +1121,57 @@ bool quadruplet_liquid_to_search(int32_t p) {
     return true;
 }
 
+// ln of the activity above which an absent compound counts as near forming
+// beside a quadruplet liquid (below).
+constexpr double kNearForming = -0.5;
+
+// The searches of such a liquid led by each of its end members, costly for
+// these models, run once in a calculation.
+bool liquid_leads_left = true;
+
+bool take_liquid_leads() {
+    const bool left = liquid_leads_left;
+    liquid_leads_left = false;
+    return left;
+}
+
+}  // namespace
+
+// A stoichiometric compound that the quadruplet liquid p holds as a mixture
+// of its end members (NaAlCl4 in a NaCl-AlCl3-Al melt), present or near
+// forming: near the compound's melting the liquid can hold a second region
+// rich in the compound's content below the present potentials, which only
+// a search of the liquid finds (ClAlNa Cl 2 Al 3 Na 1 at 425 K: an Al
+// liquid beside NaCl(s) and NaAlCl4(s), where one liquid holding the salt
+// beside NaCl(s) is lower; at 400 K the other way round). A compound of one
+// end member's formula is settled without a search (above).
+bool liquid_beside_compound(int32_t p) {
+    const auto code = MODEL_CODE(p).view().substr(0, 5);
+    if ((code != " SUBQ" && code != " SUBG") || PHASE_COPY_COUNT(p) > 0 || unlike_namesake(p, 1) != 0 ||
+        unlike_namesake(p, 2) != 0 || FIRST_PURE_SPECIES < 1)
+        return false;
+    for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) {
+        const int32_t t = SORT_INDEX(k);
+        if (SPECIES_CALC_STATUS(t) < 6) continue;
+        if (!(SPECIES_AMOUNT(t) > 0.0) && !(CONSTITUENT_ACTIVITY(k) > kNearForming)) continue;
+        // Every element of the compound in an entered end member, and the
+        // compound's formula none of theirs.
+        bool held = true;
+        for (int32_t c = 1; c <= NUM_ELEMENTS && held; ++c) {
+            if (MODEL_STOICHIOMETRY(t, c) == 0.0) continue;
+            held = false;
+            for (int32_t j = PHASE_FIRST(p); j <= PHASE_LAST_BASIC(p) && !held; ++j)
+                held = SPECIES_CALC_STATUS(j) >= 7 && MODEL_STOICHIOMETRY(j, c) != 0.0;
+        }
+        for (int32_t j = PHASE_FIRST(p); j <= PHASE_LAST_BASIC(p) && held; ++j)
+            held = SPECIES_CALC_STATUS(j) < 7 || formula_multiple(j, t) == 0.0;
+        if (held) return true;
+    }
+    return false;
+}
+
+namespace {
+
 // A phase whose model keeps no state between evaluations (no sublattices,
 // no added constituents) and can hold two regions of low energy.
 bool region_search_phase(int32_t p) {
@@ -1123,7 +1179,7 @@ bool region_search_phase(int32_t p) {
         return false;
     if (inner_state_phase(p)) return true;
     if (liquid_below_present_solid(p)) return true;
-    if (quadruplet_liquid_to_search(p)) return true;
+    if (quadruplet_liquid_to_search(p) || liquid_beside_compound(p)) return true;
     if ((PHASE_FLAGS(p, 4) & 1) || PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) ||
         EQUIVALENT_SUBLATTICE_COUNT(p) != 0)
         return false;
@@ -1134,13 +1190,13 @@ bool region_search_phase(int32_t p) {
 // Te = Cs2Te): at one overall composition the phase may hold two states of
 // low energy, one led by the associate and one by the ions it forms from.
 // A search from the end members alone tends to the first; each other free
-// constituent leads one more start.
-bool found_from_leading_constituents(int32_t p, int32_t ncomp) {
+// constituent up to `last` (0: every one) leads one more start.
+bool found_from_leading_constituents(int32_t p, int32_t ncomp, int32_t last = 0) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     int32_t nfree = 0;
     for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
     if (nfree < 2) return false;
-    for (int32_t lead = f; lead <= e; ++lead) {
+    for (int32_t lead = f; lead <= (last > 0 ? last : e); ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
         kept_result.put_back(p);
         for (int32_t i = f; i <= e; ++i)
@@ -1366,6 +1422,10 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
         found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3);
         if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
+        // A quadruplet liquid beside a compound: each end member leads (its
+        // generated quadruplets lie between them).
+        if (!found && liquid_beside_compound(p) && take_liquid_leads())
+            found = found_from_leading_constituents(p, ncomp, PHASE_LAST_BASIC(p));
     }
     for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
     if (!found) {
@@ -1384,6 +1444,49 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
 void restore_phase_elsewhere(int32_t p) {
     kept_result.put_back(p);
     if (found_scale_held) found_scale.put_back(p);
+}
+
+namespace {
+CandidateResult region_result, region_tried;
+}  // namespace
+
+void reset_liquid_leads() { liquid_leads_left = true; }
+
+bool start_in_liquid_region(int32_t p, int32_t ncomp) {
+    if (start_from_exchange(p, ncomp)) return true;
+    if (!take_liquid_leads()) return false;
+    // The region found may be one that cannot hold what the assemblage
+    // holds beside it (a salt melt where the metal must stay liquid): the
+    // liquid is searched from starts led by each end member, and the first
+    // supersaturated composition that gives a start is taken.
+    region_result.take(p);
+    region_tried = region_result;
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    for (int32_t i = f; i <= e; ++i) {
+        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
+        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+    }
+    int32_t nfree = 0;
+    for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
+    bool started = false;
+    for (int32_t lead = f; lead <= PHASE_LAST_BASIC(p) && nfree > 1 && !started; ++lead) {
+        if (!free_constituent(lead, ncomp)) continue;
+        kept_result.put_back(p);
+        for (int32_t i = f; i <= e; ++i)
+            if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+        StepLimits lim;
+        solution_phase(p, 2, ncomp, lim, false, Start::kept);
+        if (NUM_FREE_CONSTITUENTS < 2 || !(PHASE_ACTIVITY(p) > 1.0 + 1e-6) || !kept_result.other_composition(p, 1e-3) ||
+            !region_result.other_composition(p, 1e-3) || !region_tried.other_composition(p, 1e-3))
+            continue;
+        region_tried.take(p);
+        for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+        started = start_from_exchange(p, ncomp);
+        for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+    }
+    for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    if (!started) region_result.put_back(p);
+    return started;
 }
 
 namespace {

@@ -504,6 +504,29 @@ TEST_F(Regression, QuadrupletLiquidMovesToItsLowerRegion) {
           -1590599.439127}});
 }
 
+// ClAlNa near the melting of NaAlCl4 (about 427 K): the quadruplet liquid can
+// hold an Al-rich region and one holding the salt, and none of the tests for
+// searching it elsewhere fired while NaAlCl4 (of two end members, NaCl and
+// AlCl3) was present or near forming. Full runs ended 138 J (Cl 2 Al 3 Na 1)
+// and 587 J (Cl 3 Al 4 Na 1) high at 425 K with an Al liquid beside NaCl(s)
+// and NaAlCl4(s), 177 J high with the liquid alone at 375 K (its Al-rich
+// region beside NaAlCl4(s) is lower) and 105 J high at 390 K with a mixed
+// liquid that only a search led by an end member finds elsewhere. A run
+// continued from 450 K kept the mixed liquid at 400 K, 254 J high.
+TEST_F(Regression, QuadrupletLiquidBesideACompoundItHoldsEndsInItsLowerRegion) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts c2a3n1 = {{"Cl", 2.0}, {"Al", 3.0}, {"Na", 1.0}};
+    run({{"Cl 2 Al 3 Na 1, 425 K", "ClAlNa.dat", 425.0, bar, c2a3n1, -732537.629618},
+         {"Cl 3 Al 4 Na 1, 425 K", "ClAlNa.dat", 425.0, bar, {{"Cl", 3.0}, {"Al", 4.0}, {"Na", 1.0}}, -1005157.161828},
+         {"Cl 3 Al 4 Na .5, 375 K", "ClAlNa.dat", 375.0, bar, {{"Cl", 3.0}, {"Al", 4.0}, {"Na", 0.5}}, -889638.209401},
+         {"Cl 3 Al 1.5 Na 1, 390 K", "ClAlNa.dat", 390.0, bar, {{"Cl", 3.0}, {"Al", 1.5}, {"Na", 1.0}},
+          -974239.909689}});
+    ASSERT_EQ(equilibrium(450.0, bar, c2a3n1).err, 0);
+    const Case continued = {"Cl 2 Al 3 Na 1, 450 to 400 K", "ClAlNa.dat", 400.0, bar, c2a3n1, -725154.577149};
+    SCOPED_TRACE(continued.name);
+    expect_sound(continued, equilibrium(continued.t, continued.p_atm, continued.amounts, TQCEN));
+}
+
 // Moves of a phase to another region of its own that ended in failure (701)
 // now go back to the lowest assemblage converged before them; a run continued
 // from a neighbouring temperature reaches the same state.
