@@ -406,11 +406,11 @@ void reuse_record(const SearchRecord& rec, int32_t p, StepLimits& lim) {
 // starts led by two constituents, each after some 2000 passes of which all
 // but the first 300 only closed in on it); a start that comes within
 // `kNear` of one in every fraction converges there too, so it ends at once
-// and is not weighed again. The composition the phase holds, where it is
-// present, is one of them.
+// and is not weighed again. The compositions the phase and its instances
+// hold, where present, are among them.
 struct SearchEnds {
     static constexpr int32_t kMax = 6;
-    static constexpr double kNear = 1e-3;
+    static constexpr double kNear = 1e-2;
     int32_t phase = 0;    // the phase searched; 0 while no search gathers ends
     int32_t count = 0;
     bool joined = false;  // the last start ended at one of them
@@ -420,12 +420,17 @@ struct SearchEnds {
     void begin(int32_t p) {
         phase = p;
         count = 0;
-        if (PHASE_AMOUNT(p) > 0.0) add(p);
+        if (PHASE_AMOUNT(p) > 0.0) add(p, p);
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+            const int32_t q = PHASE_COPY(p, c);
+            if (PHASE_AMOUNT(q) > 0.0 && PHASE_END(q) - PHASE_FIRST(q) == PHASE_END(p) - PHASE_FIRST(p)) add(p, q);
+        }
     }
-    void add(int32_t p) {
-        if (count == kMax || near(p)) return;
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
-            x[static_cast<size_t>(count)][static_cast<size_t>(i - PHASE_FIRST(p))] = MOLE_FRACTION(i);
+    // Adds the composition q holds as one where a search of p can end.
+    void add(int32_t p, int32_t q) {
+        if (count == kMax || (q == p && near(p))) return;
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
+            x[static_cast<size_t>(count)][static_cast<size_t>(i - PHASE_FIRST(q))] = MOLE_FRACTION(i);
         ++count;
     }
     bool near(int32_t p) const {
@@ -1030,7 +1035,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     auto keep_if_best = [&] {
         // A start that ran into where an earlier one ended found nothing new.
         if (search_ends.joined) return;
-        if (search_ends.settled) search_ends.add(p);
+        if (search_ends.settled) search_ends.add(p, p);
         if (NUM_FREE_CONSTITUENTS > 1 && kept_result.other_composition(p, 1e-2) && off_namesakes())
             elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
         if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2) &&
