@@ -410,25 +410,29 @@ void reuse_record(const SearchRecord& rec, int32_t p, StepLimits& lim) {
 // hold, where present, are among them.
 struct SearchEnds {
     static constexpr int32_t kMax = 6;
-    static constexpr double kNear = 1e-2;
+    static constexpr double kNear = 1e-3;       // about an end an earlier start reached
+    static constexpr double kNearHeld = 1e-2;   // about a composition held
     int32_t phase = 0;    // the phase searched; 0 while no search gathers ends
     int32_t count = 0;
     bool joined = false;  // the last start ended at one of them
     bool settled = false; // the last start converged
     std::array<std::array<double, MAX_CONSTITUENTS>, kMax> x{};
+    std::array<double, kMax> radius{};
 
     void begin(int32_t p) {
         phase = p;
         count = 0;
-        if (PHASE_AMOUNT(p) > 0.0) add(p, p);
+        if (PHASE_AMOUNT(p) > 0.0) add(p, p, kNearHeld);
         for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
             const int32_t q = PHASE_COPY(p, c);
-            if (PHASE_AMOUNT(q) > 0.0 && PHASE_END(q) - PHASE_FIRST(q) == PHASE_END(p) - PHASE_FIRST(p)) add(p, q);
+            if (PHASE_AMOUNT(q) > 0.0 && PHASE_END(q) - PHASE_FIRST(q) == PHASE_END(p) - PHASE_FIRST(p))
+                add(p, q, kNearHeld);
         }
     }
     // Adds the composition q holds as one where a search of p can end.
-    void add(int32_t p, int32_t q) {
+    void add(int32_t p, int32_t q, double r = kNear) {
         if (count == kMax || (q == p && near(p))) return;
+        radius[static_cast<size_t>(count)] = r;
         for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
             x[static_cast<size_t>(count)][static_cast<size_t>(i - PHASE_FIRST(q))] = MOLE_FRACTION(i);
         ++count;
@@ -436,9 +440,10 @@ struct SearchEnds {
     bool near(int32_t p) const {
         for (int32_t k = 0; k < count; ++k) {
             const auto& e = x[static_cast<size_t>(k)];
+            const double r = radius[static_cast<size_t>(k)];
             bool close = true;
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && close; ++i)
-                close = std::fabs(MOLE_FRACTION(i) - e[static_cast<size_t>(i - PHASE_FIRST(p))]) < kNear;
+                close = std::fabs(MOLE_FRACTION(i) - e[static_cast<size_t>(i - PHASE_FIRST(p))]) < r;
             if (close) return true;
         }
         return false;
