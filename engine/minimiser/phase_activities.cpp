@@ -406,8 +406,10 @@ void reuse_record(const SearchRecord& rec, int32_t p, StepLimits& lim) {
 // starts led by two constituents, each after some 2000 passes of which all
 // but the first 300 only closed in on it); a start that comes within
 // `kNear` of one in every fraction converges there too, so it ends at once
-// and is not weighed again. The compositions the phase and its instances
-// hold, where present, are among them.
+// and is not weighed again. The composition the phase holds (or, absent,
+// where its last search ended) and those its present instances hold are
+// among them: a start that ends within 0.01 of the first is never taken, nor
+// one beside a present instance.
 struct SearchEnds {
     static constexpr int32_t kMax = 6;
     static constexpr double kNear = 1e-3;       // about an end an earlier start reached
@@ -422,7 +424,7 @@ struct SearchEnds {
     void begin(int32_t p) {
         phase = p;
         count = 0;
-        if (PHASE_AMOUNT(p) > 0.0) add(p, p, kNearHeld);
+        add(p, p, kNearHeld);
         for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
             const int32_t q = PHASE_COPY(p, c);
             if (PHASE_AMOUNT(q) > 0.0 && PHASE_END(q) - PHASE_FIRST(q) == PHASE_END(p) - PHASE_FIRST(p))
