@@ -63,6 +63,7 @@ int32_t namesake_exchanges = 0;
 
 void restart_point(LoopState& st) {
     reset_region_moves();
+    forget_search_outcomes();
     namesake_exchanges = 0;
     CANDIDATE_COUNTER = 0;
     CALCULATION_STATE = 0;

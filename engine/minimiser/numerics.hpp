@@ -136,6 +136,8 @@ void restore_present_copy(int32_t p);
 // While set, present_copy_elsewhere takes no composition within 0.01 of one
 // that a present namesake holds (no trading places with it).
 void avoid_namesake_regions(bool avoid);
+// Forgets the outcomes of the searches above kept within one calculation.
+void forget_search_outcomes();
 
 // While p holds its search result (above): present phase q, p's namesake,
 // searched from the composition p held before, as the other side of the gap

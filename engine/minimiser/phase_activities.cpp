@@ -401,6 +401,59 @@ void reuse_record(const SearchRecord& rec, int32_t p, StepLimits& lim) {
     if (rec.compared) TEST_RESULT_FLAG = rec.test_result;
 }
 
+// Compositions where earlier starts of one search of a phase from several
+// starts came to rest. Most starts of a liquid with many constituents run
+// into the same few compositions (ZIRC_no_liq_mod2 at 1800 K: 413 of 435
+// starts led by two constituents, each after some 2000 passes of which all
+// but the first 300 only closed in on it); a start that comes within
+// `kNear` of one in every fraction converges there too, so it ends at once
+// and is not weighed again. The composition the phase holds (or, absent,
+// where its last search ended) and those its present instances hold are
+// among them: a start that ends within 0.01 of the first is never taken, nor
+// one beside a present instance.
+struct SearchEnds {
+    static constexpr int32_t kMax = 6;
+    static constexpr double kNear = 1e-3;       // about an end an earlier start reached
+    static constexpr double kNearHeld = 1e-2;   // about a composition held
+    int32_t phase = 0;    // the phase searched; 0 while no search gathers ends
+    int32_t count = 0;
+    bool joined = false;  // the last start ended at one of them
+    bool settled = false; // the last start converged
+    std::array<std::array<double, MAX_CONSTITUENTS>, kMax> x{};
+    std::array<double, kMax> radius{};
+
+    void begin(int32_t p) {
+        phase = p;
+        count = 0;
+        add(p, p, kNearHeld);
+        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+            const int32_t q = PHASE_COPY(p, c);
+            if (PHASE_AMOUNT(q) > 0.0 && PHASE_END(q) - PHASE_FIRST(q) == PHASE_END(p) - PHASE_FIRST(p))
+                add(p, q, kNearHeld);
+        }
+    }
+    // Adds the composition q holds as one where a search of p can end.
+    void add(int32_t p, int32_t q, double r = kNear) {
+        if (count == kMax || (q == p && near(p))) return;
+        radius[static_cast<size_t>(count)] = r;
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
+            x[static_cast<size_t>(count)][static_cast<size_t>(i - PHASE_FIRST(q))] = MOLE_FRACTION(i);
+        ++count;
+    }
+    bool near(int32_t p) const {
+        for (int32_t k = 0; k < count; ++k) {
+            const auto& e = x[static_cast<size_t>(k)];
+            const double r = radius[static_cast<size_t>(k)];
+            bool close = true;
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && close; ++i)
+                close = std::fabs(MOLE_FRACTION(i) - e[static_cast<size_t>(i - PHASE_FIRST(p))]) < r;
+            if (close) return true;
+        }
+        return false;
+    }
+};
+SearchEnds search_ends;
+
 enum class Start {
     kept,        // constituents keep their activities of the previous call
     end_member,  // every free constituent starts from its end member alone
@@ -414,6 +467,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     const bool instances = PHASE_COPY_COUNT(p) > 0;
     const double cap = mode == 2 ? 1.0 : 1024.0;
     bool saved = false;
+    search_ends.joined = false;
+    search_ends.settled = false;
 
     PHASE_LOG_ACTIVITY(p) = 0.0;
     int32_t nsub = 0;
@@ -604,6 +659,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 return;
             }
             normalise_fractions(p, a);
+            if (search_ends.phase == p && recording == nullptr && search_ends.near(p)) {
+                search_ends.joined = true;
+                return;
+            }
 
             int32_t check = p;
             bool go_on = false;  // converged, but treated as not converged
@@ -651,7 +710,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                         check = 0;
                     }
                 }
-                if (!go_on) return;
+                if (!go_on) {
+                    search_ends.settled = true;
+                    return;
+                }
                 if (held_instance_settled(p, limit - counter, lim.c1, tol)) {
                     lim.adapt(r, prev, cap);
                     adapted = true;
@@ -851,6 +913,102 @@ IonicScale kept_scale, best_scale;
 
 bool namesake_regions_avoided = false;
 
+// The last searches of phases off their compositions that found nothing.
+// The stability test runs them on every assemblage that converges, and
+// restarts of one assemblage converge again and again to the same state
+// (ZIRC_no_liq_mod2 at 1800 K: six times, each search of its two ionic
+// liquids of 30 constituents costing some 0.3 million activity passes). A
+// search is not run again when nothing it depends on has moved but the
+// component potentials, and these by too little to lift the most stable
+// composition it reached elsewhere to saturation: at any fixed composition
+// the activity changes by at most the factor exp(shift), shift the largest
+// change of a free constituent's potential sum.
+struct SearchOutcome {
+    static constexpr int32_t kMaxPhases = 5;  // the phase, its instances and namesakes
+    static constexpr int32_t kMaxFractions = 512;
+    static constexpr double kFractionDrift = 1e-6;
+    int32_t phase = 0;  // 0: none kept
+    int32_t ncomp = 0;
+    bool pair_starts = false, regions_avoided = false;
+    int32_t copies = 0;
+    double elsewhere = 0.0;  // largest activity reached away from the held composition
+    std::array<double, MAX_COMPONENTS + 1> mu{};
+    std::array<int32_t, kMaxPhases> phases{};
+    std::array<bool, kMaxPhases> present{};
+    int32_t nphases = 0;
+    std::array<double, kMaxFractions> x{};
+    std::array<bool, kMaxFractions> free{};
+};
+std::array<SearchOutcome, 2> search_outcomes;
+int32_t next_outcome = 0;
+
+// The phases whose compositions a search of p reads: p, its instances and its
+// namesakes; false when they hold too many constituents to be kept.
+bool related_phases(int32_t p, std::array<int32_t, SearchOutcome::kMaxPhases>& list, int32_t& n) {
+    n = 0;
+    list[static_cast<size_t>(n++)] = p;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p) && c <= 2; ++c) list[static_cast<size_t>(n++)] = PHASE_COPY(p, c);
+    for (int32_t c = 1; c <= 2; ++c)
+        if (const int32_t q = unlike_namesake(p, c); q != 0) list[static_cast<size_t>(n++)] = q;
+    int32_t total = 0;
+    for (int32_t k = 0; k < n; ++k) total += PHASE_END(list[static_cast<size_t>(k)]) - PHASE_FIRST(list[static_cast<size_t>(k)]) + 1;
+    return total <= SearchOutcome::kMaxFractions;
+}
+
+void keep_search_outcome(int32_t p, int32_t ncomp, bool pair_starts, double elsewhere) {
+    SearchOutcome& o = search_outcomes[static_cast<size_t>(next_outcome)];
+    if (!related_phases(p, o.phases, o.nphases) || ncomp > MAX_COMPONENTS) return;
+    next_outcome = (next_outcome + 1) % static_cast<int32_t>(search_outcomes.size());
+    o.phase = p;
+    o.ncomp = ncomp;
+    o.pair_starts = pair_starts;
+    o.regions_avoided = namesake_regions_avoided;
+    o.copies = PHASE_COPY_COUNT(p);
+    o.elsewhere = elsewhere;
+    for (int32_t j = 1; j <= ncomp; ++j) o.mu[static_cast<size_t>(j)] = ELEMENT_POTENTIAL(j);
+    size_t m = 0;
+    for (int32_t k = 0; k < o.nphases; ++k) {
+        const int32_t q = o.phases[static_cast<size_t>(k)];
+        o.present[static_cast<size_t>(k)] = PHASE_AMOUNT(q) > 0.0;
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i, ++m) {
+            o.x[m] = MOLE_FRACTION(i);
+            o.free[m] = q == p && free_constituent(i, ncomp);
+        }
+    }
+}
+
+// True when a search of p kept above would find nothing again now; kept is
+// the activity p holds.
+bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double kept) {
+    for (const SearchOutcome& o : search_outcomes) {
+        if (o.phase != p || o.ncomp != ncomp || o.pair_starts != pair_starts ||
+            o.regions_avoided != namesake_regions_avoided || o.copies != PHASE_COPY_COUNT(p))
+            continue;
+        std::array<int32_t, SearchOutcome::kMaxPhases> list{};
+        int32_t n = 0;
+        if (!related_phases(p, list, n) || n != o.nphases) continue;
+        bool same = true;
+        size_t m = 0;
+        double shift = 0.0;
+        for (int32_t k = 0; k < n && same; ++k) {
+            const int32_t q = list[static_cast<size_t>(k)];
+            same = q == o.phases[static_cast<size_t>(k)] && (PHASE_AMOUNT(q) > 0.0) == o.present[static_cast<size_t>(k)];
+            for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q) && same; ++i, ++m) {
+                const bool is_free = q == p && free_constituent(i, ncomp);
+                same = is_free == o.free[m] && std::fabs(MOLE_FRACTION(i) - o.x[m]) < SearchOutcome::kFractionDrift;
+                if (!is_free) continue;
+                double d = 0.0;
+                for (int32_t j = 1; j <= ncomp; ++j)
+                    d += (ELEMENT_POTENTIAL(j) - o.mu[static_cast<size_t>(j)]) * MINIMISER_STOICHIOMETRY(i, j);
+                shift = std::max(shift, std::fabs(d));
+            }
+        }
+        // Twice the bound, and no more than a small move at all.
+        if (same && shift < 1e-3 && o.elsewhere * std::exp(2.0 * shift) < kept * (1.0 + 1e-6)) return true;
+    }
+    return false;
+}
+
 // Searches p, held on its namesake's composition (or an ionic liquid), again:
 // from its end members and from a composition led by each free constituent in
 // turn (0.999 of the phase), as restarts move an instance off its partner.
@@ -864,8 +1022,11 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     int32_t nfree = 0;
     for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
     if (nfree < 2) return false;
+    if (search_known_fruitless(p, ncomp, pair_starts, kept_result.activity)) return false;
     double best = kept_result.activity * (1.0 + 1e-6);
     bool found = false;
+    double elsewhere = 0.0;  // largest activity reached away from the composition held
+    search_ends.begin(p);
     // Keeps the composition just searched when it is the most supersaturated
     // elsewhere so far. Near the partner's composition a phase of other data
     // is no other side of a gap but a near duplicate of the partner.
@@ -885,6 +1046,11 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
         return true;
     };
     auto keep_if_best = [&] {
+        // A start that ran into where an earlier one ended found nothing new.
+        if (search_ends.joined) return;
+        if (search_ends.settled) search_ends.add(p, p);
+        if (NUM_FREE_CONSTITUENTS > 1 && kept_result.other_composition(p, 1e-2) && off_namesakes())
+            elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
         if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2) &&
             off_namesakes()) {
             best = PHASE_ACTIVITY(p);
@@ -926,7 +1092,9 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
             }
         }
     }
+    search_ends.phase = 0;
     (found ? best_result : kept_result).put_back(p);
+    if (!found) keep_search_outcome(p, ncomp, pair_starts, elsewhere);
     (found ? best_scale : kept_scale).put_back(p);
     return found;
 }
@@ -1356,6 +1524,10 @@ int32_t present_copy_elsewhere(int32_t p, int32_t ncomp) {
     if (found && PHASE_ACTIVITY(s) > 1.0 + 1e-6) return s;
     if (searched) restore_present_copy(s);
     return 0;
+}
+
+void forget_search_outcomes() {
+    for (SearchOutcome& o : search_outcomes) o.phase = 0;
 }
 
 void avoid_namesake_regions(bool avoid) {

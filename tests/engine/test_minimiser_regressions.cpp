@@ -702,3 +702,15 @@ TEST_F(Regression, InstanceTakingTheDrainedNamesakesPlaceIsNotATriedPattern) {
          {"1800 K", "ZIRC_no_liq_mod1.dat", 1800.0, 1.0, crosnv, -210201.5226},
          {"1940 K", "ZIRC_no_liq_mod1.dat", 1940.0, 1.0, crosnv, -228394.9138}});
 }
+
+// ZIRC_no_liq_mod1 Nb 1 Ni 1 O 4 Sn .5 Zr 1 at 1800 K: an ionic liquid of
+// some 30 constituents present as two instances beside zirconia. Its searches
+// off the present compositions start from every constituent and every pair of
+// them; nearly all starts run into the same few compositions, and the
+// converged state is tested again after each restart of the assemblage. Ending
+// such starts early and not repeating a search on an unchanged state keeps the
+// equilibrium every start reached in full (8.6 s of such starts before).
+TEST_F(Regression, ManyStartsOfAnIonicLiquidSearchKeepTheEquilibrium) {
+    run({{"1800 K", "ZIRC_no_liq_mod1.dat", 1800.0, 1.0,
+          {{"Nb", 1.0}, {"Ni", 1.0}, {"O", 4.0}, {"Sn", 0.5}, {"Zr", 1.0}}, -2549107.039709}});
+}
