@@ -200,4 +200,12 @@ TEST(IonicNeutral, ListedWithEachCationItHoldsNone) {
         moved[8] *= 0.5;
         EXPECT_NEAR(end_member_gibbs(p, moved, nullptr), g, 1e-10 * std::fabs(g));
     }
+    // A sulfur liquid whose only cation is a trace of Mn: the cation's
+    // fraction is exactly 1 (a rounding below it, over a cation site number
+    // of 1e-25, put the Mn end members' potentials near 1e10).
+    const std::vector<double> trace = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 9.8069e-26, 4.82604e-31, 1.5};
+    std::vector<double> mu;
+    end_member_gibbs(p, trace, &mu);
+    EXPECT_EQ(SITE_FRACTION(MEMBER_SITE(PHASE_FIRST(p) + 6, 1), 1), 1.0);
+    for (size_t c = 6; c < 9; ++c) EXPECT_LT(std::fabs(mu[c]), 1e3) << "end member " << c + 1;
 }
