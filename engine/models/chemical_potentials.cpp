@@ -236,6 +236,44 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
     }
 }
 
+// An ionic liquid lists each neutral of its anion sublattice once per cation,
+// but the neutral holds no cation: where every cation has one charge, so
+// that each copy holds the same neutral, the cation fractions are those of
+// the end members that hold a cation (with a charged anion or the vacancy).
+// Summed over every end member, a neutral's copy would pin the fraction of
+// the cation it is listed with, whatever that cation's charged end members
+// hold, and the potentials would not be the derivatives of the phase's Gibbs
+// energy in the end-member amounts (the neutral's potential has no cation
+// term). Without a neutral present, or without a charged end member, the
+// sums stay. (With cations of several charges the copies hold the neutral in
+// proportion to the charge; the sums stay there as well.)
+bool holds_cation(int32_t p, int32_t i) {
+    const int32_t a = slot(i, 2);
+    return a == SUBI_SPECIAL_INDEX(p) || CHARGE_SQUARE(a) != 0.0;
+}
+
+void ionic_cation_fractions(int32_t p) {
+    const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), last_cation = SITE_LAST(p, 1);
+    for (int32_t k = first + 1; k <= last_cation; ++k)
+        if (CHARGE_MAGNITUDE(k) != CHARGE_MAGNITUDE(first)) return;
+    bool neutral = false;
+    for (int32_t i = first; i <= lastb && !neutral; ++i) neutral = !holds_cation(p, i) && MOLE_FRACTION(i) > 0.0;
+    if (!neutral) return;
+    for (int32_t k = first; k <= last_cation; ++k) y(k, 1) = 0.0;
+    for (int32_t i = first; i <= lastb; ++i)
+        if (holds_cation(p, i)) y(slot(i, 1), 1) += MOLE_FRACTION(i);
+    // The total as the sum of the cations' shares: a cation alone gets
+    // exactly 1 (a site fraction a rounding below 1 there is magnified by
+    // the small site numbers of a liquid that is nearly all neutral).
+    double total = 0.0;
+    for (int32_t k = first; k <= last_cation; ++k) total += y(k, 1);
+    if (total > 0.0) {
+        for (int32_t k = first; k <= last_cation; ++k) y(k, 1) /= total;
+        return;
+    }
+    for (int32_t i = first; i <= lastb; ++i) y(slot(i, 1), 1) += MOLE_FRACTION(i);
+}
+
 }  // namespace
 
 void QUARTER_REAL_RANGE(int32_t first, int32_t last, double* table, double) {
@@ -245,6 +283,7 @@ void QUARTER_REAL_RANGE(int32_t first, int32_t last, double* table, double) {
 void UPDATE_PHASE_TERMS(int32_t p) {
     if (!(PHASE_FLAGS(p, 2) & 1) && !(PHASE_FLAGS(p, 5) & 1)) {
         COMPUTE_SITE_FRACTIONS(p, quadruplet_phase(p) ? 0 : 1);
+        if (code_is(p, " SUBI ")) ionic_cation_fractions(p);
     } else {
         COMPUTE_SITE_FRACTIONS(p, 0);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,3 +164,80 @@ TEST_F(IonicPotentials, VacanciesAloneMakeAMetallicLiquid) {
 }
 
 }  // namespace
+
+namespace {
+
+// n G / RT of the first ionic liquid of FeMnCaS-1 at the end-member amounts n
+// (Ca+2:S-2, Ca+2:Va, S, Fe+2:S-2, Fe+2:Va, S, Mn+2:S-2, Mn+2:Va, S) as the
+// minimiser sees them: fractions n / sum n, G = sum n mu.
+double end_member_gibbs(int32_t p, const std::vector<double>& n, std::vector<double>* mu) {
+    const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p);
+    double total = 0.0;
+    for (double v : n) total += v;
+    for (int32_t i = first; i <= last; ++i) MOLE_FRACTION(i) = n[i - first] / total;
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    double g = 0.0;
+    for (int32_t i = first; i <= last; ++i)
+        if (n[i - first] > 0.0) g += n[i - first] * CHEMICAL_POTENTIAL(i);
+    if (mu) mu->assign(&CHEMICAL_POTENTIAL(first), &CHEMICAL_POTENTIAL(first) + (last - first + 1));
+    return g;
+}
+
+}  // namespace
+
+// The neutral S of FeMnCaS-1's ionic liquid is listed once with each cation
+// but holds none. Where its copies are not split as the cations are (as the
+// minimiser's steps leave them), the cation fractions must still be those of
+// the charged end members: counted in, the copy listed with Mn held the Mn
+// fraction of a sulfur liquid at 1e-4 while its Mn end members drained, the
+// potentials were up to 1.6 RT off the derivatives of the phase's Gibbs
+// energy, and Fe 1 Mn 2 S 4 ended without an equilibrium from 575 to 775 K.
+// (Every cation here is +2, so G is sum n mu in the end-member amounts.)
+TEST(IonicNeutral, ListedWithEachCationItHoldsNone) {
+    if (!std::ifstream(test_support::shared_dir + "/data/FeMnCaS-1.dat").good())
+        GTEST_SKIP() << "shared data-file FeMnCaS-1.dat is absent";
+    ASSERT_EQ(test_support::load_datafile("FeMnCaS-1.dat"), 0);
+    int32_t p = 0;
+    for (int32_t q = NUM_SOLUTION_PHASES; q >= 1; --q)
+        if (MODEL_CODE(q) == " SUBI ") p = q;
+    ASSERT_GT(p, 0);
+    ASSERT_EQ(PHASE_LAST_BASIC(p) - PHASE_FIRST(p) + 1, 9);
+    const double T = 650.0;
+    GAS_CONSTANT = 8.31451;
+    CURRENT_TEMPERATURE = EVAL_TEMPERATURE = T;
+    CURRENT_PRESSURE = EVAL_PRESSURE = 1.0;
+    CURRENT_RT = GAS_CONSTANT * T;
+    EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    // A mixed liquid with S split against the cations; a sulfur liquid whose
+    // S listed with Mn far exceeds its Mn end members.
+    const std::vector<std::vector<double>> states = {
+        {0.0, 0.0, 0.0, 0.3, 0.2, 0.2, 0.1, 0.05, 0.15},
+        {0.0, 0.0, 0.0, 0.02, 0.004, 0.3, 2e-4, 5e-5, 0.1},
+    };
+    for (const auto& n : states) {
+        std::vector<double> mu;
+        const double g = end_member_gibbs(p, n, &mu);
+        for (size_t c = 0; c < n.size(); ++c) {
+            if (n[c] == 0.0) continue;
+            const double h = 1e-5 * n[c];
+            std::vector<double> up = n, down = n;
+            up[c] += h;
+            down[c] -= h;
+            const double slope = (end_member_gibbs(p, up, nullptr) - end_member_gibbs(p, down, nullptr)) / (2.0 * h);
+            EXPECT_NEAR(mu[c], slope, 1e-5) << "end member " << c + 1 << " of state with S(Mn) " << n[8];
+        }
+        // Moving S between the cations it is listed with changes nothing.
+        std::vector<double> moved = n;
+        moved[5] += 0.5 * n[8];
+        moved[8] *= 0.5;
+        EXPECT_NEAR(end_member_gibbs(p, moved, nullptr), g, 1e-10 * std::fabs(g));
+    }
+    // A sulfur liquid whose only cation is a trace of Mn: the cation's
+    // fraction is exactly 1 (a rounding below it, over a cation site number
+    // of 1e-25, put the Mn end members' potentials near 1e10).
+    const std::vector<double> trace = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 9.8069e-26, 4.82604e-31, 1.5};
+    std::vector<double> mu;
+    end_member_gibbs(p, trace, &mu);
+    EXPECT_EQ(SITE_FRACTION(MEMBER_SITE(PHASE_FIRST(p) + 6, 1), 1), 1.0);
+    for (size_t c = 6; c < 9; ++c) EXPECT_LT(std::fabs(mu[c]), 1e3) << "end member " << c + 1;
+}

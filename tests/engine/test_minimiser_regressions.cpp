@@ -714,3 +714,20 @@ TEST_F(Regression, ManyStartsOfAnIonicLiquidSearchKeepTheEquilibrium) {
     run({{"1800 K", "ZIRC_no_liq_mod1.dat", 1800.0, 1.0,
           {{"Nb", 1.0}, {"Ni", 1.0}, {"O", 4.0}, {"Sn", 0.5}, {"Zr", 1.0}}, -2549107.039709}});
 }
+
+// FeMnCaS-1 Fe 1 Mn 2 S 4 from 575 to 775 K is the matte, a sulfur liquid
+// and alabandite; Mn 1 S 4 at 430 K the sulfur liquid and alabandite. The
+// neutral S is listed with every cation of the ionic liquid: counted into the
+// cation fractions, the copy listed with Mn held the Mn fraction of the sulfur
+// liquid while its Mn end members were to drain, and every assemblage ran out
+// of passes (701). At 430 K the Mn trace of the sulfur liquid stalled some
+// 5 RT above its target (701 as well); Mn, the liquid's only cation, must have
+// a fraction of exactly 1 there: a rounding below 1, magnified by the tiny
+// site number of the cations, sent the potentials to 1e10.
+TEST_F(Regression, SulfurLiquidDrainsTheCationsItsNeutralIsListedWith) {
+    const Amounts femns = {{"Fe", 1.0}, {"Mn", 2.0}, {"S", 4.0}};
+    run({{"575 K", "FeMnCaS-1.dat", 575.0, 1.0, femns, -698489.748888},
+         {"650 K", "FeMnCaS-1.dat", 650.0, 1.0, femns, -729417.710035},
+         {"775 K", "FeMnCaS-1.dat", 775.0, 1.0, femns, -785125.291171},
+         {"Mn 1 S 4, 430 K", "FeMnCaS-1.dat", 430.0, 1.0, {{"Mn", 1.0}, {"S", 4.0}}, -295521.937976}});
+}
