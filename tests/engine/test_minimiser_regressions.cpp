@@ -670,3 +670,11 @@ TEST_F(Regression, EndMemberBelowThePotentialsIsSearched) {
          {"CaS-rich alabandite, 440 K", "FeMnCaS-1.dat", 440.0, 1.0, matte, -363304.2446},
          {"matte beside CaS-rich alabandite, 620 K", "FeMnCaS-1.dat", 620.0, 1.0, matte, -411354.3552}});
 }
+
+// FeMnCaS-1 Ca 4 Fe .5 Mn 4 S .3 from 1800 K up: both ionic liquids present,
+// the Ca-rich one in the data of the other name and the Mn-rich one likewise;
+// exchanging their compositions and amounts is 4.0 kJ lower at 2100 K (a run
+// continued from below holds it), and no search of either finds it.
+TEST_F(Regression, NamesakesHoldingEachOthersSideExchange) {
+    run({{"2100 K", "FeMnCaS-1.dat", 2100.0, 1.0, {{"Ca", 4.0}, {"Fe", 0.5}, {"Mn", 4.0}, {"S", 0.3}}, -1510509.9896}});
+}
