@@ -9,6 +9,7 @@
 #include "minimiser/phase_species.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
+#include "models/models.hpp"
 #include "models/newton_step.hpp"
 #include "properties/standard_state.hpp"
 
@@ -169,6 +170,52 @@ int32_t exchange_present_copy(int32_t ncomp, double g0) {
     return 0;
 }
 
+// G/RT that the present solution phases p and q hold at their amounts.
+double pair_gibbs(int32_t p, int32_t q) {
+    double g = 0.0;
+    for (const int32_t r : {p, q})
+        for (int32_t i = PHASE_FIRST(r); i <= PHASE_END(r); ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) g += SPECIES_AMOUNT(i) * CHEMICAL_POTENTIAL(i);
+    return g;
+}
+
+// Two present phases that the data-file lists under one name with other data
+// can hold the two sides of a gap the wrong way round, each where the other's
+// data are lower (FeMnCaS-1 Ca 4 Fe .5 Mn 4 S .3 above 2000 K: the Ca-rich
+// and the Mn-rich liquid, up to 7.8 kJ above the exchange). Each holding the
+// other's composition and amounts keeps the mass balance; where that lowers
+// G the assemblage starts anew from it. The phase selected; 0 when none.
+int32_t exchange_present_namesakes(double g0) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!(PHASE_AMOUNT(p) > 0.0)) continue;
+        for (int32_t c = 1; c <= 2; ++c) {
+            const int32_t q = unlike_namesake(p, c);
+            if (q <= p || !(PHASE_AMOUNT(q) > 0.0) || PHASE_END(q) - PHASE_FIRST(q) != PHASE_END(p) - PHASE_FIRST(p) ||
+                MODEL_CODE(q).view() != MODEL_CODE(p).view())
+                continue;
+            bool same = true;
+            for (int32_t n = 0; n <= PHASE_END(p) - PHASE_FIRST(p) && same; ++n)
+                same = SPECIES_NAMES(PHASE_FIRST(p) + n).view() == SPECIES_NAMES(PHASE_FIRST(q) + n).view();
+            if (!same) continue;
+            const double before = pair_gibbs(p, q);
+            SWAP_PHASES(p, q);
+            COMPUTE_PHASE_POTENTIALS(p, 3);
+            COMPUTE_PHASE_POTENTIALS(q, 3);
+            if (pair_gibbs(p, q) < before - 1e-7 * std::max(1.0, std::fabs(g0))) {
+                if (!moves.pending) begin_series(p, g0);
+                start_prepared = true;
+                moves.exchanged = true;
+                return p;
+            }
+            SWAP_PHASES(p, q);
+            COMPUTE_PHASE_POTENTIALS(p, 3);
+            COMPUTE_PHASE_POTENTIALS(q, 3);
+        }
+    }
+    return 0;
+}
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
 // composition joins again there, its search results holding it; a present
@@ -250,6 +297,7 @@ bool move_to_other_region(int32_t ncomp) {
             p = exchange_present_copy(ncomp, g0);
             avoid_namesake_regions(false);
         }
+        if (p == 0) p = exchange_present_namesakes(g_here);
         if (p != 0) {
             const bool repeat = continuing && moves.exchanged && p == moves.last &&
                                 std::fabs(g_here - moves.last_g) <= tol && moves.repeats < kMaxRegionMoves;

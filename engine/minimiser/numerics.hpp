@@ -158,6 +158,12 @@ void restore_partner(int32_t q);
 // otherwise. The start may lie above the present G: the minimisation from
 // it decides, and a series of moves never ends above where it started.
 bool start_from_exchange(int32_t p, int32_t ncomp);
+// G/RT of basic constituent i of solution phase p on its own: its standard
+// energy plus, in a magnetic phase, the magnetic part the model adds.
+double end_member_energy(int32_t p, int32_t i);
+// A solution phase whose G at one end member alone is that member's energy
+// above: no scaled sites, pairs or constituents added to the basic ones.
+bool exact_end_members(int32_t p);
 
 // G/RT of the present assemblage from its amounts and potentials.
 double assemblage_gibbs();

@@ -867,6 +867,33 @@ bool held_on_namesake(int32_t p) {
 
 CandidateResult best_result;
 
+// Start activities led by constituent `lead` (0.999 of the phase), the other
+// free constituents sharing the rest.
+void led_start(int32_t p, int32_t lead, int32_t ncomp) {
+    int32_t nfree = 0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) nfree += free_constituent(i, ncomp);
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / std::max(nfree - 1, 1);
+}
+
+// The free end member of p with the largest activity alone when that
+// activity exceeds 1, in a model where an end member alone has its own
+// energy; 0 otherwise.
+int32_t supersaturated_end_member(int32_t p, int32_t ncomp) {
+    if (!exact_end_members(p)) return 0;
+    int32_t best = 0;
+    double d_best = 1e-6;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        if (!free_constituent(i, ncomp)) continue;
+        const double d = potential_sum(i, ncomp) - end_member_g(p, i);
+        if (d > d_best) {
+            d_best = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
 // The ionic site-number scale of a SUBI phase as an evaluation leaves it:
 // both scales and the rows and standard energies of the scaled end members,
 // which a search rescales to each composition it evaluates.
@@ -1128,6 +1155,14 @@ constexpr double kMaxRetestLogActivity = 10.0;
 
 int32_t retested_instance() { return retested_instance_found; }
 
+double end_member_energy(int32_t p, int32_t i) { return end_member_g(p, i); }
+
+bool exact_end_members(int32_t p) {
+    const auto code = MODEL_CODE(p).view().substr(0, 5);
+    return (code == " SUBL" || code == " RKMP" || code == " QKTO") && PHASE_FIRST(p) < PHASE_END(p) &&
+           PHASE_LAST_BASIC(p) == PHASE_END(p);
+}
+
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
     bool changed = false;
     retested_instance_found = 0;
@@ -1170,12 +1205,27 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             changed = search_off_namesake(p, ncomp) || changed;
             continue;
         }
-        if (kept_on_start_side(p, ncomp)) continue;
+        // An end member that alone lies below the present potentials makes
+        // the phase supersaturated whatever its search found; the start from
+        // the end members, which caps their activities alike, can miss its
+        // side of a gap (FeMnCaS-1 Ca 4 Fe .5 Mn 4 S .3 at 920-1060 K: bcc
+        // held Mn-rich while Ca-rich bcc forms), so a start led by it follows.
+        const int32_t lead = supersaturated_end_member(p, ncomp);
+        if (lead == 0 && kept_on_start_side(p, ncomp)) continue;
         kept_result.take(p);
+        const auto found = [&] {
+            return NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > kept_result.activity * (1.0 + 1e-6) &&
+                   kept_result.other_composition(p, 1e-3);
+        };
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, true, Start::end_member);
-        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > kept_result.activity * (1.0 + 1e-6) &&
-            kept_result.other_composition(p, 1e-3)) {
+        if (!found() && lead != 0) {
+            kept_result.put_back(p);
+            led_start(p, lead, ncomp);
+            StepLimits led;
+            solution_phase(p, 2, ncomp, led, true, Start::kept);
+        }
+        if (found()) {
             changed = true;
         } else {
             kept_result.put_back(p);
@@ -1339,6 +1389,22 @@ bool liquid_beside_compound(int32_t p) {
 }
 
 namespace {
+
+// A present phase listed once, of a model where an end member alone has its
+// own energy, with an entered end member that alone lies below the present
+// potentials: supersaturated on another side of a gap inside it (FeMnCaS-1
+// Ca .3 Fe 2 Mn 2 S 1 at 440 K: alabandite held at (Ca .3 Mn .7)S while
+// CaS-rich alabandite forms beside a matte). At an equilibrium no end member
+// of a present phase lies below, so no search runs then.
+bool end_member_below_present(int32_t p, int32_t ncomp) {
+    if (PHASE_COPY_COUNT(p) > 0 || !exact_end_members(p) || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (SPECIES_CALC_STATUS(i) == 7 && !contains_absent(i, ncomp) &&
+            potential_sum(i, ncomp) - end_member_g(p, i) > 1e-6)
+            return true;
+    return false;
+}
 
 // A phase whose model keeps no state between evaluations (no sublattices,
 // no added constituents) and can hold two regions of low energy.
@@ -1587,6 +1653,7 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
     }
     bool found = false;
+    const int32_t lead = region_search_phase(p) ? 0 : supersaturated_end_member(p, ncomp);
     if (leads) {
         found = found_from_leading_constituents(p, ncomp);
     } else {
@@ -1599,11 +1666,19 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         if (!found && liquid_beside_compound(p) && take_liquid_leads())
             found = found_from_leading_constituents(p, ncomp, PHASE_LAST_BASIC(p));
     }
+    if (!found && lead != 0) {
+        kept_result.put_back(p);
+        led_start(p, lead, ncomp);
+        StepLimits lim;
+        solution_phase(p, 2, ncomp, lim, false, Start::kept);
+        found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3);
+    }
     for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
     if (!found) {
-        // The work of a quadruplet model (pair and site fractions) goes back
-        // to the composition kept, by one evaluation there.
-        if (PHASE_FLAGS(p, 3) & 1) {
+        // The work of a quadruplet or sublattice model (pair and site
+        // fractions) goes back to the composition kept, by one evaluation
+        // there.
+        if ((PHASE_FLAGS(p, 3) & 1) || (lead != 0 && (PHASE_FLAGS(p, 4) & 1))) {
             for (int32_t i = f; i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = kept_result.fractions[static_cast<size_t>(i - f)];
             COMPUTE_PHASE_POTENTIALS(p, 3);
         }
@@ -1820,7 +1895,8 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     trade.partner = 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
-        if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !region_search_phase(p)) continue;
+        if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !(region_search_phase(p) || end_member_below_present(p, ncomp)))
+            continue;
         if (found_elsewhere(p, ncomp, false)) return p;
     }
     if (stalled == 0) return 0;

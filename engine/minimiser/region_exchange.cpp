@@ -22,12 +22,14 @@ constexpr int32_t kWidth = kMaxColumns + kMaxRows + 1;  // columns, artificials,
 constexpr double kCostLimit = 20.0;
 constexpr double kEps = 1e-11;
 
-// One column: a solution phase at fixed fractions (phase > 0) or a
+// One column: a solution phase at fixed fractions (phase > 0), one end
+// member of a solution phase alone (phase and member > 0) or a
 // stoichiometric species (species > 0), its G/RT per mole relative to the
 // present potentials, and its content of each component.
 struct Column {
     int32_t phase = 0, species = 0;
     double cost = 0.0;
+    int32_t member = 0;
 };
 
 struct Programme {
@@ -161,10 +163,29 @@ bool add_phase_column(Programme& lp, int32_t q, double cost, bool from_amounts) 
     return true;
 }
 
+// Adds each entered end member of present phase q alone as a column.
+bool add_end_member_columns(Programme& lp, int32_t q) {
+    for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
+        if (SPECIES_CALC_STATUS(i) != 7 || contains_absent_component(i)) continue;
+        double cost = end_member_energy(q, i);
+        for (int32_t j = 1; j <= lp.rows; ++j) cost -= ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+        if (!(cost < kCostLimit)) continue;
+        if (lp.cols == kMaxColumns) return false;
+        const int32_t k = lp.cols;
+        for (int32_t j = 1; j <= lp.rows; ++j) lp_a[k][j] = MINIMISER_STOICHIOMETRY(i, j);
+        lp.column[k] = Column{q, 0, cost, i};
+        ++lp.cols;
+    }
+    return true;
+}
+
 // The programme with p at its new composition and, when moved is not 0,
-// present phase `moved` at the composition its search left; the value (G/RT
-// relative to the present potentials) when solved.
-bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value) {
+// present phase `moved` at the composition its search left; with
+// `end_members`, each other present phase may also take up its end members
+// alone (a phase that has to give up part of what it holds to the new
+// composition may itself have to change sides of a gap inside it). The
+// value (G/RT relative to the present potentials) when solved.
+bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value, bool end_members = false) {
     lp.rows = NUM_MINIMISER_COMPONENTS;
     lp.cols = 0;
     for (int32_t j = 1; j <= lp.rows; ++j) lp_b[j] = COMPONENT_AMOUNTS(j);
@@ -175,6 +196,7 @@ bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value) {
         const int32_t q = ASSEMBLAGE_LIST(k);
         if (q == p) continue;
         fits = q == moved ? add_phase_column(lp, q, -std::log(PHASE_ACTIVITY(q)), false) : add_phase_column(lp, q, 0.0, true);
+        if (fits && end_members && q != moved && exact_end_members(q)) fits = add_end_member_columns(lp, q);
     }
     for (int32_t pos = CANDIDATE_FIRST_POSITION; pos <= CANDIDATE_GROUP_C_END && fits; ++pos) {
         const int32_t q = ASSEMBLAGE_LIST(pos);
@@ -212,7 +234,7 @@ void set_start(const Programme& lp, int32_t p, int32_t moved) {
     for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q) {
         double n = 0.0;
         for (int32_t k = 0; k < lp.cols; ++k)
-            if (lp.column[k].phase == q) n = lp.amount[k];
+            if (lp.column[k].phase == q && lp.column[k].member == 0) n = lp.amount[k];
         const bool kept = PHASE_AMOUNT(q) > 0.0 && q != p && q != moved;
         const double before = PHASE_AMOUNT(q);
         for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
@@ -220,6 +242,11 @@ void set_start(const Programme& lp, int32_t p, int32_t moved) {
             SPECIES_AMOUNT(i) = n > 0.0 && x > 0.0 ? n * x : 0.0;
         }
         PHASE_AMOUNT(q) = n;
+        for (int32_t k = 0; k < lp.cols; ++k) {
+            if (lp.column[k].phase != q || lp.column[k].member == 0 || !(lp.amount[k] > 0.0)) continue;
+            SPECIES_AMOUNT(lp.column[k].member) += lp.amount[k];
+            PHASE_AMOUNT(q) += lp.amount[k];
+        }
     }
     if (stoichiometric_phases())
         for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) SPECIES_AMOUNT(SORT_INDEX(k)) = 0.0;
@@ -402,7 +429,13 @@ bool start_from_exchange(int32_t p, int32_t ncomp) {
         return true;
     }
     if (moved != 0) restore_partner(moved);
-    if (!own_ok) return false;
+    if (own_ok) {
+        set_start(first_start, p, 0);
+        return true;
+    }
+    // No start holds p while the other present phases keep their
+    // compositions: they may take up their end members as well.
+    if (!solve_start(first_start, p, 0, own, true)) return false;
     set_start(first_start, p, 0);
     return true;
 }

@@ -731,3 +731,26 @@ TEST_F(Regression, SulfurLiquidDrainsTheCationsItsNeutralIsListedWith) {
          {"775 K", "FeMnCaS-1.dat", 775.0, 1.0, femns, -785125.291171},
          {"Mn 1 S 4, 430 K", "FeMnCaS-1.dat", 430.0, 1.0, {{"Mn", 1.0}, {"S", 4.0}}, -295521.937976}});
 }
+
+// An end member that alone lies below the tangent of the potentials makes its
+// phase supersaturated, yet each search missed it. FeMnCaS-1 Ca 4 Fe .5 Mn 4
+// S .3 at 920 K: the bcc candidate was held Mn-rich (the start from its end
+// members caps Ca and Mn alike), so fcc Ca passed for stable, 903 J above
+// Ca-rich bcc. Ca .3 Fe 2 Mn 2 S 1: at 440 K alabandite sat at (Ca .3 Mn .7)S
+// with its CaS end member below, 3.1 kJ above CaS-rich alabandite beside a
+// metal and a matte; at 620 K the matte was found, but no start could hold it
+// while alabandite kept its composition, 5.2 kJ above.
+TEST_F(Regression, EndMemberBelowThePotentialsIsSearched) {
+    const Amounts matte = {{"Ca", 0.3}, {"Fe", 2.0}, {"Mn", 2.0}, {"S", 1.0}};
+    run({{"bcc Ca, 920 K", "FeMnCaS-1.dat", 920.0, 1.0, {{"Ca", 4.0}, {"Fe", 0.5}, {"Mn", 4.0}, {"S", 0.3}}, -524428.3498},
+         {"CaS-rich alabandite, 440 K", "FeMnCaS-1.dat", 440.0, 1.0, matte, -363304.2446},
+         {"matte beside CaS-rich alabandite, 620 K", "FeMnCaS-1.dat", 620.0, 1.0, matte, -411354.3552}});
+}
+
+// FeMnCaS-1 Ca 4 Fe .5 Mn 4 S .3 from 1800 K up: both ionic liquids present,
+// the Ca-rich one in the data of the other name and the Mn-rich one likewise;
+// exchanging their compositions and amounts is 4.0 kJ lower at 2100 K (a run
+// continued from below holds it), and no search of either finds it.
+TEST_F(Regression, NamesakesHoldingEachOthersSideExchange) {
+    run({{"2100 K", "FeMnCaS-1.dat", 2100.0, 1.0, {{"Ca", 4.0}, {"Fe", 0.5}, {"Mn", 4.0}, {"S", 0.3}}, -1510509.9896}});
+}
