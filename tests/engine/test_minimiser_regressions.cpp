@@ -754,3 +754,16 @@ TEST_F(Regression, EndMemberBelowThePotentialsIsSearched) {
 TEST_F(Regression, NamesakesHoldingEachOthersSideExchange) {
     run({{"2100 K", "FeMnCaS-1.dat", 2100.0, 1.0, {{"Ca", 4.0}, {"Fe", 0.5}, {"Mn", 4.0}, {"S", 0.3}}, -1510509.9896}});
 }
+
+// Nine components with hydrogen in ZIRC data-files: bcc can hold a hydride
+// (hydrogen filling its interstitial sites) far from its metallic region, and
+// an end member of bcc alone lies far below the potentials of the higher
+// states. Absent bcc: liquid and gas 400 kJ above the hydride beside liquid
+// (noSUBI, 2000 K); present hydride: gas holding most of the metals 1.8 MJ
+// above metallic bcc beside hydrogen gas (test64, 1540 K).
+TEST_F(Regression, SublatticePhaseIsSearchedFromAnEndMemberSupersaturatedAlone) {
+    const Amounts nine = {{"Cr", 0.3}, {"Fe", 2.0}, {"H", 2.0}, {"Nb", 1.0}, {"Ni", 4.0},
+                          {"O", 0.5},  {"Sn", 4.0}, {"V", 0.3}, {"Zr", 0.5}};
+    run({{"noSUBI 2000 K", "ZIRC-noSUBI.dat", 2000.0, 1.0, nine, -3094099.2772},
+         {"test64 1540 K", "ZIRC-test64.dat", 1540.0, 1.0, nine, -1807388.7611}});
+}
