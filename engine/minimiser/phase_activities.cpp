@@ -1433,8 +1433,7 @@ bool found_from_leading_constituents(int32_t p, int32_t ncomp, int32_t last = 0)
     for (int32_t lead = f; lead <= (last > 0 ? last : e); ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
         kept_result.put_back(p);
-        for (int32_t i = f; i <= e; ++i)
-            if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+        led_start(p, lead, ncomp);
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, false, Start::kept);
         if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3))
@@ -1719,8 +1718,7 @@ bool start_in_liquid_region(int32_t p, int32_t ncomp) {
     for (int32_t lead = f; lead <= PHASE_LAST_BASIC(p) && nfree > 1 && !started; ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
         kept_result.put_back(p);
-        for (int32_t i = f; i <= e; ++i)
-            if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+        led_start(p, lead, ncomp);
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, false, Start::kept);
         if (NUM_FREE_CONSTITUENTS < 2 || !(PHASE_ACTIVITY(p) > 1.0 + 1e-6) || !kept_result.other_composition(p, 1e-3) ||

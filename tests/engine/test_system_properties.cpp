@@ -32,6 +32,24 @@ int32_t setc(const char* option, int32_t ic, double value) {
     return err;
 }
 
+// The equilibrium of a case at 1 bar; false (with a failed assertion) when
+// it cannot be set or calculated.
+bool equilibrate(const Case& c) {
+    EXPECT_EQ(setc("T", 0, c.t), 0);
+    EXPECT_EQ(setc("P", 0, 1.0), 0);
+    for (const auto& [name, amount] : c.amounts) {
+        int32_t index = 0, err = 0;
+        TQINSC(name, static_cast<int64_t>(std::strlen(name)), &index, &err);
+        EXPECT_EQ(err, 0) << name;
+        if (err != 0 || setc("IA", index, amount) != 0) return false;
+    }
+    int32_t zero = 0, err = 0;
+    double vals[2] = {0.0, 0.0};
+    TQCE(" ", 1, &zero, &zero, vals, &err);
+    EXPECT_EQ(err, 0);
+    return err == 0;
+}
+
 }  // namespace
 
 TEST(SystemProperties, StoichiometricSpeciesTakeTheValuesOfTheirOwnEvaluation) {
@@ -46,18 +64,7 @@ TEST(SystemProperties, StoichiometricSpeciesTakeTheValuesOfTheirOwnEvaluation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         if (test_support::load_datafile(c.file) != 0) GTEST_SKIP() << c.file << " absent or unreadable";
-        ASSERT_EQ(setc("T", 0, c.t), 0);
-        ASSERT_EQ(setc("P", 0, 1.0), 0);
-        for (const auto& [name, amount] : c.amounts) {
-            int32_t index = 0, err = 0;
-            TQINSC(name, static_cast<int64_t>(std::strlen(name)), &index, &err);
-            ASSERT_EQ(err, 0) << name;
-            ASSERT_EQ(setc("IA", index, amount), 0) << name;
-        }
-        int32_t zero = 0, err = 0;
-        double vals[2] = {0.0, 0.0};
-        TQCE(" ", 1, &zero, &zero, vals, &err);
-        ASSERT_EQ(err, 0);
+        ASSERT_TRUE(equilibrate(c));
 
         const int32_t first = FIRST_PURE_SPECIES, last = NUM_SPECIES;
         ASSERT_LT(first, last) << "needs several stoichiometric species";
@@ -88,17 +95,7 @@ TEST(SystemProperties, SumsLeaveEveryPhaseAsTheEquilibriumLeftIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         if (test_support::load_datafile(c.file) != 0) GTEST_SKIP() << c.file << " absent or unreadable";
-        ASSERT_EQ(setc("T", 0, c.t), 0);
-        for (const auto& [name, amount] : c.amounts) {
-            int32_t index = 0, err = 0;
-            TQINSC(name, static_cast<int64_t>(std::strlen(name)), &index, &err);
-            ASSERT_EQ(err, 0) << name;
-            ASSERT_EQ(setc("IA", index, amount), 0) << name;
-        }
-        int32_t zero = 0, err = 0;
-        double vals[2] = {0.0, 0.0};
-        TQCE(" ", 1, &zero, &zero, vals, &err);
-        ASSERT_EQ(err, 0);
+        ASSERT_TRUE(equilibrate(c));
 
         // Fraction and amount of each species, then the amount of each phase.
         auto state = [] {
