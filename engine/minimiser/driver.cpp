@@ -270,8 +270,11 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
             for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j)
                 ASSEMBLAGE_SAVED_STOICHIOMETRY(j, k) = MINIMISER_STOICHIOMETRY(j, k);
         for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j) BASIS_CANDIDATE(j) = -1;
-        // Nothing of an earlier calculation steers a fresh one.
+        // Nothing of an earlier calculation steers a fresh one: neither the
+        // phase that vanished last nor the order the stoichiometric species
+        // were left in (the sort keeps the order of equal keys).
         LAST_VANISHED_PHASE = 0;
+        for (int32_t k = std::max(FIRST_PURE_SPECIES, 1); k <= NUM_SPECIES; ++k) SORT_INDEX(k) = k;
     } else if (!resume()) {
         return;
     }

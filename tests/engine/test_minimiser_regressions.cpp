@@ -767,3 +767,24 @@ TEST_F(Regression, SublatticePhaseIsSearchedFromAnEndMemberSupersaturatedAlone) 
     run({{"noSUBI 2000 K", "ZIRC-noSUBI.dat", 2000.0, 1.0, nine, -3094099.2772},
          {"test64 1540 K", "ZIRC-test64.dat", 1540.0, 1.0, nine, -1807388.7611}});
 }
+
+// A fresh calculation is steered by nothing the one before it left. The sort
+// of the stoichiometric species keeps the order of equal keys, and it started
+// from the order the last call had left: after ZIRC_no_liq at 650 K, the call
+// at 1600 K below took another path and ended with the ionic liquid holding
+// 0.6 mol Sn more than came in, 86 kJ below the true minimum, reported as a
+// success (alone, the same call is right).
+TEST_F(Regression, FreshCalculationIsNotSteeredByTheOneBefore) {
+    const double bar = 1.0 / 1.01325;
+    for (const char* file : {"ZIRC_no_liq.dat", "ZIRC_no_liq_mod1.dat"}) {
+        if (!available(file)) GTEST_SKIP() << "shared data-file " << file << " is absent";
+        ASSERT_EQ(test_support::load_datafile(file), 0) << file;
+        const Case before{"650 K", file, 650.0, bar,
+                          {{"Fe", 0.5}, {"H", 4.0}, {"Nb", 1.0}, {"Ni", 0.5}, {"O", 4.0}, {"Zr", 0.5}}, -1908825.7691};
+        const Case after{"1600 K after 650 K", file, 1600.0, bar,
+                         {{"Cr", 1.0}, {"Fe", 2.0}, {"H", 1.0}, {"Ni", 0.5}, {"O", 0.5}, {"Sn", 4.0}}, -1208715.0472};
+        SCOPED_TRACE(file);
+        expect_sound(before, equilibrium(before.t, before.p_atm, before.amounts));
+        expect_sound(after, equilibrium(after.t, after.p_atm, after.amounts));
+    }
+}
