@@ -702,6 +702,18 @@ void reset_region_moves() {
     start_prepared = false;
 }
 
+namespace {
+
+// Whether a constituent of p that takes part in the calculation took no step
+// in the last search of p.
+bool unstepped_constituent(int32_t p) {
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (SPECIES_CALC_STATUS(i) == 7 && SPECIES_ACTIVITY(i) == 0.0) return true;
+    return false;
+}
+
+}  // namespace
+
 void TEST_ASSEMBLAGE_CONVERGENCE() {
     auto& sc = STEP_CONTROL;
     sc.STEP_SELECTED = 0;
@@ -798,6 +810,17 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
         // C4. The most supersaturated candidate of groups A and B.
         for (int32_t pos = CANDIDATE_FIRST_POSITION; pos <= CANDIDATE_GROUP_B_END; ++pos) {
             const int32_t p = ASSEMBLAGE_LIST(pos);
+            if (!(PHASE_ACTIVITY(p) > 0.0) && pos <= CANDIDATE_GROUP_A_END && unstepped_constituent(p)) {
+                // The search started from the activities an earlier search
+                // left at other potentials. Far above the present ones, they
+                // raised the floor, which scales with the phase's activity,
+                // over a constituent with a real activity that was dropped at
+                // once, and then fell to nothing themselves. Once more from
+                // the start values of the present potentials, before the
+                // empty result is read as a cycle.
+                for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) CONSTITUENT_ACTIVITY(i) = 0.0;
+                compute_candidate_activities(pos, pos, C);
+            }
             if (PHASE_ACTIVITY(p) > 0.0) {
                 const double v = PHASE_LOG_ACTIVITY(p) / MEAN_ATOM_COUNT(p);
                 if (!(v >= sc.STEP_LARGEST_CHANGE && PHASE_LOG_ACTIVITY(p) >= 1e-10)) continue;
@@ -806,10 +829,8 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
                 } else {
                     propose_instance(p, v);
                 }
-            } else {
-                for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
-                    if (SPECIES_CALC_STATUS(i) == 7 && SPECIES_ACTIVITY(i) == 0.0) sc.STEP_FLAG = 1;
-                }
+            } else if (unstepped_constituent(p)) {
+                sc.STEP_FLAG = 1;
             }
         }
     }

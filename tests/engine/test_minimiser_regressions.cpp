@@ -164,6 +164,20 @@ TEST_F(Regression, TraceCarrierOfAnExactStoichiometryStaysAtTheFloor) {
          {"liquid and ZrO2, 1850 K", "ZIRC-noSUBI.dat", 1850.0, 1.0, oxide, -3013200.405054}});
 }
 
+// Ca = S binds all Ca in alabandite as CaS beside the Mn-rich cbcc; a trace of
+// fcc holding Ca balances the trace of MnS in the alabandite. That assemblage
+// converged but was thrown away: the gas (sulfur only, activity near 1e-67)
+// came out of its stability search with activity 0, read as a cycle. The
+// search had started from activities near 1e63 that an earlier search at other
+// potentials left; the floor, relative to them, dropped the one constituent
+// with a real activity at once, and the rest fell to nothing. No assemblage
+// was left (701).
+TEST_F(Regression, CandidateSearchWithStaleActivitiesStartsAgain) {
+    const Amounts sulfide = {{"Ca", 2.0}, {"Fe", 1.0}, {"Mn", 4.0}, {"S", 2.0}};
+    run({{"alabandite, cbcc and a trace of fcc, 450 K", "FeMnCaS-2.dat", 450.0, 1.0, sulfide, -1013643.370625},
+         {"alabandite, cbcc and a trace of fcc, 520 K", "FeMnCaS-2.dat", 520.0, 1.0, sulfide, -1029545.533359}});
+}
+
 // FeMnCaS-1 holds two ionic liquids of one name whose ternary terms differ
 // tenfold: they are two phases, not instances of one, and must not trade
 // compositions (the sulfide-rich liquid then comes out 137 kJ too high).
