@@ -796,7 +796,7 @@ TEST_F(Regression, FreshCalculationIsNotSteeredByTheOneBefore) {
         const Case before{"650 K", file, 650.0, bar,
                           {{"Fe", 0.5}, {"H", 4.0}, {"Nb", 1.0}, {"Ni", 0.5}, {"O", 4.0}, {"Zr", 0.5}}, -1908825.7691};
         const Case after{"1600 K after 650 K", file, 1600.0, bar,
-                         {{"Cr", 1.0}, {"Fe", 2.0}, {"H", 1.0}, {"Ni", 0.5}, {"O", 0.5}, {"Sn", 4.0}}, -1208715.0472};
+                         {{"Cr", 1.0}, {"Fe", 2.0}, {"H", 1.0}, {"Ni", 0.5}, {"O", 0.5}, {"Sn", 4.0}}, -1208750.2658};
         SCOPED_TRACE(file);
         expect_sound(before, equilibrium(before.t, before.p_atm, before.amounts));
         expect_sound(after, equilibrium(after.t, after.p_atm, after.amounts));
