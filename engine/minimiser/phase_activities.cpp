@@ -867,13 +867,22 @@ bool held_on_namesake(int32_t p) {
 
 CandidateResult best_result;
 
-// Start activities led by constituent `lead` (0.999 of the phase), the other
-// free constituents sharing the rest.
-void led_start(int32_t p, int32_t lead, int32_t ncomp) {
+// A search of p from the composition kept, its start led by constituent
+// `lead` (0.999 of the phase), the other free constituents sharing the rest.
+void search_led_by(int32_t p, int32_t lead, int32_t ncomp, bool hold_followers) {
+    kept_result.put_back(p);
     int32_t nfree = 0;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) nfree += free_constituent(i, ncomp);
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
         if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / std::max(nfree - 1, 1);
+    StepLimits lim;
+    solution_phase(p, 2, ncomp, lim, hold_followers, Start::kept);
+}
+
+// Whether the search of p just run ended supersaturated at a composition
+// other than the one kept.
+bool supersaturated_elsewhere(int32_t p) {
+    return NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3);
 }
 
 // The free end member of p with the largest activity alone when that
@@ -1219,12 +1228,7 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
         };
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, true, Start::end_member);
-        if (!found() && lead != 0) {
-            kept_result.put_back(p);
-            led_start(p, lead, ncomp);
-            StepLimits led;
-            solution_phase(p, 2, ncomp, led, true, Start::kept);
-        }
+        if (!found() && lead != 0) search_led_by(p, lead, ncomp, true);
         if (found()) {
             changed = true;
         } else {
@@ -1432,11 +1436,8 @@ bool found_from_leading_constituents(int32_t p, int32_t ncomp, int32_t last = 0)
     if (nfree < 2) return false;
     for (int32_t lead = f; lead <= (last > 0 ? last : e); ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
-        kept_result.put_back(p);
-        led_start(p, lead, ncomp);
-        StepLimits lim;
-        solution_phase(p, 2, ncomp, lim, false, Start::kept);
-        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3))
+        search_led_by(p, lead, ncomp, false);
+        if (supersaturated_elsewhere(p))
             return true;
     }
     return false;
@@ -1658,7 +1659,7 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
     } else {
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
-        found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3);
+        found = supersaturated_elsewhere(p);
         if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
         // A quadruplet liquid beside a compound: each end member leads (its
         // generated quadruplets lie between them).
@@ -1666,11 +1667,8 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
             found = found_from_leading_constituents(p, ncomp, PHASE_LAST_BASIC(p));
     }
     if (!found && lead != 0) {
-        kept_result.put_back(p);
-        led_start(p, lead, ncomp);
-        StepLimits lim;
-        solution_phase(p, 2, ncomp, lim, false, Start::kept);
-        found = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && kept_result.other_composition(p, 1e-3);
+        search_led_by(p, lead, ncomp, false);
+        found = supersaturated_elsewhere(p);
     }
     for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
     if (!found) {
@@ -1717,10 +1715,7 @@ bool start_in_liquid_region(int32_t p, int32_t ncomp) {
     bool started = false;
     for (int32_t lead = f; lead <= PHASE_LAST_BASIC(p) && nfree > 1 && !started; ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
-        kept_result.put_back(p);
-        led_start(p, lead, ncomp);
-        StepLimits lim;
-        solution_phase(p, 2, ncomp, lim, false, Start::kept);
+        search_led_by(p, lead, ncomp, false);
         if (NUM_FREE_CONSTITUENTS < 2 || !(PHASE_ACTIVITY(p) > 1.0 + 1e-6) || !kept_result.other_composition(p, 1e-3) ||
             !region_result.other_composition(p, 1e-3) || !region_tried.other_composition(p, 1e-3))
             continue;
