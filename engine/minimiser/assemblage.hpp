@@ -56,6 +56,7 @@ struct LoopState {
     bool reinsertion = true;       // no post-convergence re-insertion yet in this assemblage
     bool zero_atom_armed = false;  // the zero-atom-constituent rule may still fire
     bool rebased = false;          // the components were re-based in this assemblage
+    bool carrier_restarted = false;  // a draining sole carrier restarted in this assemblage
     double best_candidate_log = 1e75;
     // Damping of the Newton steps.
     double s = 0.125;
@@ -86,6 +87,10 @@ enum class PassOutcome {
     recovery,            // the assemblage failed
     converged,           // LoopState::converged_state 0 or 2
 };
+
+// Restarts solution phase q of the assemblage, as it drains, as the only
+// carrier with its sign of a zero-amount component; true when it restarted.
+bool restart_sole_carrier(LoopState& st, int32_t q);
 
 // One damped Newton pass of the assemblage in hand.
 PassOutcome iteration_pass(LoopState& st);

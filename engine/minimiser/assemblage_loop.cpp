@@ -756,6 +756,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 moved_start = false;
                 st.zero_atom_armed = true;
                 st.rebased = false;
+                st.carrier_restarted = false;
                 stage = Stage::assemblage_start;
                 break;
 
@@ -859,6 +860,10 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
 
             case Stage::drop_phase: {
                 const int32_t q = st.drop_phase;
+                if (restart_sole_carrier(st, q)) {
+                    stage = Stage::iteration_start;
+                    break;
+                }
                 int32_t t = q;
                 if (phase_instance(q, 4) > 0) {
                     const int32_t i2 = phase_instance(q, 2), i3 = phase_instance(q, 3);
@@ -908,6 +913,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 // Trial phases are taken without the phase-rule removal; the
                 // zero-atom rule and the re-basing flag keep their states.
                 st.cap = 1024.0;
+                st.carrier_restarted = false;
                 moved_start = false;
                 stage = Stage::assemblage_start;
                 break;

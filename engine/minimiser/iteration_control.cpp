@@ -172,6 +172,78 @@ PassOutcome drop_vanishing_constituents(LoopState& st, double cut) {
     return PassOutcome::next_pass;
 }
 
+}  // namespace
+
+// A phase of the assemblage that drains while it alone carries, with one
+// sign, a component of zero incoming amount that present species of the
+// other phases carry with the other sign: without it those species must
+// drain to nothing as well, and the assemblage left fails the phase rule
+// (FeMnCaS-2 Ca 2 Fe 1 Mn 4 S 2: with Ca exactly equal to S, the MnS that
+// alabandite dissolves is balanced by about 1e-24 mol of a Ca-rich fcc,
+// whose Ca the iteration had driven out while the other amounts still moved).
+// Such a phase restarts once per assemblage as its constituent of that sign
+// alone, at the amount that balances what the other phases hold of the
+// component; the iteration then moves both to their equilibrium amounts.
+// True when the phase restarted.
+bool restart_sole_carrier(LoopState& st, int32_t q) {
+    if (st.carrier_restarted || q < FIRST_PHASE_INDEX || q > NUM_SOLUTION_PHASES) return false;
+    // Only a trace of q is left (a main phase keeps its composition).
+    bool listed = false;
+    double total = 0.0;
+    for (int32_t a = 1; a <= NUM_ASSEMBLAGE; ++a) {
+        listed = listed || ASSEMBLAGE_LIST(a) == q;
+        total += PHASE_AMOUNT(ASSEMBLAGE_LIST(a));
+    }
+    for (int32_t a = 1; a <= NUM_PURE_ASSEMBLAGE; ++a) total += SPECIES_AMOUNT(PURE_ASSEMBLAGE_LIST(a));
+    if (!listed || !(PHASE_AMOUNT(q) <= 1e-6 * total)) return false;
+    for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS; ++k) {
+        if (COMPONENT_AMOUNTS(k) != 0.0) continue;
+        // Signs carried by q's constituents (present or not) and by the
+        // present species of the other phases; what those others hold.
+        bool own_pos = false, own_neg = false, other_pos = false, other_neg = false;
+        double held = 0.0;
+        auto other = [&](int32_t i) {
+            const double b = MINIMISER_STOICHIOMETRY(i, k);
+            if (b == 0.0) return;
+            (b > 0.0 ? other_pos : other_neg) = true;
+            held += b * SPECIES_AMOUNT(i);
+        };
+        for (int32_t a = 1; a <= NUM_ASSEMBLAGE; ++a) {
+            const int32_t p = ASSEMBLAGE_LIST(a);
+            for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c) {
+                if (SPECIES_CALC_STATUS(c) != 7) continue;
+                if (p != q) {
+                    if (SPECIES_AMOUNT(c) > 0.0) other(c);
+                } else if (const double b = MINIMISER_STOICHIOMETRY(c, k); b != 0.0) {
+                    (b > 0.0 ? own_pos : own_neg) = true;
+                }
+            }
+        }
+        for (int32_t a = 1; a <= NUM_PURE_ASSEMBLAGE; ++a) other(PURE_ASSEMBLAGE_LIST(a));
+        double sign = 0.0;
+        if (own_neg && other_pos && !other_neg) sign = -1.0;
+        if (own_pos && other_neg && !other_pos) sign = 1.0;
+        if (sign == 0.0) continue;
+        int32_t lead = 0;
+        double largest = 0.0;
+        for (int32_t c = PHASE_FIRST(q); c <= PHASE_END(q); ++c)
+            if (SPECIES_CALC_STATUS(c) == 7 && sign * MINIMISER_STOICHIOMETRY(c, k) > largest) {
+                largest = sign * MINIMISER_STOICHIOMETRY(c, k);
+                lead = c;
+            }
+        if (lead == 0) continue;
+        const double amount = -held / MINIMISER_STOICHIOMETRY(lead, k);
+        if (!(amount > 0.0) || !std::isfinite(amount)) continue;
+        for (int32_t c = PHASE_FIRST(q); c <= PHASE_END(q); ++c) SPECIES_AMOUNT(c) = c == lead ? amount : 0.0;
+        EVALUATE_PHASE_SPECIES(q);
+        st.carrier_restarted = true;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
 // Phases of the assemblage that empty.
 PassOutcome check_phases(LoopState& st) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) EVALUATE_PHASE_SPECIES(ASSEMBLAGE_LIST(k));
@@ -187,6 +259,7 @@ PassOutcome check_phases(LoopState& st) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t q = ASSEMBLAGE_LIST(k);
         if (PHASE_AMOUNT(q) != 0.0) continue;
+        if (restart_sole_carrier(st, q)) return PassOutcome::restart_iteration;
         if (NUM_CANDIDATE_PHASES == 2) return PassOutcome::recovery;
         if (NUM_ASSEMBLAGE_PHASES == 1 && current_pattern().at(q) == 'T') {
             LAST_VANISHED_PHASE = 0;

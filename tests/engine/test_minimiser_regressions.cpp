@@ -178,6 +178,24 @@ TEST_F(Regression, CandidateSearchWithStaleActivitiesStartsAgain) {
          {"alabandite, cbcc and a trace of fcc, 520 K", "FeMnCaS-2.dat", 520.0, 1.0, sulfide, -1029545.533359}});
 }
 
+// The same equilibrium where the trace fcc was lost on the way: an assemblage
+// that started with too much CaS drove the fcc's Ca out while the amounts
+// still moved, the fcc drained as an Fe-S trace that cannot balance the MnS
+// and was dropped (or emptied), and alabandite + cbcc alone fails the phase
+// rule (701). Also with Ca = S = 1 and 3 and with less Fe.
+TEST_F(Regression, DrainingSoleCarrierOfAZeroComponentRestarts) {
+    const Amounts sulfide = {{"Ca", 2.0}, {"Fe", 1.0}, {"Mn", 4.0}, {"S", 2.0}};
+    run({{"Ca 2 Fe 1 Mn 4 S 2, 480 K", "FeMnCaS-2.dat", 480.0, 1.0, sulfide, -1020210.945474},
+         {"Ca 2 Fe 1 Mn 4 S 2, 500 K", "FeMnCaS-2.dat", 500.0, 1.0, sulfide, -1024797.745877},
+         {"Ca 2 Fe 1 Mn 4 S 2, 550 K", "FeMnCaS-2.dat", 550.0, 1.0, sulfide, -1036959.219689},
+         {"Ca 1 Fe 1 Mn 4 S 1, 490 K", "FeMnCaS-2.dat", 490.0, 1.0, {{"Ca", 1.0}, {"Fe", 1.0}, {"Mn", 4.0}, {"S", 1.0}},
+          -557572.063688},
+         {"Ca 3 Fe 1 Mn 4 S 3, 450 K", "FeMnCaS-2.dat", 450.0, 1.0, {{"Ca", 3.0}, {"Fe", 1.0}, {"Mn", 4.0}, {"S", 3.0}},
+          -1479118.303894},
+         {"Ca 2 Fe .5 Mn 4 S 2, 460 K", "FeMnCaS-2.dat", 460.0, 1.0,
+          {{"Ca", 2.0}, {"Fe", 0.5}, {"Mn", 4.0}, {"S", 2.0}}, -1006596.109436}});
+}
+
 // FeMnCaS-1 holds two ionic liquids of one name whose ternary terms differ
 // tenfold: they are two phases, not instances of one, and must not trade
 // compositions (the sulfide-rich liquid then comes out 137 kJ too high).
