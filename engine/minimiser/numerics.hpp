@@ -194,6 +194,13 @@ void forget_equilibrium_amounts();
 void reset_region_moves();
 // No further move in the present calculation.
 void suspend_region_moves();
+// An assemblage change re-established a constituent of a present phase with
+// more than the system holds of it (SPECIES_AMOUNT_BOUND).
+void note_trace_beyond_bound();
+// Searches present phase p again for another region where it is
+// supersaturated (as present_phase_elsewhere does for each present phase);
+// true, its search results then held by p, when found.
+bool present_phase_found_again(int32_t p, int32_t ncomp);
 
 // Before a calculation goes back to amounts it converged to: each entered
 // constituent of a present solution phase that holds none of it gets a trace

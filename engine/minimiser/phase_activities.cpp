@@ -1884,6 +1884,12 @@ bool start_with_trade(int32_t p) {
     return true;
 }
 
+bool present_phase_found_again(int32_t p, int32_t ncomp) {
+    trade.partner = 0;
+    return PHASE_AMOUNT(p) > 0.0 && (region_search_phase(p) || end_member_below_present(p, ncomp)) &&
+           found_elsewhere(p, ncomp, false);
+}
+
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     trade.partner = 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {

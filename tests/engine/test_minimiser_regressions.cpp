@@ -682,6 +682,20 @@ TEST_F(Regression, RkmpPhasesTradeRegionsAndKeepTheLowerState) {
           {{"W", 1.2}, {"Au", 1.4}, {"Ar", 0.83}, {"Ne", 0.21}, {"O", 0.26}}, 336318.156011}});
 }
 
+// WAuArNeO-2 W .5 Au 4 Ar .3 Ne .5 at 1 bar, 500 to 540 K: moving Delete to
+// its Au-Ar region gave the Ar absent from Quaternary the fraction the
+// potentials call for there (0.95, in Quaternary's other region): 4.75 mol
+// Ar of 0.3, and the iteration came back to Ar-rich Delete. The calls ended
+// 1.8 kJ above Delete (Au-Ar) + Quaternary (Au-W-Ne), which runs continued
+// from 550 K reach. Such a move is now made once more with the traces held.
+TEST_F(Regression, MoveThatCameBackFromOverfilledTracesIsMadeAgain) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts wau = {{"W", 0.5}, {"Au", 4.0}, {"Ar", 0.3}, {"Ne", 0.5}};
+    run({{"500 K", "WAuArNeO-2.dat", 500.0, bar, wau, 1773841.567254},
+         {"520 K", "WAuArNeO-2.dat", 520.0, bar, wau, 1751515.053640},
+         {"540 K", "WAuArNeO-2.dat", 540.0, bar, wau, 1729094.222616}});
+}
+
 // Ca .5 Fe .2 S 4 at 400.5 K is pyrite, alabandite (CaS) and the sulfur
 // liquid; Ca .5 Mn 1 S 4 at 450 K alabandite and the liquid. Constituents at
 // 1e-66 mol that would grow fifty times over per step held the damped step
