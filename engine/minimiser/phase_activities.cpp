@@ -1160,6 +1160,38 @@ bool absent_ionic_instances(int32_t p) {
 int32_t retested_instance_found = 0;
 constexpr double kMaxRetestLogActivity = 10.0;
 
+// Whether p's fractions lie 1e-3 or more from those of every present
+// instance of it, and one is present.
+bool apart_from_present_instances(int32_t p) {
+    bool present = false;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+        const int32_t q = PHASE_COPY(p, c);
+        if (!(PHASE_AMOUNT(q) > 0.0)) continue;
+        double d = 0.0;
+        for (int32_t k = 0; k <= PHASE_END(p) - PHASE_FIRST(p); ++k)
+            d = std::max(d, std::fabs(MOLE_FRACTION(PHASE_FIRST(p) + k) -
+                                      SPECIES_AMOUNT(PHASE_FIRST(q) + k) / PHASE_AMOUNT(q)));
+        if (d < 1e-3) return false;
+        present = true;
+    }
+    return present;
+}
+
+// The first absent instance of an RKMP or QKTO phase of which another
+// instance is present, its search settled below activity 1 away from every
+// present instance (no restart off the instances was made).
+bool absent_instance_settled_apart(int32_t p) {
+    if (PHASE_COPY_COUNT(p) == 0 || !rkmp_or_qkto(p) || PHASE_AMOUNT(p) > 0.0 || !(PHASE_ACTIVITY(p) < 1.0 - 1e-6) ||
+        PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+        const int32_t q = PHASE_COPY(p, c);
+        if (q < p && !(PHASE_AMOUNT(q) > 0.0) && (PHASE_ELIGIBLE(q) & 1) != 0 && PHASE_CALC_STATUS(q) == 3)
+            return false;
+    }
+    return apart_from_present_instances(p);
+}
+
 }  // namespace
 
 int32_t retested_instance() { return retested_instance_found; }
@@ -1179,7 +1211,29 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (PHASE_FIRST(p) >= PHASE_END(p)) continue;
         if (PHASE_COPY_COUNT(p) > 0) {
-            if (retested_instance_found != 0 || !absent_ionic_instances(p)) continue;
+            if (retested_instance_found != 0) continue;
+            // An absent instance's search goes on from where its last one
+            // ended and restarts only when it runs onto another instance:
+            // settled in a basin of its own below activity 1, it can miss a
+            // region far above (MoPdRuRhTc-Kaye: HCPN held at Mo-Rh,
+            // activity 0.5, while Rh-Tc HCPN has 2.8). It is searched once
+            // more as a phase listed once, from its end members and from
+            // each constituent leading, and joins where it is supersaturated
+            // away from the present instances.
+            if (absent_instance_settled_apart(p)) {
+                const int32_t copies = PHASE_COPY_COUNT(p);
+                PHASE_COPY_COUNT(p) = 0;
+                const bool found = search_off_namesake(p, ncomp, false);
+                PHASE_COPY_COUNT(p) = copies;
+                if (found && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && apart_from_present_instances(p)) {
+                    retested_instance_found = p;
+                    changed = true;
+                } else if (found) {
+                    restore_present_copy(p);
+                }
+                continue;
+            }
+            if (!absent_ionic_instances(p)) continue;
             // Searched as a phase listed once (its tolerance and iteration
             // limit, no restarts off the other instances, all absent).
             const int32_t copies = PHASE_COPY_COUNT(p);

@@ -696,6 +696,28 @@ TEST_F(Regression, MoveThatCameBackFromOverfilledTracesIsMadeAgain) {
          {"540 K", "WAuArNeO-2.dat", 540.0, bar, wau, 1729094.222616}});
 }
 
+// MoPdRuRhTc-Kaye Pd .3 Rh 2 Ru 2 Tc 1 Mo 4 (a file of ../shared/data-extra)
+// at 1 bar: the second HCPN instance's search settled at Mo-Rh below
+// activity 1 while Rh-Tc HCPN lies far above it; calls from 560 K up ended
+// with Tc11Mo9 and Mo-rich bcc 8.6 to 9.0 kJ above HCPN (Ru-rich) + HCPN
+// (Rh-Tc), which they reached only at scattered temperatures (718-722.3,
+// 736, 748 K and from 752 K up).
+TEST_F(Regression, AbsentInstanceSettledApartIsSearchedAgain) {
+    const char* file = "MoPdRuRhTc-Kaye.dat";
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
+        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
+    const double bar = 1.0 / 1.01325;
+    const Amounts mo = {{"Pd", 0.3}, {"Rh", 2.0}, {"Ru", 2.0}, {"Tc", 1.0}, {"Mo", 4.0}};
+    for (const Case& c : {Case{"600 K", file, 600.0, bar, mo, -287402.485938},
+                          Case{"700 K", file, 700.0, bar, mo, -335038.131396},
+                          Case{"730 K", file, 730.0, bar, mo, -350252.014989}}) {
+        SCOPED_TRACE(c.name);
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
+    }
+}
+
 // Ca .5 Fe .2 S 4 at 400.5 K is pyrite, alabandite (CaS) and the sulfur
 // liquid; Ca .5 Mn 1 S 4 at 450 K alabandite and the liquid. Constituents at
 // 1e-66 mol that would grow fifty times over per step held the damped step
