@@ -194,6 +194,13 @@ void forget_equilibrium_amounts();
 void reset_region_moves();
 // No further move in the present calculation.
 void suspend_region_moves();
+// An absent RKMP/QKTO instance found supersaturated by the retest of the
+// stability test after its search had settled apart from the present
+// instances joins; when the calculation then finds no equilibrium, the
+// converged amounts of the first such find come back (true) and such finds
+// no longer join in this calculation. Reset with each calculation.
+void reset_settled_apart_joins();
+bool back_before_settled_apart_join();
 // An assemblage change re-established a constituent of a present phase with
 // more than the system holds of it (SPECIES_AMOUNT_BOUND).
 void note_trace_beyond_bound();

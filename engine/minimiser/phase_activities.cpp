@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "helpers.hpp"
 #include "models/excess.hpp"
 #include "models/models.hpp"
 #include "models/phase_evaluation.hpp"
@@ -1177,6 +1178,15 @@ bool apart_from_present_instances(int32_t p) {
     return present;
 }
 
+// The converged amounts at which the first such instance (below) was found
+// supersaturated in a calculation, and whether such finds still join.
+double settled_apart_amounts[NSP + 1];
+bool settled_apart_kept = false;
+bool settled_apart_joins = true;
+// That instance and its search results before it was searched again.
+int32_t settled_apart_phase = 0;
+CandidateResult settled_apart_before;
+
 // The first absent instance of an RKMP or QKTO phase of which another
 // instance is present, its search settled below activity 1 away from every
 // present instance (no restart off the instances was made).
@@ -1195,6 +1205,21 @@ bool absent_instance_settled_apart(int32_t p) {
 }  // namespace
 
 int32_t retested_instance() { return retested_instance_found; }
+
+void reset_settled_apart_joins() {
+    settled_apart_kept = false;
+    settled_apart_joins = true;
+}
+
+bool back_before_settled_apart_join() {
+    if (!settled_apart_kept || !settled_apart_joins) return false;
+    settled_apart_joins = false;
+    settled_apart_before.put_back(settled_apart_phase);
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = settled_apart_amounts[i];
+    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q)
+        PHASE_AMOUNT(q) = SUM_REAL_RANGE(PHASE_FIRST(q), PHASE_END(q), SPECIES_AMOUNT.based());
+    return true;
+}
 
 double end_member_energy(int32_t p, int32_t i) { return end_member_g(p, i); }
 
@@ -1220,7 +1245,8 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             // more as a phase listed once, from its end members and from
             // each constituent leading, and joins where it is supersaturated
             // away from the present instances.
-            if (absent_instance_settled_apart(p)) {
+            if (settled_apart_joins && absent_instance_settled_apart(p)) {
+                if (!settled_apart_kept) settled_apart_before.take(p);
                 const int32_t copies = PHASE_COPY_COUNT(p);
                 PHASE_COPY_COUNT(p) = 0;
                 const bool found = search_off_namesake(p, ncomp, false);
@@ -1228,6 +1254,11 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
                 if (found && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && apart_from_present_instances(p)) {
                     retested_instance_found = p;
                     changed = true;
+                    if (!settled_apart_kept) {
+                        for (int32_t i = 1; i <= NUM_SPECIES; ++i) settled_apart_amounts[i] = SPECIES_AMOUNT(i);
+                        settled_apart_phase = p;
+                    }
+                    settled_apart_kept = true;
                 } else if (found) {
                     restore_present_copy(p);
                 }

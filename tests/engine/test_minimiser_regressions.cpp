@@ -718,6 +718,24 @@ TEST_F(Regression, AbsentInstanceSettledApartIsSearchedAgain) {
     }
 }
 
+// MoPdRuRhTc-Kaye Pd .5 Rh .3 Ru .5 Tc 2 Mo 1 at 550 K: the second HCPN
+// instance, searched again as above, joins at Rh-Tc, and sigma beside it
+// drains at every try: 701. The call goes back to the assemblage the
+// instance joined and ends there, as before the search (3.3 kJ above sigma +
+// two HCPN + Tc11Mo9 + Pd11Mo9, which 549.2 K reaches).
+TEST_F(Regression, AbsentInstanceJoinThatFindsNoEquilibriumGoesBack) {
+    const char* file = "MoPdRuRhTc-Kaye.dat";
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
+        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
+    const Amounts mo = {{"Pd", 0.5}, {"Rh", 0.3}, {"Ru", 0.5}, {"Tc", 2.0}, {"Mo", 1.0}};
+    const Outcome o = equilibrium(550.0, 1.0 / 1.01325, mo);
+    ASSERT_EQ(o.err, 0) << test_support::message_lines();
+    EXPECT_LT(o.balance, 1e-9 * 4.3);
+    EXPECT_NEAR(o.euler, 0.0, 1e-7 * std::abs(o.g) + 1e-3);
+    EXPECT_LE(o.g, -129792.704);
+}
+
 // Ca .5 Fe .2 S 4 at 400.5 K is pyrite, alabandite (CaS) and the sulfur
 // liquid; Ca .5 Mn 1 S 4 at 450 K alabandite and the liquid. Constituents at
 // 1e-66 mol that would grow fifty times over per step held the damped step
