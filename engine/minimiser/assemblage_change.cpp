@@ -263,6 +263,7 @@ void set_trace_threshold(int32_t continuing) {
                 if (SPECIES_CALC_STATUS(i) == 7 && SPECIES_AMOUNT(i) == 0.0) {
                     MOLE_FRACTION(i) = std::max(xmin, MOLE_FRACTION(i));
                     SPECIES_AMOUNT(i) = amount * MOLE_FRACTION(i);
+                    if (SPECIES_AMOUNT(i) > SPECIES_AMOUNT_BOUND(i)) note_trace_beyond_bound();
                 }
         }
         TRACE_THRESHOLD = COMPUTE_TRACE_THRESHOLD(1e-61);

@@ -63,6 +63,7 @@ int32_t namesake_exchanges = 0;
 
 void restart_point(LoopState& st) {
     reset_region_moves();
+    reset_settled_apart_joins();
     forget_search_outcomes();
     namesake_exchanges = 0;
     CANDIDATE_COUNTER = 0;
@@ -932,6 +933,14 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 if (value > 0 && end_failed_region_moves()) {
                     // Back to the lowest assemblage converged before the
                     // moves that failed.
+                    st.resume = 1;
+                    CALCULATION_STATE = 0;
+                    stage = Stage::new_assemblage;
+                    break;
+                }
+                if (value > 0 && back_before_settled_apart_join()) {
+                    // An absent instance found anew beside the present ones
+                    // led to no equilibrium: back to the assemblage it joined.
                     st.resume = 1;
                     CALCULATION_STATE = 0;
                     stage = Stage::new_assemblage;

@@ -88,6 +88,9 @@ struct RegionMoves {
     // the limit (at most kMaxRegionMoves of them), as the assemblage history
     // leads the next try elsewhere. One-phase moves that come back count.
     int32_t repeats = 0;
+    // A stalled move has been made once more with traces held (see
+    // move_to_other_region).
+    bool retried = false;
     double best_g() const { return best_is_start ? start.g : best.g; }
 };
 RegionMoves moves;
@@ -127,7 +130,12 @@ void begin_series(int32_t p, double g0) {
     moves.npartners = 0;
     moves.nleft = 0;
     moves.repeats = 0;
+    moves.retried = false;
 }
+
+// Set when, since the last move, an assemblage change re-established a
+// constituent with more than the system holds of it.
+bool trace_beyond_bound = false;
 
 // Set when a move left the amounts of a whole new start: the phase selected
 // then joins with the amounts it holds.
@@ -241,7 +249,20 @@ bool move_to_other_region(int32_t ncomp) {
         const double g_here = moves.pending ? g : g0;
         const bool continuing = moves.pending;
         const int32_t stalled = moves.pending && g >= moves.last_g - tol ? moves.last : 0;
-        int32_t p = present_phase_elsewhere(ncomp, stalled);
+        // The start of a move re-establishes the absent constituents of the
+        // other present phases at the fractions the present potentials call
+        // for; inside a gap of such a phase that fraction can lie in its
+        // other region and hold more than the system has (WAuArNeO-2: 4.75
+        // mol Ar in Quaternary of 0.3 mol Ar), and the iteration from that
+        // start can come back to the state the move left. Such a one-phase
+        // move is made once more, the absent constituents held as traces.
+        const bool retry = stalled != 0 && trace_beyond_bound && !moves.retried && !moves.exchanged &&
+                           NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 && present_phase_found_again(stalled, ncomp);
+        int32_t p = retry ? stalled : present_phase_elsewhere(ncomp, stalled);
+        if (retry) {
+            moves.retried = true;
+            hold_absent_constituents_as_traces();
+        }
         if (p != 0 && region_trade_partner() != 0 && start_with_trade(p)) {
             hold_absent_constituents_as_traces();
             start_prepared = true;
@@ -312,6 +333,7 @@ bool move_to_other_region(int32_t ncomp) {
                 moves.left_g[static_cast<size_t>(moves.nleft++)] = g_here;
             STEP_CONTROL.STEP_SELECTED = p;
             moved_phase = p;
+            trace_beyond_bound = false;
             return true;
         }
     }
@@ -681,6 +703,8 @@ bool end_failed_region_moves() {
     return true;
 }
 
+void note_trace_beyond_bound() { trace_beyond_bound = true; }
+
 bool take_prepared_start() {
     const bool prepared = start_prepared;
     start_prepared = false;
@@ -700,6 +724,7 @@ void reset_region_moves() {
     absent_joined = 0;
     moves.pending = false;
     start_prepared = false;
+    trace_beyond_bound = false;
 }
 
 namespace {

@@ -194,6 +194,20 @@ void forget_equilibrium_amounts();
 void reset_region_moves();
 // No further move in the present calculation.
 void suspend_region_moves();
+// An absent RKMP/QKTO instance found supersaturated by the retest of the
+// stability test after its search had settled apart from the present
+// instances joins; when the calculation then finds no equilibrium, the
+// converged amounts of the first such find come back (true) and such finds
+// no longer join in this calculation. Reset with each calculation.
+void reset_settled_apart_joins();
+bool back_before_settled_apart_join();
+// An assemblage change re-established a constituent of a present phase with
+// more than the system holds of it (SPECIES_AMOUNT_BOUND).
+void note_trace_beyond_bound();
+// Searches present phase p again for another region where it is
+// supersaturated (as present_phase_elsewhere does for each present phase);
+// true, its search results then held by p, when found.
+bool present_phase_found_again(int32_t p, int32_t ncomp);
 
 // Before a calculation goes back to amounts it converged to: each entered
 // constituent of a present solution phase that holds none of it gets a trace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "helpers.hpp"
 #include "models/excess.hpp"
 #include "models/models.hpp"
 #include "models/phase_evaluation.hpp"
@@ -1160,9 +1161,65 @@ bool absent_ionic_instances(int32_t p) {
 int32_t retested_instance_found = 0;
 constexpr double kMaxRetestLogActivity = 10.0;
 
+// Whether p's fractions lie 1e-3 or more from those of every present
+// instance of it, and one is present.
+bool apart_from_present_instances(int32_t p) {
+    bool present = false;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+        const int32_t q = PHASE_COPY(p, c);
+        if (!(PHASE_AMOUNT(q) > 0.0)) continue;
+        double d = 0.0;
+        for (int32_t k = 0; k <= PHASE_END(p) - PHASE_FIRST(p); ++k)
+            d = std::max(d, std::fabs(MOLE_FRACTION(PHASE_FIRST(p) + k) -
+                                      SPECIES_AMOUNT(PHASE_FIRST(q) + k) / PHASE_AMOUNT(q)));
+        if (d < 1e-3) return false;
+        present = true;
+    }
+    return present;
+}
+
+// The converged amounts at which the first such instance (below) was found
+// supersaturated in a calculation, and whether such finds still join.
+double settled_apart_amounts[NSP + 1];
+bool settled_apart_kept = false;
+bool settled_apart_joins = true;
+// That instance and its search results before it was searched again.
+int32_t settled_apart_phase = 0;
+CandidateResult settled_apart_before;
+
+// The first absent instance of an RKMP or QKTO phase of which another
+// instance is present, its search settled below activity 1 away from every
+// present instance (no restart off the instances was made).
+bool absent_instance_settled_apart(int32_t p) {
+    if (PHASE_COPY_COUNT(p) == 0 || !rkmp_or_qkto(p) || PHASE_AMOUNT(p) > 0.0 || !(PHASE_ACTIVITY(p) < 1.0 - 1e-6) ||
+        PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+        const int32_t q = PHASE_COPY(p, c);
+        if (q < p && !(PHASE_AMOUNT(q) > 0.0) && (PHASE_ELIGIBLE(q) & 1) != 0 && PHASE_CALC_STATUS(q) == 3)
+            return false;
+    }
+    return apart_from_present_instances(p);
+}
+
 }  // namespace
 
 int32_t retested_instance() { return retested_instance_found; }
+
+void reset_settled_apart_joins() {
+    settled_apart_kept = false;
+    settled_apart_joins = true;
+}
+
+bool back_before_settled_apart_join() {
+    if (!settled_apart_kept || !settled_apart_joins) return false;
+    settled_apart_joins = false;
+    settled_apart_before.put_back(settled_apart_phase);
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = settled_apart_amounts[i];
+    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q)
+        PHASE_AMOUNT(q) = SUM_REAL_RANGE(PHASE_FIRST(q), PHASE_END(q), SPECIES_AMOUNT.based());
+    return true;
+}
 
 double end_member_energy(int32_t p, int32_t i) { return end_member_g(p, i); }
 
@@ -1179,7 +1236,35 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (PHASE_FIRST(p) >= PHASE_END(p)) continue;
         if (PHASE_COPY_COUNT(p) > 0) {
-            if (retested_instance_found != 0 || !absent_ionic_instances(p)) continue;
+            if (retested_instance_found != 0) continue;
+            // An absent instance's search goes on from where its last one
+            // ended and restarts only when it runs onto another instance:
+            // settled in a basin of its own below activity 1, it can miss a
+            // region far above (MoPdRuRhTc-Kaye: HCPN held at Mo-Rh,
+            // activity 0.5, while Rh-Tc HCPN has 2.8). It is searched once
+            // more as a phase listed once, from its end members and from
+            // each constituent leading, and joins where it is supersaturated
+            // away from the present instances.
+            if (settled_apart_joins && absent_instance_settled_apart(p)) {
+                if (!settled_apart_kept) settled_apart_before.take(p);
+                const int32_t copies = PHASE_COPY_COUNT(p);
+                PHASE_COPY_COUNT(p) = 0;
+                const bool found = search_off_namesake(p, ncomp, false);
+                PHASE_COPY_COUNT(p) = copies;
+                if (found && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && apart_from_present_instances(p)) {
+                    retested_instance_found = p;
+                    changed = true;
+                    if (!settled_apart_kept) {
+                        for (int32_t i = 1; i <= NUM_SPECIES; ++i) settled_apart_amounts[i] = SPECIES_AMOUNT(i);
+                        settled_apart_phase = p;
+                    }
+                    settled_apart_kept = true;
+                } else if (found) {
+                    restore_present_copy(p);
+                }
+                continue;
+            }
+            if (!absent_ionic_instances(p)) continue;
             // Searched as a phase listed once (its tolerance and iteration
             // limit, no restarts off the other instances, all absent).
             const int32_t copies = PHASE_COPY_COUNT(p);
@@ -1882,6 +1967,12 @@ bool start_with_trade(int32_t p) {
         PHASE_AMOUNT(r) = n;
     }
     return true;
+}
+
+bool present_phase_found_again(int32_t p, int32_t ncomp) {
+    trade.partner = 0;
+    return PHASE_AMOUNT(p) > 0.0 && (region_search_phase(p) || end_member_below_present(p, ncomp)) &&
+           found_elsewhere(p, ncomp, false);
 }
 
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {

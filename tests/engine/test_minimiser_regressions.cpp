@@ -700,6 +700,60 @@ TEST_F(Regression, RkmpPhasesTradeRegionsAndKeepTheLowerState) {
           {{"W", 1.2}, {"Au", 1.4}, {"Ar", 0.83}, {"Ne", 0.21}, {"O", 0.26}}, 336318.156011}});
 }
 
+// WAuArNeO-2 W .5 Au 4 Ar .3 Ne .5 at 1 bar, 500 to 540 K: moving Delete to
+// its Au-Ar region gave the Ar absent from Quaternary the fraction the
+// potentials call for there (0.95, in Quaternary's other region): 4.75 mol
+// Ar of 0.3, and the iteration came back to Ar-rich Delete. The calls ended
+// 1.8 kJ above Delete (Au-Ar) + Quaternary (Au-W-Ne), which runs continued
+// from 550 K reach. Such a move is now made once more with the traces held.
+TEST_F(Regression, MoveThatCameBackFromOverfilledTracesIsMadeAgain) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts wau = {{"W", 0.5}, {"Au", 4.0}, {"Ar", 0.3}, {"Ne", 0.5}};
+    run({{"500 K", "WAuArNeO-2.dat", 500.0, bar, wau, 1773841.567254},
+         {"520 K", "WAuArNeO-2.dat", 520.0, bar, wau, 1751515.053640},
+         {"540 K", "WAuArNeO-2.dat", 540.0, bar, wau, 1729094.222616}});
+}
+
+// MoPdRuRhTc-Kaye Pd .3 Rh 2 Ru 2 Tc 1 Mo 4 (a file of ../shared/data-extra)
+// at 1 bar: the second HCPN instance's search settled at Mo-Rh below
+// activity 1 while Rh-Tc HCPN lies far above it; calls from 560 K up ended
+// with Tc11Mo9 and Mo-rich bcc 8.6 to 9.0 kJ above HCPN (Ru-rich) + HCPN
+// (Rh-Tc), which they reached only at scattered temperatures (718-722.3,
+// 736, 748 K and from 752 K up).
+TEST_F(Regression, AbsentInstanceSettledApartIsSearchedAgain) {
+    const char* file = "MoPdRuRhTc-Kaye.dat";
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
+        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
+    const double bar = 1.0 / 1.01325;
+    const Amounts mo = {{"Pd", 0.3}, {"Rh", 2.0}, {"Ru", 2.0}, {"Tc", 1.0}, {"Mo", 4.0}};
+    for (const Case& c : {Case{"600 K", file, 600.0, bar, mo, -287402.485938},
+                          Case{"700 K", file, 700.0, bar, mo, -335038.131396},
+                          Case{"730 K", file, 730.0, bar, mo, -350252.014989}}) {
+        SCOPED_TRACE(c.name);
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
+    }
+}
+
+// MoPdRuRhTc-Kaye Pd .5 Rh .3 Ru .5 Tc 2 Mo 1 at 550 K: the second HCPN
+// instance, searched again as above, joins at Rh-Tc, and sigma beside it
+// drains at every try: 701. The call goes back to the assemblage the
+// instance joined and ends there, as before the search (3.3 kJ above sigma +
+// two HCPN + Tc11Mo9 + Pd11Mo9, which 549.2 K reaches).
+TEST_F(Regression, AbsentInstanceJoinThatFindsNoEquilibriumGoesBack) {
+    const char* file = "MoPdRuRhTc-Kaye.dat";
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
+        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
+    const Amounts mo = {{"Pd", 0.5}, {"Rh", 0.3}, {"Ru", 0.5}, {"Tc", 2.0}, {"Mo", 1.0}};
+    const Outcome o = equilibrium(550.0, 1.0 / 1.01325, mo);
+    ASSERT_EQ(o.err, 0) << test_support::message_lines();
+    EXPECT_LT(o.balance, 1e-9 * 4.3);
+    EXPECT_NEAR(o.euler, 0.0, 1e-7 * std::abs(o.g) + 1e-3);
+    EXPECT_LE(o.g, -129792.704);
+}
+
 // Ca .5 Fe .2 S 4 at 400.5 K is pyrite, alabandite (CaS) and the sulfur
 // liquid; Ca .5 Mn 1 S 4 at 450 K alabandite and the liquid. Constituents at
 // 1e-66 mol that would grow fifty times over per step held the damped step
