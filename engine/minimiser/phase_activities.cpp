@@ -1228,7 +1228,18 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
         };
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, true, Start::end_member);
-        if (!found() && lead != 0) search_led_by(p, lead, ncomp, true);
+        // That start can also end below saturation at another composition
+        // than the one kept (ZIRC-noSUBI Cr 1 H 1.7 Nb 1 O 1.7 V 1 Zr 1.7 at
+        // 2100 K: bcc at activity 0.95 from 0.60 while its Nb:H end member
+        // alone stands at ln a = 41); the phase is supersaturated all the
+        // same, so the led start runs then too and the more stable end of
+        // the two is kept.
+        if (lead != 0 && !(found() && PHASE_ACTIVITY(p) > 1.0)) {
+            const bool from_end_members = found();
+            if (from_end_members) best_result.take(p);
+            search_led_by(p, lead, ncomp, true);
+            if (from_end_members && !(found() && PHASE_ACTIVITY(p) > best_result.activity)) best_result.put_back(p);
+        }
         if (found()) {
             changed = true;
         } else {
