@@ -782,6 +782,20 @@ TEST_F(Regression, SublatticePhaseIsSearchedFromAnEndMemberSupersaturatedAlone) 
          {"test64 1540 K", "ZIRC-test64.dat", 1540.0, 1.0, nine, -1807388.7611}});
 }
 
+// Cr 1 H 1.7 Nb 1 O 1.7 V 1 Zr 1.7: bcc's Nb:H end member alone lies far
+// below the potentials of gas, fcc oxide and liquid (ln a = 41 at 2100 K),
+// but bcc's search from its end members moved it to activity 0.95 at another
+// metallic composition, which passed for found, and the start led by Nb:H
+// never ran: 397 kJ above the hydride. Beside the hydride, fcc was held
+// metallic at activity 0.68 while the oxide side, next to its Zr:O end member
+// (ln a = -0.08 alone), stands above saturation: hcp and ZrO2 came out up to
+// 4.3 kJ above fcc oxide (2000 K, and runs continued to 2100 K).
+TEST_F(Regression, EndMemberLedStartsReachTheHydrideAndTheOxideSide) {
+    const Amounts six = {{"Cr", 1.0}, {"H", 1.7}, {"Nb", 1.0}, {"O", 1.7}, {"V", 1.0}, {"Zr", 1.7}};
+    run({{"bcc hydride, fcc oxide and liquid, 2000 K", "ZIRC-noSUBI.dat", 2000.0, 1.0, six, -2329025.623742},
+         {"bcc hydride, fcc oxide and liquid, 2100 K", "ZIRC-noSUBI.dat", 2100.0, 1.0, six, -2459242.765705}});
+}
+
 // A fresh calculation is steered by nothing the one before it left. The sort
 // of the stoichiometric species keeps the order of equal keys, and it started
 // from the order the last call had left: after ZIRC_no_liq at 650 K, the call
