@@ -1729,6 +1729,11 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
 }
 }  // namespace
 
+bool stalled_phase_elsewhere_again(int32_t stalled, int32_t ncomp) {
+    return PHASE_AMOUNT(stalled) > 0.0 && !region_search_phase(stalled) && end_member_below_present(stalled, ncomp) &&
+           found_elsewhere(stalled, ncomp, false);
+}
+
 void restore_phase_elsewhere(int32_t p) {
     kept_result.put_back(p);
     if (found_scale_held) found_scale.put_back(p);
