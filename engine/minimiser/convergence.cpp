@@ -24,6 +24,9 @@ namespace {
 // to that one.
 constexpr int32_t kMaxRegionMoves = 4;
 int32_t region_moves = 0;
+// A new start for a phase whose move came back where it was is tried once
+// from each start of the assemblage loop.
+bool stalled_start_left = true;
 // The amounts of an assemblage and the compositions of every phase, present
 // or not (where the next searches start).
 struct Amounts {
@@ -269,6 +272,23 @@ bool move_to_other_region(int32_t ncomp) {
             moves.exchanged = true;
         }
         if (p == 0) p = present_instances_elsewhere(ncomp);
+        // A phase listed once whose move to the region of an end member
+        // supersaturated alone came back where it was: what its region held
+        // may have to go to other phases (ZIRC-noSUBI Cr 1 H 1.7 Nb 1 O 1.7
+        // V 1 Zr 1.7 at 1900 K: metallic bcc beside gas, 287 kJ above the
+        // bcc hydride). The assemblage starts anew from the phases at fixed
+        // compositions that meet the mass balance at the lowest G, with the
+        // phase in its new region.
+        if (p == 0 && stalled != 0 && stalled_start_left && stalled_phase_elsewhere_again(stalled, ncomp)) {
+            stalled_start_left = false;
+            if (start_from_exchange(stalled, ncomp)) {
+                start_prepared = true;
+                moves.exchanged = true;
+                p = stalled;
+            } else {
+                restore_phase_elsewhere(stalled);
+            }
+        }
         if (p != 0 && !moves.pending) begin_series(p, g0);
         // A quadruplet liquid beside a compound it can hold, found in another
         // region: moved there alone it can leave what its region held to no
@@ -720,6 +740,7 @@ void suspend_region_moves() { region_moves = kMaxRegionMoves; }
 void reset_region_moves() {
     reset_liquid_leads();
     region_moves = 0;
+    stalled_start_left = true;
     moved_phase = 0;
     absent_joined = 0;
     moves.pending = false;

@@ -95,6 +95,10 @@ int32_t region_trade_partner();
 // A new start with p and its trade partner at their new compositions, at
 // the amounts that come closest to the mass balance; false when none.
 bool start_with_trade(int32_t p);
+// The phase `stalled` of the last move, present and listed once with an end
+// member supersaturated alone, when it is found supersaturated elsewhere
+// again (holding that composition as present_phase_elsewhere leaves it).
+bool stalled_phase_elsewhere_again(int32_t stalled, int32_t ncomp);
 // Puts back what the phase returned by present_phase_elsewhere held before
 // its search (fractions, activities and, for an ionic phase, the scale of its
 // site numbers).

@@ -820,6 +820,10 @@ void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp) {
 
 namespace {
 
+// End members whose log activity alone exceeds this count as at saturation:
+// the start from the end members caps them alike.
+constexpr double kNearSaturation = -0.5;
+
 // True when the composition p holds is led by the constituent that also leads
 // the start of a search from the end members: the one whose end member (with
 // the magnetic part the model adds) is the most stable, alone, among those the
@@ -834,7 +838,7 @@ bool kept_on_start_side(int32_t p, int32_t ncomp) {
             lead = i;
         }
         if (!free_constituent(i, ncomp)) continue;
-        const double d = std::clamp(potential_sum(i, ncomp) - end_member_g(p, i), kLnFloor, -0.5);
+        const double d = std::clamp(potential_sum(i, ncomp) - end_member_g(p, i), kLnFloor, kNearSaturation);
         if (best == 0 || d > d_best) {
             d_best = d;
             best = i;
@@ -902,6 +906,29 @@ int32_t supersaturated_end_member(int32_t p, int32_t ncomp) {
         }
     }
     return best;
+}
+
+// The free end member of p closest to saturation alone, in a model where an
+// end member alone has its own energy, when it lies within kNearSaturation of
+// saturation and is not the constituent that leads the composition p holds;
+// 0 otherwise.
+int32_t near_end_member_elsewhere(int32_t p, int32_t ncomp) {
+    if (!exact_end_members(p)) return 0;
+    int32_t best = 0, held = 0;
+    double d_best = 0.0, x_held = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        if (MOLE_FRACTION(i) > x_held) {
+            x_held = MOLE_FRACTION(i);
+            held = i;
+        }
+        if (!free_constituent(i, ncomp)) continue;
+        const double d = potential_sum(i, ncomp) - end_member_g(p, i);
+        if (best == 0 || d > d_best) {
+            d_best = d;
+            best = i;
+        }
+    }
+    return best == held || d_best < kNearSaturation ? 0 : best;
 }
 
 // The ionic site-number scale of a SUBI phase as an evaluation leaves it:
@@ -1304,8 +1331,14 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
         // the end members, which caps their activities alike, can miss its
         // side of a gap (FeMnCaS-1 Ca 4 Fe .5 Mn 4 S .3 at 920-1060 K: bcc
         // held Mn-rich while Ca-rich bcc forms), so a start led by it follows.
-        const int32_t lead = supersaturated_end_member(p, ncomp);
+        int32_t lead = supersaturated_end_member(p, ncomp);
         if (lead == 0 && kept_on_start_side(p, ncomp)) continue;
+        // An end member near saturation alone that does not lead the
+        // composition held can lead a region of its own beyond saturation
+        // (ZIRC-noSUBI Cr 1 H 1.7 Nb 1 O 1.7 V 1 Zr 1.7 at 2000-2100 K: fcc
+        // held metallic at activity 0.68 while Zr(O.85Va.15)2 beside Zr:O at
+        // ln a = -0.08 stands at +0.25): a start led by it follows as well.
+        if (lead == 0) lead = near_end_member_elsewhere(p, ncomp);
         kept_result.take(p);
         const auto found = [&] {
             return NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > kept_result.activity * (1.0 + 1e-6) &&
@@ -1313,7 +1346,18 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
         };
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, true, Start::end_member);
-        if (!found() && lead != 0) search_led_by(p, lead, ncomp, true);
+        // That start can also end below saturation at another composition
+        // than the one kept (ZIRC-noSUBI Cr 1 H 1.7 Nb 1 O 1.7 V 1 Zr 1.7 at
+        // 2100 K: bcc at activity 0.95 from 0.60 while its Nb:H end member
+        // alone stands at ln a = 41); the phase is supersaturated all the
+        // same, so the led start runs then too and the more stable end of
+        // the two is kept.
+        if (lead != 0 && !(found() && PHASE_ACTIVITY(p) > 1.0)) {
+            const bool from_end_members = found();
+            if (from_end_members) best_result.take(p);
+            search_led_by(p, lead, ncomp, true);
+            if (from_end_members && !(found() && PHASE_ACTIVITY(p) > best_result.activity)) best_result.put_back(p);
+        }
         if (found()) {
             changed = true;
         } else {
@@ -1769,6 +1813,11 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
     return found;
 }
 }  // namespace
+
+bool stalled_phase_elsewhere_again(int32_t stalled, int32_t ncomp) {
+    return PHASE_AMOUNT(stalled) > 0.0 && !region_search_phase(stalled) && end_member_below_present(stalled, ncomp) &&
+           found_elsewhere(stalled, ncomp, false);
+}
 
 void restore_phase_elsewhere(int32_t p) {
     kept_result.put_back(p);

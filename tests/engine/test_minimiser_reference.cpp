@@ -289,6 +289,12 @@ const std::vector<AcceptedDifference> kAcceptedDifferences = {
     {"sweep:WAuArNeO-2:c2:T1600", Kind::ReferenceOffEquilibrium,
      -577838.0678, -577837.7156, "mu(W)", 12393.75912, 12393.83815,
      "the reference misses Delete W by 0.080 J (1.1 tol); our G 0.35 J lower"},
+    // Zr 1 H 1 at 100 atm: from 2000 K up both programs hold bcc hydride and
+    // ZRH2_DELTA; below, the reference keeps metallic bcc beside H2 gas.
+    {"pressure:ZrH-Dupin:P100atm:T1900:c1", Kind::LowerG, -272538.374679, -262967.2179017, "", 0, 0,
+     "9.6 kJ lower: bcc hydride 0.239 + ZRH2_DELTA 0.761 against metallic bcc + H2 gas; ours continues the state "
+     "of 2000-2400 K without a kink, where the gas state makes G(T) concave (1850-1950 K: 7.1-7.8 kJ per 50 K, then "
+     "20.7 kJ to 2000 K)"},
     {"pressure:ZrH-Dupin:P100atm:T800:c3", Kind::ReferenceFraction,
      -211353.6612, -211353.6605, "ZRH2_EPSILON:y2:VA", 0.0001444337391, 0.0001405487739,
      "y(VA) follows mu(H), which the H2 gas fixes and on which both agree within 0.14 J; the reference's y(VA) "

@@ -854,6 +854,45 @@ TEST_F(Regression, SublatticePhaseIsSearchedFromAnEndMemberSupersaturatedAlone) 
          {"test64 1540 K", "ZIRC-test64.dat", 1540.0, 1.0, nine, -1807388.7611}});
 }
 
+// Cr 1 H 1.7 Nb 1 O 1.7 V 1 Zr 1.7 at 2100 K: bcc's Nb:H end member alone lies
+// far below the potentials of gas, fcc oxide and liquid (ln a = 41), but bcc's
+// search from its end members moved it to activity 0.95 at another metallic
+// composition, which passed for found, and the start led by Nb:H never ran:
+// 397 kJ above the hydride.
+TEST_F(Regression, EndMemberSupersaturatedAloneLeadsAStartWhateverTheOtherStartFound) {
+    const Amounts six = {{"Cr", 1.0}, {"H", 1.7}, {"Nb", 1.0}, {"O", 1.7}, {"V", 1.0}, {"Zr", 1.7}};
+    run({{"bcc hydride, fcc oxide and liquid, 2100 K", "ZIRC-noSUBI.dat", 2100.0, 1.0, six, -2459242.765705}});
+}
+
+// fcc of ZIRC-noSUBI held metallic (activity 0.68 at 2000 K) while its oxide
+// side, next to the Zr:O end member near saturation alone (ln a = -0.08),
+// stands above saturation: hcp and ZrO2 (or ZrO2 alone) came out 0.5-2.9 kJ
+// above fcc oxide.
+TEST_F(Regression, EndMemberNearSaturationLeadsAStartOfItsOwn) {
+    const Amounts six = {{"Cr", 1.0}, {"H", 1.7}, {"Nb", 1.0}, {"O", 1.7}, {"V", 1.0}, {"Zr", 1.7}};
+    run({{"bcc hydride, fcc oxide and liquid, 2000 K", "ZIRC-noSUBI.dat", 2000.0, 1.0, six, -2329025.623742},
+         {"hcp, fcc oxide and liquid, 2250 K", "ZIRC-noSUBI.dat", 2250.0, 1.0,
+          {{"Cr", 1.0}, {"Fe", 0.5}, {"Nb", 0.5}, {"O", 0.5}, {"Sn", 0.5}, {"V", 1.0}, {"Zr", 4.0}}, -1768946.290130},
+         {"bcc, fcc oxide and liquid, 2500 K", "ZIRC-noSUBI.dat", 2500.0, 1.0,
+          {{"Fe", 0.5}, {"H", 0.5}, {"Nb", 2.0}, {"O", 0.5}, {"Sn", 0.5}, {"V", 2.0}, {"Zr", 2.0}}, -2117222.286217}});
+}
+
+// Metallic bcc beside hydrogen gas, with bcc's hydride end member far below
+// the potentials: bcc moved to the hydride alone came back where it was, as
+// the metal it held had nowhere to go (H 2 Nb 4 at 2450 K: 705 kJ above the
+// hydride beside A15 niobium; six components at 1900 K: reached after fcc
+// oxide joined, 287 kJ up). The assemblage now starts anew with bcc as the
+// hydride and the other phases at fixed compositions.
+TEST_F(Regression, PhaseWhoseMoveCameBackStartsAnewInItsOtherRegion) {
+    run({{"bcc hydride and A15, 2450 K", "ZIRC-noSUBI.dat", 2450.0, 1.0, {{"H", 2.0}, {"Nb", 4.0}}, -1797637.822411},
+         {"bcc hydride, fcc oxide, hcp and liquid, 1900 K", "ZIRC-noSUBI.dat", 1900.0, 1.0,
+          {{"Cr", 1.0}, {"H", 1.7}, {"Nb", 1.0}, {"O", 1.7}, {"V", 1.0}, {"Zr", 1.7}}, -2200248.693645},
+         {"bcc hydride and liquid, 1850 K", "ZIRC-noSUBI.dat", 1850.0, 1.0,
+          {{"Cr", 4.0}, {"H", 2.0}, {"Nb", 2.0}, {"Ni", 1.0}, {"Sn", 4.0}, {"V", 4.0}}, -2715377.218545},
+         {"bcc hydride, liquid, A15 and NbO, 1800 K", "ZIRC-noSUBI.dat", 1800.0, 1.0,
+          {{"Cr", 0.5}, {"H", 4.0}, {"Nb", 4.0}, {"O", 0.5}, {"Sn", 1.0}}, -2066260.194532}});
+}
+
 // A fresh calculation is steered by nothing the one before it left. The sort
 // of the stoichiometric species keeps the order of equal keys, and it started
 // from the order the last call had left: after ZIRC_no_liq at 650 K, the call
