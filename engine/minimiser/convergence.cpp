@@ -241,7 +241,13 @@ bool move_to_other_region(int32_t ncomp) {
         const double g_here = moves.pending ? g : g0;
         const bool continuing = moves.pending;
         const int32_t stalled = moves.pending && g >= moves.last_g - tol ? moves.last : 0;
-        int32_t p = present_phase_elsewhere(ncomp, stalled);
+        // A quadruplet liquid beside a compound whose move by a new start
+        // came back to the state it left moves to that region alone (the new
+        // start can hold a phase that only closes the balance, whose
+        // draining can take the path elsewhere).
+        const bool alone = stalled != 0 && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 && liquid_beside_compound(stalled) &&
+                           retry_liquid_region_alone(stalled, ncomp);
+        int32_t p = alone ? stalled : present_phase_elsewhere(ncomp, stalled);
         if (p != 0 && region_trade_partner() != 0 && start_with_trade(p)) {
             hold_absent_constituents_as_traces();
             start_prepared = true;
@@ -257,17 +263,22 @@ bool move_to_other_region(int32_t ncomp) {
         // one it moves alone, unless it is alone or the moves have come back
         // to a state they left (the liquid then has a second region that
         // lies lower only beside the first).
-        if (p != 0 && !start_prepared && liquid_beside_compound(p)) {
+        if (alone) {
+            note_liquid_region(p, ncomp, true);
+        } else if (p != 0 && !start_prepared && liquid_beside_compound(p)) {
             bool back = false;
             for (size_t k = 0; continuing && k < static_cast<size_t>(moves.nleft) && !back; ++k)
                 back = std::fabs(moves.left_g[k] - g_here) <= tol;
             if (start_in_liquid_region(p, ncomp)) {
+                note_liquid_region(p, ncomp, false);
                 start_prepared = true;
                 moves.exchanged = true;
             } else if (back || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE == 1) {
                 restore_phase_elsewhere(p);
                 if (!continuing) moves.pending = false;
                 p = 0;
+            } else {
+                note_liquid_region(p, ncomp, true);
             }
         }
         // A phase alone found at another overall composition cannot move

@@ -109,6 +109,15 @@ void restore_phase_elsewhere(int32_t p);
 // calculation: reset_liquid_leads allows them again.
 bool start_in_liquid_region(int32_t p, int32_t ncomp);
 void reset_liquid_leads();
+// Keeps the composition such a liquid p now holds as a region it moves to
+// from the present state (the potentials of now), by a new start or, with
+// `alone`, alone. A region moved to both ways from a state the moves came
+// back to is not taken again there.
+void note_liquid_region(int32_t p, int32_t ncomp, bool alone);
+// When p moved from the present state to a region by a new start only (the
+// moves came back): true, p holding that region as its search result again
+// (restore_phase_elsewhere puts back what it held).
+bool retry_liquid_region_alone(int32_t p, int32_t ncomp);
 // The same for a phase listed more than once (instances of one gap) of which
 // two or more are present: searched from its end members, supersaturated
 // away from every present instance. It returns the instance to join there

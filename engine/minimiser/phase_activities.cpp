@@ -1357,6 +1357,45 @@ bool take_liquid_leads() {
     return left;
 }
 
+// Regions such a liquid moved to in this calculation, each with the
+// potentials of the state the move left and whether it has moved there alone
+// too: a move that came back to that state is not made again.
+struct LiquidRegion {
+    int32_t phase = 0, ncomp = 0;
+    bool alone = false;
+    std::array<double, MAX_COMPONENTS + 1> mu{};
+};
+constexpr int32_t kMaxLiquidRegions = 4;
+std::array<LiquidRegion, kMaxLiquidRegions> liquid_regions{};
+std::array<CandidateResult, kMaxLiquidRegions> liquid_region_results{};
+int32_t num_liquid_regions = 0;
+
+// Whether the potentials are those region r was left at.
+bool left_here(const LiquidRegion& r, int32_t ncomp) {
+    if (r.ncomp != ncomp) return false;
+    for (int32_t j = 1; j <= ncomp; ++j)
+        if (std::fabs(ELEMENT_POTENTIAL(j) - r.mu[static_cast<size_t>(j)]) > 1e-6) return false;
+    return true;
+}
+
+// Whether the composition p now holds lies in a region that moves from the
+// present state have tried both ways.
+bool region_left_both_ways(int32_t p, int32_t ncomp) {
+    for (int32_t k = 0; k < num_liquid_regions; ++k) {
+        const LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
+        if (r.phase == p && r.alone && left_here(r, ncomp) &&
+            !liquid_region_results[static_cast<size_t>(k)].other_composition(p, 1e-3))
+            return true;
+    }
+    return false;
+}
+
+// A search of such a liquid just run ended supersaturated elsewhere, in no
+// region that moves from the present state have tried both ways.
+bool new_liquid_region(int32_t p, int32_t ncomp) {
+    return supersaturated_elsewhere(p) && !region_left_both_ways(p, ncomp);
+}
+
 }  // namespace
 
 // A stoichiometric compound that the quadruplet liquid p holds as a mixture
@@ -1428,7 +1467,9 @@ bool region_search_phase(int32_t p) {
 // Te = Cs2Te): at one overall composition the phase may hold two states of
 // low energy, one led by the associate and one by the ions it forms from.
 // A search from the end members alone tends to the first; each other free
-// constituent up to `last` (0: every one) leads one more start.
+// constituent up to `last` (0: every one) leads one more start. With `last`
+// (the end members of a quadruplet liquid beside a compound) a region its
+// moves from the present state have tried both ways is none.
 bool found_from_leading_constituents(int32_t p, int32_t ncomp, int32_t last = 0) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     int32_t nfree = 0;
@@ -1437,7 +1478,7 @@ bool found_from_leading_constituents(int32_t p, int32_t ncomp, int32_t last = 0)
     for (int32_t lead = f; lead <= (last > 0 ? last : e); ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
         search_led_by(p, lead, ncomp, false);
-        if (supersaturated_elsewhere(p))
+        if (last > 0 ? new_liquid_region(p, ncomp) : supersaturated_elsewhere(p))
             return true;
     }
     return false;
@@ -1658,12 +1699,13 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         found = found_from_leading_constituents(p, ncomp);
     } else {
         StepLimits lim;
+        const bool beside_compound = liquid_beside_compound(p);
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
-        found = supersaturated_elsewhere(p);
+        found = beside_compound ? new_liquid_region(p, ncomp) : supersaturated_elsewhere(p);
         if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
         // A quadruplet liquid beside a compound: each end member leads (its
         // generated quadruplets lie between them).
-        if (!found && liquid_beside_compound(p) && take_liquid_leads())
+        if (!found && beside_compound && take_liquid_leads())
             found = found_from_leading_constituents(p, ncomp, PHASE_LAST_BASIC(p));
     }
     if (!found && lead != 0) {
@@ -1694,7 +1736,42 @@ namespace {
 CandidateResult region_result, region_tried;
 }  // namespace
 
-void reset_liquid_leads() { liquid_leads_left = true; }
+void reset_liquid_leads() {
+    liquid_leads_left = true;
+    num_liquid_regions = 0;
+}
+
+void note_liquid_region(int32_t p, int32_t ncomp, bool alone) {
+    if (ncomp > MAX_COMPONENTS) return;
+    int32_t k = 0;
+    while (k < num_liquid_regions && (liquid_regions[static_cast<size_t>(k)].phase != p ||
+                                      !left_here(liquid_regions[static_cast<size_t>(k)], ncomp) ||
+                                      liquid_region_results[static_cast<size_t>(k)].other_composition(p, 1e-3)))
+        ++k;
+    if (k == kMaxLiquidRegions) return;
+    LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
+    if (k == num_liquid_regions) {
+        ++num_liquid_regions;
+        r.alone = false;
+    }
+    r.phase = p;
+    r.ncomp = ncomp;
+    r.alone = r.alone || alone;
+    for (int32_t j = 1; j <= ncomp; ++j) r.mu[static_cast<size_t>(j)] = ELEMENT_POTENTIAL(j);
+    liquid_region_results[static_cast<size_t>(k)].take(p);
+}
+
+bool retry_liquid_region_alone(int32_t p, int32_t ncomp) {
+    for (int32_t k = num_liquid_regions - 1; k >= 0; --k) {
+        const LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
+        if (r.phase != p || r.alone || !left_here(r, ncomp)) continue;
+        kept_result.take(p);
+        found_scale_held = false;
+        liquid_region_results[static_cast<size_t>(k)].put_back(p);
+        return true;
+    }
+    return false;
+}
 
 bool start_in_liquid_region(int32_t p, int32_t ncomp) {
     if (start_from_exchange(p, ncomp)) return true;

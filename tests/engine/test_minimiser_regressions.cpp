@@ -541,6 +541,22 @@ TEST_F(Regression, QuadrupletLiquidBesideACompoundItHoldsEndsInItsLowerRegion) {
     expect_sound(continued, equilibrium(continued.t, continued.p_atm, continued.amounts, TQCEN));
 }
 
+// ClAlNa beside NaAlCl4(s) below its melting: a nearly Na-free liquid lies
+// below one holding some of the salt. At 350 K (Cl 3 Al 3 Na .5) the search
+// found it, but the new start beside NaAlCl4(s) also held a trace of NaCl(s)
+// to close the balance; its draining ended in a step that dropped NaAlCl4(s)
+// instead, and the moves came back 200.74 J high. At 370 K (Cl 3.5 Al 2.5
+// Na .75) the search from the end members found a salt-rich region each
+// time, from which every move came back (nine moves), 85.44 J high; a start
+// led by Al finds the Na-free one. Both are the states runs continued from
+// 300 and 450 K reach.
+TEST_F(Regression, QuadrupletLiquidBesideACompoundTriesARegionOnceBothWays) {
+    const double bar = 1.0 / 1.01325;
+    run({{"Cl 3 Al 3 Na .5, 350 K", "ClAlNa.dat", 350.0, bar, {{"Cl", 3.0}, {"Al", 3.0}, {"Na", 0.5}}, -874718.169206},
+         {"Cl 3.5 Al 2.5 Na .75, 370 K", "ClAlNa.dat", 370.0, bar, {{"Cl", 3.5}, {"Al", 2.5}, {"Na", 0.75}},
+          -1057783.933439}});
+}
+
 // Moves of a phase to another region of its own that ended in failure (701)
 // now go back to the lowest assemblage converged before them; a run continued
 // from a neighbouring temperature reaches the same state.
