@@ -1391,8 +1391,14 @@ bool region_left_both_ways(int32_t p, int32_t ncomp) {
 }
 
 // A search of such a liquid just run ended supersaturated elsewhere, in no
-// region that moves from the present state have tried both ways.
+// region that moves from the present state have tried both ways. While its
+// search ends are gathered, a start that ran into one found nothing, and
+// one that converged is among them.
 bool new_liquid_region(int32_t p, int32_t ncomp) {
+    if (search_ends.phase == p) {
+        if (search_ends.joined) return false;
+        if (search_ends.settled) search_ends.add(p, p);
+    }
     return supersaturated_elsewhere(p) && !region_left_both_ways(p, ncomp);
 }
 
@@ -1699,7 +1705,11 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         found = found_from_leading_constituents(p, ncomp);
     } else {
         StepLimits lim;
+        // A quadruplet liquid beside a compound: a start that runs into the
+        // composition held or where an earlier start ended goes no further
+        // (it would converge there).
         const bool beside_compound = liquid_beside_compound(p);
+        if (beside_compound) search_ends.begin(p);
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
         found = beside_compound ? new_liquid_region(p, ncomp) : supersaturated_elsewhere(p);
         if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
@@ -1707,6 +1717,7 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         // generated quadruplets lie between them).
         if (!found && beside_compound && take_liquid_leads())
             found = found_from_leading_constituents(p, ncomp, PHASE_LAST_BASIC(p));
+        search_ends.phase = 0;
     }
     if (!found && lead != 0) {
         search_led_by(p, lead, ncomp, false);
@@ -1789,10 +1800,18 @@ bool start_in_liquid_region(int32_t p, int32_t ncomp) {
     }
     int32_t nfree = 0;
     for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
+    // A start that runs into the composition held, the region found or
+    // where an earlier start ended goes no further (it would end there).
+    kept_result.put_back(p);
+    search_ends.begin(p);
+    region_result.put_back(p);
+    search_ends.add(p, p);
     bool started = false;
     for (int32_t lead = f; lead <= PHASE_LAST_BASIC(p) && nfree > 1 && !started; ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
         search_led_by(p, lead, ncomp, false);
+        if (search_ends.joined) continue;
+        if (search_ends.settled) search_ends.add(p, p);
         if (NUM_FREE_CONSTITUENTS < 2 || !(PHASE_ACTIVITY(p) > 1.0 + 1e-6) || !kept_result.other_composition(p, 1e-3) ||
             !region_result.other_composition(p, 1e-3) || !region_tried.other_composition(p, 1e-3))
             continue;
@@ -1801,6 +1820,7 @@ bool start_in_liquid_region(int32_t p, int32_t ncomp) {
         started = start_from_exchange(p, ncomp);
         for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
     }
+    search_ends.phase = 0;
     for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
     if (!started) region_result.put_back(p);
     return started;
