@@ -419,12 +419,20 @@ struct SearchEnds {
     int32_t count = 0;
     bool joined = false;  // the last start ended at one of them
     bool settled = false; // the last start converged
+    // With `stalls_end`, a start below saturation whose activity rose by
+    // less than kStallRise (relative) over the last kStallPasses passes also
+    // ends, as finding nothing.
+    static constexpr int32_t kStallPasses = 50;
+    static constexpr double kStallRise = 1e-4;
+    bool stalls_end = false;
+    double mark = 0.0;  // the activity kStallPasses passes before
     std::array<std::array<double, MAX_CONSTITUENTS>, kMax> x{};
     std::array<double, kMax> radius{};
 
-    void begin(int32_t p) {
+    void begin(int32_t p, bool stalls = false) {
         phase = p;
         count = 0;
+        stalls_end = stalls;
         add(p, p, kNearHeld);
         for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
             const int32_t q = PHASE_COPY(p, c);
@@ -439,6 +447,13 @@ struct SearchEnds {
         for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
             x[static_cast<size_t>(count)][static_cast<size_t>(i - PHASE_FIRST(q))] = MOLE_FRACTION(i);
         ++count;
+    }
+    // Whether a start stalls below saturation at pass `pass`.
+    bool stalled(int32_t pass, double activity) {
+        if (!stalls_end || pass % kStallPasses != 0) return false;
+        const bool stall = pass > kStallPasses && activity < 1.0 && activity - mark < kStallRise * activity;
+        mark = activity;
+        return stall;
     }
     bool near(int32_t p) const {
         for (int32_t k = 0; k < count; ++k) {
@@ -659,7 +674,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 return;
             }
             normalise_fractions(p, a);
-            if (search_ends.phase == p && recording == nullptr && search_ends.near(p)) {
+            if (search_ends.phase == p && recording == nullptr &&
+                (search_ends.near(p) || search_ends.stalled(counter, PHASE_ACTIVITY(p)))) {
                 search_ends.joined = true;
                 return;
             }
@@ -1707,9 +1723,11 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         StepLimits lim;
         // A quadruplet liquid beside a compound: a start that runs into the
         // composition held or where an earlier start ended goes no further
-        // (it would converge there).
+        // (it would converge there), nor one that creeps below saturation
+        // (starts led by NaCl or Na in ClAlNa crawl at an activity near
+        // 0.97 for some 350 passes before they come back to the liquid).
         const bool beside_compound = liquid_beside_compound(p);
-        if (beside_compound) search_ends.begin(p);
+        if (beside_compound) search_ends.begin(p, true);
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
         found = beside_compound ? new_liquid_region(p, ncomp) : supersaturated_elsewhere(p);
         if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
@@ -1801,9 +1819,10 @@ bool start_in_liquid_region(int32_t p, int32_t ncomp) {
     int32_t nfree = 0;
     for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
     // A start that runs into the composition held, the region found or
-    // where an earlier start ended goes no further (it would end there).
+    // where an earlier start ended goes no further (it would end there), nor
+    // one that creeps below saturation.
     kept_result.put_back(p);
-    search_ends.begin(p);
+    search_ends.begin(p, true);
     region_result.put_back(p);
     search_ends.add(p, p);
     bool started = false;
