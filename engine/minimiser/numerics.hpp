@@ -104,8 +104,9 @@ void restore_phase_elsewhere(int32_t p);
 // composition found or, where that gives none, at the first supersaturated
 // composition found from a start led by one of its end members that does;
 // false when none, the liquid then holding the composition first found.
-// The searches led by the end members (here and where present_phase_elsewhere
-// finds such a liquid nowhere from its end members together) run once in a
+// The searches led by the end members (here and in present_phase_elsewhere's
+// search of such a liquid, which takes the most supersaturated region they
+// and the start from the end members together find) run once in a
 // calculation: reset_liquid_leads allows them again.
 bool start_in_liquid_region(int32_t p, int32_t ncomp);
 void reset_liquid_leads();

@@ -1489,21 +1489,38 @@ bool region_search_phase(int32_t p) {
 // Te = Cs2Te): at one overall composition the phase may hold two states of
 // low energy, one led by the associate and one by the ions it forms from.
 // A search from the end members alone tends to the first; each other free
-// constituent up to `last` (0: every one) leads one more start. With `last`
-// (the end members of a quadruplet liquid beside a compound) a region its
-// moves from the present state have tried both ways is none.
-bool found_from_leading_constituents(int32_t p, int32_t ncomp, int32_t last = 0) {
+// constituent leads one more start.
+bool found_from_leading_constituents(int32_t p, int32_t ncomp) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     int32_t nfree = 0;
     for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
     if (nfree < 2) return false;
-    for (int32_t lead = f; lead <= (last > 0 ? last : e); ++lead) {
+    for (int32_t lead = f; lead <= e; ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
         search_led_by(p, lead, ncomp, false);
-        if (last > 0 ? new_liquid_region(p, ncomp) : supersaturated_elsewhere(p))
+        if (supersaturated_elsewhere(p))
             return true;
     }
     return false;
+}
+
+// The searches of a quadruplet liquid beside a compound led by each of its
+// end members; `found`: the composition p holds is a new region found by the
+// search before. True when a new region was found, p then holding the most
+// supersaturated one.
+bool most_supersaturated_region(int32_t p, int32_t ncomp, bool found) {
+    double best = found ? PHASE_ACTIVITY(p) : 0.0;
+    if (found) best_result.take(p);
+    for (int32_t lead = PHASE_FIRST(p); lead <= PHASE_LAST_BASIC(p); ++lead) {
+        if (!free_constituent(lead, ncomp)) continue;
+        search_led_by(p, lead, ncomp, false);
+        if (!new_liquid_region(p, ncomp) || !(PHASE_ACTIVITY(p) > best)) continue;
+        best = PHASE_ACTIVITY(p);
+        best_result.take(p);
+        found = true;
+    }
+    if (found) best_result.put_back(p);
+    return found;
 }
 
 // A phase whose model keeps no state between evaluations, listed more than
@@ -1731,10 +1748,10 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
         found = beside_compound ? new_liquid_region(p, ncomp) : supersaturated_elsewhere(p);
         if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
-        // A quadruplet liquid beside a compound: each end member leads (its
-        // generated quadruplets lie between them).
-        if (!found && beside_compound && take_liquid_leads())
-            found = found_from_leading_constituents(p, ncomp, PHASE_LAST_BASIC(p));
+        // A quadruplet liquid beside a compound: each end member leads too
+        // (its generated quadruplets lie between them), and the most
+        // supersaturated new region is taken.
+        if (beside_compound && take_liquid_leads()) found = most_supersaturated_region(p, ncomp, found);
         search_ends.phase = 0;
     }
     if (!found && lead != 0) {
