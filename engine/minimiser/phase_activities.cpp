@@ -1813,7 +1813,13 @@ bool retry_liquid_region_alone(int32_t p, int32_t ncomp) {
         if (r.phase != p || r.alone || !left_here(r, ncomp)) continue;
         kept_result.take(p);
         found_scale_held = false;
-        liquid_region_results[static_cast<size_t>(k)].put_back(p);
+        // The model's work (pair fractions) follows, by one evaluation there,
+        // as after the search that found it.
+        const CandidateResult& found = liquid_region_results[static_cast<size_t>(k)];
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            MOLE_FRACTION(i) = found.fractions[static_cast<size_t>(i - PHASE_FIRST(p))];
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        found.put_back(p);
         return true;
     }
     return false;
