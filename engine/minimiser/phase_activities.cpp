@@ -1373,35 +1373,84 @@ bool take_liquid_leads() {
     return left;
 }
 
-// Regions such a liquid moved to in this calculation, each with the
-// potentials of the state the move left and whether it has moved there alone
-// too: a move that came back to that state is not made again.
+// Regions such a liquid was found in during this calculation, each with the
+// potentials of the state it was found at and how the liquid has moved there
+// from that state (by a new start, alone, or not yet: a region less
+// supersaturated than the one taken). A move that came back to that state is
+// not made again.
 struct LiquidRegion {
     int32_t phase = 0, ncomp = 0;
-    bool alone = false;
+    bool by_start = false, alone = false;
     std::array<double, MAX_COMPONENTS + 1> mu{};
 };
-constexpr int32_t kMaxLiquidRegions = 4;
+constexpr int32_t kMaxLiquidRegions = 6;
 std::array<LiquidRegion, kMaxLiquidRegions> liquid_regions{};
 std::array<CandidateResult, kMaxLiquidRegions> liquid_region_results{};
 int32_t num_liquid_regions = 0;
 
-// Whether the potentials are those region r was left at.
-bool left_here(const LiquidRegion& r, int32_t ncomp) {
+// Whether the potentials are those region r was found at.
+bool found_here(const LiquidRegion& r, int32_t ncomp) {
     if (r.ncomp != ncomp) return false;
     for (int32_t j = 1; j <= ncomp; ++j)
         if (std::fabs(ELEMENT_POTENTIAL(j) - r.mu[static_cast<size_t>(j)]) > 1e-6) return false;
     return true;
 }
 
+// The record of the region p's composition lies in, found at the present
+// potentials; -1 when none.
+int32_t region_record(int32_t p, int32_t ncomp) {
+    for (int32_t k = 0; k < num_liquid_regions; ++k) {
+        const LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
+        if (r.phase == p && found_here(r, ncomp) && !liquid_region_results[static_cast<size_t>(k)].other_composition(p, 1e-3))
+            return k;
+    }
+    return -1;
+}
+
+// Keeps the composition p holds as a region found at the present potentials
+// (a new record when there is none and room for one); its record or -1.
+int32_t keep_region(int32_t p, int32_t ncomp) {
+    if (ncomp > MAX_COMPONENTS) return -1;
+    int32_t k = region_record(p, ncomp);
+    if (k < 0) {
+        if (num_liquid_regions == kMaxLiquidRegions) return -1;
+        k = num_liquid_regions++;
+        LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
+        r.phase = p;
+        r.ncomp = ncomp;
+        r.by_start = r.alone = false;
+        for (int32_t j = 1; j <= ncomp; ++j) r.mu[static_cast<size_t>(j)] = ELEMENT_POTENTIAL(j);
+        liquid_region_results[static_cast<size_t>(k)].take(p);
+    }
+    return k;
+}
+
 // Whether the composition p now holds lies in a region that moves from the
 // present state have tried both ways.
 bool region_left_both_ways(int32_t p, int32_t ncomp) {
+    const int32_t k = region_record(p, ncomp);
+    return k >= 0 && liquid_regions[static_cast<size_t>(k)].alone;
+}
+
+// p takes the region of record k as its search result again, its model's
+// work (pair fractions) following by one evaluation there, as after the
+// search that found it.
+void take_region(int32_t p, int32_t k) {
+    const CandidateResult& found = liquid_region_results[static_cast<size_t>(k)];
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        MOLE_FRACTION(i) = found.fractions[static_cast<size_t>(i - PHASE_FIRST(p))];
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    found.put_back(p);
+}
+
+// A region found at the present potentials less supersaturated than the one
+// taken then, not moved to: p holds it as its search result, and true.
+bool region_left_over(int32_t p, int32_t ncomp) {
     for (int32_t k = 0; k < num_liquid_regions; ++k) {
         const LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
-        if (r.phase == p && r.alone && left_here(r, ncomp) &&
-            !liquid_region_results[static_cast<size_t>(k)].other_composition(p, 1e-3))
-            return true;
+        if (r.phase != p || r.by_start || r.alone || !found_here(r, ncomp)) continue;
+        take_region(p, k);
+        return true;
     }
     return false;
 }
@@ -1510,11 +1559,18 @@ bool found_from_leading_constituents(int32_t p, int32_t ncomp) {
 // supersaturated one.
 bool most_supersaturated_region(int32_t p, int32_t ncomp, bool found) {
     double best = found ? PHASE_ACTIVITY(p) : 0.0;
-    if (found) best_result.take(p);
+    if (found) {
+        best_result.take(p);
+        keep_region(p, ncomp);
+    }
     for (int32_t lead = PHASE_FIRST(p); lead <= PHASE_LAST_BASIC(p); ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
         search_led_by(p, lead, ncomp, false);
-        if (!new_liquid_region(p, ncomp) || !(PHASE_ACTIVITY(p) > best)) continue;
+        if (!new_liquid_region(p, ncomp)) continue;
+        // Each region found is kept: should the move to the best come back
+        // here, the next is taken from these.
+        keep_region(p, ncomp);
+        if (!(PHASE_ACTIVITY(p) > best)) continue;
         best = PHASE_ACTIVITY(p);
         best_result.take(p);
         found = true;
@@ -1752,6 +1808,9 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         // (its generated quadruplets lie between them), and the most
         // supersaturated new region is taken.
         if (beside_compound && take_liquid_leads()) found = most_supersaturated_region(p, ncomp, found);
+        // Else a region found here before, less supersaturated than the one
+        // the liquid moved to, from which the moves came back.
+        if (beside_compound && !found) found = region_left_over(p, ncomp);
         search_ends.phase = 0;
     }
     if (!found && lead != 0) {
@@ -1788,38 +1847,19 @@ void reset_liquid_leads() {
 }
 
 void note_liquid_region(int32_t p, int32_t ncomp, bool alone) {
-    if (ncomp > MAX_COMPONENTS) return;
-    int32_t k = 0;
-    while (k < num_liquid_regions && (liquid_regions[static_cast<size_t>(k)].phase != p ||
-                                      !left_here(liquid_regions[static_cast<size_t>(k)], ncomp) ||
-                                      liquid_region_results[static_cast<size_t>(k)].other_composition(p, 1e-3)))
-        ++k;
-    if (k == kMaxLiquidRegions) return;
+    const int32_t k = keep_region(p, ncomp);
+    if (k < 0) return;
     LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
-    if (k == num_liquid_regions) {
-        ++num_liquid_regions;
-        r.alone = false;
-    }
-    r.phase = p;
-    r.ncomp = ncomp;
-    r.alone = r.alone || alone;
-    for (int32_t j = 1; j <= ncomp; ++j) r.mu[static_cast<size_t>(j)] = ELEMENT_POTENTIAL(j);
-    liquid_region_results[static_cast<size_t>(k)].take(p);
+    (alone ? r.alone : r.by_start) = true;
 }
 
 bool retry_liquid_region_alone(int32_t p, int32_t ncomp) {
     for (int32_t k = num_liquid_regions - 1; k >= 0; --k) {
         const LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
-        if (r.phase != p || r.alone || !left_here(r, ncomp)) continue;
+        if (r.phase != p || !r.by_start || r.alone || !found_here(r, ncomp)) continue;
         kept_result.take(p);
         found_scale_held = false;
-        // The model's work (pair fractions) follows, by one evaluation there,
-        // as after the search that found it.
-        const CandidateResult& found = liquid_region_results[static_cast<size_t>(k)];
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
-            MOLE_FRACTION(i) = found.fractions[static_cast<size_t>(i - PHASE_FIRST(p))];
-        COMPUTE_PHASE_POTENTIALS(p, 3);
-        found.put_back(p);
+        take_region(p, k);
         return true;
     }
     return false;
