@@ -261,7 +261,13 @@ bool move_to_other_region(int32_t ncomp) {
         // move is made once more, the absent constituents held as traces.
         const bool retry = stalled != 0 && trace_beyond_bound && !moves.retried && !moves.exchanged &&
                            NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 && present_phase_found_again(stalled, ncomp);
-        int32_t p = retry ? stalled : present_phase_elsewhere(ncomp, stalled);
+        // A quadruplet liquid beside a compound whose move by a new start
+        // came back to the state it left moves to that region alone (the new
+        // start can hold a phase that only closes the balance, whose
+        // draining can take the path elsewhere).
+        const bool alone = !retry && stalled != 0 && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 &&
+                           liquid_beside_compound(stalled) && retry_liquid_region_alone(stalled, ncomp);
+        int32_t p = retry || alone ? stalled : present_phase_elsewhere(ncomp, stalled);
         if (retry) {
             moves.retried = true;
             hold_absent_constituents_as_traces();
@@ -298,17 +304,22 @@ bool move_to_other_region(int32_t ncomp) {
         // one it moves alone, unless it is alone or the moves have come back
         // to a state they left (the liquid then has a second region that
         // lies lower only beside the first).
-        if (p != 0 && !start_prepared && liquid_beside_compound(p)) {
+        if (alone) {
+            note_liquid_region(p, ncomp, true);
+        } else if (p != 0 && !start_prepared && liquid_beside_compound(p)) {
             bool back = false;
             for (size_t k = 0; continuing && k < static_cast<size_t>(moves.nleft) && !back; ++k)
                 back = std::fabs(moves.left_g[k] - g_here) <= tol;
             if (start_in_liquid_region(p, ncomp)) {
+                note_liquid_region(p, ncomp, false);
                 start_prepared = true;
                 moves.exchanged = true;
             } else if (back || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE == 1) {
                 restore_phase_elsewhere(p);
                 if (!continuing) moves.pending = false;
                 p = 0;
+            } else {
+                note_liquid_region(p, ncomp, true);
             }
         }
         // A phase alone found at another overall composition cannot move

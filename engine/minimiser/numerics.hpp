@@ -108,11 +108,21 @@ void restore_phase_elsewhere(int32_t p);
 // composition found or, where that gives none, at the first supersaturated
 // composition found from a start led by one of its end members that does;
 // false when none, the liquid then holding the composition first found.
-// The searches led by the end members (here and where present_phase_elsewhere
-// finds such a liquid nowhere from its end members together) run once in a
+// The searches led by the end members (here and in present_phase_elsewhere's
+// search of such a liquid, which takes the most supersaturated region they
+// and the start from the end members together find) run once in a
 // calculation: reset_liquid_leads allows them again.
 bool start_in_liquid_region(int32_t p, int32_t ncomp);
 void reset_liquid_leads();
+// Keeps the composition such a liquid p now holds as a region it moves to
+// from the present state (the potentials of now), by a new start or, with
+// `alone`, alone. A region moved to both ways from a state the moves came
+// back to is not taken again there.
+void note_liquid_region(int32_t p, int32_t ncomp, bool alone);
+// When p moved from the present state to a region by a new start only (the
+// moves came back): true, p holding that region as its search result again
+// (restore_phase_elsewhere puts back what it held).
+bool retry_liquid_region_alone(int32_t p, int32_t ncomp);
 // The same for a phase listed more than once (instances of one gap) of which
 // two or more are present: searched from its end members, supersaturated
 // away from every present instance. It returns the instance to join there

@@ -420,12 +420,20 @@ struct SearchEnds {
     int32_t count = 0;
     bool joined = false;  // the last start ended at one of them
     bool settled = false; // the last start converged
+    // With `stalls_end`, a start below saturation whose activity rose by
+    // less than kStallRise (relative) over the last kStallPasses passes also
+    // ends, as finding nothing.
+    static constexpr int32_t kStallPasses = 50;
+    static constexpr double kStallRise = 1e-4;
+    bool stalls_end = false;
+    double mark = 0.0;  // the activity kStallPasses passes before
     std::array<std::array<double, MAX_CONSTITUENTS>, kMax> x{};
     std::array<double, kMax> radius{};
 
-    void begin(int32_t p) {
+    void begin(int32_t p, bool stalls = false) {
         phase = p;
         count = 0;
+        stalls_end = stalls;
         add(p, p, kNearHeld);
         for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
             const int32_t q = PHASE_COPY(p, c);
@@ -440,6 +448,13 @@ struct SearchEnds {
         for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
             x[static_cast<size_t>(count)][static_cast<size_t>(i - PHASE_FIRST(q))] = MOLE_FRACTION(i);
         ++count;
+    }
+    // Whether a start stalls below saturation at pass `pass`.
+    bool stalled(int32_t pass, double activity) {
+        if (!stalls_end || pass % kStallPasses != 0) return false;
+        const bool stall = pass > kStallPasses && activity < 1.0 && activity - mark < kStallRise * activity;
+        mark = activity;
+        return stall;
     }
     bool near(int32_t p) const {
         for (int32_t k = 0; k < count; ++k) {
@@ -660,7 +675,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 return;
             }
             normalise_fractions(p, a);
-            if (search_ends.phase == p && recording == nullptr && search_ends.near(p)) {
+            if (search_ends.phase == p && recording == nullptr &&
+                (search_ends.near(p) || search_ends.stalled(counter, PHASE_ACTIVITY(p)))) {
                 search_ends.joined = true;
                 return;
             }
@@ -1486,6 +1502,100 @@ bool take_liquid_leads() {
     return left;
 }
 
+// Regions such a liquid was found in during this calculation, each with the
+// potentials of the state it was found at and how the liquid has moved there
+// from that state (by a new start, alone, or not yet: a region less
+// supersaturated than the one taken). A move that came back to that state is
+// not made again.
+struct LiquidRegion {
+    int32_t phase = 0, ncomp = 0;
+    bool by_start = false, alone = false;
+    std::array<double, MAX_COMPONENTS + 1> mu{};
+};
+constexpr int32_t kMaxLiquidRegions = 6;
+std::array<LiquidRegion, kMaxLiquidRegions> liquid_regions{};
+std::array<CandidateResult, kMaxLiquidRegions> liquid_region_results{};
+int32_t num_liquid_regions = 0;
+
+// Whether the potentials are those region r was found at.
+bool found_here(const LiquidRegion& r, int32_t ncomp) {
+    if (r.ncomp != ncomp) return false;
+    for (int32_t j = 1; j <= ncomp; ++j)
+        if (std::fabs(ELEMENT_POTENTIAL(j) - r.mu[static_cast<size_t>(j)]) > 1e-6) return false;
+    return true;
+}
+
+// The record of the region p's composition lies in, found at the present
+// potentials; -1 when none.
+int32_t region_record(int32_t p, int32_t ncomp) {
+    for (int32_t k = 0; k < num_liquid_regions; ++k) {
+        const LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
+        if (r.phase == p && found_here(r, ncomp) && !liquid_region_results[static_cast<size_t>(k)].other_composition(p, 1e-3))
+            return k;
+    }
+    return -1;
+}
+
+// Keeps the composition p holds as a region found at the present potentials
+// (a new record when there is none and room for one); its record or -1.
+int32_t keep_region(int32_t p, int32_t ncomp) {
+    if (ncomp > MAX_COMPONENTS) return -1;
+    int32_t k = region_record(p, ncomp);
+    if (k < 0) {
+        if (num_liquid_regions == kMaxLiquidRegions) return -1;
+        k = num_liquid_regions++;
+        LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
+        r.phase = p;
+        r.ncomp = ncomp;
+        r.by_start = r.alone = false;
+        for (int32_t j = 1; j <= ncomp; ++j) r.mu[static_cast<size_t>(j)] = ELEMENT_POTENTIAL(j);
+        liquid_region_results[static_cast<size_t>(k)].take(p);
+    }
+    return k;
+}
+
+// Whether the composition p now holds lies in a region that moves from the
+// present state have tried both ways.
+bool region_left_both_ways(int32_t p, int32_t ncomp) {
+    const int32_t k = region_record(p, ncomp);
+    return k >= 0 && liquid_regions[static_cast<size_t>(k)].alone;
+}
+
+// p takes the region of record k as its search result again, its model's
+// work (pair fractions) following by one evaluation there, as after the
+// search that found it.
+void take_region(int32_t p, int32_t k) {
+    const CandidateResult& found = liquid_region_results[static_cast<size_t>(k)];
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        MOLE_FRACTION(i) = found.fractions[static_cast<size_t>(i - PHASE_FIRST(p))];
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    found.put_back(p);
+}
+
+// A region found at the present potentials less supersaturated than the one
+// taken then, not moved to: p holds it as its search result, and true.
+bool region_left_over(int32_t p, int32_t ncomp) {
+    for (int32_t k = 0; k < num_liquid_regions; ++k) {
+        const LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
+        if (r.phase != p || r.by_start || r.alone || !found_here(r, ncomp)) continue;
+        take_region(p, k);
+        return true;
+    }
+    return false;
+}
+
+// A search of such a liquid just run ended supersaturated elsewhere, in no
+// region that moves from the present state have tried both ways. While its
+// search ends are gathered, a start that ran into one found nothing, and
+// one that converged is among them.
+bool new_liquid_region(int32_t p, int32_t ncomp) {
+    if (search_ends.phase == p) {
+        if (search_ends.joined) return false;
+        if (search_ends.settled) search_ends.add(p, p);
+    }
+    return supersaturated_elsewhere(p) && !region_left_both_ways(p, ncomp);
+}
+
 }  // namespace
 
 // A stoichiometric compound that the quadruplet liquid p holds as a mixture
@@ -1557,19 +1667,45 @@ bool region_search_phase(int32_t p) {
 // Te = Cs2Te): at one overall composition the phase may hold two states of
 // low energy, one led by the associate and one by the ions it forms from.
 // A search from the end members alone tends to the first; each other free
-// constituent up to `last` (0: every one) leads one more start.
-bool found_from_leading_constituents(int32_t p, int32_t ncomp, int32_t last = 0) {
+// constituent leads one more start.
+bool found_from_leading_constituents(int32_t p, int32_t ncomp) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     int32_t nfree = 0;
     for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
     if (nfree < 2) return false;
-    for (int32_t lead = f; lead <= (last > 0 ? last : e); ++lead) {
+    for (int32_t lead = f; lead <= e; ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
         search_led_by(p, lead, ncomp, false);
         if (supersaturated_elsewhere(p))
             return true;
     }
     return false;
+}
+
+// The searches of a quadruplet liquid beside a compound led by each of its
+// end members; `found`: the composition p holds is a new region found by the
+// search before. True when a new region was found, p then holding the most
+// supersaturated one.
+bool most_supersaturated_region(int32_t p, int32_t ncomp, bool found) {
+    double best = found ? PHASE_ACTIVITY(p) : 0.0;
+    if (found) {
+        best_result.take(p);
+        keep_region(p, ncomp);
+    }
+    for (int32_t lead = PHASE_FIRST(p); lead <= PHASE_LAST_BASIC(p); ++lead) {
+        if (!free_constituent(lead, ncomp)) continue;
+        search_led_by(p, lead, ncomp, false);
+        if (!new_liquid_region(p, ncomp)) continue;
+        // Each region found is kept: should the move to the best come back
+        // here, the next is taken from these.
+        keep_region(p, ncomp);
+        if (!(PHASE_ACTIVITY(p) > best)) continue;
+        best = PHASE_ACTIVITY(p);
+        best_result.take(p);
+        found = true;
+    }
+    if (found) best_result.put_back(p);
+    return found;
 }
 
 // A phase whose model keeps no state between evaluations, listed more than
@@ -1787,13 +1923,24 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         found = found_from_leading_constituents(p, ncomp);
     } else {
         StepLimits lim;
+        // A quadruplet liquid beside a compound: a start that runs into the
+        // composition held or where an earlier start ended goes no further
+        // (it would converge there), nor one that creeps below saturation
+        // (starts led by NaCl or Na in ClAlNa crawl at an activity near
+        // 0.97 for some 350 passes before they come back to the liquid).
+        const bool beside_compound = liquid_beside_compound(p);
+        if (beside_compound) search_ends.begin(p, true);
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
-        found = supersaturated_elsewhere(p);
+        found = beside_compound ? new_liquid_region(p, ncomp) : supersaturated_elsewhere(p);
         if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
-        // A quadruplet liquid beside a compound: each end member leads (its
-        // generated quadruplets lie between them).
-        if (!found && liquid_beside_compound(p) && take_liquid_leads())
-            found = found_from_leading_constituents(p, ncomp, PHASE_LAST_BASIC(p));
+        // A quadruplet liquid beside a compound: each end member leads too
+        // (its generated quadruplets lie between them), and the most
+        // supersaturated new region is taken.
+        if (beside_compound && take_liquid_leads()) found = most_supersaturated_region(p, ncomp, found);
+        // Else a region found here before, less supersaturated than the one
+        // the liquid moved to, from which the moves came back.
+        if (beside_compound && !found) found = region_left_over(p, ncomp);
+        search_ends.phase = 0;
     }
     if (!found && lead != 0) {
         search_led_by(p, lead, ncomp, false);
@@ -1828,7 +1975,29 @@ namespace {
 CandidateResult region_result, region_tried;
 }  // namespace
 
-void reset_liquid_leads() { liquid_leads_left = true; }
+void reset_liquid_leads() {
+    liquid_leads_left = true;
+    num_liquid_regions = 0;
+}
+
+void note_liquid_region(int32_t p, int32_t ncomp, bool alone) {
+    const int32_t k = keep_region(p, ncomp);
+    if (k < 0) return;
+    LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
+    (alone ? r.alone : r.by_start) = true;
+}
+
+bool retry_liquid_region_alone(int32_t p, int32_t ncomp) {
+    for (int32_t k = num_liquid_regions - 1; k >= 0; --k) {
+        const LiquidRegion& r = liquid_regions[static_cast<size_t>(k)];
+        if (r.phase != p || !r.by_start || r.alone || !found_here(r, ncomp)) continue;
+        kept_result.take(p);
+        found_scale_held = false;
+        take_region(p, k);
+        return true;
+    }
+    return false;
+}
 
 bool start_in_liquid_region(int32_t p, int32_t ncomp) {
     if (start_from_exchange(p, ncomp)) return true;
@@ -1846,10 +2015,19 @@ bool start_in_liquid_region(int32_t p, int32_t ncomp) {
     }
     int32_t nfree = 0;
     for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
+    // A start that runs into the composition held, the region found or
+    // where an earlier start ended goes no further (it would end there), nor
+    // one that creeps below saturation.
+    kept_result.put_back(p);
+    search_ends.begin(p, true);
+    region_result.put_back(p);
+    search_ends.add(p, p);
     bool started = false;
     for (int32_t lead = f; lead <= PHASE_LAST_BASIC(p) && nfree > 1 && !started; ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
         search_led_by(p, lead, ncomp, false);
+        if (search_ends.joined) continue;
+        if (search_ends.settled) search_ends.add(p, p);
         if (NUM_FREE_CONSTITUENTS < 2 || !(PHASE_ACTIVITY(p) > 1.0 + 1e-6) || !kept_result.other_composition(p, 1e-3) ||
             !region_result.other_composition(p, 1e-3) || !region_tried.other_composition(p, 1e-3))
             continue;
@@ -1858,6 +2036,7 @@ bool start_in_liquid_region(int32_t p, int32_t ncomp) {
         started = start_from_exchange(p, ncomp);
         for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
     }
+    search_ends.phase = 0;
     for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
     if (!started) region_result.put_back(p);
     return started;

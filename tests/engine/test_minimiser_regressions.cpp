@@ -559,6 +559,31 @@ TEST_F(Regression, QuadrupletLiquidBesideACompoundItHoldsEndsInItsLowerRegion) {
     expect_sound(continued, equilibrium(continued.t, continued.p_atm, continued.amounts, TQCEN));
 }
 
+// ClAlNa beside NaAlCl4(s) below its melting: a nearly Na-free liquid lies
+// below one holding some of the salt. At 350 K (Cl 3 Al 3 Na .5) the search
+// found it, but the new start beside NaAlCl4(s) also held a trace of NaCl(s)
+// to close the balance; its draining ended in a step that dropped NaAlCl4(s)
+// instead, and the moves came back 200.74 J high. At 370 K (Cl 3.5 Al 2.5
+// Na .75) the search from the end members found a salt-rich region each
+// time, from which every move came back (nine moves), 85.44 J high; a start
+// led by Al finds the Na-free one. Both are the states runs continued from
+// 300 and 450 K reach. A run continued down from 430 K (Cl 1.5 Al 4.5 Na .5)
+// finds a salt-rich region and an Al-rich one at 420 K; should the move to
+// the first come back, the second is taken (the state of TQCE there).
+TEST_F(Regression, QuadrupletLiquidBesideACompoundTriesARegionOnceBothWays) {
+    const double bar = 1.0 / 1.01325;
+    run({{"Cl 3 Al 3 Na .5, 350 K", "ClAlNa.dat", 350.0, bar, {{"Cl", 3.0}, {"Al", 3.0}, {"Na", 0.5}}, -874718.169206},
+         {"Cl 3.5 Al 2.5 Na .75, 370 K", "ClAlNa.dat", 370.0, bar, {{"Cl", 3.5}, {"Al", 2.5}, {"Na", 0.75}},
+          -1057783.933439}});
+    const Amounts c15a45n05 = {{"Cl", 1.5}, {"Al", 4.5}, {"Na", 0.5}};
+    ASSERT_EQ(equilibrium(430.0, bar, c15a45n05).err, 0);
+    for (const auto& [t, g] : {std::pair{420.0, -522173.018612}, std::pair{410.0, -518916.016282}}) {
+        const Case c = {"Cl 1.5 Al 4.5 Na .5, continued down from 430 K", "ClAlNa.dat", t, bar, c15a45n05, g};
+        SCOPED_TRACE(t);
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
+    }
+}
+
 // Moves of a phase to another region of its own that ended in failure (701)
 // now go back to the lowest assemblage converged before them; a run continued
 // from a neighbouring temperature reaches the same state.
