@@ -2,6 +2,7 @@
 #include "models/excess.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "helpers.hpp"
@@ -24,8 +25,21 @@ namespace {
 
 constexpr double LN_TINY = -172.693881974553;  // ln 1e-75
 
-bool code_is(int32_t p, std::string_view c) { return MODEL_CODE(p).is(c); }
-bool code_begins(int32_t p, std::string_view c) { return MODEL_CODE(p).begins_with(c); }
+// Model-code tests against literals: the compare has a fixed small size and
+// is done inline (every phase evaluation runs through several of them).
+template <std::size_t K>
+bool code_is(int32_t p, const char (&six)[K]) {
+    static_assert(K == 7, "a model code has six characters");
+    return std::memcmp(MODEL_CODE(p).c, six, 6) == 0;
+}
+template <std::size_t K>
+bool code_begins(int32_t p, const char (&prefix)[K]) {
+    static_assert(K >= 1 && K <= 7, "a model code has six characters");
+    const char* c = MODEL_CODE(p).c;
+    for (std::size_t k = 0; k + 1 < K; ++k)
+        if (c[k] != prefix[k]) return false;
+    return true;
+}
 char code_char(int32_t p, int i) { return MODEL_CODE(p).at(i); }
 bool has_terms(int32_t p) { return EXCESS_LAST(p) >= EXCESS_FIRST(p); }
 double log_or_zero(double v) { return v > 0.0 ? std::log(v) : 0.0; }

@@ -2,7 +2,6 @@
 #include "models/sublattice_excess.hpp"
 
 #include <cmath>
-#include <string_view>
 
 #include "engine_state.hpp"
 #include "helpers.hpp"
@@ -15,7 +14,16 @@ namespace {
 
 constexpr double LN_TINY = -172.693881974553;  // ln 1e-75
 
-std::string_view code6(int32_t p) { return MODEL_CODE(p).view(); }
+// Whether the model code of p begins with a literal prefix: a compare of a
+// fixed small size, done inline (it runs at every evaluation of the phase).
+template <std::size_t K>
+bool code_begins(int32_t p, const char (&prefix)[K]) {
+    static_assert(K >= 1 && K <= 7, "a model code has six characters");
+    const char* c = MODEL_CODE(p).c;
+    for (std::size_t k = 0; k + 1 < K; ++k)
+        if (c[k] != prefix[k]) return false;
+    return true;
+}
 
 // Site (slot) and sublattice of position l of term t.
 int32_t site_of(int32_t t, int32_t l) { return EXCESS_TERM_SITE(t, 1 + l); }
@@ -328,7 +336,7 @@ void two_sublattice_terms(int32_t p) {
     }
     EXCESS_INTEGRAL = S;
     ASSEMBLE_PHASE_PROPERTIES(p, 6);
-    if (code6(p).substr(0, 5) == " SUBM")
+    if (code_begins(p, " SUBM"))
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) CHEMICAL_POTENTIAL(i) *= CONSTITUENT_CHARGE(i);
 }
 
@@ -337,12 +345,11 @@ void two_sublattice_terms(int32_t p) {
 void sublattice_excess_terms(int32_t p) {
     for (int32_t s = 1; s <= NUM_SUBLATTICES(p); ++s)
         for (int32_t k = PHASE_FIRST(p); k <= SITE_LAST(p, s); ++k) DY(k, s) = 0.0;
-    const std::string_view code = code6(p);
-    if (code == " SUBI ") {
+    if (code_begins(p, " SUBI ")) {
         ionic_terms(p);
     } else if (PHASE_FLAGS(p, 2) & 1) {
         two_sublattice_terms(p);
-    } else if (code == " SUBS " || code.substr(0, 5) == " SUBE") {
+    } else if (code_begins(p, " SUBS ") || code_begins(p, " SUBE")) {
         // Element amounts of the phase, for the element-linear terms.
         for (int32_t e = 1; e <= NUM_ELEMENTS; ++e) {
             double w = 0.0;

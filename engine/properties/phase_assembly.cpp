@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 
 namespace thermocore {
@@ -11,7 +12,14 @@ namespace {
 
 enum class model_class { general, ionic, subm, two_sublattice, plain };
 
-bool begins(const FChar<6>& code, const char* prefix) { return code.begins_with(prefix); }
+// Against a literal prefix: a compare of fixed small size, done inline.
+template <std::size_t K>
+bool begins(const FChar<6>& code, const char (&prefix)[K]) {
+    static_assert(K >= 1 && K <= 7, "a model code has six characters");
+    for (std::size_t k = 0; k + 1 < K; ++k)
+        if (code.c[k] != prefix[k]) return false;
+    return true;
+}
 
 // Class of phase p for the kinds 1 to 5 (derivative_kinds false) or 6 and 7.
 model_class class_of(int32_t p, bool derivative_kinds) {
