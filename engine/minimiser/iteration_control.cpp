@@ -33,7 +33,11 @@ constexpr int32_t max_unsettled_passes = 200;
 bool no_solution_phases() { return PURE_PSEUDO_PHASE == 1; }
 
 // A phase just added with a large Newton variable starts again from
-// amounts scaled down towards the trace threshold.
+// amounts scaled down towards the trace threshold. A phase holding a
+// constituent clearly below the threshold (beyond the rounding of one at it)
+// is not scaled: the divisor would be below 1 and multiply its amounts, by
+// 1e35 for a constituent at 1e-35 of the threshold (ZIRC_no_liq_mod2 at
+// 340 K: LAVES_C14 joining at 0.2 mol went to 1e34 mol).
 bool rescale_added_phase() {
     const int32_t p = STEP_CONTROL.STEP_SELECTED;
     if (p < FIRST_PHASE_INDEX || p > NUM_SOLUTION_PHASES) return false;
@@ -45,7 +49,7 @@ bool rescale_added_phase() {
             const double ratio = SPECIES_AMOUNT(c) / TRACE_THRESHOLD;
             if (ratio > 0.0 && ratio < f) f = ratio;
         }
-        if (f == 1.0) return false;
+        if (f == 1.0 || f < 1.0 - 1e-9) return false;
         SCALE_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based(), f);
         return true;
     }
