@@ -248,6 +248,24 @@ bool move_to_other_region(int32_t ncomp) {
             moves.exchanged = true;
         }
         if (p == 0) p = present_instances_elsewhere(ncomp);
+        // A phase listed once, moved alone to the side of a gap inside it
+        // where an end member lies below the present potentials, that came
+        // straight back: what it held on its old side has nowhere else to go
+        // while the other phases keep their regions (FeMnCaS-1 Ca .3 Fe 2
+        // Mn 2 S 1 at 300-430 K: alabandite moved to CaS returns to
+        // (Ca .3 Mn .7)S, as the MnS it gives up finds no matte). The
+        // assemblage starts anew from the phases at fixed compositions that
+        // meet the mass balance at the lowest G, with the phase on its new
+        // side; the moves that follow bring in the other regions.
+        if (p == 0 && (p = stalled_phase_elsewhere(ncomp, stalled)) != 0) {
+            if (start_from_exchange(p, ncomp)) {
+                start_prepared = true;
+                moves.exchanged = true;
+            } else {
+                restore_phase_elsewhere(p);
+                p = 0;
+            }
+        }
         if (p != 0 && !moves.pending) begin_series(p, g0);
         // A quadruplet liquid beside a compound it can hold, found in another
         // region: moved there alone it can leave what its region held to no

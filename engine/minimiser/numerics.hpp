@@ -86,6 +86,13 @@ int32_t retested_instance();
 // which no second instance of the phase can take. It leaves that composition
 // as the phase's search result (as a candidate's); 0 when none.
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled);
+// The last move, of `stalled`, lowered nothing, and `stalled` is a present
+// phase listed once with an entered end member that alone lies below the
+// present potentials (no search of present phases above takes it): searched
+// as there, from its end members and from a start led by that end member.
+// `stalled`, holding the supersaturated composition found elsewhere as its
+// search result (restore_phase_elsewhere puts back what it held), or 0.
+int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled);
 // When present_phase_elsewhere found a phase elsewhere after the last move,
 // of another phase, lowered nothing, and that other phase has a composition
 // with which the two together hold the incoming amounts more closely (the

@@ -1914,4 +1914,11 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     return 0;
 }
 
+int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled) {
+    if (stalled == 0 || !(PHASE_AMOUNT(stalled) > 0.0) || region_search_phase(stalled) ||
+        !end_member_below_present(stalled, ncomp))
+        return 0;
+    return found_elsewhere(stalled, ncomp, false) ? stalled : 0;
+}
+
 }  // namespace thermocore
