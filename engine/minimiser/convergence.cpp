@@ -88,6 +88,9 @@ struct RegionMoves {
     // the limit (at most kMaxRegionMoves of them), as the assemblage history
     // leads the next try elsewhere. One-phase moves that come back count.
     int32_t repeats = 0;
+    // Entries of the assemblage history and exchanges of namesakes when the
+    // series began.
+    int32_t history = 0, namesake_exchanges = 0;
     double best_g() const { return best_is_start ? start.g : best.g; }
 };
 RegionMoves moves;
@@ -127,6 +130,8 @@ void begin_series(int32_t p, double g0) {
     moves.npartners = 0;
     moves.nleft = 0;
     moves.repeats = 0;
+    moves.history = CALCULATION_STATE;
+    moves.namesake_exchanges = namesake_exchange_count();
 }
 
 // Set when a move left the amounts of a whole new start: the phase selected
@@ -248,24 +253,6 @@ bool move_to_other_region(int32_t ncomp) {
             moves.exchanged = true;
         }
         if (p == 0) p = present_instances_elsewhere(ncomp);
-        // A phase listed once, moved alone to the side of a gap inside it
-        // where an end member lies below the present potentials, that came
-        // straight back: what it held on its old side has nowhere else to go
-        // while the other phases keep their regions (FeMnCaS-1 Ca .3 Fe 2
-        // Mn 2 S 1 at 300-430 K: alabandite moved to CaS returns to
-        // (Ca .3 Mn .7)S, as the MnS it gives up finds no matte). The
-        // assemblage starts anew from the phases at fixed compositions that
-        // meet the mass balance at the lowest G, with the phase on its new
-        // side; the moves that follow bring in the other regions.
-        if (p == 0 && (p = stalled_phase_elsewhere(ncomp, stalled)) != 0) {
-            if (start_from_exchange(p, ncomp)) {
-                start_prepared = true;
-                moves.exchanged = true;
-            } else {
-                restore_phase_elsewhere(p);
-                p = 0;
-            }
-        }
         if (p != 0 && !moves.pending) begin_series(p, g0);
         // A quadruplet liquid beside a compound it can hold, found in another
         // region: moved there alone it can leave what its region held to no
@@ -316,6 +303,25 @@ bool move_to_other_region(int32_t ncomp) {
             avoid_namesake_regions(false);
         }
         if (p == 0) p = exchange_present_namesakes(g_here);
+        // A phase listed once, moved alone to the side of a gap inside it
+        // where an end member lies below the present potentials, that came
+        // straight back: what it held on its old side has nowhere else to go
+        // while the other phases keep their regions (FeMnCaS-1 Ca .3 Fe 2
+        // Mn 2 S 1 at 300-430 K: alabandite moved to CaS returns to
+        // (Ca .3 Mn .7)S, as the MnS it gives up finds no matte). The
+        // assemblage starts anew from the phases at fixed compositions that
+        // meet the mass balance at the lowest G, with the phase on its new
+        // side; the moves that follow bring in the other regions. Last, as the
+        // moves above may lower G without it.
+        if (p == 0 && (p = stalled_phase_elsewhere(ncomp, stalled)) != 0) {
+            if (start_from_exchange(p, ncomp)) {
+                start_prepared = true;
+                moves.exchanged = true;
+            } else {
+                restore_phase_elsewhere(p);
+                p = 0;
+            }
+        }
         if (p != 0) {
             const bool repeat = continuing && moves.exchanged && p == moves.last &&
                                 std::fabs(g_here - moves.last_g) <= tol && moves.repeats < kMaxRegionMoves;
@@ -343,6 +349,14 @@ bool move_to_other_region(int32_t ncomp) {
     region_moves = kMaxRegionMoves;
     if (!moves.best_is_start || moves.exchanged) {
         (moves.best_is_start ? moves.start : moves.best).put_back(true);
+        // The loop's record goes back with the amounts. The assemblages the
+        // moves passed through hold the patterns of the state gone back to
+        // with their phases in other regions: counted as transitions seen,
+        // they would read its own phases as a cycle. The namesake exchanges
+        // the moves used up are the ones that settle which of two namesakes
+        // holds its composition there.
+        CALCULATION_STATE = std::min(CALCULATION_STATE, moves.history);
+        rewind_namesake_exchanges(moves.namesake_exchanges);
         hold_absent_constituents_as_traces();
         for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
             if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;

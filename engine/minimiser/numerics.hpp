@@ -195,6 +195,12 @@ bool start_with_partner(int32_t p, int32_t q);
 // when other start amounts are set.
 void keep_equilibrium_amounts();
 void forget_equilibrium_amounts();
+// Exchanges of a present phase for its namesake made so far in the present
+// calculation (each calculation allows a few); a series of region moves that
+// goes back to the state it started from sets the count back to what it was
+// then.
+int32_t namesake_exchange_count();
+void rewind_namesake_exchanges(int32_t count);
 
 // Moves of present phases to another region within one calculation; the
 // count starts afresh with each calculation.
