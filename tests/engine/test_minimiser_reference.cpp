@@ -289,6 +289,10 @@ const std::vector<AcceptedDifference> kAcceptedDifferences = {
     {"sweep:WAuArNeO-2:c2:T1600", Kind::ReferenceOffEquilibrium,
      -577838.0678, -577837.7156, "mu(W)", 12393.75912, 12393.83815,
      "the reference misses Delete W by 0.080 J (1.1 tol); our G 0.35 J lower"},
+    {"pressure:ZrH-Dupin:P100atm:T1900:c1", Kind::LowerG, -272538.3747, -262967.2179, "", 0, 0,
+     "9.6 kJ lower: bcc holding H on its interstitial sites (Zr 0.239 H 0.716) beside H-poor ZRH2_DELTA "
+     "(Zr 0.761 H 0.284), no gas, against the reference's gas + metallic bcc; mass balance and sum n mu = G hold, "
+     "and a run continued from the gas + bcc state reaches ours"},
     {"pressure:ZrH-Dupin:P100atm:T800:c3", Kind::ReferenceFraction,
      -211353.6612, -211353.6605, "ZRH2_EPSILON:y2:VA", 0.0001444337391, 0.0001405487739,
      "y(VA) follows mu(H), which the H2 gas fixes and on which both agree within 0.14 J; the reference's y(VA) "
