@@ -341,6 +341,10 @@ void keep_equilibrium_amounts() {
 
 void forget_equilibrium_amounts() { last_equilibrium.valid = false; }
 
+int32_t namesake_exchange_count() { return namesake_exchanges; }
+
+void rewind_namesake_exchanges(int32_t count) { namesake_exchanges = std::min(namesake_exchanges, count); }
+
 namespace {
 
 // A present phase that the data-file lists again under its name with other

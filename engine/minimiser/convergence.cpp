@@ -24,9 +24,6 @@ namespace {
 // to that one.
 constexpr int32_t kMaxRegionMoves = 4;
 int32_t region_moves = 0;
-// A new start for a phase whose move came back where it was is tried once
-// from each start of the assemblage loop.
-bool stalled_start_left = true;
 // The amounts of an assemblage and the compositions of every phase, present
 // or not (where the next searches start).
 struct Amounts {
@@ -94,6 +91,9 @@ struct RegionMoves {
     // A stalled move has been made once more with traces held (see
     // move_to_other_region).
     bool retried = false;
+    // Entries of the assemblage history and exchanges of namesakes when the
+    // series began.
+    int32_t history = 0, namesake_exchanges = 0;
     double best_g() const { return best_is_start ? start.g : best.g; }
 };
 RegionMoves moves;
@@ -134,6 +134,8 @@ void begin_series(int32_t p, double g0) {
     moves.nleft = 0;
     moves.repeats = 0;
     moves.retried = false;
+    moves.history = CALCULATION_STATE;
+    moves.namesake_exchanges = namesake_exchange_count();
 }
 
 // Set when, since the last move, an assemblage change re-established a
@@ -278,23 +280,6 @@ bool move_to_other_region(int32_t ncomp) {
             moves.exchanged = true;
         }
         if (p == 0) p = present_instances_elsewhere(ncomp);
-        // A phase listed once whose move to the region of an end member
-        // supersaturated alone came back where it was: what its region held
-        // may have to go to other phases (ZIRC-noSUBI Cr 1 H 1.7 Nb 1 O 1.7
-        // V 1 Zr 1.7 at 1900 K: metallic bcc beside gas, 287 kJ above the
-        // bcc hydride). The assemblage starts anew from the phases at fixed
-        // compositions that meet the mass balance at the lowest G, with the
-        // phase in its new region.
-        if (p == 0 && stalled != 0 && stalled_start_left && stalled_phase_elsewhere_again(stalled, ncomp)) {
-            stalled_start_left = false;
-            if (start_from_exchange(stalled, ncomp)) {
-                start_prepared = true;
-                moves.exchanged = true;
-                p = stalled;
-            } else {
-                restore_phase_elsewhere(stalled);
-            }
-        }
         if (p != 0 && !moves.pending) begin_series(p, g0);
         // A quadruplet liquid beside a compound it can hold, found in another
         // region: moved there alone it can leave what its region held to no
@@ -350,6 +335,27 @@ bool move_to_other_region(int32_t ncomp) {
             avoid_namesake_regions(false);
         }
         if (p == 0) p = exchange_present_namesakes(g_here);
+        // A phase listed once, moved alone to the side of a gap inside it
+        // where an end member lies below the present potentials, that came
+        // straight back: what it held on its old side has nowhere else to go
+        // while the other phases keep their regions (FeMnCaS-1 Ca .3 Fe 2
+        // Mn 2 S 1 at 300-430 K: alabandite moved to CaS returns to
+        // (Ca .3 Mn .7)S, as the MnS it gives up finds no matte; ZIRC-noSUBI
+        // Cr 1 H 1.7 Nb 1 O 1.7 V 1 Zr 1.7 at 1900 K: metallic bcc beside
+        // gas, 287 kJ above the bcc hydride). The
+        // assemblage starts anew from the phases at fixed compositions that
+        // meet the mass balance at the lowest G, with the phase on its new
+        // side; the moves that follow bring in the other regions. Last, as the
+        // moves above may lower G without it.
+        if (p == 0 && (p = stalled_phase_elsewhere(ncomp, stalled)) != 0) {
+            if (start_from_exchange(p, ncomp)) {
+                start_prepared = true;
+                moves.exchanged = true;
+            } else {
+                restore_phase_elsewhere(p);
+                p = 0;
+            }
+        }
         if (p != 0) {
             const bool repeat = continuing && moves.exchanged && p == moves.last &&
                                 std::fabs(g_here - moves.last_g) <= tol && moves.repeats < kMaxRegionMoves;
@@ -378,6 +384,14 @@ bool move_to_other_region(int32_t ncomp) {
     region_moves = kMaxRegionMoves;
     if (!moves.best_is_start || moves.exchanged) {
         (moves.best_is_start ? moves.start : moves.best).put_back(true);
+        // The loop's record goes back with the amounts. The assemblages the
+        // moves passed through hold the patterns of the state gone back to
+        // with their phases in other regions: counted as transitions seen,
+        // they would read its own phases as a cycle. The namesake exchanges
+        // the moves used up are the ones that settle which of two namesakes
+        // holds its composition there.
+        CALCULATION_STATE = std::min(CALCULATION_STATE, moves.history);
+        rewind_namesake_exchanges(moves.namesake_exchanges);
         hold_absent_constituents_as_traces();
         for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
             if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
@@ -751,7 +765,6 @@ void suspend_region_moves() { region_moves = kMaxRegionMoves; }
 void reset_region_moves() {
     reset_liquid_leads();
     region_moves = 0;
-    stalled_start_left = true;
     moved_phase = 0;
     absent_joined = 0;
     moves.pending = false;

@@ -86,6 +86,13 @@ int32_t retested_instance();
 // which no second instance of the phase can take. It leaves that composition
 // as the phase's search result (as a candidate's); 0 when none.
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled);
+// The last move, of `stalled`, lowered nothing, and `stalled` is a present
+// phase listed once with an entered end member that alone lies below the
+// present potentials (no search of present phases above takes it): searched
+// as there, from its end members and from a start led by that end member.
+// `stalled`, holding the supersaturated composition found elsewhere as its
+// search result (restore_phase_elsewhere puts back what it held), or 0.
+int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled);
 // When present_phase_elsewhere found a phase elsewhere after the last move,
 // of another phase, lowered nothing, and that other phase has a composition
 // with which the two together hold the incoming amounts more closely (the
@@ -95,10 +102,6 @@ int32_t region_trade_partner();
 // A new start with p and its trade partner at their new compositions, at
 // the amounts that come closest to the mass balance; false when none.
 bool start_with_trade(int32_t p);
-// The phase `stalled` of the last move, present and listed once with an end
-// member supersaturated alone, when it is found supersaturated elsewhere
-// again (holding that composition as present_phase_elsewhere leaves it).
-bool stalled_phase_elsewhere_again(int32_t stalled, int32_t ncomp);
 // Puts back what the phase returned by present_phase_elsewhere held before
 // its search (fractions, activities and, for an ionic phase, the scale of its
 // site numbers).
@@ -202,6 +205,12 @@ bool start_with_partner(int32_t p, int32_t q);
 // when other start amounts are set.
 void keep_equilibrium_amounts();
 void forget_equilibrium_amounts();
+// Exchanges of a present phase for its namesake made so far in the present
+// calculation (each calculation allows a few); a series of region moves that
+// goes back to the state it started from sets the count back to what it was
+// then.
+int32_t namesake_exchange_count();
+void rewind_namesake_exchanges(int32_t count);
 
 // Moves of present phases to another region within one calculation; the
 // count starts afresh with each calculation.

@@ -1961,11 +1961,6 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
 }
 }  // namespace
 
-bool stalled_phase_elsewhere_again(int32_t stalled, int32_t ncomp) {
-    return PHASE_AMOUNT(stalled) > 0.0 && !region_search_phase(stalled) && end_member_below_present(stalled, ncomp) &&
-           found_elsewhere(stalled, ncomp, false);
-}
-
 void restore_phase_elsewhere(int32_t p) {
     kept_result.put_back(p);
     if (found_scale_held) found_scale.put_back(p);
@@ -2231,6 +2226,13 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     if (PHASE_AMOUNT(stalled) > 0.0 && region_search_phase(stalled) && found_elsewhere(stalled, ncomp, false))
         return stalled;
     return 0;
+}
+
+int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled) {
+    if (stalled == 0 || !(PHASE_AMOUNT(stalled) > 0.0) || region_search_phase(stalled) ||
+        !end_member_below_present(stalled, ncomp))
+        return 0;
+    return found_elsewhere(stalled, ncomp, false) ? stalled : 0;
 }
 
 }  // namespace thermocore

@@ -858,6 +858,28 @@ TEST_F(Regression, EndMemberBelowThePotentialsIsSearched) {
          {"matte beside CaS-rich alabandite, 620 K", "FeMnCaS-1.dat", 620.0, 1.0, matte, -411354.3552}});
 }
 
+// Ca .3 Fe 2 Mn 2 S 1 at 300-430 K: alabandite moved alone to its CaS side
+// came straight back to (Ca .3 Mn .7)S, as nothing took the MnS it gave up,
+// 1.4-3.0 kJ above CaS-rich alabandite beside a metal and a matte; the
+// assemblage now starts anew with alabandite there. Where that start leads
+// no lower, the calculation goes back to the state it started from and ends
+// there (Ca .1 Fe 1 Mn 3 S .5 at 420 K and S 1 at 380 K ended 1.1-5.4 kJ
+// above it: the moves' history entries read the state's own phases as a
+// cycle, and the namesake exchanges they used up left the two liquids at one
+// composition unsettled), and it is not made where a namesake move lowers G
+// (Ca .1 Fe 1 Mn 1 S 1 at 520 K).
+TEST_F(Regression, PhaseWhoseMoveComesBackStartsAnewThere) {
+    const Amounts matte = {{"Ca", 0.3}, {"Fe", 2.0}, {"Mn", 2.0}, {"S", 1.0}};
+    run({{"300 K", "FeMnCaS-1.dat", 300.0, 1.0, matte, -334400.7474},
+         {"400 K", "FeMnCaS-1.dat", 400.0, 1.0, matte, -354221.0492},
+         {"back to the start, 420 K", "FeMnCaS-1.dat", 420.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 0.5}},
+          -199538.1517},
+         {"back to the start, 380 K", "FeMnCaS-1.dat", 380.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 1.0}},
+          -307627.7024},
+         {"namesake move first, 520 K", "FeMnCaS-1.dat", 520.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 1.0}, {"S", 1.0}},
+          -298220.9621}});
+}
+
 // FeMnCaS-1 Ca 4 Fe .5 Mn 4 S .3 from 1800 K up: both ionic liquids present,
 // the Ca-rich one in the data of the other name and the Mn-rich one likewise;
 // exchanging their compositions and amounts is 4.0 kJ lower at 2100 K (a run
