@@ -171,6 +171,17 @@ TEST_F(Regression, MixedChargeIonicLiquidKeepsWhatItHolds) {
           -3787115.0076}});
 }
 
+// After the equilibrium, the potentials come from the assemblage iterated
+// once more at fixed element amounts, with evaluations that move the ionic
+// liquid's Q and rescale its vacancy members' rows: their amounts, not
+// re-expressed, changed the element amounts held fixed, and the potentials
+// read afterwards missed G by 10 J (sum n mu - G) at 650 K.
+TEST_F(Regression, IonicLiquidPotentialsAfterTheEquilibriumKeepItsContent) {
+    run({{"gas, liquid, bcc, fcc, H2O, ZrO2, 650 K", "ZIRC_no_liq_mod2.dat", 650.0, 1.0,
+          {{"Cr", 0.5}, {"Fe", 0.5}, {"H", 4.0}, {"Ni", 1.0}, {"O", 4.0}, {"Sn", 0.5}, {"V", 1.0}, {"Zr", 1.0}},
+          -2531479.5980}});
+}
+
 // Fe 2 Ni 1 O 4 Zr 2 binds all its O in ZrO2 beside a liquid that holds Zr
 // but no O: the Zr of the liquid must drain in step with a trace O carrier.
 // NiO, that carrier, fell to nothing first and was dropped, leaving liquid and
