@@ -124,6 +124,15 @@ void potentials_of_assemblage(int32_t o) {
     for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) COMPUTE_PHASE_POTENTIALS(ASSEMBLAGE_LIST(s), o);
 }
 
+// An ionic liquid whose site number Q moves with its composition: one with
+// vacancy members and cations of several charges.
+bool ionic_with_moving_q(int32_t p) {
+    if (MODEL_CODE(p).view() != " SUBI " || SUBI_SPECIAL_MEMBER(p) < 1) return false;
+    for (int32_t k = PHASE_FIRST(p) + 1; k <= SITE_LAST(p, 1); ++k)
+        if (CHARGE_MAGNITUDE(k) != CHARGE_MAGNITUDE(PHASE_FIRST(p))) return true;
+    return false;
+}
+
 // The same, for an iteration at fixed element amounts: an evaluation that
 // moves the site number Q of an ionic liquid rescales the rows of its
 // Q-scaled members, so their amounts are re-expressed in the new formula
@@ -132,7 +141,7 @@ void potentials_of_assemblage(int32_t o) {
 void potentials_keeping_ionic_content(int32_t o) {
     for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
-        const bool ionic = MODEL_CODE(p).view() == " SUBI " && SUBI_SPECIAL_MEMBER(p) > 0;
+        const bool ionic = ionic_with_moving_q(p);
         const double before = IONIC_STOICHIOMETRY_SCALE(p) > 0.0 ? IONIC_STOICHIOMETRY_SCALE(p) : 1.0;
         COMPUTE_PHASE_POTENTIALS(p, o);
         if (!ionic) continue;
