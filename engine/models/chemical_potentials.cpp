@@ -245,8 +245,7 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
 // hold, and the potentials would not be the derivatives of the phase's Gibbs
 // energy in the end-member amounts (the neutral's potential has no cation
 // term). Without a neutral present, or without a charged end member, the
-// sums stay. (With cations of several charges the copies hold the neutral in
-// proportion to the charge; the sums stay there as well.)
+// sums stay. (Cations of several charges: ionic_fractions_of_held_ions.)
 bool holds_cation(int32_t p, int32_t i) {
     const int32_t a = slot(i, 2);
     return a == SUBI_SPECIAL_INDEX(p) || CHARGE_SQUARE(a) != 0.0;
@@ -623,8 +622,7 @@ void model_potentials(int32_t p, int32_t mode) {
     // Step E: amounts of the constituents of an ordinary sublattice phase
     // follow its fractions.
     if (mode > 3 && PHASE_AMOUNT(p) != 0.0 && !quad && code_begins(p, " SUB") && !code_is(p, " SUBP ") &&
-        !code_is(p, " SUBK "))
-    {
+        !code_is(p, " SUBK ")) {
         // An ionic liquid whose fractions come from the ions held keeps
         // them: its amounts take the number of formulas they make.
         if (code_is(p, " SUBI ") && held_ion_fractions(p)) PHASE_AMOUNT(p) *= formulas_per_unit(p);
