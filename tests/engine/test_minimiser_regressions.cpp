@@ -169,6 +169,11 @@ TEST_F(Regression, MixedChargeIonicLiquidKeepsWhatItHolds) {
          {"gas, liquid, bcc, fcc, H2O, 2150 K", "ZIRC_no_liq_mod2.dat", 2150.0, 1.0,
           {{"Cr", 4.0}, {"Fe", 0.5}, {"H", 4.0}, {"Nb", 0.5}, {"Ni", 4.0}, {"O", 1.0}, {"Sn", 0.5}, {"V", 2.0}},
           -3787115.0076}});
+    // The same liquid in ZIRC_no_liq_mod1: two copies beside ZrO2, 6.8 kJ
+    // below the assemblage without ZrO2 found before.
+    run({{"two liquids, bcc, fcc, ZrO2, 2550 K", "ZIRC_no_liq_mod1.dat", 2550.0, 1.0,
+          {{"Cr", 0.5}, {"H", 1.0}, {"Nb", 1.0}, {"Ni", 4.0}, {"O", 2.0}, {"Sn", 1.0}, {"V", 4.0}, {"Zr", 0.5}},
+          -3948798.2653}});
 }
 
 // After the equilibrium, the potentials come from the assemblage iterated
