@@ -245,17 +245,99 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
 // hold, and the potentials would not be the derivatives of the phase's Gibbs
 // energy in the end-member amounts (the neutral's potential has no cation
 // term). Without a neutral present, or without a charged end member, the
-// sums stay. (With cations of several charges the copies hold the neutral in
-// proportion to the charge; the sums stay there as well.)
+// sums stay. (Cations of several charges: ionic_fractions_of_held_ions.)
 bool holds_cation(int32_t p, int32_t i) {
     const int32_t a = slot(i, 2);
     return a == SUBI_SPECIAL_INDEX(p) || CHARGE_SQUARE(a) != 0.0;
 }
 
+// Site fractions of an ionic liquid whose cations differ in charge, from the
+// ions its end members hold: cation:anion holds |z(anion)| cations and
+// v(cation) anions, cation:vacancy S cations (S the scale its row holds), a
+// neutral listed with a cation of charge v holds v neutrals and no cation.
+// The cation fractions are those of the cations held, Q their mean charge;
+// the anion sublattice holds Q sites per P cations, and the vacancies are
+// what neutrality leaves. Sums of the end-member fractions give these only
+// when every formula holds the same number of ions (one cation charge equal
+// to the anion charge); elsewhere the potentials are not the derivatives of
+// the phase's Gibbs energy and the amounts that follow the fractions do not
+// hold the ions they held. formulas_per_unit(p) keeps the number of
+// formulas per unit of the end-member fractions (cations held / P), the
+// total the amounts that follow the fractions must take.
+FArray1<double, 1, MAX_SOLUTION_PHASES> formulas_per_unit;
+FArray1<uint8_t, 1, MAX_SOLUTION_PHASES> held_ion_fractions;
+
+void ionic_fractions_of_held_ions(int32_t p) {
+    const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p);
+    const int32_t last_cation = SITE_LAST(p, 1), last_anion = SITE_LAST(p, 2);
+    const int32_t vac = SUBI_SPECIAL_INDEX(p);
+    const double S = IONIC_STOICHIOMETRY_SCALE(p) > 0.0 ? IONIC_STOICHIOMETRY_SCALE(p) : 1.0;
+    for (int32_t k = first; k <= last_cation; ++k) y(k, 1) = 0.0;
+    for (int32_t k = first; k <= last_anion; ++k) y(k, 2) = 0.0;
+    double cations = 0.0;
+    bool anion = false;
+    for (int32_t i = first; i <= lastb; ++i) {
+        const double x = MOLE_FRACTION(i);
+        if (!(x > 0.0)) continue;
+        const int32_t c = slot(i, 1), a = slot(i, 2);
+        double held = 0.0;
+        if (a == vac) {
+            held = S * x;
+        } else {
+            held = CHARGE_SQUARE(a) * x;
+            y(a, 2) += CHARGE_MAGNITUDE(c) * x;
+            anion = true;
+        }
+        y(c, 1) += held;
+        cations += held;
+    }
+    held_ion_fractions(p) = 0;
+    if (!(cations > 0.0)) {
+        // Neutrals alone: the sums over the end members.
+        for (int32_t k = first; k <= last_anion; ++k) y(k, 2) = 0.0;
+        for (int32_t i = first; i <= lastb; ++i) {
+            y(slot(i, 1), 1) += MOLE_FRACTION(i);
+            y(slot(i, 2), 2) += MOLE_FRACTION(i);
+        }
+        return;
+    }
+    double Q = 0.0;
+    for (int32_t k = first; k <= last_cation; ++k) {
+        y(k, 1) /= cations;
+        Q += CHARGE_MAGNITUDE(k) * y(k, 1);
+    }
+    // Nothing but vacancies on the second sublattice: a metallic liquid
+    // per cation (Q and P are 1).
+    double P = 1.0;
+    if (anion && Q > 0.0) {
+        // y = P u with u the content per Q sites of the cations' formulas;
+        // P = sum z y(anion) + Q y(Va).
+        double denominator = 1.0;
+        for (int32_t k = first; k <= last_anion; ++k) {
+            if (k == vac) continue;
+            y(k, 2) /= Q * cations;
+            denominator += (Q - CHARGE_SQUARE(k)) * y(k, 2);
+        }
+        P = Q / denominator;
+        double rest = 1.0;
+        for (int32_t k = first; k <= last_anion; ++k) {
+            if (k == vac) continue;
+            y(k, 2) *= P;
+            rest -= y(k, 2);
+        }
+        if (vac >= first && vac <= last_anion) y(vac, 2) = std::max(rest, 0.0);
+    } else if (vac >= first && vac <= last_anion) {
+        y(vac, 2) = 1.0;
+    }
+    formulas_per_unit(p) = cations / P;
+    held_ion_fractions(p) = 1;
+}
+
 void ionic_cation_fractions(int32_t p) {
     const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), last_cation = SITE_LAST(p, 1);
+    held_ion_fractions(p) = 0;
     for (int32_t k = first + 1; k <= last_cation; ++k)
-        if (CHARGE_MAGNITUDE(k) != CHARGE_MAGNITUDE(first)) return;
+        if (CHARGE_MAGNITUDE(k) != CHARGE_MAGNITUDE(first)) return ionic_fractions_of_held_ions(p);
     bool neutral = false;
     for (int32_t i = first; i <= lastb && !neutral; ++i) neutral = !holds_cation(p, i) && MOLE_FRACTION(i) > 0.0;
     if (!neutral) return;
@@ -540,9 +622,13 @@ void model_potentials(int32_t p, int32_t mode) {
     // Step E: amounts of the constituents of an ordinary sublattice phase
     // follow its fractions.
     if (mode > 3 && PHASE_AMOUNT(p) != 0.0 && !quad && code_begins(p, " SUB") && !code_is(p, " SUBP ") &&
-        !code_is(p, " SUBK "))
+        !code_is(p, " SUBK ")) {
+        // An ionic liquid whose fractions come from the ions held keeps
+        // them: its amounts take the number of formulas they make.
+        if (code_is(p, " SUBI ") && held_ion_fractions(p)) PHASE_AMOUNT(p) *= formulas_per_unit(p);
         for (int32_t i = first; i <= end; ++i)
             if (SPECIES_AMOUNT(i) > 0.0) SPECIES_AMOUNT(i) = X(i) * PHASE_AMOUNT(p);
+    }
 }
 
 }  // namespace

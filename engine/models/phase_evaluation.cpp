@@ -124,6 +124,42 @@ void potentials_of_assemblage(int32_t o) {
     for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) COMPUTE_PHASE_POTENTIALS(ASSEMBLAGE_LIST(s), o);
 }
 
+// An ionic liquid whose site number Q moves with its composition: one with
+// vacancy members and cations of several charges.
+bool ionic_with_moving_q(int32_t p) {
+    if (MODEL_CODE(p).view() != " SUBI " || SUBI_SPECIAL_MEMBER(p) < 1) return false;
+    for (int32_t k = PHASE_FIRST(p) + 1; k <= SITE_LAST(p, 1); ++k)
+        if (CHARGE_MAGNITUDE(k) != CHARGE_MAGNITUDE(PHASE_FIRST(p))) return true;
+    return false;
+}
+
+// The same, for an iteration at fixed element amounts: an evaluation that
+// moves the site number Q of an ionic liquid rescales the rows of its
+// Q-scaled members, so their amounts are re-expressed in the new formula
+// (the same ions held); otherwise each step would change the amounts the
+// iteration holds fixed.
+void potentials_keeping_ionic_content(int32_t o) {
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        const bool ionic = ionic_with_moving_q(p);
+        const double before = IONIC_STOICHIOMETRY_SCALE(p) > 0.0 ? IONIC_STOICHIOMETRY_SCALE(p) : 1.0;
+        COMPUTE_PHASE_POTENTIALS(p, o);
+        if (!ionic) continue;
+        const double after = IONIC_STOICHIOMETRY_SCALE(p) > 0.0 ? IONIC_STOICHIOMETRY_SCALE(p) : 1.0;
+        if (after == before) continue;
+        double total = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            if (i <= PHASE_LAST_BASIC(p) && SUBLATTICE_MEMBER(i, 2) == SUBI_SPECIAL_MEMBER(p))
+                SPECIES_AMOUNT(i) *= before / after;
+            if (SPECIES_AMOUNT(i) > 0.0) total += SPECIES_AMOUNT(i);
+        }
+        PHASE_AMOUNT(p) = total;
+        if (total > 0.0)
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+                MOLE_FRACTION(i) = SPECIES_AMOUNT(i) > 0.0 ? SPECIES_AMOUNT(i) / total : 0.0;
+    }
+}
+
 // Rank of the rows of the listed species over the given element columns.
 int32_t listed_rank(int32_t rows, int32_t ne, int32_t replaced, int32_t by) {
     for (int32_t r = 1; r <= rows; ++r) {
@@ -221,7 +257,7 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
             }
     }
     const double factor_max = kind < 3 ? 1.0 : 0.125;
-    potentials_of_assemblage(o);
+    potentials_keeping_ionic_content(o);
     if (start_potentials != nullptr && kind == 3 && listing_kept_fractions) {
         for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
             const int32_t p = ASSEMBLAGE_LIST(s);
@@ -289,7 +325,7 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
             const double total = PHASE_AMOUNT(ASSEMBLAGE_LIST(listed_position(r)));
             MOLE_FRACTION(i) = total > 0.0 ? SPECIES_AMOUNT(i) / total : 0.0;
         }
-        potentials_of_assemblage(o);
+        potentials_keeping_ionic_content(o);
         for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
             const int32_t q = PURE_ASSEMBLAGE_LIST(k);
             const double s = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + k), a = SPECIES_AMOUNT(q);

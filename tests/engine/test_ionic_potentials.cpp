@@ -80,6 +80,8 @@ protected:
         const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p);
         for (int32_t i = first; i <= last; ++i)
             MOLE_FRACTION(i) = s.y1[SUBLATTICE_MEMBER(i, 1) - 1] * s.y2[SUBLATTICE_MEMBER(i, 2) - 1];
+        // The fractions are per formula at this Q: the scaled rows hold it.
+        IONIC_STOICHIOMETRY_SCALE(p) = s.Q;
         COMPUTE_PHASE_POTENTIALS(p, 3);
         double g = 0.0;
         for (int32_t i = first; i <= last; ++i) g += MOLE_FRACTION(i) * CHEMICAL_POTENTIAL(i);
@@ -240,4 +242,113 @@ TEST(IonicNeutral, ListedWithEachCationItHoldsNone) {
     end_member_gibbs(p, trace, &mu);
     EXPECT_EQ(SITE_FRACTION(MEMBER_SITE(PHASE_FIRST(p) + 6, 1), 1), 1.0);
     for (size_t c = 6; c < 9; ++c) EXPECT_LT(std::fabs(mu[c]), 1e3) << "end member " << c + 1;
+}
+
+namespace {
+
+// The first ionic liquid of ZIRC_no_liq_mod2 (cations Cr+3, Fe+2, Nb+2, Ni+2,
+// Sn+2, Zr+4; O-2, vacancies and the neutrals NbO2, NbO5/2, O2Sn, each
+// neutral listed once per cation) at end-member amounts n whose cation:vacancy
+// members hold S cations each (the scale their rows hold). The evaluation
+// moves the scale to the state's own Q; the vacancy members are re-expressed
+// in that formula (the same cations held) and n G / RT returned.
+struct HeldIonLiquid {
+    int32_t p = 0;
+    bool scaled(int32_t i) const { return SUBLATTICE_MEMBER(i, 2) == SUBI_SPECIAL_MEMBER(p); }
+    double gibbs(std::vector<double> n, double S, std::vector<double>* mu) {
+        const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p);
+        for (int pass = 0; pass < 2; ++pass) {
+            double total = 0.0;
+            for (double v : n) total += v;
+            for (int32_t i = first; i <= last; ++i) MOLE_FRACTION(i) = n[i - first] / total;
+            IONIC_STOICHIOMETRY_SCALE(p) = S;
+            COMPUTE_PHASE_POTENTIALS(p, 3);
+            const double Q = IONIC_STOICHIOMETRY_SCALE(p);
+            for (int32_t i = first; i <= last; ++i)
+                if (scaled(i)) n[i - first] *= S / Q;
+            S = Q;
+        }
+        double g = 0.0;
+        for (int32_t i = first; i <= last; ++i) g += n[i - first] * CHEMICAL_POTENTIAL(i);
+        if (mu) mu->assign(&CHEMICAL_POTENTIAL(first), &CHEMICAL_POTENTIAL(first) + (last - first + 1));
+        return g;
+    }
+    // Amount of each system component the end members hold at scale S.
+    std::vector<double> held(double S) const {
+        std::vector<double> b(NUM_ELEMENTS, 0.0);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i)
+            for (int32_t k = 1; k <= NUM_ELEMENTS; ++k)
+                b[k - 1] += SPECIES_AMOUNT(i) * STOICHIOMETRY(i, k) * (scaled(i) ? S : 1.0);
+        return b;
+    }
+};
+
+}  // namespace
+
+// Where the cations differ in charge, the end members hold different numbers
+// of ions per formula (Cr+3:O-2 two cations, Cr+3:Va Q, O2Sn listed with Cr
+// three neutrals), so summed end-member fractions are not the site fractions
+// of the ions they hold. Taken as such, the potentials were up to 3 RT off the
+// derivatives of the liquid's Gibbs energy, and an evaluation that moves the
+// amounts to the fractions changed what the liquid held (mass balance off by
+// 1e-8 relative, thousands of damped passes, 701 for Cr 1 Nb 1 O 2 Sn .5).
+TEST(IonicHeldIons, MixedChargeLiquidPotentialsAndContent) {
+    if (!std::ifstream(test_support::shared_dir + "/data/ZIRC_no_liq_mod2.dat").good())
+        GTEST_SKIP() << "shared data-file ZIRC_no_liq_mod2.dat is absent";
+    ASSERT_EQ(test_support::load_datafile("ZIRC_no_liq_mod2.dat"), 0);
+    HeldIonLiquid liq;
+    for (int32_t q = NUM_SOLUTION_PHASES; q >= 1; --q)
+        if (MODEL_CODE(q) == " SUBI ") liq.p = q;
+    ASSERT_GT(liq.p, 0);
+    const int32_t first = PHASE_FIRST(liq.p), members = PHASE_LAST_BASIC(liq.p) - first + 1;
+    ASSERT_EQ(members, 30);
+    const double T = 1600.0;
+    GAS_CONSTANT = 8.31451;
+    CURRENT_TEMPERATURE = EVAL_TEMPERATURE = T;
+    CURRENT_PRESSURE = EVAL_PRESSURE = 1.0;
+    CURRENT_RT = GAS_CONSTANT * T;
+    EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    // Five members per cation: cation:O-2, cation:Va, NbO2, NbO5/2, O2Sn.
+    // Every member present, split unlike any product of site fractions; a
+    // metallic Cr-Sn liquid with O2Sn listed with both (its state at the
+    // equilibrium of Cr 1 Nb 1 O 2 Sn .5 at 1600 K).
+    std::vector<double> mixed(members), metal(members, 0.0);
+    for (int i = 0; i < members; ++i) mixed[i] = 0.01 + 0.1 * ((i * 7) % 11) / 11.0;
+    metal[1] = 0.241271;
+    metal[4] = 0.052876;
+    metal[21] = 0.109177;
+    metal[24] = 0.0239268;
+    for (const auto* n : {&mixed, &metal}) {
+        // The scale the rows hold at this state: settled by evaluations.
+        double S = 1.0;
+        std::vector<double> mu;
+        for (int k = 0; k < 4; ++k) {
+            liq.gibbs(*n, S, nullptr);
+            S = IONIC_STOICHIOMETRY_SCALE(liq.p);
+        }
+        liq.gibbs(*n, S, &mu);
+        for (int c = 0; c < members; ++c) {
+            if ((*n)[c] == 0.0) continue;
+            const double h = 1e-6 * (*n)[c];
+            std::vector<double> up = *n, down = *n;
+            up[c] += h;
+            down[c] -= h;
+            const double slope = (liq.gibbs(up, S, nullptr) - liq.gibbs(down, S, nullptr)) / (2.0 * h);
+            EXPECT_NEAR(mu[c], slope, 2e-5 * std::max(1.0, std::fabs(slope))) << "end member " << c + 1;
+        }
+        // The amounts that follow the fractions hold what the members held.
+        double total = 0.0;
+        for (int c = 0; c < members; ++c) {
+            SPECIES_AMOUNT(first + c) = 3.0 * (*n)[c];
+            total += 3.0 * (*n)[c];
+        }
+        for (int c = 0; c < members; ++c) MOLE_FRACTION(first + c) = SPECIES_AMOUNT(first + c) / total;
+        PHASE_AMOUNT(liq.p) = total;
+        IONIC_STOICHIOMETRY_SCALE(liq.p) = S;
+        const std::vector<double> before = liq.held(S);
+        COMPUTE_PHASE_POTENTIALS(liq.p, 4);
+        const std::vector<double> after = liq.held(IONIC_STOICHIOMETRY_SCALE(liq.p));
+        for (int k = 0; k < NUM_ELEMENTS; ++k)
+            EXPECT_NEAR(after[k], before[k], 1e-12 * total) << "component " << k + 1;
+    }
 }

@@ -1473,12 +1473,14 @@ TEST(MetastableResults, CsIPhamLiquidGapListedOnce) {
 
 // TestThermo78 (ZIRC_no_liq_mod2, Cr 0.5 Sn 0.8 O 0.6 at 2000 K): one
 // IONIC_LIQ. Its absent second copy, at the trial fractions TQGETR XC gives,
-// reads a driving force of about +307 J/mol when those fractions weight the
-// end members' TQSTPC stoichiometries and TQGETR GM potentials; the
-// minimiser's own test at the same fractions gives -666 J/mol (the cation-
-// vacancy end members weigh by the site number there). No state of that
-// composition lies below our potentials: the equilibrium of exactly that
-// bulk is 77 kJ above their tangent plane.
+// read a driving force of about +307 J/mol when those fractions weighted the
+// end members' TQSTPC stoichiometries and TQGETR GM potentials, while the
+// minimiser's own test gave -666 J/mol (its fractions then were sums over
+// end members holding different numbers of ions). With the fractions of the
+// ions held, the copy's search ends at the present liquid's composition
+// (-1.9 J/mol). Either way no state of that composition may lie below our
+// potentials: the equilibrium of exactly that bulk is not below their
+// tangent plane.
 TEST(MetastableResults, ZircNoLiqMod2SecondIonicLiquidCopy) {
     if (!std::ifstream(test_support::shared_dir + "/data/ZIRC_no_liq_mod2.dat")) GTEST_SKIP() << "data-file absent";
     System sys;
@@ -1508,7 +1510,8 @@ TEST(MetastableResults, ZircNoLiqMod2SecondIonicLiquidCopy) {
     if (verbose()) std::cout << fmt("  read driving force %.1f J/mol\n", tangent - g_read);
     const Result at_bulk = solve(sys, 2000.0, 1.0, amounts);
     ASSERT_TRUE(at_bulk.error.empty()) << at_bulk.error;
-    EXPECT_GT(at_bulk.g, tangent + 1000.0) << "a state below the tangent plane of TestThermo78's potentials";
+    EXPECT_GT(at_bulk.g, tangent - 1e-6 * std::fabs(tangent))
+        << "a state below the tangent plane of TestThermo78's potentials";
 }
 
 }  // namespace

@@ -153,6 +153,40 @@ TEST_F(Regression, IonicLiquidOfVacanciesAloneSplitsIntoTwo) {
          {"two liquids, 2150 K", "ZIRC_no_liq_mod2.dat", 2150.0, 1.0, metals, -1872176.550958}});
 }
 
+// ZIRC_no_liq_mod2's ionic liquid mixes Cr+3 with +2 cations over vacancies
+// and the neutral O2Sn (one reciprocal term of -2.5e7 J). Its fractions were
+// summed over the end members as if each held the same ions: every pass that
+// set the amounts to the fractions moved what the liquid held, the damping
+// fell to 1e-7 over thousands of passes and the assemblage converged off the
+// mass balance (1e-8). Cr 1 Nb 1 O 2 Sn .5 ended with 701 after 14-40 s at
+// 600-800 K and 1200-1500 K; others converged loosely or not at all (702).
+TEST_F(Regression, MixedChargeIonicLiquidKeepsWhatItHolds) {
+    const Amounts oxide = {{"Cr", 1.0}, {"Nb", 1.0}, {"O", 2.0}, {"Sn", 0.5}};
+    run({{"liquid, bcc, NbO, NbO2, 700 K", "ZIRC_no_liq_mod2.dat", 700.0, 1.0, oxide, -1448952.9273},
+         {"liquid, bcc, NbO, NbO2, 1300 K", "ZIRC_no_liq_mod2.dat", 1300.0, 1.0, oxide, -1604360.1497},
+         {"gas, liquid, bcc, H2O, 400 K", "ZIRC_no_liq_mod2.dat", 400.0, 1.0,
+          {{"Cr", 0.5}, {"Fe", 2.0}, {"H", 0.5}, {"O", 2.0}, {"Sn", 0.5}}, -882303.5857},
+         {"gas, liquid, bcc, fcc, H2O, 2150 K", "ZIRC_no_liq_mod2.dat", 2150.0, 1.0,
+          {{"Cr", 4.0}, {"Fe", 0.5}, {"H", 4.0}, {"Nb", 0.5}, {"Ni", 4.0}, {"O", 1.0}, {"Sn", 0.5}, {"V", 2.0}},
+          -3787115.0076}});
+    // The same liquid in ZIRC_no_liq_mod1: two copies beside ZrO2, 6.8 kJ
+    // below the assemblage without ZrO2 found before.
+    run({{"two liquids, bcc, fcc, ZrO2, 2550 K", "ZIRC_no_liq_mod1.dat", 2550.0, 1.0,
+          {{"Cr", 0.5}, {"H", 1.0}, {"Nb", 1.0}, {"Ni", 4.0}, {"O", 2.0}, {"Sn", 1.0}, {"V", 4.0}, {"Zr", 0.5}},
+          -3948798.2653}});
+}
+
+// After the equilibrium, the potentials come from the assemblage iterated
+// once more at fixed element amounts, with evaluations that move the ionic
+// liquid's Q and rescale its vacancy members' rows: their amounts, not
+// re-expressed, changed the element amounts held fixed, and the potentials
+// read afterwards missed G by 10 J (sum n mu - G) at 650 K.
+TEST_F(Regression, IonicLiquidPotentialsAfterTheEquilibriumKeepItsContent) {
+    run({{"gas, liquid, bcc, fcc, H2O, ZrO2, 650 K", "ZIRC_no_liq_mod2.dat", 650.0, 1.0,
+          {{"Cr", 0.5}, {"Fe", 0.5}, {"H", 4.0}, {"Ni", 1.0}, {"O", 4.0}, {"Sn", 0.5}, {"V", 1.0}, {"Zr", 1.0}},
+          -2531479.5980}});
+}
+
 // Fe 2 Ni 1 O 4 Zr 2 binds all its O in ZrO2 beside a liquid that holds Zr
 // but no O: the Zr of the liquid must drain in step with a trace O carrier.
 // NiO, that carrier, fell to nothing first and was dropped, leaving liquid and

@@ -122,6 +122,19 @@ bool subi_fractions_from_sites(int32_t p, const Json& ph) {
     return true;
 }
 
+// The fractions above are per formula at the liquid's own site number Q
+// (the mean cation charge, 1 with vacancies alone on the second
+// sublattice): the scale its cation:vacancy rows hold for them.
+double formula_scale(int32_t p) {
+    double q = 0.0;
+    bool anion = false;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
+        q += CHARGE_MAGNITUDE(MEMBER_SITE(i, 1)) * MOLE_FRACTION(i);
+        if (MEMBER_SITE(i, 2) != SUBI_SPECIAL_INDEX(p) && MOLE_FRACTION(i) > 0.0) anion = true;
+    }
+    return anion && q > 0.0 ? q : 1.0;
+}
+
 // The part of the magnetic potentials of phase p that comes from the
 // derivatives of its Curie/Neel temperature (over RT), left in WORK.
 void neel_derivative_part(int32_t p, std::vector<double>& work) {
@@ -200,6 +213,7 @@ void evaluate_model(const std::string& model, Outcome& out) {
                 out.bad.push_back(where + ": no site fractions");
                 continue;
             }
+            if (subi) IONIC_STOICHIOMETRY_SCALE(p) = formula_scale(p);
             PHASE_AMOUNT(p) = ph.find("moles")->number;
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) SPECIES_AMOUNT(i) = MOLE_FRACTION(i) * PHASE_AMOUNT(p);
             COMPUTE_PHASE_POTENTIALS(p, 3);
