@@ -83,6 +83,12 @@ struct RegionMoves {
     // G/RT of the states the moves of the series were made from.
     std::array<double, 2 * kMaxRegionMoves> left_g{};
     int32_t nleft = 0;
+    // Phases whose one-phase move in this series came back where it was.
+    std::array<int32_t, kMaxRegionMoves> came_back{};
+    int32_t ncame_back = 0;
+    bool moved_back(int32_t p) const {
+        return std::find(came_back.begin(), came_back.begin() + ncame_back, p) != came_back.begin() + ncame_back;
+    }
     // After a new start, the move just made came back to the state it left
     // and the same phase moves again: such a repeat does not count towards
     // the limit (at most kMaxRegionMoves of them), as the assemblage history
@@ -132,6 +138,7 @@ void begin_series(int32_t p, double g0) {
     moves.exchanged = false;
     moves.npartners = 0;
     moves.nleft = 0;
+    moves.ncame_back = 0;
     moves.repeats = 0;
     moves.retried = false;
     moves.history = CALCULATION_STATE;
@@ -269,12 +276,27 @@ bool move_to_other_region(int32_t ncomp) {
         // draining can take the path elsewhere).
         const bool alone = !retry && stalled != 0 && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 &&
                            liquid_beside_compound(stalled) && retry_liquid_region_alone(stalled, ncomp);
+        if (stalled != 0 && !moves.exchanged && !moves.moved_back(stalled) && moves.ncame_back < kMaxRegionMoves)
+            moves.came_back[static_cast<size_t>(moves.ncame_back++)] = stalled;
         int32_t p = retry || alone ? stalled : present_phase_elsewhere(ncomp, stalled);
         if (retry) {
             moves.retried = true;
             hold_absent_constituents_as_traces();
         }
-        if (p != 0 && region_trade_partner() != 0 && start_with_trade(p)) {
+        // A phase listed once found again on the side of a gap inside it
+        // where an end member lies below the present potentials, after its
+        // one-phase move there came back and another phase's move came back
+        // too: moved alone once more it comes back again, and the two in
+        // turn use up the series (ZIRC-noSUBI H .5 Nb 4 Ni 2 O 1.7 Sn 4 V 4
+        // Zr 1.7 at 2130-2200 K: metallic bcc beside gas, 115-133 kJ above
+        // the bcc hydride). The assemblage starts anew with it there (see
+        // below) where a start holds it.
+        if (p != 0 && stalled != 0 && p != stalled && !retry && !alone && !moves.exchanged && moves.moved_back(p) &&
+            phase_to_start_anew(p, ncomp) && start_from_exchange(p, ncomp)) {
+            start_prepared = true;
+            moves.exchanged = true;
+        }
+        if (p != 0 && !start_prepared && region_trade_partner() != 0 && start_with_trade(p)) {
             hold_absent_constituents_as_traces();
             start_prepared = true;
             moves.exchanged = true;

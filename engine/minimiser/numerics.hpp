@@ -93,6 +93,8 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled);
 // `stalled`, holding the supersaturated composition found elsewhere as its
 // search result (restore_phase_elsewhere puts back what it held), or 0.
 int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled);
+// Whether present phase p is one that stalled_phase_elsewhere may take.
+bool phase_to_start_anew(int32_t p, int32_t ncomp);
 // When present_phase_elsewhere found a phase elsewhere after the last move,
 // of another phase, lowered nothing, and that other phase has a composition
 // with which the two together hold the incoming amounts more closely (the

@@ -2228,10 +2228,12 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     return 0;
 }
 
+bool phase_to_start_anew(int32_t p, int32_t ncomp) {
+    return PHASE_AMOUNT(p) > 0.0 && !region_search_phase(p) && end_member_below_present(p, ncomp);
+}
+
 int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled) {
-    if (stalled == 0 || !(PHASE_AMOUNT(stalled) > 0.0) || region_search_phase(stalled) ||
-        !end_member_below_present(stalled, ncomp))
-        return 0;
+    if (stalled == 0 || !phase_to_start_anew(stalled, ncomp)) return 0;
     return found_elsewhere(stalled, ncomp, false) ? stalled : 0;
 }
 

@@ -974,6 +974,22 @@ TEST_F(Regression, PhaseWhoseMoveCameBackStartsAnewInItsOtherRegion) {
           {{"Cr", 0.5}, {"H", 4.0}, {"Nb", 4.0}, {"O", 0.5}, {"Sn", 1.0}}, -2066260.194532}});
 }
 
+// bcc and liquid each found in another region, with bcc's hydride end member
+// below the present potentials: bcc moved alone came straight back, then the
+// liquid's move came back, and the series was spent on the two moving alone
+// in turn; bcc found there again now starts anew as the hydride. Metallic
+// bcc beside gas was left 115-133 kJ (2130-2200 K) and 45 kJ (1960 K) above
+// the bcc hydride beside liquid that continued runs reach.
+TEST_F(Regression, PhasesMovingInTurnStartAnewInTheOtherRegion) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts seven = {{"H", 0.5}, {"Nb", 4.0}, {"Ni", 2.0}, {"O", 1.7}, {"Sn", 4.0}, {"V", 4.0}, {"Zr", 1.7}};
+    run({{"bcc hydride, liquid and ZrO2, 2130 K", "ZIRC-noSUBI.dat", 2130.0, bar, seven, -4071562.171690},
+         {"bcc hydride, liquid and ZrO2, 2200 K", "ZIRC-noSUBI.dat", 2200.0, bar, seven, -4222977.209657},
+         {"bcc hydride, liquid and ZrO2, 1960 K", "ZIRC-noSUBI.dat", 1960.0, bar,
+          {{"Cr", 1.0}, {"Fe", 0.5}, {"H", 0.3}, {"Nb", 0.5}, {"O", 1.0}, {"Sn", 4.0}, {"V", 1.7}, {"Zr", 4.0}},
+          -2877014.261601}});
+}
+
 // A fresh calculation is steered by nothing the one before it left. The sort
 // of the stoichiometric species keeps the order of equal keys, and it started
 // from the order the last call had left: after ZIRC_no_liq at 650 K, the call
