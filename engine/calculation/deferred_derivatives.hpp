@@ -53,6 +53,13 @@ void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X);
 // A heat capacity of the last equilibrium is being read (TQGETR).
 void NOTE_HEAT_CAPACITY_READ();
 
+// The properties of absent phases may also wait (see SUM_SYSTEM_PROPERTIES),
+// for the evaluation that defers the heat capacities, unless they were read
+// after the previous equilibrium. Reading a phase's or constituent's
+// property or the component potentials (TQGETR) completes them.
+bool ABSENT_PHASES_MAY_WAIT();
+void NOTE_ABSENT_PROPERTIES_READ();
+
 // Runs the pending work and writes its results (only those still marked).
 void COMPLETE_PENDING_DERIVATIVES();
 
