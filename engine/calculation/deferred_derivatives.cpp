@@ -8,6 +8,7 @@
 #include "engine_state.hpp"
 #include "models/deferred_heat_capacity.hpp"
 #include "models/phase_properties.hpp"
+#include "models/system_properties.hpp"
 
 namespace thermocore {
 
@@ -20,6 +21,10 @@ bool allowed = false;
 // The heat capacities of the latest results evaluation have been read or
 // completed: the next evaluation does not defer its own.
 bool needed = false;
+// Likewise for the properties of absent phases, and whether this evaluation
+// lets them wait.
+bool absent_needed = false;
+bool absent_wait = false;
 
 // The conditions as the evaluation left them.
 double end_temperature = 0.0, end_pressure = 0.0;
@@ -44,6 +49,7 @@ bool holds_pending(double v) { return IS_PENDING_VALUE(v); }
 
 void clear_records() {
     CLEAR_PENDING_SUMS();
+    FORGET_ABSENT_PROPERTIES();
     for (int32_t k = 1; k <= MAX_SOLUTION_PHASES; ++k) phase_scaled(k) = 0;
     change_kind = Change::none;
     volume_count = 0;
@@ -65,7 +71,7 @@ bool leaves_pending_phase() {
         const bool rewritten = NUM_SOLUTION_CONSTITUENTS >= 1 && (PHASE_AMOUNT(p) > 0.0 || PHASE_CALC_STATUS(p) > 0);
         if (!rewritten) return true;
     }
-    return false;
+    return ABSENT_PROPERTIES_LEFT_BEHIND();
 }
 
 }  // namespace
@@ -76,9 +82,17 @@ void ENABLE_DERIVATIVE_DEFERRAL(bool enable) {
     if (!enable && DERIVATIVES_PENDING) COMPLETE_PENDING_DERIVATIVES();
     enabled = enable;
     needed = false;
+    absent_needed = false;
 }
 
 void NOTE_HEAT_CAPACITY_READ() { needed = true; }
+
+bool ABSENT_PHASES_MAY_WAIT() { return absent_wait; }
+
+void NOTE_ABSENT_PROPERTIES_READ() {
+    absent_needed = true;
+    if (ABSENT_PROPERTIES_WAITING()) COMPLETE_ABSENT_PROPERTIES();
+}
 
 bool BEGIN_RESULTS_EVALUATION() {
     // This evaluation writes the system values again, and the phase values
@@ -92,9 +106,12 @@ bool BEGIN_RESULTS_EVALUATION() {
     // The first calculation after a load has nothing to go by.
     const bool read_before = needed && PREVIOUS_CALCULATION != 1;
     needed = false;
+    const bool absent_read_before = absent_needed && PREVIOUS_CALCULATION != 1;
+    absent_needed = false;
     const bool defer = enabled && allowed && !read_before && TARGET_VARIABLE == TARGET_VARIABLE_NONE &&
                        TARGET_KIND != TARGET_KIND_MAP;
     allowed = false;
+    absent_wait = defer && !absent_read_before;
     if (defer) {
         clear_records();
         stage = Stage::deferring;
@@ -145,6 +162,10 @@ void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X) 
 void COMPLETE_PENDING_DERIVATIVES() {
     if (stage != Stage::pending) return;
     needed = true;
+    if (ABSENT_PROPERTIES_WAITING()) {
+        absent_needed = true;
+        COMPLETE_ABSENT_PROPERTIES();
+    }
     // The trials, with the standard-state tables left as the evaluation
     // left them.
     RUN_KEPT_REACTING_TRIALS(end_temperature, end_pressure);

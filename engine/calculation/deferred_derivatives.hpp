@@ -16,6 +16,11 @@
 //   - a failed calculation (the values it does not overwrite stay);
 //   - the next results evaluation, where it would leave a value that this
 //     evaluation does not write again; otherwise that evaluation drops it.
+// The same evaluation leaves the molar and partial properties of absent
+// phases whose models allow it (SUM_SYSTEM_PROPERTIES); nothing of the
+// calculation reads them, and they are completed at the same points and by
+// a TQGETR of a phase's or constituent's property or of the component
+// potentials.
 // A caller that needs the heat capacities of every equilibrium gains nothing
 // from the wait and pays for it (the trials at fixed composition can no
 // longer take their potentials from the re-equilibrated ones): once the heat
@@ -52,6 +57,13 @@ void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X);
 
 // A heat capacity of the last equilibrium is being read (TQGETR).
 void NOTE_HEAT_CAPACITY_READ();
+
+// The properties of absent phases may also wait (see SUM_SYSTEM_PROPERTIES),
+// for the evaluation that defers the heat capacities, unless they were read
+// after the previous equilibrium. Reading a phase's or constituent's
+// property or the component potentials (TQGETR) completes them.
+bool ABSENT_PHASES_MAY_WAIT();
+void NOTE_ABSENT_PROPERTIES_READ();
 
 // Runs the pending work and writes its results (only those still marked).
 void COMPLETE_PENDING_DERIVATIVES();

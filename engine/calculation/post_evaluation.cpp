@@ -274,7 +274,7 @@ void EVALUATE_RESULTS() {
     entry_state.save();
     for (int32_t e = 1; e <= 140; ++e) entry_element_potential(e) = ELEMENT_POTENTIAL(e);
 
-    SUM_SYSTEM_PROPERTIES(defer);
+    SUM_SYSTEM_PROPERTIES(defer, defer && ABSENT_PHASES_MAY_WAIT());
     // The sums end with the standard state evaluated whole at this state
     // point; unless something evaluates it again below, the restore at the
     // end finds it as it would leave it.
@@ -286,7 +286,9 @@ void EVALUATE_RESULTS() {
             PHASE_EH(p) = NOT_CALCULATED;
             PHASE_PH(p) = NOT_CALCULATED;
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) SAVED_MOLE_FRACTION(i) = MOLE_FRACTION(i);
-            if (PHASE_ACTIVITY(p) > 0.0) EVALUATE_SOLUTION_RESULTS(p);
+            const bool reported = PHASE_ACTIVITY(p) > 0.0;
+            if (reported) EVALUATE_SOLUTION_RESULTS(p);
+            if (defer) NOTE_ABSENT_RESULTS(p, reported);
             COMPUTE_PHASE_COMPOSITION(p);
             set_phase_potentials(p);
         }

@@ -143,6 +143,8 @@ void get_properties(int32_t option, int32_t indexp, int32_t indexx, double* vals
         NOTE_HEAT_CAPACITY_READ();
         if (DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
     }
+    // The system totals hold no absent phase.
+    if (indexp != 0) NOTE_ABSENT_PROPERTIES_READ();
     int32_t p = 0;
     int32_t s = 0;
     if (indexp < 1) {
@@ -285,6 +287,9 @@ void get_potentials(int32_t option, int32_t indexp, int32_t indexx, double* vals
             REPORT_MESSAGE(517, " ", 1, 0, err);
             return;
         }
+        // Absent phases take part in the potentials of the components that
+        // no phase present holds.
+        NOTE_ABSENT_PROPERTIES_READ();
         COMPUTE_COMPONENT_POTENTIALS(err);
         if (err != 0) return;
     } else if (option == OPT_MU) {

@@ -2,6 +2,7 @@
 // per solution phase and, weighted by the amounts present, into the system
 // totals and the phase volumes.
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "models/system_properties.hpp"
@@ -44,13 +45,72 @@ bool pure_species_together() {
     return true;
 }
 
+// Absent phases whose molar properties wait until they are read: their
+// fractions at which the activity was found, the fractions as reported, and
+// the state point. Only models whose evaluation depends on nothing but the
+// phase's own fractions, T and P wait, so that a later evaluation gives the
+// values the sums would have given.
+struct AbsentPhases {
+    int32_t count = 0;
+    FArray1<int32_t, 1, MAX_SOLUTION_PHASES> phase;
+    FArray1<int32_t, 1, MAX_SOLUTION_PHASES> reported;
+    FArray1<double, 1, NSP> fraction;
+    FArray1<double, 1, NSP> result_fraction;
+    FArray1<double, 1, NSP> live_fraction;
+    double temperature = 0.0, pressure = 0.0, rt = 0.0;
+};
+AbsentPhases absent;
+SavedEquilibriumState absent_around;
+
+bool can_wait(int32_t p) {
+    if (p < 1 || p > MAX_SOLUTION_PHASES || PHASE_FIRST(p) < 1 || PHASE_END(p) > NSP) return false;
+    const std::string_view code = MODEL_CODE(p).view().substr(0, 5);
+    if (code != " IDMX" && code != " RKMP" && code != " QKTO" && code != " SUBL") return false;
+    // Models whose reported results are re-expressed other than by the site
+    // scale, and a scaled phase with an amount, are evaluated at once.
+    if ((PHASE_FLAGS(p, 3) & 1) != 0) return false;
+    if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED && !(PHASE_AMOUNT(p) == 0.0)) return false;
+    // The disordered partner of an ordered phase is evaluated with it.
+    const int32_t last = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
+    for (int32_t q = FIRST_PHASE_INDEX; q <= last; ++q)
+        if (SUBO_PARTNER(q) == p && MODEL_CODE(q).begins_with(" SUBO")) return false;
+    return true;
+}
+
+void mark_waiting(int32_t p) {
+    for (int32_t k = 1; k <= 5; ++k) PHASE_PROPERTY(p, k) = PENDING_VALUE();
+}
+
+bool still_waiting(int32_t p) {
+    for (int32_t k = 1; k <= 5; ++k)
+        if (!IS_PENDING_VALUE(PHASE_PROPERTY(p, k))) return false;
+    return true;
+}
+
+void note_absent(int32_t p) {
+    if (absent.count >= MAX_SOLUTION_PHASES) return;
+    absent.phase(++absent.count) = p;
+    absent.reported(absent.count) = 0;
+    absent.temperature = CURRENT_TEMPERATURE;
+    absent.pressure = CURRENT_PRESSURE;
+    absent.rt = CURRENT_RT;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        absent.fraction(i) = MOLE_FRACTION(i);
+        for (int32_t k = 1; k <= 5; ++k) SPECIES_PROPERTY(i, k) = PENDING_VALUE();
+    }
+    mark_waiting(p);
+}
+
 }  // namespace
 
-void SUM_SYSTEM_PROPERTIES(bool defer) {
+void SUM_SYSTEM_PROPERTIES(bool defer) { SUM_SYSTEM_PROPERTIES(defer, false); }
+
+void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
     // The derivatives leave the standard-state tables and the potentials at
     // trial temperatures and pressures; the minimiser calls this routine in
     // the middle of its run, so both are put back on return.
     entry_state.save();
+    if (absent_wait) absent.count = 0;
     for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) = 0.0;
     if (NUM_SOLUTION_CONSTITUENTS >= 1) {
         // Once the assemblage has been evaluated, the evaluations of the
@@ -74,6 +134,10 @@ void SUM_SYSTEM_PROPERTIES(bool defer) {
                 for (int32_t k = 2; k <= 5; ++k) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
                 PHASE_VOLUME(p) = PHASE_PROPERTY(p, 5) * s;
             } else if (PHASE_CALC_STATUS(p) > 0) {
+                if (absent_wait && can_wait(p)) {
+                    note_absent(p);
+                    continue;
+                }
                 // Absent phase still considered: its molar properties only,
                 // at the fractions at which its activity was found. Level 3
                 // would first re-equilibrate one mole of it internally and
@@ -105,6 +169,108 @@ void SUM_SYSTEM_PROPERTIES(bool defer) {
     if (defer) SYSTEM_PROPERTY(1) = PENDING_VALUE();
     TOTAL_VOLUME = SYSTEM_PROPERTY(5);
     entry_state.restore();
+}
+
+bool ABSENT_PROPERTIES_WAITING() { return absent.count > 0; }
+
+bool ABSENT_PROPERTIES_LEFT_BEHIND() {
+    for (int32_t k = 1; k <= absent.count; ++k) {
+        const int32_t p = absent.phase(k);
+        if (!still_waiting(p)) continue;
+        if (!(NUM_SOLUTION_CONSTITUENTS >= 1 && (PHASE_AMOUNT(p) > 0.0 || PHASE_CALC_STATUS(p) > 0))) return true;
+    }
+    return false;
+}
+
+void NOTE_ABSENT_RESULTS(int32_t p, bool reported) {
+    for (int32_t k = 1; k <= absent.count; ++k) {
+        if (absent.phase(k) != p) continue;
+        absent.reported(k) = reported ? 1 : 0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) absent.result_fraction(i) = MOLE_FRACTION(i);
+        // The re-expression summed the marks: they stay marks.
+        mark_waiting(p);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            for (int32_t c = 1; c <= 5; ++c) SPECIES_PROPERTY(i, c) = PENDING_VALUE();
+    }
+}
+
+void FORGET_ABSENT_PROPERTIES() { absent.count = 0; }
+
+void COMPLETE_ABSENT_PROPERTIES() {
+    // Phases whose values something has written since stay as written.
+    int32_t n = 0;
+    for (int32_t k = 1; k <= absent.count; ++k) {
+        if (!still_waiting(absent.phase(k))) continue;
+        ++n;
+        absent.phase(n) = absent.phase(k);
+        absent.reported(n) = absent.reported(k);
+    }
+    absent.count = 0;
+    if (n == 0) return;
+
+    // Everything the evaluations change but their results is put back.
+    absent_around.save();
+    const double T = CURRENT_TEMPERATURE, P = CURRENT_PRESSURE, rt = CURRENT_RT;
+    const int32_t count = EVAL_RANGE_COUNT, eval_phase = EVAL_PHASE;
+    const int32_t first1 = EVAL_RANGE_FIRST(1), last1 = EVAL_RANGE_LAST(1);
+    const int32_t phase1 = EVAL_LIST_PHASE(1), derived1 = EVAL_LIST_DERIVED_FIRST(1);
+    std::array<double, 141> element_potential{};
+    for (int32_t e = 1; e <= 140; ++e) element_potential[static_cast<std::size_t>(e)] = ELEMENT_POTENTIAL(e);
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t p = absent.phase(k);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            absent.live_fraction(i) = MOLE_FRACTION(i);
+            MOLE_FRACTION(i) = absent.fraction(i);
+        }
+    }
+    CURRENT_TEMPERATURE = absent.temperature;
+    CURRENT_PRESSURE = absent.pressure;
+    CURRENT_RT = absent.rt;
+
+    // The evaluations as the sums would have run them: each saves and puts
+    // back only the phase it evaluates, so that the other phases keep the
+    // fractions and site terms the results evaluation left.
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t p = absent.phase(k);
+        EVALUATE_PHASE_PROPERTIES_AGAIN(0, PHASE_FIRST(p), PHASE_END(p), 2);
+        sum_phase_properties(p);
+        if (MODEL_CODE(p).at(6) == 'M') ADD_MAGNETIC_CONTRIBUTION(p, 1);
+    }
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t p = absent.phase(k);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = absent.live_fraction(i);
+    }
+
+    // Per site of a site-scaled phase, as the results evaluation reports it:
+    // the partial properties of its basic constituents divided by the scale,
+    // the phase's from the reported fractions.
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t p = absent.phase(k);
+        if (absent.reported(k) == 0 || PHASE_FLAGS(p, 1) != PHASE_SITE_SCALED) continue;
+        const double s = SITE_SUM_INVERSE(p);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i)
+            for (int32_t c = 1; c <= 5; ++c) SPECIES_PROPERTY(i, c) /= s;
+        for (int32_t c = 1; c <= 5; ++c) {
+            double sum = 0.0;
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i)
+                sum += absent.result_fraction(i) * SPECIES_PROPERTY(i, c);
+            PHASE_PROPERTY(p, c) = sum;
+        }
+    }
+
+    // The standard-state tables at the state point of the evaluation, as it
+    // left them, then the conditions as they are now.
+    absent_around.restore();
+    CURRENT_TEMPERATURE = T;
+    CURRENT_PRESSURE = P;
+    CURRENT_RT = rt;
+    EVAL_RANGE_COUNT = count;
+    EVAL_PHASE = eval_phase;
+    EVAL_RANGE_FIRST(1) = first1;
+    EVAL_RANGE_LAST(1) = last1;
+    EVAL_LIST_PHASE(1) = phase1;
+    EVAL_LIST_DERIVED_FIRST(1) = derived1;
+    for (int32_t e = 1; e <= 140; ++e) ELEMENT_POTENTIAL(e) = element_potential[static_cast<std::size_t>(e)];
 }
 
 void SavedEquilibriumState::save() {

@@ -12,6 +12,22 @@ namespace thermocore {
 // system and of the solution phases present hold PENDING_VALUE and their
 // terms are noted for COMPLETE_PENDING_DERIVATIVES.
 void SUM_SYSTEM_PROPERTIES(bool defer = false);
+// With absent_wait as well, the absent phases still considered whose models
+// allow it are not evaluated: their molar properties and the partial ones of
+// their constituents hold PENDING_VALUE until COMPLETE_ABSENT_PROPERTIES.
+void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait);
+
+// Absent phases whose properties wait (ABSENT_PROPERTIES_WAITING); one the
+// coming system sums will not write again (ABSENT_PROPERTIES_LEFT_BEHIND).
+bool ABSENT_PROPERTIES_WAITING();
+bool ABSENT_PROPERTIES_LEFT_BEHIND();
+// The results evaluation has re-expressed waiting phase p (reported: its
+// reported units applied): its reported fractions are kept.
+void NOTE_ABSENT_RESULTS(int32_t p, bool reported);
+// Evaluates the waiting phases as the sums and the results evaluation would
+// have, and writes the values still marked; everything else is put back.
+void COMPLETE_ABSENT_PROPERTIES();
+void FORGET_ABSENT_PROPERTIES();
 
 // The potentials and standard Gibbs energies of an equilibrium, kept while
 // trial evaluations at other temperatures and pressures overwrite them. Each

@@ -35,6 +35,8 @@ const std::vector<Case> cases = {
     {"FeMnCaS-1.dat", 1900.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}},
     {"CsI-Pham.dat", 1600.0, {{"Cs", 2.0}, {"I", 1.0}}},
     {"NobleMetals-Kaye.dat", 1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}},
+    // Absent magnetic solutions beside absent sublattice phases.
+    {"AlMg-Liang.dat", 800.0, {{"Al", 0.9}, {"Mg", 0.1}}},
 };
 
 int32_t setc(const char* option, int32_t ip, int32_t ic, double value) {
@@ -107,6 +109,19 @@ void read_results(Reads& r, const std::string& tag) {
         getr(key, -1, 0, all);
         for (int32_t p = 1; p <= phases; ++p) r.add(tag + " " + key + " phase " + std::to_string(p), all[p - 1]);
     }
+    // Molar values, which absent phases have too, of every phase and
+    // constituent.
+    for (const char* key : {"HM", "SM", "GM", "VM", "CPM"}) {
+        for (int32_t p = 1; p <= phases; ++p) {
+            const std::string ph = tag + " " + key + " phase " + std::to_string(p);
+            r.add(ph, getr(key, p, 0));
+            int32_t constituents = 0;
+            TQNOPC(&p, &constituents, &err);
+            double each[400] = {};
+            if (constituents > 1 && getr(key, p, -1, each) != -1e300)
+                for (int32_t k = 0; k < constituents; ++k) r.add(ph + " constituent " + std::to_string(k), each[k]);
+        }
+    }
 }
 
 // The result tables themselves, after anything pending has been completed
@@ -125,6 +140,10 @@ void read_tables(Reads& r, const std::string& tag) {
         r.add(ph + " Grueneisen", GRUENEISEN_PARAMETER(p));
         if (p > NUM_SOLUTION_PHASES) continue;
         for (int32_t k = 1; k <= 5; ++k) r.add(ph + " property " + std::to_string(k), PHASE_PROPERTY(p, k));
+        r.add(ph + " Tc", PHASE_TC(p));
+        r.add(ph + " beta", PHASE_BETA(p));
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            for (int32_t k = 1; k <= 5; ++k) r.add(ph + " partial " + std::to_string(k), SPECIES_PROPERTY(i, k));
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p) && i <= MAX_CONSTITUENTS; ++i)
             for (int32_t l = 1; l <= MAX_SUBLATTICES; ++l) r.add(ph + " site", SITE_FRACTION(i, l));
     }
@@ -142,6 +161,41 @@ const std::vector<Scenario> scenarios = {
          if (ce() != 0) return false;
          read_results(r, "ce");
          read_tables(r, "ce");
+         return true;
+     }},
+    {"TQCE, the tables first, then the reads",
+     [](const Case&, Reads& r) {
+         if (ce() != 0) return false;
+         read_tables(r, "first");
+         read_results(r, "then");
+         return true;
+     }},
+    {"TQCE, the component potentials, then molar properties, with no other routine between",
+     [](const Case&, Reads& r) {
+         if (ce() != 0) return false;
+         double v[400] = {};
+         getr("MU", 0, -1, v);
+         for (int32_t j = 0; j < 20; ++j) r.add("MU", v[j]);
+         for (int32_t p : {-1, 2, 3}) {
+             double w[400] = {};
+             getr("GM", p, p < 0 ? 0 : -1, w);
+             for (int32_t j = 0; j < 40; ++j) r.add("GM " + std::to_string(p), w[j]);
+         }
+         read_tables(r, "after");
+         return true;
+     }},
+    {"Phase properties read after every equilibrium of a sweep, the potentials only at its end",
+     [](const Case& c, Reads& r) {
+         if (ce() != 0) return false;
+         for (int k = 1; k <= 3; ++k) {
+             if (setc("T", 0, 0, c.t + 35.0 * k) != 0 || cen() != 0) return false;
+             double all[400] = {};
+             getr("HM", -1, 0, all);
+             for (int32_t j = 0; j < 40; ++j) r.add("point HM " + std::to_string(k), all[j]);
+         }
+         if (cen() != 0) return false;
+         read_results(r, "end");
+         read_tables(r, "end");
          return true;
      }},
     {"TQCE, TQCEN at another temperature",
@@ -294,4 +348,38 @@ TEST(DeferredDerivatives, AfterAHeatCapacityReadTheNextEquilibriumIsEvaluatedInF
     if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
     ASSERT_EQ(ce(), 0);
     EXPECT_EQ(DERIVATIVES_PENDING, 1);
+}
+
+TEST(DeferredDerivatives, AbsentPhasesWaitUntilAPropertyOfAPhaseIsRead) {
+    const Case& c = cases[1];  // ZrH-Dupin: absent sublattice phases beside the present ones
+    if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
+    auto waiting = [] {
+        int32_t n = 0;
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+            if (!(PHASE_AMOUNT(p) > 0.0) && IS_PENDING_VALUE(PHASE_PROPERTY(p, 4))) ++n;
+        return n;
+    };
+    ASSERT_EQ(ce(), 0);
+    ASSERT_GT(waiting(), 0);
+    // Reads of the system, of amounts and fractions leave them waiting.
+    for (const char* key : {"G", "H", "S", "V", "A"}) getr(key, 0, 0);
+    double x[400] = {};
+    getr("X", 1, -1, x);
+    EXPECT_GT(waiting(), 0);
+    // A molar property of a phase completes them, with values.
+    double gm[400] = {};
+    getr("GM", -1, 0, gm);
+    EXPECT_EQ(waiting(), 0);
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+        if (!(PHASE_AMOUNT(p) > 0.0))
+            for (int32_t k = 1; k <= 5; ++k) EXPECT_FALSE(IS_PENDING_VALUE(PHASE_PROPERTY(p, k))) << p << " " << k;
+    // Read: the next equilibrium evaluates them at once; not read: they wait again.
+    ASSERT_EQ(cen(), 0);
+    EXPECT_EQ(waiting(), 0);
+    ASSERT_EQ(cen(), 0);
+    EXPECT_GT(waiting(), 0);
+    // A routine other than a plain query completes them as well.
+    int32_t n = 0, err = 0;
+    TQNOP(&n, &err);
+    EXPECT_EQ(waiting(), 0);
 }
