@@ -706,6 +706,16 @@ TEST_F(Regression, AllInstancesPresentAreSearchedFromEveryLeadingConstituent) {
     expect_sound({"570 K to 550 K", file, 550.0, 1.0, all, -73332.935840}, equilibrium(550.0, 1.0, all, TQCEN));
 }
 
+// ternaryMiscibility-Kaye, Pd 0.3 Ru 2 Tc 2 Mo 1 at 700 K, 2 K below where the
+// gap between two BCCN instances closes: the third instance joined 0.004 in
+// composition from the one present inside that gap, the two moved amounts
+// between them by about 1e-4 mol per pass, and the assemblage was dropped
+// after 7700 passes (701). A run continued from 698 K ends at these three.
+TEST_F(Regression, InstanceJoiningNextToAPresentOneStartsAcrossTheGap) {
+    run({{"700 K", "ternaryMiscibility-Kaye.dat", 700.0, 1.0, {{"Pd", 0.3}, {"Ru", 2.0}, {"Tc", 2.0}, {"Mo", 1.0}},
+          -142668.432657}});
+}
+
 // An instance that joins beside a namesake after a move to another region
 // makes one phase too many, or takes the place of a namesake that vanishes.
 // Which phase leaves is a matter of mass balance: the phase rule's own choice
