@@ -823,6 +823,22 @@ TEST_F(Regression, AbsentInstanceJoinThatFindsNoEquilibriumGoesBack) {
     EXPECT_LE(o.g, -129792.704);
 }
 
+// The same amounts at 560 K: sigma, two HCPN instances, Tc11Mo9 and
+// Pd11Mo9. The result properties start from an internal equilibrium of the
+// assemblage, which there drained sigma; its potentials, summed over the
+// stored fractions, gave G 0.72 J below the equilibrium's own and sum n mu
+// 2.0 J above G.
+TEST_F(Regression, ResultPotentialsAreThoseOfTheStoredEquilibrium) {
+    const char* file = "MoPdRuRhTc-Kaye.dat";
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
+        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
+    const Amounts mo = {{"Pd", 0.5}, {"Rh", 0.3}, {"Ru", 0.5}, {"Tc", 2.0}, {"Mo", 1.0}};
+    const Case c{"560 K", file, 560.0, 1.0 / 1.01325, mo, -135159.697626};
+    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
+}
+
 // Ca .5 Fe .2 S 4 at 400.5 K is pyrite, alabandite (CaS) and the sulfur
 // liquid; Ca .5 Mn 1 S 4 at 450 K alabandite and the liquid. Constituents at
 // 1e-66 mol that would grow fifty times over per step held the damped step
