@@ -604,6 +604,60 @@ Stage converged_checks(LoopState& st, int32_t& value) {
 
 }  // namespace
 
+namespace {
+
+// Mole fractions of instance p from its species amounts into x (0-based by
+// constituent); false when it holds nothing.
+bool fractions_of_amounts(int32_t p, double* x) {
+    double t = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) t += SPECIES_AMOUNT(i);
+    if (!(t > 0.0)) return false;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) x[i - PHASE_FIRST(p)] = SPECIES_AMOUNT(i) / t;
+    return true;
+}
+
+// An instance p of a substitutional phase with a miscibility gap that joins
+// at a trial composition next to a present instance q (within 0.01 in every
+// fraction)
+// marks a gap opening through q's composition: q lies where the phase is
+// unstable against splitting, and the two instances would start almost
+// alike, their amounts moving between them by a minute step per pass (near
+// the gap's closing, a few thousand passes). Instead q's amount is split in
+// two halves on either side of its composition along the direction to the
+// trial one, 0.05 apart in the largest fraction at most and with every
+// fraction kept above half its value, so the pair holds exactly what q held.
+void split_beside_present_instance(int32_t p) {
+    static double xp[MAX_CONSTITUENTS], xq[MAX_CONSTITUENTS];
+    const int32_t n = PHASE_END(p) - PHASE_FIRST(p) + 1;
+    if (!model_is(p, "RKMP") && !model_is(p, "QKTO")) return;
+    if (n < 2 || n > MAX_CONSTITUENTS || !fractions_of_amounts(p, xp)) return;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+        const int32_t q = PHASE_COPY(p, c);
+        if (q == p || !(PHASE_AMOUNT(q) > 0.0) || PHASE_END(q) - PHASE_FIRST(q) + 1 != n ||
+            !identical_phase_data(p, q) || !fractions_of_amounts(q, xq))
+            continue;
+        double dmax = 0.0;
+        for (int32_t k = 0; k < n; ++k) dmax = std::max(dmax, std::fabs(xp[k] - xq[k]));
+        if (!(dmax > 0.0) || dmax >= 0.01) continue;
+        double s = 0.05 / dmax;
+        for (int32_t k = 0; k < n; ++k) {
+            const double d = std::fabs(xp[k] - xq[k]);
+            if (d > 0.0) s = std::min(s, 0.5 * xq[k] / d);
+        }
+        if (s <= 1.0) return;
+        const double half = 0.5 * PHASE_AMOUNT(q);
+        for (int32_t k = 0; k < n; ++k) {
+            const double d = s * (xp[k] - xq[k]);
+            SPECIES_AMOUNT(PHASE_FIRST(p) + k) = half * (xq[k] + d);
+            SPECIES_AMOUNT(PHASE_FIRST(q) + k) = half * (xq[k] - d);
+        }
+        PHASE_AMOUNT(p) = PHASE_AMOUNT(q) = half;
+        return;
+    }
+}
+
+}  // namespace
+
 // Start amounts of the phase p = STEP_SELECTED that joins the assemblage.
 void add_selected_phase(LoopState& st) {
     const int32_t p = STEP_CONTROL.STEP_SELECTED;
@@ -627,6 +681,7 @@ void add_selected_phase(LoopState& st) {
         for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c)
             if (SPECIES_CALC_STATUS(c) > 5) SPECIES_AMOUNT(c) /= f;
         PHASE_AMOUNT(p) = total / f;
+        split_beside_present_instance(p);
     } else {
         const int32_t t = slot_species(p);
         SPECIES_AMOUNT(t) = std::min(total / f, SPECIES_AMOUNT_BOUND(t));

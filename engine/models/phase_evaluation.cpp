@@ -392,6 +392,35 @@ void mark_reached_phases() {
     }
 }
 
+// Whether the internal equilibrium left a phase of the assemblage that held
+// an amount at its start with next to nothing of it.
+bool drained_by_internal_equilibrium() {
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        if (solution_phase(p) && saved_phase_amount(p) > 0.0 && !(PHASE_AMOUNT(p) > 1e-6 * saved_phase_amount(p)))
+            return true;
+    }
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t q = PURE_ASSEMBLAGE_LIST(k);
+        if (q >= 1 && q <= NSP && saved_amount(q) > 0.0 && !(SPECIES_AMOUNT(q) > 1e-6 * saved_amount(q))) return true;
+    }
+    return false;
+}
+
+// The amounts, fractions and phase terms as the evaluation found them.
+void put_back_stored_state() {
+    for_each_kept_phase(false, [](int32_t p) {
+        PHASE_AMOUNT(p) = saved_phase_amount(p);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
+        if (PHASE_FLAGS(p, 4) & 1) {
+            UPDATE_PHASE_TERMS(p);
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
+        }
+        keep_phase_terms(p, true);
+    });
+    keep_species_state(true, false);
+}
+
 void evaluate_phases(int32_t kind, int32_t order, bool again);
 
 }  // namespace
@@ -476,7 +505,19 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
         NUM_COMPONENT_ROWS = entry.component_rows;
         FIRST_SOLUTION_ROW = entry.first_solution_row;
         for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
-        if (n < 1000) potentials_of_assemblage(o);
+        if (n < 1000) {
+            potentials_of_assemblage(o);
+        } else if (order < 0 && drained_by_internal_equilibrium()) {
+            // The reference state of the properties is the stored one: an
+            // internal equilibrium that drained a phase present there (sigma
+            // beside two compounds and two hcp instances that fix its
+            // composition, MoPdRuRhTc-Kaye at 560 K) gives the potentials of
+            // another state, which summed over the stored fractions give a G
+            // and potentials that disagree. The potentials are taken at the
+            // stored composition instead.
+            put_back_stored_state();
+            potentials_of_assemblage(o);
+        }
         keep_entry_formulas(last_phase);
     } else {
         potentials_of_assemblage(o);

@@ -706,6 +706,16 @@ TEST_F(Regression, AllInstancesPresentAreSearchedFromEveryLeadingConstituent) {
     expect_sound({"570 K to 550 K", file, 550.0, 1.0, all, -73332.935840}, equilibrium(550.0, 1.0, all, TQCEN));
 }
 
+// ternaryMiscibility-Kaye, Pd 0.3 Ru 2 Tc 2 Mo 1 at 700 K, 2 K below where the
+// gap between two BCCN instances closes: the third instance joined 0.004 in
+// composition from the one present inside that gap, the two moved amounts
+// between them by about 1e-4 mol per pass, and the assemblage was dropped
+// after 7700 passes (701). A run continued from 698 K ends at these three.
+TEST_F(Regression, InstanceJoiningNextToAPresentOneStartsAcrossTheGap) {
+    run({{"700 K", "ternaryMiscibility-Kaye.dat", 700.0, 1.0, {{"Pd", 0.3}, {"Ru", 2.0}, {"Tc", 2.0}, {"Mo", 1.0}},
+          -142668.432657}});
+}
+
 // An instance that joins beside a namesake after a move to another region
 // makes one phase too many, or takes the place of a namesake that vanishes.
 // Which phase leaves is a matter of mass balance: the phase rule's own choice
@@ -811,6 +821,22 @@ TEST_F(Regression, AbsentInstanceJoinThatFindsNoEquilibriumGoesBack) {
     EXPECT_LT(o.balance, 1e-9 * 4.3);
     EXPECT_NEAR(o.euler, 0.0, 1e-7 * std::abs(o.g) + 1e-3);
     EXPECT_LE(o.g, -129792.704);
+}
+
+// The same amounts at 560 K: sigma, two HCPN instances, Tc11Mo9 and
+// Pd11Mo9. The result properties start from an internal equilibrium of the
+// assemblage, which there drained sigma; its potentials, summed over the
+// stored fractions, gave G 0.72 J below the equilibrium's own and sum n mu
+// 2.0 J above G.
+TEST_F(Regression, ResultPotentialsAreThoseOfTheStoredEquilibrium) {
+    const char* file = "MoPdRuRhTc-Kaye.dat";
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
+        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
+    const Amounts mo = {{"Pd", 0.5}, {"Rh", 0.3}, {"Ru", 0.5}, {"Tc", 2.0}, {"Mo", 1.0}};
+    const Case c{"560 K", file, 560.0, 1.0 / 1.01325, mo, -135159.697626};
+    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
 }
 
 // Ca .5 Fe .2 S 4 at 400.5 K is pyrite, alabandite (CaS) and the sulfur
