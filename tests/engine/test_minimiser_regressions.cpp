@@ -901,7 +901,10 @@ TEST_F(Regression, EndMemberBelowThePotentialsIsSearched) {
 // above it: the moves' history entries read the state's own phases as a
 // cycle, and the namesake exchanges they used up left the two liquids at one
 // composition unsettled), and it is not made where a namesake move lowers G
-// (Ca .1 Fe 1 Mn 1 S 1 at 520 K).
+// (Ca .1 Fe 1 Mn 1 S 1 at 520 K). Where the new start is the series' first
+// and leads no lower, only it is undone: the moves go on from the state it
+// left (Ca .3 Fe 3 Mn 2 S 1.5 at 420 K: a later move of alabandite, the
+// matte in the other liquid instance, ends 2.3 kJ lower).
 TEST_F(Regression, PhaseWhoseMoveComesBackStartsAnewThere) {
     const Amounts matte = {{"Ca", 0.3}, {"Fe", 2.0}, {"Mn", 2.0}, {"S", 1.0}};
     run({{"300 K", "FeMnCaS-1.dat", 300.0, 1.0, matte, -334400.7474},
@@ -911,7 +914,9 @@ TEST_F(Regression, PhaseWhoseMoveComesBackStartsAnewThere) {
          {"back to the start, 380 K", "FeMnCaS-1.dat", 380.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 1.0}},
           -307627.7024},
          {"namesake move first, 520 K", "FeMnCaS-1.dat", 520.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 1.0}, {"S", 1.0}},
-          -298220.9621}});
+          -298220.9621},
+         {"new start undone, moves go on, 420 K", "FeMnCaS-1.dat", 420.0, 1.0,
+          {{"Ca", 0.3}, {"Fe", 3.0}, {"Mn", 2.0}, {"S", 1.5}}, -486470.1103}});
 }
 
 // FeMnCaS-1 Ca 4 Fe .5 Mn 4 S .3 from 1800 K up: both ionic liquids present,
