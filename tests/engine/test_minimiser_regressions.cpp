@@ -230,6 +230,18 @@ TEST_F(Regression, DrainingSoleCarrierOfAZeroComponentRestarts) {
           {{"Ca", 2.0}, {"Fe", 0.5}, {"Mn", 4.0}, {"S", 2.0}}, -1006596.109436}});
 }
 
+// Without Fe no fcc is present from the start: alabandite's MnS beside cbcc
+// drains to nothing, as nothing holds the Ca it balances, and alabandite +
+// cbcc without it fails the rank test of the re-basing (701). The fcc that
+// can hold that Ca joins instead.
+TEST_F(Regression, MissingCarrierOfTheOtherSignJoins) {
+    const Amounts two = {{"Ca", 2.0}, {"Mn", 4.0}, {"S", 2.0}}, one = {{"Ca", 1.0}, {"Mn", 4.0}, {"S", 1.0}};
+    run({{"Ca 2 Mn 4 S 2, 310 K", "FeMnCaS-2.dat", 310.0, 1.0, two, -976395.6337},
+         {"Ca 2 Mn 4 S 2, 330 K", "FeMnCaS-2.dat", 330.0, 1.0, two, -978182.0133},
+         {"Ca 1 Mn 4 S 1, 310 K", "FeMnCaS-2.dat", 310.0, 1.0, one, -508186.8318},
+         {"Ca 1 Mn 4 S 1, 410 K", "FeMnCaS-2.dat", 410.0, 1.0, one, -521003.3303}});
+}
+
 // FeMnCaS-1 holds two ionic liquids of one name whose ternary terms differ
 // tenfold: they are two phases, not instances of one, and must not trade
 // compositions (the sulfide-rich liquid then comes out 137 kJ too high).
