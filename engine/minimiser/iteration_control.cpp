@@ -9,6 +9,7 @@
 #include "elimination.hpp"
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
+#include "minimiser/numerics.hpp"
 #include "minimiser/phase_species.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"
@@ -122,14 +123,15 @@ bool insert_trace_constituent(LoopState& st) {
 }
 
 // Vanishing constituent c was the last present carrier of a component of
-// zero incoming amount, and nothing present carries it with the other sign
-// (FeMnCaS-2 Ca 2 Mn 4 S 2 at 310 K, no Fe: alabandite's MnS beside cbcc
-// drains at the step limit, as no fcc holds the Ca it balances, and the
-// re-basing without it fails its rank test). The absent solution phase whose
-// constituent of the other sign lies nearest to forming at the present
-// potentials joins, as a candidate does, at that constituent alone, and c
-// stays; the iteration then moves both to their equilibrium amounts. True
-// when a phase is to join (at most twice per calculation).
+// zero incoming amount, and no constituent of the assemblage can carry it
+// with the other sign (FeMnCaS-2 Ca 2 Mn 4 S 2 at 310 K, no Fe: alabandite's
+// MnS beside cbcc drains at the step limit, as no fcc holds the Ca it
+// balances, and the re-basing without it fails its rank test). The absent
+// solution phase whose end member of the other sign is the most
+// supersaturated alone at the present potentials (phases whose end members
+// hold their own energy only) joins, as a candidate does, at that end member,
+// and c stays; the iteration then moves both to their equilibrium amounts.
+// True when a phase is to join (at most twice per calculation).
 bool add_other_sign_carrier(LoopState& st, int32_t c, double n) {
     if (st.other_sign_carriers >= 2 || !(n > 0.0)) return false;
     for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS; ++k) {
@@ -138,6 +140,13 @@ bool add_other_sign_carrier(LoopState& st, int32_t c, double n) {
         bool carried = false;
         for (int32_t r = 1; r <= NUM_PRESENT_SPECIES && !carried; ++r)
             carried = MINIMISER_STOICHIOMETRY(PRESENT_SPECIES_LIST(r), k) != 0.0;
+        // An entered constituent of the assemblage that can carry the other
+        // sign leaves it to the iteration.
+        for (int32_t a = 1; a <= NUM_ASSEMBLAGE && !carried; ++a) {
+            const int32_t p = ASSEMBLAGE_LIST(a);
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && !carried; ++i)
+                carried = SPECIES_CALC_STATUS(i) == 7 && b * MINIMISER_STOICHIOMETRY(i, k) < 0.0;
+        }
         if (carried) continue;
         int32_t lead = 0, phase = 0;
         double best = 0.0;
@@ -146,9 +155,12 @@ bool add_other_sign_carrier(LoopState& st, int32_t c, double n) {
             bool listed = false;
             for (int32_t a = 1; a <= NUM_ASSEMBLAGE && !listed; ++a) listed = ASSEMBLAGE_LIST(a) == q;
             if (listed) continue;
+            if (!exact_end_members(q)) continue;
             for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
                 if (SPECIES_CALC_STATUS(i) <= 5 || !(b * MINIMISER_STOICHIOMETRY(i, k) < 0.0)) continue;
-                const double d = COMPUTE_DRIVING_FORCE(1, i);
+                double d = -end_member_energy(q, i);
+                for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+                    d += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
                 if (lead == 0 || d > best) {
                     lead = i;
                     phase = q;
@@ -156,7 +168,7 @@ bool add_other_sign_carrier(LoopState& st, int32_t c, double n) {
                 }
             }
         }
-        if (lead == 0) continue;
+        if (lead == 0 || !(best > 0.0)) continue;
         SPECIES_AMOUNT(c) = n;
         for (int32_t i = PHASE_FIRST(phase); i <= PHASE_END(phase); ++i)
             CONSTITUENT_ACTIVITY(i) = i == lead ? 1.0 : 0.0;
