@@ -362,8 +362,15 @@ bool move_to_other_region(int32_t ncomp) {
         // meet the mass balance at the lowest G, with the phase on its new
         // side; the moves that follow bring in the other regions. Last, as the
         // moves above may lower G without it.
-        const bool failed_here = stalled != 0 && stalled == failed_stalled_phase &&
-                                 std::fabs(g_here - failed_stalled_g) <= tol;
+        // Such a start is not made again from a state where one of the same
+        // phase led no lower (see the end of a series), nor repeated from the
+        // state it came back to: the repeats came back there too, each after
+        // a longer detour (FeMnCaS-2 Ca .5 Fe 4 Mn 4 S 2 at 750 K: four
+        // repeats, thirteen times the time of the call).
+        const bool failed_here = (stalled != 0 && stalled == failed_stalled_phase &&
+                                  std::fabs(g_here - failed_stalled_g) <= tol) ||
+                                 (moves.stalled_start && stalled == moves.stalled_phase &&
+                                  std::fabs(g_here - moves.before_stalled.g) <= tol);
         const bool first_stalled = p == 0 && stalled != 0 && !moves.stalled_start;
         if (first_stalled && !failed_here) moves.before_stalled.take(g_here);
         if (p == 0 && !failed_here && (p = stalled_phase_elsewhere(ncomp, stalled)) != 0) {
