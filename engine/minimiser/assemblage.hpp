@@ -57,6 +57,7 @@ struct LoopState {
     bool zero_atom_armed = false;  // the zero-atom-constituent rule may still fire
     bool rebased = false;          // the components were re-based in this assemblage
     bool carrier_restarted = false;  // a draining sole carrier restarted in this assemblage
+    int32_t other_sign_carriers = 0;  // phases joined as carriers of the other sign (add_other_sign_carrier)
     double best_candidate_log = 1e75;
     // Damping of the Newton steps.
     double s = 0.125;

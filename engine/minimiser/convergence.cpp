@@ -100,6 +100,15 @@ struct RegionMoves {
     // Entries of the assemblage history and exchanges of namesakes when the
     // series began.
     int32_t history = 0, namesake_exchanges = 0;
+    // A new start for a stalled phase (stalled_phase_elsewhere) made in this
+    // series: the state it left, the lowest G reached before it and the
+    // record of the loop then. It was the first new start of the series when
+    // `only_start`.
+    bool stalled_start = false, only_start = false;
+    int32_t stalled_phase = 0;
+    Amounts before_stalled;
+    double best_before_stalled = 0.0;
+    int32_t stalled_history = 0, stalled_exchanges = 0;
     double best_g() const { return best_is_start ? start.g : best.g; }
 };
 RegionMoves moves;
@@ -143,7 +152,13 @@ void begin_series(int32_t p, double g0) {
     moves.retried = false;
     moves.history = CALCULATION_STATE;
     moves.namesake_exchanges = namesake_exchange_count();
+    moves.stalled_start = false;
 }
+
+// A phase whose new start as a stalled phase led no lower, and the G/RT of
+// the state it was made from: not made again from there in this calculation.
+int32_t failed_stalled_phase = 0;
+double failed_stalled_g = 0.0;
 
 // Set when, since the last move, an assemblage change re-established a
 // constituent with more than the system holds of it.
@@ -369,8 +384,27 @@ bool move_to_other_region(int32_t ncomp) {
         // meet the mass balance at the lowest G, with the phase on its new
         // side; the moves that follow bring in the other regions. Last, as the
         // moves above may lower G without it.
-        if (p == 0 && (p = stalled_phase_elsewhere(ncomp, stalled)) != 0) {
+        // Such a start is not made again from a state where one of the same
+        // phase led no lower (see the end of a series), nor repeated from the
+        // state it came back to: the repeats came back there too, each after
+        // a longer detour (FeMnCaS-2 Ca .5 Fe 4 Mn 4 S 2 at 750 K: four
+        // repeats, thirteen times the time of the call).
+        const bool failed_here = (stalled != 0 && stalled == failed_stalled_phase &&
+                                  std::fabs(g_here - failed_stalled_g) <= tol) ||
+                                 (moves.stalled_start && stalled == moves.stalled_phase &&
+                                  std::fabs(g_here - moves.before_stalled.g) <= tol);
+        const bool first_stalled = p == 0 && stalled != 0 && !moves.stalled_start;
+        if (first_stalled && !failed_here) moves.before_stalled.take(g_here);
+        if (p == 0 && !failed_here && (p = stalled_phase_elsewhere(ncomp, stalled)) != 0) {
             if (start_from_exchange(p, ncomp)) {
+                if (first_stalled) {
+                    moves.stalled_start = true;
+                    moves.stalled_phase = p;
+                    moves.only_start = !moves.exchanged;
+                    moves.best_before_stalled = moves.best_g();
+                    moves.stalled_history = CALCULATION_STATE;
+                    moves.stalled_exchanges = namesake_exchange_count();
+                }
                 start_prepared = true;
                 moves.exchanged = true;
             } else {
@@ -398,6 +432,26 @@ bool move_to_other_region(int32_t ncomp) {
     }
     if (!moves.pending) return false;
     moves.pending = false;
+    // A new start of a stalled phase, the first of its series, that led no
+    // lower than the state it left, level with the lowest reached before it:
+    // the calculation goes back to that state as if it had not been made
+    // (its converged amounts as they stood, no traces added), and
+    // the moves go on from there (FeMnCaS-1 Ca .3 Fe 3 Mn 2 S 1.5 at 420 K:
+    // a later move of alabandite, the liquid in its other instance, reaches
+    // the lower state). The same start is not made again from that state.
+    if (moves.stalled_start && moves.only_start && !(moves.best_g() < moves.best_before_stalled) &&
+        moves.before_stalled.g <= moves.best_before_stalled + tol && g > moves.before_stalled.g - tol) {
+        failed_stalled_phase = moves.stalled_phase;
+        failed_stalled_g = moves.before_stalled.g;
+        moves.before_stalled.put_back(true);
+        CALCULATION_STATE = std::min(CALCULATION_STATE, moves.stalled_history);
+        rewind_namesake_exchanges(moves.stalled_exchanges);
+        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
+            if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
+        if (STEP_CONTROL.STEP_SELECTED == 0) STEP_CONTROL.STEP_SELECTED = moves.stalled_phase;
+        start_prepared = true;
+        return true;
+    }
     // A series that started anew and lowered nothing goes back to its start
     // even where it ends level with it: the start had converged from the
     // first, the end only after the detours.
@@ -792,6 +846,7 @@ void reset_region_moves() {
     moves.pending = false;
     start_prepared = false;
     trace_beyond_bound = false;
+    failed_stalled_phase = 0;
 }
 
 namespace {

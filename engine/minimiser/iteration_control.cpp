@@ -9,6 +9,7 @@
 #include "elimination.hpp"
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
+#include "minimiser/numerics.hpp"
 #include "minimiser/phase_species.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"
@@ -121,10 +122,69 @@ bool insert_trace_constituent(LoopState& st) {
     return false;
 }
 
+// Vanishing constituent c was the last present carrier of a component of
+// zero incoming amount, and no constituent of the assemblage can carry it
+// with the other sign (FeMnCaS-2 Ca 2 Mn 4 S 2 at 310 K, no Fe: alabandite's
+// MnS beside cbcc drains at the step limit, as no fcc holds the Ca it
+// balances, and the re-basing without it fails its rank test). The absent
+// solution phase whose end member of the other sign is the most
+// supersaturated alone at the present potentials (phases whose end members
+// hold their own energy only) joins, as a candidate does, at that end member,
+// and c stays; the iteration then moves both to their equilibrium amounts.
+// True when a phase is to join (at most twice per calculation).
+bool add_other_sign_carrier(LoopState& st, int32_t c, double n) {
+    if (st.other_sign_carriers >= 2 || !(n > 0.0)) return false;
+    for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS; ++k) {
+        const double b = MINIMISER_STOICHIOMETRY(c, k);
+        if (COMPONENT_AMOUNTS(k) != 0.0 || b == 0.0) continue;
+        bool carried = false;
+        for (int32_t r = 1; r <= NUM_PRESENT_SPECIES && !carried; ++r)
+            carried = MINIMISER_STOICHIOMETRY(PRESENT_SPECIES_LIST(r), k) != 0.0;
+        // An entered constituent of the assemblage that can carry the other
+        // sign leaves it to the iteration.
+        for (int32_t a = 1; a <= NUM_ASSEMBLAGE && !carried; ++a) {
+            const int32_t p = ASSEMBLAGE_LIST(a);
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && !carried; ++i)
+                carried = SPECIES_CALC_STATUS(i) == 7 && b * MINIMISER_STOICHIOMETRY(i, k) < 0.0;
+        }
+        if (carried) continue;
+        int32_t lead = 0, phase = 0;
+        double best = 0.0;
+        for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q) {
+            if (PHASE_AMOUNT(q) != 0.0) continue;
+            bool listed = false;
+            for (int32_t a = 1; a <= NUM_ASSEMBLAGE && !listed; ++a) listed = ASSEMBLAGE_LIST(a) == q;
+            if (listed) continue;
+            if (!exact_end_members(q)) continue;
+            for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
+                if (SPECIES_CALC_STATUS(i) <= 5 || !(b * MINIMISER_STOICHIOMETRY(i, k) < 0.0)) continue;
+                double d = -end_member_energy(q, i);
+                for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+                    d += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+                if (lead == 0 || d > best) {
+                    lead = i;
+                    phase = q;
+                    best = d;
+                }
+            }
+        }
+        if (lead == 0 || !(best > 0.0)) continue;
+        SPECIES_AMOUNT(c) = n;
+        for (int32_t i = PHASE_FIRST(phase); i <= PHASE_END(phase); ++i)
+            CONSTITUENT_ACTIVITY(i) = i == lead ? 1.0 : 0.0;
+        PHASE_ACTIVITY(phase) = 1.0;
+        ++st.other_sign_carriers;
+        STEP_CONTROL.STEP_SELECTED = phase;
+        return true;
+    }
+    return false;
+}
+
 // The vanishing constituent leaves the basis; the components are
 // re-based on the species still present.
 PassOutcome rebase_on_present(LoopState& st, int32_t c) {
     if (st.rebased) return PassOutcome::recovery;
+    const double n = SPECIES_AMOUNT(c);
     SPECIES_AMOUNT(c) = 0.0;
     int32_t m = 0;
     for (int32_t k = 1; k <= NUM_FIXED_POTENTIALS; ++k) PRESENT_SPECIES_LIST(++m) = BASIS_SPECIES(k);
@@ -137,7 +197,8 @@ PassOutcome rebase_on_present(LoopState& st, int32_t c) {
     for (int32_t r = 1; r <= m; ++r)
         for (int32_t k = 1; k <= NUM_COMPONENT_ROWS; ++k)
             WORK_MATRIX(r, k) = MINIMISER_STOICHIOMETRY(PRESENT_SPECIES_LIST(r), k);
-    if (COMPUTE_MATRIX_RANK(m, NUM_COMPONENT_ROWS) != NUM_COMPONENT_ROWS) return PassOutcome::recovery;
+    if (COMPUTE_MATRIX_RANK(m, NUM_COMPONENT_ROWS) != NUM_COMPONENT_ROWS)
+        return add_other_sign_carrier(st, c, n) ? PassOutcome::add_phase : PassOutcome::recovery;
     REBASE_COMPONENTS_ON_PRESENT_SPECIES();
     if (NUM_ASSEMBLAGE > 0) st.resume = 1;
     st.rebased = true;

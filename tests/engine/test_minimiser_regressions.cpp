@@ -230,6 +230,18 @@ TEST_F(Regression, DrainingSoleCarrierOfAZeroComponentRestarts) {
           {{"Ca", 2.0}, {"Fe", 0.5}, {"Mn", 4.0}, {"S", 2.0}}, -1006596.109436}});
 }
 
+// Without Fe no fcc is present from the start: alabandite's MnS beside cbcc
+// drains to nothing, as nothing holds the Ca it balances, and alabandite +
+// cbcc without it fails the rank test of the re-basing (701). The fcc that
+// can hold that Ca joins instead.
+TEST_F(Regression, MissingCarrierOfTheOtherSignJoins) {
+    const Amounts two = {{"Ca", 2.0}, {"Mn", 4.0}, {"S", 2.0}}, one = {{"Ca", 1.0}, {"Mn", 4.0}, {"S", 1.0}};
+    run({{"Ca 2 Mn 4 S 2, 310 K", "FeMnCaS-2.dat", 310.0, 1.0, two, -976395.6337},
+         {"Ca 2 Mn 4 S 2, 330 K", "FeMnCaS-2.dat", 330.0, 1.0, two, -978182.0133},
+         {"Ca 1 Mn 4 S 1, 310 K", "FeMnCaS-2.dat", 310.0, 1.0, one, -508186.8318},
+         {"Ca 1 Mn 4 S 1, 410 K", "FeMnCaS-2.dat", 410.0, 1.0, one, -521003.3303}});
+}
+
 // FeMnCaS-1 holds two ionic liquids of one name whose ternary terms differ
 // tenfold: they are two phases, not instances of one, and must not trade
 // compositions (the sulfide-rich liquid then comes out 137 kJ too high).
@@ -927,7 +939,10 @@ TEST_F(Regression, EndMemberBelowThePotentialsIsSearched) {
 // above it: the moves' history entries read the state's own phases as a
 // cycle, and the namesake exchanges they used up left the two liquids at one
 // composition unsettled), and it is not made where a namesake move lowers G
-// (Ca .1 Fe 1 Mn 1 S 1 at 520 K).
+// (Ca .1 Fe 1 Mn 1 S 1 at 520 K). Where the new start is the series' first
+// and leads no lower, only it is undone: the moves go on from the state it
+// left (Ca .3 Fe 3 Mn 2 S 1.5 at 420 K: a later move of alabandite, the
+// matte in the other liquid instance, ends 2.3 kJ lower).
 TEST_F(Regression, PhaseWhoseMoveComesBackStartsAnewThere) {
     const Amounts matte = {{"Ca", 0.3}, {"Fe", 2.0}, {"Mn", 2.0}, {"S", 1.0}};
     run({{"300 K", "FeMnCaS-1.dat", 300.0, 1.0, matte, -334400.7474},
@@ -937,7 +952,9 @@ TEST_F(Regression, PhaseWhoseMoveComesBackStartsAnewThere) {
          {"back to the start, 380 K", "FeMnCaS-1.dat", 380.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 1.0}},
           -307627.7024},
          {"namesake move first, 520 K", "FeMnCaS-1.dat", 520.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 1.0}, {"S", 1.0}},
-          -298220.9621}});
+          -298220.9621},
+         {"new start undone, moves go on, 420 K", "FeMnCaS-1.dat", 420.0, 1.0,
+          {{"Ca", 0.3}, {"Fe", 3.0}, {"Mn", 2.0}, {"S", 1.5}}, -486470.1103}});
 }
 
 // FeMnCaS-1 Ca 4 Fe .5 Mn 4 S .3 from 1800 K up: both ionic liquids present,
