@@ -997,7 +997,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     stage = Stage::new_assemblage;
                     break;
                 }
-                if (value > 0 && back_before_settled_apart_join()) {
+                if (value > 0 && back_before_settled_apart_join(false)) {
                     // An absent instance found anew beside the present ones
                     // led to no equilibrium: back to the assemblage it joined.
                     st.resume = 1;
@@ -1020,6 +1020,15 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     take_back_amounts(ESTIMATED_AMOUNT);
                     st.resume = 1;
                     st.restored = true;
+                    CALCULATION_STATE = 0;
+                    stage = Stage::new_assemblage;
+                    break;
+                }
+                if (value > 0 && back_before_settled_apart_join(true)) {
+                    // An ionic liquid found far beyond saturation led to no
+                    // equilibrium, nor did the amounts before the first
+                    // take-over: back to the assemblage it joined.
+                    st.resume = 1;
                     CALCULATION_STATE = 0;
                     stage = Stage::new_assemblage;
                     break;

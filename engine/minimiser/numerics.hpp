@@ -223,9 +223,12 @@ void suspend_region_moves();
 // stability test after its search had settled apart from the present
 // instances joins; when the calculation then finds no equilibrium, the
 // converged amounts of the first such find come back (true) and such finds
-// no longer join in this calculation. Reset with each calculation.
+// no longer join in this calculation. An absent ionic-liquid instance found
+// far beyond saturation joins the same way; its way back (`far_ionic`) is
+// taken only after the return to the amounts before the first take-over.
+// Reset with each calculation.
 void reset_settled_apart_joins();
-bool back_before_settled_apart_join();
+bool back_before_settled_apart_join(bool far_ionic);
 // An assemblage change re-established a constituent of a present phase with
 // more than the system holds of it (SPECIES_AMOUNT_BOUND).
 void note_trace_beyond_bound();

@@ -1226,9 +1226,12 @@ bool apart_from_present_instances(int32_t p) {
 double settled_apart_amounts[NSP + 1];
 bool settled_apart_kept = false;
 bool settled_apart_joins = true;
+// Whether the join kept is that of an ionic liquid found far beyond saturation.
+bool settled_apart_far = false;
 // That instance and its search results before it was searched again.
 int32_t settled_apart_phase = 0;
 CandidateResult settled_apart_before;
+IonicScale settled_apart_scale;
 
 // The first absent instance of an RKMP or QKTO phase of which another
 // instance is present, its search settled below activity 1 away from every
@@ -1252,12 +1255,14 @@ int32_t retested_instance() { return retested_instance_found; }
 void reset_settled_apart_joins() {
     settled_apart_kept = false;
     settled_apart_joins = true;
+    settled_apart_far = false;
 }
 
-bool back_before_settled_apart_join() {
-    if (!settled_apart_kept || !settled_apart_joins) return false;
+bool back_before_settled_apart_join(bool far_ionic) {
+    if (!settled_apart_kept || !settled_apart_joins || settled_apart_far != far_ionic) return false;
     settled_apart_joins = false;
     settled_apart_before.put_back(settled_apart_phase);
+    settled_apart_scale.put_back(settled_apart_phase);
     for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = settled_apart_amounts[i];
     for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q)
         PHASE_AMOUNT(q) = SUM_REAL_RANGE(PHASE_FIRST(q), PHASE_END(q), SPECIES_AMOUNT.based());
@@ -1289,7 +1294,10 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             // each constituent leading, and joins where it is supersaturated
             // away from the present instances.
             if (settled_apart_joins && absent_instance_settled_apart(p)) {
-                if (!settled_apart_kept) settled_apart_before.take(p);
+                if (!settled_apart_kept) {
+                    settled_apart_before.take(p);
+                    settled_apart_scale.held = false;
+                }
                 const int32_t copies = PHASE_COPY_COUNT(p);
                 PHASE_COPY_COUNT(p) = 0;
                 const bool found = search_off_namesake(p, ncomp, false);
@@ -1300,6 +1308,7 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
                     if (!settled_apart_kept) {
                         for (int32_t i = 1; i <= NUM_SPECIES; ++i) settled_apart_amounts[i] = SPECIES_AMOUNT(i);
                         settled_apart_phase = p;
+                        settled_apart_far = false;
                     }
                     settled_apart_kept = true;
                 } else if (found) {
@@ -1310,23 +1319,38 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             if (!absent_ionic_instances(p)) continue;
             // Searched as a phase listed once (its tolerance and iteration
             // limit, no restarts off the other instances, all absent).
+            if (settled_apart_joins && !settled_apart_kept) {
+                settled_apart_before.take(p);
+                if (!settled_apart_scale.take(p)) settled_apart_scale.held = false;
+            }
             const int32_t copies = PHASE_COPY_COUNT(p);
             PHASE_COPY_COUNT(p) = 0;
             const bool found = search_off_namesake(p, ncomp, false);
             PHASE_COPY_COUNT(p) = copies;
-            // A region found far beyond saturation joins through the usual
-            // candidate path only when the assemblage loop can take it:
-            // ZIRC_no_liq_mod2 (an interaction term of -25 MJ) gave ln a
-            // near 137, and the joins that followed ended without
-            // equilibrium where the calculation converged before.
-            if (found && PHASE_LOG_ACTIVITY(p) > kMaxRetestLogActivity) {
-                restore_present_copy(p);
-                continue;
+            if (!found) continue;
+            // A region found far beyond saturation (ZIRC_no_liq_mod2, an
+            // interaction term of -25 MJ: ln a at the cap) can be the deep
+            // oxide liquid that no other search reaches (Cr 4 Fe 2 Nb 1 Ni 2
+            // O .5 Sn 2 Zr 2 at 1050 K: 1.08 MJ lower with it), but the joins
+            // from there can also wander until the assemblage history is full
+            // where the calculation converged before without it. The amounts
+            // before the first such join are kept: a run that then finds no
+            // equilibrium goes back to them, and the retest no longer lets
+            // such a region join in this calculation.
+            if (PHASE_LOG_ACTIVITY(p) > kMaxRetestLogActivity) {
+                if (!settled_apart_joins) {
+                    restore_present_copy(p);
+                    continue;
+                }
+                if (!settled_apart_kept) {
+                    for (int32_t i = 1; i <= NUM_SPECIES; ++i) settled_apart_amounts[i] = SPECIES_AMOUNT(i);
+                    settled_apart_phase = p;
+                    settled_apart_far = true;
+                    settled_apart_kept = true;
+                }
             }
-            if (found) {
-                retested_instance_found = p;
-                changed = true;
-            }
+            retested_instance_found = p;
+            changed = true;
             continue;
         }
         if (held_on_namesake(p)) {

@@ -1053,3 +1053,17 @@ TEST_F(Regression, FreshCalculationIsNotSteeredByTheOneBefore) {
         expect_sound(after, equilibrium(after.t, after.p_atm, after.amounts));
     }
 }
+
+// ZIRC_no_liq_mod2's ionic liquid (a reciprocal term of -2.5e7 J) has a deep
+// Cr-Sn-O region that an absent instance's retest finds at the capped
+// activity. Such finds were never let join, and the calculation ended without
+// the liquid: 1.08 MJ above the minimum at 1050 K, 476 kJ at 750 K (random
+// grid, 1 bar).
+TEST_F(Regression, IonicLiquidFoundFarBeyondSaturationJoins) {
+    const double bar = 1.0 / 1.01325;
+    run({{"liquid, two Laves phases, NiZr, 1050 K", "ZIRC_no_liq_mod2.dat", 1050.0, bar,
+          {{"Cr", 4.0}, {"Fe", 2.0}, {"Nb", 1.0}, {"Ni", 2.0}, {"O", 0.5}, {"Sn", 2.0}, {"Zr", 2.0}}, -2375870.1595},
+         {"gas, liquid, bcc, Laves, ZrH2, 750 K", "ZIRC_no_liq_mod2.dat", 750.0, bar,
+          {{"Cr", 2.0}, {"Fe", 2.0}, {"H", 1.0}, {"Nb", 1.0}, {"O", 0.5}, {"Sn", 0.5}, {"V", 0.5}, {"Zr", 0.5}},
+          -1111687.0886}});
+}
