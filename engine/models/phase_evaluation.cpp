@@ -407,17 +407,20 @@ bool drained_by_internal_equilibrium() {
     return false;
 }
 
+// The amount, fractions and terms of a kept phase as the evaluation found them.
+void put_back_kept_phase(int32_t p) {
+    PHASE_AMOUNT(p) = saved_phase_amount(p);
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
+    if (PHASE_FLAGS(p, 4) & 1) {
+        UPDATE_PHASE_TERMS(p);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
+    }
+    keep_phase_terms(p, true);
+}
+
 // The amounts, fractions and phase terms as the evaluation found them.
 void put_back_stored_state() {
-    for_each_kept_phase(false, [](int32_t p) {
-        PHASE_AMOUNT(p) = saved_phase_amount(p);
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
-        if (PHASE_FLAGS(p, 4) & 1) {
-            UPDATE_PHASE_TERMS(p);
-            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
-        }
-        keep_phase_terms(p, true);
-    });
+    for_each_kept_phase(false, put_back_kept_phase);
     keep_species_state(true, false);
 }
 
@@ -523,15 +526,7 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
         potentials_of_assemblage(o);
     }
 
-    for_each_kept_phase(reached_only, [](int32_t p) {
-        PHASE_AMOUNT(p) = saved_phase_amount(p);
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
-        if (PHASE_FLAGS(p, 4) & 1) {
-            UPDATE_PHASE_TERMS(p);
-            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = saved_fraction(i);
-        }
-        keep_phase_terms(p, true);
-    });
+    for_each_kept_phase(reached_only, put_back_kept_phase);
     keep_species_state(true, reached_only);
     phases_put_back = true;
     if (equilibrate)
