@@ -1248,6 +1248,42 @@ bool absent_instance_settled_apart(int32_t p) {
     return apart_from_present_instances(p);
 }
 
+// The absent instance whose search again in this stability test found
+// nothing to join, and its state before that search. The search reads the
+// phase's data, its state and the potentials alone, so an instance of
+// identical data in the same state bit for bit would find the same; it is
+// not searched again (PdRuTcMo lists HCPN ten times: its eight absent
+// instances settle alike, and searching each of them made up a quarter of
+// the cost of a temperature sweep).
+struct FruitlessRetest {
+    int32_t phase = 0;  // 0: none
+    CandidateResult held;
+    std::array<int32_t, MAX_CONSTITUENTS> order{};
+
+    void take(int32_t p) {
+        phase = p;
+        held.take(p);
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+            order[static_cast<size_t>(k)] = SORTED_ORDER(i);
+    }
+    bool same_as(int32_t p) const {
+        if (phase == 0 || PHASE_END(p) - PHASE_FIRST(p) != PHASE_END(phase) - PHASE_FIRST(phase) ||
+            PHASE_COPY_COUNT(p) != PHASE_COPY_COUNT(phase) || PHASE_COPY(p, 1) != PHASE_COPY(phase, 1) ||
+            PHASE_COPY(p, 2) != PHASE_COPY(phase, 2) || !bits_equal(held.activity, PHASE_ACTIVITY(p)) ||
+            !bits_equal(held.log_activity, PHASE_LOG_ACTIVITY(p)))
+            return false;
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+            const auto j = static_cast<size_t>(k);
+            if (order[j] != SORTED_ORDER(i) || !bits_equal(held.activities[j], CONSTITUENT_ACTIVITY(i)) ||
+                !bits_equal(held.fractions[j], MOLE_FRACTION(i)) || !bits_equal(held.changes[j], SPECIES_ACTIVITY(i)) ||
+                !bits_equal(held.potentials[j], CHEMICAL_POTENTIAL(i)))
+                return false;
+        }
+        return identical_phase_data(p, phase);
+    }
+};
+FruitlessRetest fruitless_retest;
+
 }  // namespace
 
 int32_t retested_instance() { return retested_instance_found; }
@@ -1280,6 +1316,7 @@ bool exact_end_members(int32_t p) {
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
     bool changed = false;
     retested_instance_found = 0;
+    fruitless_retest.phase = 0;
     for (int32_t k = first; k <= last; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (PHASE_FIRST(p) >= PHASE_END(p)) continue;
@@ -1294,6 +1331,8 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             // each constituent leading, and joins where it is supersaturated
             // away from the present instances.
             if (settled_apart_joins && absent_instance_settled_apart(p)) {
+                if (fruitless_retest.same_as(p)) continue;
+                fruitless_retest.take(p);
                 if (!settled_apart_kept) {
                     settled_apart_before.take(p);
                     settled_apart_scale.held = false;
@@ -1311,6 +1350,7 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
                         settled_apart_far = false;
                     }
                     settled_apart_kept = true;
+                    fruitless_retest.phase = 0;
                 } else if (found) {
                     restore_present_copy(p);
                 }

@@ -817,6 +817,17 @@ TEST_F(Regression, AbsentInstanceSettledApartIsSearchedAgain) {
     }
 }
 
+// PdRuTcMo lists HCPN ten times. With Mo = Pd = Ru = Tc = .25 at 1400 and
+// 1800 K two instances are present and the eight absent ones, settled alike
+// away from them below activity 1, are each due to be searched again at the
+// end of every stability test; one search stands for those in the same state.
+// The answers are those every instance's own search gives.
+TEST_F(Regression, AbsentInstancesInOneStateAreSearchedAgainOnce) {
+    const Amounts equal = {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}};
+    run({{"1400 K", "PdRuTcMo.dat", 1400.0, 1.0, equal, -85407.916576},
+         {"1800 K", "PdRuTcMo.dat", 1800.0, 1.0, equal, -122426.207979}});
+}
+
 // MoPdRuRhTc-Kaye Pd .5 Rh .3 Ru .5 Tc 2 Mo 1 at 550 K: the second HCPN
 // instance, searched again as above, joins at Rh-Tc, and sigma beside it
 // drains at every try: 701. The call goes back to the assemblage the
