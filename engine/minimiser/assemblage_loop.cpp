@@ -1080,6 +1080,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     stage = Stage::new_assemblage;
                     break;
                 }
+                if (value <= 0) CORRECT_ONTO_MASS_BALANCE();
                 CALCULATION_STATE = value;
                 return;
         }
