@@ -113,6 +113,11 @@ void find_sole_carriers();
 // present amount spread over its trial composition, bounded per constituent.
 void add_selected_phase(LoopState& st);
 
+// Moves the amounts of a converged assemblage onto the mass balance where
+// they miss it beyond rounding (traces put back after convergence, a last
+// damped step); the potentials stay as they are.
+void CORRECT_ONTO_MASS_BALANCE();
+
 // ---------------------------------------------------------------------------
 
 // The outer loop: start 1 for a full minimisation, 2 to continue from the

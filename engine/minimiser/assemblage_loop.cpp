@@ -183,7 +183,8 @@ constexpr int32_t max_balance_restarts = 4;
 // a calculation whose last converged assemblage missed it by more than
 // `off_balance` goes back there once, and otherwise ends without an
 // equilibrium. (Traces put back after convergence below the re-insertion
-// level stay in the result; they are not counted against the balance here.)
+// level stay in the result; they are not counted against the balance here,
+// and the finish moves the result's amounts onto it.)
 constexpr double off_balance = 1e-5;
 struct BalancedState {
     bool kept = false;
@@ -1080,6 +1081,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     stage = Stage::new_assemblage;
                     break;
                 }
+                if (value <= 0) CORRECT_ONTO_MASS_BALANCE();
                 CALCULATION_STATE = value;
                 return;
         }

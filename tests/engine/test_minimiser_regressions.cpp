@@ -1078,3 +1078,44 @@ TEST_F(Regression, IonicLiquidFoundFarBeyondSaturationJoins) {
           {{"Cr", 2.0}, {"Fe", 2.0}, {"H", 1.0}, {"Nb", 1.0}, {"O", 0.5}, {"Sn", 0.5}, {"V", 0.5}, {"Zr", 0.5}},
           -1111687.0886}});
 }
+
+// Traces that the converged checks put back at their equilibrium amounts
+// below the level that restarts the iteration stayed in the result without a
+// further step: the phases held the converged amounts plus those traces. A
+// gas of one element (S1..S8, O/O2/O3) was 2e-8 to 3e-7 of the incoming amount
+// off (sum n mu - G up to 0.04 J); gases of two elements, with a liquid metal
+// or graphite beside them, and an ionic liquid 7e-11 to 6e-8. The amounts are
+// now moved onto the balance, the potentials staying as they are.
+TEST_F(Regression, TracesPutBackAfterConvergenceKeepTheMassBalance) {
+    const double bar = 1.0 / 1.01325;
+    const std::vector<Case> cases = {
+        {"S gas, 1450 K", "FeMnCaS-1.dat", 1450.0, bar, {{"S", 1.0}}, -116138.899955},
+        {"S gas, 1800 K", "FeMnCaS-1.dat", 1800.0, bar, {{"S", 1.0}}, -165238.653122},
+        {"S gas, 2150 K", "FeMnCaS-2.dat", 2150.0, bar, {{"S", 1.0}}, -215751.022861},
+        {"S gas, 2000 K", "FeMnCaS-2.dat", 2000.0, bar, {{"S", 4.0}}, -775765.746247},
+        {"O gas, 1500 K", "CO.dat", 1500.0, bar, {{"O", 1.0}}, -173250.807502},
+        {"gas and graphite, 1600 K", "CO.dat", 1600.0, bar, {{"C", 1.0}, {"O", 1.0}}, -469272.655541},
+        {"C-O gas, 2550 K", "CO.dat", 2550.0, bar, {{"C", 2.0}, {"O", 4.0}}, -2200790.851852},
+        {"H-O gas, 2400 K", "HO.dat", 2400.0, bar, {{"H", 2.0}, {"O", 0.5}}, -617598.028326},
+        {"gas and liquid Zr, 2400 K", "ZrH-Dupin.dat", 2400.0, bar, {{"H", 4.0}, {"Zr", 0.5}}, -894250.087487},
+        {"ionic liquid, 400 K", "CsTe-2.dat", 400.0, bar, {{"Cs", 2.0}, {"Te", 2.0}}, -434739.804198},
+    };
+    std::string loaded;
+    for (const auto& c : cases) {
+        if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
+        if (loaded != c.file) {
+            ASSERT_EQ(test_support::load_datafile(c.file), 0) << c.file;
+            loaded = c.file;
+        }
+        double total = 0.0;
+        for (const auto& a : c.amounts) total += a.second;
+        for (auto calc : {TQCE, TQCEN}) {
+            SCOPED_TRACE(std::string(c.name) + (calc == TQCE ? " (TQCE)" : " (TQCEN)"));
+            const Outcome o = equilibrium(c.t, c.p_atm, c.amounts, calc);
+            ASSERT_EQ(o.err, 0) << test_support::message_lines();
+            EXPECT_LT(o.balance, 1e-12 * total);
+            EXPECT_NEAR(o.euler, 0.0, 1e-9 * std::abs(o.g));
+            EXPECT_NEAR(o.g, c.g, 1e-9 * std::abs(c.g));
+        }
+    }
+}

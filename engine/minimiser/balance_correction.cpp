@@ -1,0 +1,139 @@
+// The final correction of a converged result onto the mass balance.
+//
+// Traces that the converged checks put back below the re-insertion level stay
+// in the result without a further Newton step, so the phases then hold more
+// than the incoming amounts, by up to the sum of those traces (a gas of one
+// element put its S6..S8 back at 1e-7 of the whole). The correction moves the
+// present amounts by the smallest change in the metric of the Newton system
+// that restores the balance: each solution phase may scale as a whole (its
+// relative change u_s), its constituents move by n_i * sum_j a_ij l_j, and the
+// stoichiometric phases change by dm_k, where
+//   sum_i a_ij dn_i + sum_k a_kj dm_k = B_j - held_j   (component rows)
+//   sum_i n_i sum_j a_ij l_j = 0                      (phase rows: no scaling)
+//   sum_j a_kj l_j = 0                                (stoichiometric rows)
+// This is the Newton system with its potential terms taken out: a balanced
+// result is left exactly as it is, and a single phase of one element only
+// scales, its fractions and potentials unchanged.
+#include <algorithm>
+#include <cmath>
+
+#include "minimiser/assemblage.hpp"
+#include "minimiser/phase_species.hpp"
+
+namespace thermocore {
+
+namespace {
+
+constexpr int RHS = 141;
+inline double& A(int r, int c) { return MINIMISER_MATRIX(r, c); }
+inline double& b(int r) { return MINIMISER_MATRIX(r, RHS); }
+
+// Relative move of a constituent beyond which the result is left as it is:
+// the correction mends a balance missed by traces or a last damped step, it
+// is no substitute for the iteration.
+constexpr double largest_relative_move = 1e-3;
+
+// A defect below this fraction of the incoming amounts is rounding.
+constexpr double rounding_defect = 1e-13;
+
+// The largest amount of a component of F..C that the species hold beyond or
+// short of the incoming one, relative to the incoming total; the defects in
+// defect(F..C).
+double defect[141];
+double relative_defect(int32_t F, int32_t C, double total) {
+    for (int32_t k = F; k <= C; ++k) defect[k] = COMPONENT_AMOUNTS(k);
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        const double n = SPECIES_AMOUNT(i);
+        if (!(n > 0.0)) continue;
+        for (int32_t k = F; k <= C; ++k) defect[k] -= MINIMISER_STOICHIOMETRY(i, k) * n;
+    }
+    double d = 0.0;
+    for (int32_t k = F; k <= C; ++k) d = std::max(d, std::fabs(defect[k]));
+    return d / total;
+}
+
+double saved_potential[141];
+double saved_amount[NSP + 1];
+
+}  // namespace
+
+void CORRECT_ONTO_MASS_BALANCE() {
+    const int32_t F = NUM_FIXED_POTENTIALS + 1, C = NUM_COMPONENT_ROWS;
+    const int32_t S = NUM_ASSEMBLAGE, K = NUM_PURE_ASSEMBLAGE;
+    const int32_t L = C + S, N = L + K;
+    if (F > C || N > 140 || NUM_SPECIES > NSP) return;
+    double total = 0.0;
+    for (int32_t k = F; k <= C; ++k) total += std::fabs(COMPONENT_AMOUNTS(k));
+    if (!(total > 0.0)) return;
+    const double before = relative_defect(F, C, total);
+    if (!(before > rounding_defect)) return;
+
+    for (int c = F; c <= N; ++c)
+        for (int r = F; r <= N; ++r) A(r, c) = 0.0;
+    for (int32_t k = F; k <= C; ++k) b(k) = defect[k];
+    for (int r = C + 1; r <= N; ++r) b(r) = 0.0;
+    for (int32_t s = 1; s <= S; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            const double n = SPECIES_AMOUNT(i);
+            if (!(n > 0.0)) continue;
+            for (int32_t j = F; j <= C; ++j) {
+                const double w = n * MINIMISER_STOICHIOMETRY(i, j);
+                if (w == 0.0) continue;
+                A(j, C + s) += w;
+                for (int32_t k = F; k <= C; ++k) A(j, k) += w * MINIMISER_STOICHIOMETRY(i, k);
+            }
+        }
+    }
+    for (int32_t k = 1; k <= K; ++k) {
+        const int32_t q = PURE_ASSEMBLAGE_LIST(k);
+        if (SPECIES_AMOUNT(q) > 1e-75) {
+            for (int32_t j = F; j <= C; ++j) A(j, L + k) = MINIMISER_STOICHIOMETRY(q, j);
+        } else {
+            A(L + k, L + k) = 1.0;  // a phase at the floor amount stays there
+        }
+    }
+    // The phase and stoichiometric rows are the transposed columns.
+    for (int r = C + 1; r <= N; ++r)
+        for (int c = F; c <= C; ++c) A(r, c) = A(c, r);
+
+    for (int r = F; r <= N; ++r) saved_potential[r] = ELEMENT_POTENTIAL(r);
+    ASSEMBLE_MINIMISER_SYSTEM(0, F, N);
+    // The solution: l_j in F..C, u_s in C+1..L, dm_k in L+1..N.
+    bool admissible = true;
+    for (int32_t s = 1; s <= S && admissible; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && admissible; ++i) {
+            if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
+            double r = ELEMENT_POTENTIAL(C + s);
+            for (int32_t j = F; j <= C; ++j) r += MINIMISER_STOICHIOMETRY(i, j) * ELEMENT_POTENTIAL(j);
+            admissible = std::fabs(r) <= largest_relative_move;
+        }
+    }
+    for (int32_t k = 1; k <= K && admissible; ++k) {
+        const int32_t q = PURE_ASSEMBLAGE_LIST(k);
+        admissible = !(SPECIES_AMOUNT(q) > 1e-75) || SPECIES_AMOUNT(q) + ELEMENT_POTENTIAL(L + k) > 0.0;
+    }
+    if (admissible) {
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) saved_amount[i] = SPECIES_AMOUNT(i);
+        for (int32_t s = 1; s <= S; ++s) {
+            const int32_t p = ASSEMBLAGE_LIST(s);
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+                if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
+                double r = ELEMENT_POTENTIAL(C + s);
+                for (int32_t j = F; j <= C; ++j) r += MINIMISER_STOICHIOMETRY(i, j) * ELEMENT_POTENTIAL(j);
+                SPECIES_AMOUNT(i) += SPECIES_AMOUNT(i) * r;
+            }
+        }
+        for (int32_t k = 1; k <= K; ++k) {
+            const int32_t q = PURE_ASSEMBLAGE_LIST(k);
+            if (SPECIES_AMOUNT(q) > 1e-75) SPECIES_AMOUNT(q) += ELEMENT_POTENTIAL(L + k);
+        }
+        if (!(relative_defect(F, C, total) < before))
+            for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = saved_amount[i];
+        for (int32_t s = 1; s <= S; ++s) EVALUATE_PHASE_SPECIES(ASSEMBLAGE_LIST(s));
+    }
+    for (int r = F; r <= N; ++r) ELEMENT_POTENTIAL(r) = saved_potential[r];
+}
+
+}  // namespace thermocore
