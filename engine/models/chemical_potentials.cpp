@@ -130,6 +130,19 @@ double sublattice_log(int32_t k, int32_t s) {
     return ln_sublattice(k, s);
 }
 
+// mu(i) += a_s ln y of the constituent of end member i on each sublattice s
+// for first..last; N is the number of sublattices when known at compile
+// time, 0 for any n.
+template <int32_t N>
+void add_site_logs(int32_t p, int32_t first, int32_t last, int32_t n_any) {
+    const int32_t n = N > 0 ? N : n_any;
+    for (int32_t i = first; i <= last; ++i)
+        for (int32_t s = 1; s <= n; ++s) {
+            const int32_t k = slot(i, s);
+            if (y(k, s) > 0.0) CHEMICAL_POTENTIAL(i) += SUBLATTICE_SITES(p, s) * sublattice_log(k, s);
+        }
+}
+
 // The pair terms ln(n/w) / (coordination) of the basic constituents k of a
 // SUBQ phase, present when the normalised fraction n and the site product w
 // are positive. Every quadruplet with k among its members repeats its term:
@@ -526,11 +539,13 @@ void model_potentials(int32_t p, int32_t mode) {
             if (code_is(p, " SUBS ") || PHASE_FLAGS(p, 1) > 0) {
                 // Every end member with a constituent on a sublattice takes
                 // the same logarithm of its site fraction: taken once.
-                for (int32_t i = first; i <= lastb; ++i)
-                    for (int32_t s = 1; s <= n; ++s) {
-                        const int32_t k = slot(i, s);
-                        if (y(k, s) > 0.0) mu(i) += SUBLATTICE_SITES(p, s) * sublattice_log(k, s);
-                    }
+                switch (n) {
+                    case 2: add_site_logs<2>(p, first, lastb, n); break;
+                    case 3: add_site_logs<3>(p, first, lastb, n); break;
+                    case 4: add_site_logs<4>(p, first, lastb, n); break;
+                    case 5: add_site_logs<5>(p, first, lastb, n); break;
+                    default: add_site_logs<0>(p, first, lastb, n); break;
+                }
                 if (code_begins(p, " SUBO") && SUBO_PARTNER(p) >= 1) {
                     EVALUATE_PHASE_IN_MODE(1, p, SUBO_PARTNER(p));
                     EVALUATE_PHASE_IN_MODE(3, p, SUBO_PARTNER(p));
