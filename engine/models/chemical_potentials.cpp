@@ -113,29 +113,34 @@ FArray2<double, 1, NSP, 1, 2> ln_site;
 FArray1<double, 1, NSP> ln_pair;
 
 // ln y(k, s) on any sublattice s of a general sublattice phase: the end
-// members with a constituent on a sublattice repeat it, so each is taken when
-// first needed in an evaluation (marked with the evaluation's stamp) and read
-// again after.
-uint32_t ln_stamp = 0;
+// members with a constituent on a sublattice repeat it, and a site fraction
+// often keeps its value from one evaluation to the next (a sublattice of one
+// constituent, a fraction the step did not move), so the logarithm is taken
+// again only for a value other than the last one given for (k, s). Asked for
+// positive fractions only: the initial 0 matches none.
+FArray2<double, 1, NSP, 1, MAX_SUBLATTICES> ln_sublattice_argument;
 FArray2<double, 1, NSP, 1, MAX_SUBLATTICES> ln_sublattice;
-FArray2<uint32_t, 1, NSP, 1, MAX_SUBLATTICES> ln_sublattice_stamp;
 
 double sublattice_log(int32_t k, int32_t s) {
-    if (ln_sublattice_stamp(k, s) != ln_stamp) {
-        ln_sublattice_stamp(k, s) = ln_stamp;
-        ln_sublattice(k, s) = std::log(y(k, s));
+    const double v = y(k, s);
+    if (v != ln_sublattice_argument(k, s)) {
+        ln_sublattice_argument(k, s) = v;
+        ln_sublattice(k, s) = std::log(v);
     }
     return ln_sublattice(k, s);
 }
 
-// A new stamp: the logarithms of the previous evaluation are stale. On
-// wrap-around every mark is cleared once.
-void new_log_stamp() {
-    if (++ln_stamp == 0) {
-        for (int32_t k = 1; k <= NSP; ++k)
-            for (int32_t s = 1; s <= MAX_SUBLATTICES; ++s) ln_sublattice_stamp(k, s) = 0;
-        ln_stamp = 1;
-    }
+// mu(i) += a_s ln y of the constituent of end member i on each sublattice s
+// for first..last; N is the number of sublattices when known at compile
+// time, 0 for any n.
+template <int32_t N>
+void add_site_logs(int32_t p, int32_t first, int32_t last, int32_t n_any) {
+    const int32_t n = N > 0 ? N : n_any;
+    for (int32_t i = first; i <= last; ++i)
+        for (int32_t s = 1; s <= n; ++s) {
+            const int32_t k = slot(i, s);
+            if (y(k, s) > 0.0) CHEMICAL_POTENTIAL(i) += SUBLATTICE_SITES(p, s) * sublattice_log(k, s);
+        }
 }
 
 // The pair terms ln(n/w) / (coordination) of the basic constituents k of a
@@ -534,12 +539,13 @@ void model_potentials(int32_t p, int32_t mode) {
             if (code_is(p, " SUBS ") || PHASE_FLAGS(p, 1) > 0) {
                 // Every end member with a constituent on a sublattice takes
                 // the same logarithm of its site fraction: taken once.
-                new_log_stamp();
-                for (int32_t i = first; i <= lastb; ++i)
-                    for (int32_t s = 1; s <= n; ++s) {
-                        const int32_t k = slot(i, s);
-                        if (y(k, s) > 0.0) mu(i) += SUBLATTICE_SITES(p, s) * sublattice_log(k, s);
-                    }
+                switch (n) {
+                    case 2: add_site_logs<2>(p, first, lastb, n); break;
+                    case 3: add_site_logs<3>(p, first, lastb, n); break;
+                    case 4: add_site_logs<4>(p, first, lastb, n); break;
+                    case 5: add_site_logs<5>(p, first, lastb, n); break;
+                    default: add_site_logs<0>(p, first, lastb, n); break;
+                }
                 if (code_begins(p, " SUBO") && SUBO_PARTNER(p) >= 1) {
                     EVALUATE_PHASE_IN_MODE(1, p, SUBO_PARTNER(p));
                     EVALUATE_PHASE_IN_MODE(3, p, SUBO_PARTNER(p));

@@ -76,7 +76,7 @@ bool chain_by_position(int32_t p, int32_t first, int32_t last, int32_t w) {
 // sublattice w (its term times the site fractions of its constituents on the
 // other sublattices) is summed once per constituent into same_sum, then each
 // end member j gets -m plus the sums of its constituents. N is n when known
-// at compile time (two, three and five sublattices are the common cases), 0
+// at compile time (two to five sublattices are the common cases), 0
 // for any n. False when a position lies outside 0..ncon (the caller then scans).
 template <int32_t N>
 bool sum_shares(int32_t first, int32_t last, int32_t n_any, const uint32_t* ncon, double m) {
@@ -181,6 +181,7 @@ void distribute_reference(int32_t p, int32_t kind) {
             switch (n) {
                 case 2: positions_in_range = sum_shares<2>(first, last, n, ncon, m); break;
                 case 3: positions_in_range = sum_shares<3>(first, last, n, ncon, m); break;
+                case 4: positions_in_range = sum_shares<4>(first, last, n, ncon, m); break;
                 case 5: positions_in_range = sum_shares<5>(first, last, n, ncon, m); break;
                 default: positions_in_range = sum_shares<0>(first, last, n, ncon, m); break;
             }
@@ -275,6 +276,7 @@ void distribute_derivatives(int32_t p, bool magnetic) {
             switch (n) {
                 case 2: add_site_derivatives<2>(first, last, n, g); break;
                 case 3: add_site_derivatives<3>(first, last, n, g); break;
+                case 4: add_site_derivatives<4>(first, last, n, g); break;
                 case 5: add_site_derivatives<5>(first, last, n, g); break;
                 default: add_site_derivatives<0>(first, last, n, g); break;
             }

@@ -70,6 +70,7 @@ void COMPUTE_SITE_FRACTIONS(int32_t p, int32_t step) {
         switch (nsub) {
             case 2: sum_members<2>(p, first, last, nsub); break;
             case 3: sum_members<3>(p, first, last, nsub); break;
+            case 4: sum_members<4>(p, first, last, nsub); break;
             case 5: sum_members<5>(p, first, last, nsub); break;
             default: sum_members<0>(p, first, last, nsub); break;
         }
@@ -143,6 +144,7 @@ void COMPUTE_SITE_FRACTIONS(int32_t p, int32_t step) {
     switch (nsub) {
         case 2: member_products<2>(first, last, nsub); break;
         case 3: member_products<3>(first, last, nsub); break;
+        case 4: member_products<4>(first, last, nsub); break;
         case 5: member_products<5>(first, last, nsub); break;
         default: member_products<0>(first, last, nsub); break;
     }

@@ -2,6 +2,7 @@
 #include "properties/term_kernels.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "helpers.hpp"
 
@@ -254,6 +255,15 @@ double ln_fraction(int32_t k) { return LOG_OF_FRACTION(k, EXCESS_FRACTION(k)); }
 // a ln v with a term exponent a; an exponent of 0 contributes exactly 0.
 double power_log(double a, double v) { return a == 0.0 ? 0.0 : a * log_or_zero(v); }
 
+// The power terms of one set of constituents (a series of exponents on one
+// ternary) share sigma: ln sigma and sigma^(n-1) of the last sigma and n are
+// given again for equal ones (NaN: none kept).
+struct SigmaFactor {
+    double sigma = std::numeric_limits<double>::quiet_NaN(), ln_sigma = 0.0, power = 1.0;
+    int32_t n = 0;
+};
+SigmaFactor last_sigma;
+
 }  // namespace
 
 void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, int32_t mode) {
@@ -285,11 +295,16 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
             nu_sum += term_column(t, n + 1 + l);
         }
         double R = L;
-        const double ln_sigma = log_or_zero(sigma);
-        {
+        SigmaFactor& sf = last_sigma;
+        if (!(sigma == sf.sigma && n == sf.n)) {
+            const double ln_sigma = log_or_zero(sigma);
             const double arg = (n - 1) * ln_sigma;
             if (arg < LN_TINY) return;
-            R *= std::exp(arg);
+            sf = SigmaFactor{sigma, ln_sigma, std::exp(arg), n};
+        }
+        const double ln_sigma = sf.ln_sigma;
+        {
+            R *= sf.power;
             if (std::fabs(R) < 1e-75) return;
         }
         for (int32_t l = 1; l <= n; ++l) {

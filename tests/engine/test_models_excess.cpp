@@ -267,6 +267,45 @@ TEST(ExcessModels, SearchTermPlanGivesTheSamePotentials) {
     }
 }
 
+// Power terms G = L sigma^n prod (x_m/sigma)^nu_m of a QKTO phase, in an
+// order where consecutive terms share sigma (two exponent sets on one
+// ternary), share sigma with another count (a fourth constituent too small to
+// move the sum), or change sigma: each must take its own sigma^(n-1).
+TEST(ExcessModels, PowerTermsSharingOrChangingSigma) {
+    struct Term { std::vector<int> members, nu; double L; };
+    const Term terms[] = {
+        {{1, 2, 3}, {1, 1, 1}, -0.8},
+        {{1, 2, 3}, {2, 1, 1}, 1.3},
+        {{1, 2, 3, 5}, {1, 1, 1, 1}, 2.1},
+        {{1, 2, 4}, {1, 2, 1}, -0.6},
+        {{1, 2, 3}, {1, 1, 2}, 0.7},
+    };
+    set_phase(" QKTO ", 5);
+    for (const Term& t : terms) {
+        std::vector<int> indices = t.members;
+        indices.insert(indices.end(), t.nu.begin(), t.nu.end());
+        add_term(int(t.members.size()), indices, {t.L});
+    }
+    auto G = [&](const std::vector<double>& x) {
+        double g = 0.0;
+        for (const Term& t : terms) {
+            double sigma = 0.0;
+            for (int m : t.members) sigma += x[m - 1];
+            double v = t.L * std::pow(sigma, double(t.members.size()));
+            for (std::size_t k = 0; k < t.members.size(); ++k) v *= std::pow(x[t.members[k] - 1] / sigma, t.nu[k]);
+            g += v;
+        }
+        return g;
+    };
+    for (const std::vector<double>& x : {std::vector<double>{0.2, 0.1, 0.3, 0.4, 1e-20},
+                                         std::vector<double>{0.15, 0.25, 0.2, 0.3, 0.1}}) {
+        const auto mu = excess_potentials(x);
+        EXPECT_NEAR(EXCESS_INTEGRAL, G(x), 1e-14);
+        const auto expected = numeric_potentials(x, G);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(mu[i], expected[i], 1e-7) << "constituent " << i + 1;
+    }
+}
+
 // The logarithms of fractions are kept per species while the fraction holds:
 // a changed fraction, or another species with the kept value, is taken anew.
 TEST(TermKernels, FractionLogarithmsFollowTheirValues) {
