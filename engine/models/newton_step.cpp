@@ -111,17 +111,19 @@ void assemble_full(int F, int N) {
     const int C = NUM_COMPONENT_ROWS, S = NUM_ASSEMBLAGE, L = LAST_SOLUTION_ROW;
     clear_upper(N);
     for (int j = F; j <= C; ++j) b(j) = COMPONENT_AMOUNTS(j);
-    NUM_ACTIVE_CONSTITUENTS = 0;
+    // The count of active constituents is kept in a register while the
+    // list is written.
+    int32_t active = 0;
     for (int s = 1; s <= S; ++s) b(C + s) = 0.0;
     for (int s = 1; s <= S; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
             const double n = SPECIES_AMOUNT(i);
             if (!(n > 0.0)) continue;
-            if (NUM_ACTIVE_CONSTITUENTS < MAX_CONSTITUENTS) {
-                ++NUM_ACTIVE_CONSTITUENTS;
-                ACTIVE_CONSTITUENT_SPECIES(NUM_ACTIVE_CONSTITUENTS) = i;
-                ACTIVE_CONSTITUENT_ROW(NUM_ACTIVE_CONSTITUENTS) = C + s;
+            if (active < MAX_CONSTITUENTS) {
+                ++active;
+                ACTIVE_CONSTITUENT_SPECIES(active) = i;
+                ACTIVE_CONSTITUENT_ROW(active) = C + s;
             }
             const double mu = CHEMICAL_POTENTIAL(i);
             b(C + s) += mu * n;
@@ -134,6 +136,7 @@ void assemble_full(int F, int N) {
             }
         }
     }
+    NUM_ACTIVE_CONSTITUENTS = active;
     for (int c = FIRST_SOLUTION_ROW; c <= LAST_SOLUTION_ROW; ++c)
         for (int r = F; r <= C; ++r) b(r) -= A(r, c);
     for (int k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
