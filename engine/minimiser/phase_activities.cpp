@@ -561,6 +561,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     // starts it afresh: no constituent has a previous change yet).
     bool adapted = false;
     const bool subi_model = ionic_liquid(p);
+    const bool only_free_potentials = free_potentials_only && plain_ideal_mixture(p);
     auto search = [&]() {
         DUPLICATE_TEST_FLAG = -1;
         double a = activity_sum(p);
@@ -608,7 +609,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 return;
             }
             note_evaluation(p);
-            if (free_potentials_only && plain_ideal_mixture(p)) {
+            if (only_free_potentials) {
                 ideal_mixture_potentials_of(p, &FREE_CONSTITUENT_LIST(1), NUM_FREE_CONSTITUENTS);
             } else {
                 COMPUTE_PHASE_POTENTIALS(p, 3);
