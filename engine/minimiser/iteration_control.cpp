@@ -82,7 +82,16 @@ bool insert_trace_constituent(LoopState& st) {
             kept_potential(i) = CHEMICAL_POTENTIAL(i);
         }
     }
-    COMPUTE_PHASE_ACTIVITIES(1, NUM_ASSEMBLAGE, 3, NUM_COMPONENT_ROWS);
+    // A single listed phase that is put back from the kept values, or
+    // evaluated afresh once a constituent is inserted, needs from the search
+    // nothing but the fractions: the potentials of the constituents the
+    // search holds are left alone.
+    const int32_t only = NUM_ASSEMBLAGE == 1 ? ASSEMBLAGE_LIST(1) : 0;
+    if (only != 0 && kept_state_suffices(only) && PHASE_AMOUNT(only) != 0.0) {
+        compute_trace_activities(1, 1, NUM_COMPONENT_ROWS);
+    } else {
+        COMPUTE_PHASE_ACTIVITIES(1, NUM_ASSEMBLAGE, 3, NUM_COMPONENT_ROWS);
+    }
     double best = TRACE_THRESHOLD;
     int32_t choice = 0, choice_phase = 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {

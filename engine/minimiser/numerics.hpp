@@ -61,6 +61,13 @@ void SWAP_PHASES(int32_t p1, int32_t p2);
 // sums of solution phases run over components 1..ncomp.
 void COMPUTE_PHASE_ACTIVITIES(int32_t first, int32_t last, int32_t mode, int32_t ncomp);
 
+// COMPUTE_PHASE_ACTIVITIES in mode 3 for a caller that reads nothing of the
+// constituents the search holds but their fractions: their potentials, which
+// the search does not read either, are left as they were in plain ideal
+// mixtures (trace insertion, which puts back or evaluates afresh every
+// listed phase afterwards).
+void compute_trace_activities(int32_t first, int32_t last, int32_t ncomp);
+
 // COMPUTE_PHASE_ACTIVITIES in mode 2 for the candidates the stability test
 // searches at the assemblage's own potentials: an instance whose earlier
 // instance of status 3 already forms (log activity above 1e-7) is not searched.

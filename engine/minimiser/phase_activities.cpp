@@ -475,6 +475,10 @@ enum class Start {
     end_member,  // every free constituent starts from its end member alone
 };
 
+// Set by compute_trace_activities: the search evaluates only the potentials
+// it reads, those of the free constituents.
+bool free_potentials_only = false;
+
 // Solution phase at list position k. State of the step control carries over
 // from phase to phase within one call.
 void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, bool hold_followers,
@@ -557,6 +561,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     // starts it afresh: no constituent has a previous change yet).
     bool adapted = false;
     const bool subi_model = ionic_liquid(p);
+    const bool only_free_potentials = free_potentials_only && plain_ideal_mixture(p);
     auto search = [&]() {
         DUPLICATE_TEST_FLAG = -1;
         double a = activity_sum(p);
@@ -604,7 +609,11 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 return;
             }
             note_evaluation(p);
-            COMPUTE_PHASE_POTENTIALS(p, 3);
+            if (only_free_potentials) {
+                ideal_mixture_potentials_of(p, &FREE_CONSTITUENT_LIST(1), NUM_FREE_CONSTITUENTS);
+            } else {
+                COMPUTE_PHASE_POTENTIALS(p, 3);
+            }
             if (subi_model) {
                 for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
                     const int32_t i = FREE_CONSTITUENT_LIST(k);
@@ -824,6 +833,12 @@ void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t 
 
 void COMPUTE_PHASE_ACTIVITIES(int32_t first, int32_t last, int32_t mode, int32_t ncomp) {
     activities_of_positions(first, last, mode, ncomp, false);
+}
+
+void compute_trace_activities(int32_t first, int32_t last, int32_t ncomp) {
+    free_potentials_only = true;
+    activities_of_positions(first, last, 3, ncomp, false);
+    free_potentials_only = false;
 }
 
 void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp) {

@@ -27,6 +27,18 @@ inline bool plain_ideal_mixture(int32_t p) {
            !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1) && !(p == 1 && ELECTRON_REFERENCE(1) > 0);
 }
 
+// CHEMICAL_POTENTIAL of the constituents list(1..n) of plain ideal mixture p
+// alone, each as COMPUTE_PHASE_POTENTIALS gives it (the potential of a
+// constituent of such a phase depends on its own fraction only).
+inline void ideal_mixture_potentials_of(int32_t p, const int32_t* list, int32_t n) {
+    const int32_t lastb = PHASE_LAST_BASIC(p);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = list[k];
+        CHEMICAL_POTENTIAL(i) = 0.0 + STANDARD_G(i);
+        if (i <= lastb && MOLE_FRACTION(i) > 0.0) CHEMICAL_POTENTIAL(i) += LOG_OF_FRACTION(i, MOLE_FRACTION(i));
+    }
+}
+
 // Site fractions of a sublattice phase from its MOLE_FRACTION.
 void UPDATE_PHASE_TERMS(int32_t phase);
 

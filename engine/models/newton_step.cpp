@@ -111,17 +111,19 @@ void assemble_full(int F, int N) {
     const int C = NUM_COMPONENT_ROWS, S = NUM_ASSEMBLAGE, L = LAST_SOLUTION_ROW;
     clear_upper(N);
     for (int j = F; j <= C; ++j) b(j) = COMPONENT_AMOUNTS(j);
-    NUM_ACTIVE_CONSTITUENTS = 0;
+    // The count of active constituents is kept in a register while the
+    // list is written.
+    int32_t active = 0;
     for (int s = 1; s <= S; ++s) b(C + s) = 0.0;
     for (int s = 1; s <= S; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
             const double n = SPECIES_AMOUNT(i);
             if (!(n > 0.0)) continue;
-            if (NUM_ACTIVE_CONSTITUENTS < MAX_CONSTITUENTS) {
-                ++NUM_ACTIVE_CONSTITUENTS;
-                ACTIVE_CONSTITUENT_SPECIES(NUM_ACTIVE_CONSTITUENTS) = i;
-                ACTIVE_CONSTITUENT_ROW(NUM_ACTIVE_CONSTITUENTS) = C + s;
+            if (active < MAX_CONSTITUENTS) {
+                ++active;
+                ACTIVE_CONSTITUENT_SPECIES(active) = i;
+                ACTIVE_CONSTITUENT_ROW(active) = C + s;
             }
             const double mu = CHEMICAL_POTENTIAL(i);
             b(C + s) += mu * n;
@@ -134,6 +136,7 @@ void assemble_full(int F, int N) {
             }
         }
     }
+    NUM_ACTIVE_CONSTITUENTS = active;
     for (int c = FIRST_SOLUTION_ROW; c <= LAST_SOLUTION_ROW; ++c)
         for (int r = F; r <= C; ++r) b(r) -= A(r, c);
     for (int k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
@@ -201,25 +204,6 @@ void ASSEMBLE_MINIMISER_SYSTEM(int32_t mode, int32_t first, int32_t last) {
         assemble_single(mode, first, last);
     }
     solve(first, last, mode < 0);
-}
-
-void LIMIT_STEP_RATIO(int32_t i, double lo, double hi) {
-    auto& sc = STEP_CONTROL;
-    const double v = SPECIES_ACTIVITY(i), w0 = sc.STEP_PREVIOUS_CHANGE, big = sc.STEP_LARGEST_CHANGE;
-    if (v > 0.0) {
-        if (w0 != 0.0 && v > 1.0) sc.STEP_FLAG = 1;
-        if (hi / v < sc.STEP_LIMIT) sc.STEP_LIMIT = hi / v;
-        if (-big > v || (big > 0.0 && big > v)) return;
-    } else {
-        // No change sets no bound.
-        if (v < 0.0 && -lo / v < sc.STEP_LIMIT) sc.STEP_LIMIT = -lo / v;
-        if (v > big || (big > 0.0 && v > -big)) return;
-    }
-    if (w0 == 0.0) return;
-    if (v == big && big * w0 < 0.0) return;
-    sc.STEP_SELECTED = i;
-    sc.STEP_LARGEST_CHANGE = v;
-    sc.STEP_LARGEST_PREVIOUS = w0;
 }
 
 void CONTROL_STEP_LENGTH(int32_t& state, double change, double previous, double& factor, double& fraction,

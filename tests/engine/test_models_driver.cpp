@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "models/newton_step.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"
+#include "test_support.hpp"
 #include "thermocore.h"
 
 using namespace thermocore;
@@ -80,6 +83,40 @@ TEST_F(Driver, PlainIdealMixtureGetsStandardPartAndLogFraction) {
         MOLE_FRACTION(g) = x;
         COMPUTE_PHASE_POTENTIALS(GAS, 4);
         EXPECT_EQ(CHEMICAL_POTENTIAL(g), x > 0.0 ? STANDARD_G(g) + std::log(x) : STANDARD_G(g));
+    }
+}
+
+// The potentials of some constituents of a plain ideal mixture alone (what
+// the trace search of the minimiser reads) are those of the whole phase's
+// evaluation, to the bit, and the others are left as they are: CO.dat's gas,
+// constituents present, at a tiny fraction and at none.
+TEST(IdealMixtureSubset, ListedPotentialsAsTheWholePhaseGivesThem) {
+    if (!std::ifstream(test_support::shared_dir + "/data/CO.dat").good())
+        GTEST_SKIP() << "shared data-file CO.dat is absent";
+    ASSERT_EQ(test_support::load_datafile("CO.dat"), 0);
+    constexpr int32_t gas = 1;
+    ASSERT_TRUE(plain_ideal_mixture(gas));
+    const int32_t f = PHASE_FIRST(gas), e = PHASE_END(gas);
+    ASSERT_GE(e - f, 5);
+    CURRENT_TEMPERATURE = EVAL_TEMPERATURE = 1600.0;
+    CURRENT_PRESSURE = EVAL_PRESSURE = 1.0;
+    CURRENT_RT = GAS_CONSTANT * 1600.0;
+    EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    for (int32_t i = f; i <= e; ++i) MOLE_FRACTION(i) = 1.0 / (i - f + 2);
+    MOLE_FRACTION(f + 1) = 0.0;
+    MOLE_FRACTION(f + 3) = 1e-300;
+    COMPUTE_PHASE_POTENTIALS(gas, 3);
+    std::vector<double> whole;
+    for (int32_t i = f; i <= e; ++i) whole.push_back(CHEMICAL_POTENTIAL(i));
+    const double mark = -12345.0;
+    for (int32_t i = f; i <= e; ++i) CHEMICAL_POTENTIAL(i) = mark;
+    const int32_t list[] = {f + 1, f + 3, e};
+    ideal_mixture_potentials_of(gas, list, 3);
+    for (int32_t i = f; i <= e; ++i) {
+        SCOPED_TRACE(i);
+        const bool listed = i == f + 1 || i == f + 3 || i == e;
+        const double want = listed ? whole[static_cast<size_t>(i - f)] : mark;
+        EXPECT_EQ(std::memcmp(&CHEMICAL_POTENTIAL(i), &want, sizeof want), 0) << CHEMICAL_POTENTIAL(i) << " " << want;
     }
 }
 
