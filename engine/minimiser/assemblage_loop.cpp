@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "helpers.hpp"
@@ -61,11 +62,46 @@ int32_t target_phase() {
 constexpr int32_t max_namesake_exchanges = 4;
 int32_t namesake_exchanges = 0;
 
+// A solution phase joins at a share of everything present, often far above
+// what it takes at equilibrium. From there the Newton passes can throw a phase
+// whose curvature the Newton system underrates (a sigma phase with a narrow
+// valley in G) off its composition; the phase then drains out of the
+// assemblage it joined, and joining again from the same start tends to repeat
+// that. When a phase has drained so a second time, the assemblage it joined is
+// tried again from the amounts it joined at, with the phase at a smaller share
+// of its start: first with the damping held tight, then with a smaller share
+// still at the cap of a moved start. When the retries fail too, the amounts
+// and loop state of the drop they replaced come back, and the drop goes on as
+// before.
+struct JoinRetry {
+    int32_t phase = 0;        // the phase added last, while its assemblage has not converged
+    int32_t attempt = 0;      // the retry in hand (1-based), 0 if none
+    LoopState dropped_state;  // the loop state at the drop the retries replace
+    double start[NSP + 1];    // the amounts right after the phase joined
+    double dropped[NSP + 1];  // the amounts at the drop the retries replace
+};
+JoinRetry join_retry;
+FArray1<int32_t, 1, MAX_PHASES> drained_joins;  // drains of each phase from the assemblage it joined
+struct RetryStart {
+    double share;  // of the phase's start amounts
+    double cap;    // of the damping
+};
+constexpr RetryStart join_retries[] = {{0.3, 0.125}, {0.1, 1.0}};
+constexpr int32_t num_join_retries = static_cast<int32_t>(std::size(join_retries));
+
+void forget_join() {
+    join_retry.phase = 0;
+    join_retry.attempt = 0;
+}
+
 void restart_point(LoopState& st) {
     reset_region_moves();
     reset_settled_apart_joins();
     forget_search_outcomes();
     namesake_exchanges = 0;
+    forget_join();
+    if (NUM_SOLUTION_CONSTITUENTS > 0)
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) drained_joins(p) = 0;
     CANDIDATE_COUNTER = 0;
     CALCULATION_STATE = 0;
     const int64_t n = LAST_PHASE_INDEX - FIRST_CANDIDATE_PHASE + 1;
@@ -208,6 +244,28 @@ void take_back_amounts(Amount amount) {
     for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = amount(i);
     for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
         PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
+}
+
+// The next retry of the assemblage that phase q joined: its amounts from the
+// join, q's scaled down; false when none is left.
+bool next_join_retry(LoopState& st, int32_t q) {
+    if (join_retry.attempt >= num_join_retries) return false;
+    const RetryStart r = join_retries[join_retry.attempt++];
+    take_back_amounts([q, r](int32_t i) {
+        const bool own = i >= PHASE_FIRST(q) && i <= PHASE_END(q);
+        return own ? r.share * join_retry.start[i] : join_retry.start[i];
+    });
+    st = join_retry.dropped_state;
+    st.resume = 1;
+    st.cap = r.cap;
+    return true;
+}
+
+// Back to the drop that the retries replaced.
+void end_join_retries(LoopState& st) {
+    take_back_amounts([](int32_t i) { return join_retry.dropped[i]; });
+    st = join_retry.dropped_state;
+    forget_join();
 }
 
 // A continued calculation starts from a converged equilibrium, and its start
@@ -873,6 +931,17 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     stage = Stage::finish;
                     break;
                 }
+                if (join_retry.attempt > 0 && (outcome == PassOutcome::new_assemblage ||
+                                               outcome == PassOutcome::next_trial || outcome == PassOutcome::recovery)) {
+                    // The retry failed otherwise: the next one, or back to the drop.
+                    if (next_join_retry(st, join_retry.phase)) {
+                        stage = Stage::assemblage_start;
+                    } else {
+                        end_join_retries(st);
+                        stage = Stage::drop_phase;
+                    }
+                    break;
+                }
                 switch (outcome) {
                     case PassOutcome::next_pass: break;
                     case PassOutcome::restart_iteration: stage = Stage::iteration_start; break;
@@ -889,18 +958,26 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
 
             case Stage::add_phase:
                 if (take_prepared_start()) {
+                    forget_join();
                     st.resume = 1;
                     moved_start = true;
                 } else if (const int32_t p = namesake_at_same_composition(STEP_CONTROL.STEP_SELECTED); p != 0) {
                     exchange_namesake(STEP_CONTROL.STEP_SELECTED, p);
+                    forget_join();
                     st.resume = 1;
                 } else {
                     add_selected_phase(st);
+                    forget_join();
+                    if (const int32_t p = STEP_CONTROL.STEP_SELECTED; p >= FIRST_PHASE_INDEX && p <= NUM_SOLUTION_PHASES) {
+                        join_retry.phase = p;
+                        for (int32_t i = 1; i <= NUM_SPECIES; ++i) join_retry.start[i] = SPECIES_AMOUNT(i);
+                    }
                 }
                 stage = Stage::new_assemblage;
                 break;
 
             case Stage::converged:
+                forget_join();
                 if (!mass_balanced()) {
                     if (st.converged_state == 0 && balance_restarts < max_balance_restarts &&
                         release_held_traces()) {
@@ -924,6 +1001,23 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 if (restart_sole_carrier(st, q)) {
                     stage = Stage::iteration_start;
                     break;
+                }
+                if (q == join_retry.phase) {
+                    if (join_retry.attempt == 0 && ++drained_joins(q) == 2) {
+                        for (int32_t i = 1; i <= NUM_SPECIES; ++i) join_retry.dropped[i] = SPECIES_AMOUNT(i);
+                        join_retry.dropped_state = st;
+                    }
+                    if (join_retry.attempt > 0 || drained_joins(q) == 2) {
+                        if (next_join_retry(st, q)) {
+                            stage = Stage::assemblage_start;
+                            break;
+                        }
+                        end_join_retries(st);
+                    } else {
+                        forget_join();
+                    }
+                } else if (join_retry.attempt > 0) {
+                    forget_join();  // another phase drains: the retry goes on as it goes
                 }
                 int32_t t = q;
                 if (phase_instance(q, 4) > 0) {
@@ -964,6 +1058,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     break;
                 }
                 trial_limit_checked = true;
+                forget_join();
                 ++CALCULATION_STATE;
                 NEXT_TRIAL_ASSEMBLAGE();
                 if (NUM_ASSEMBLAGE_PHASES == 0) {

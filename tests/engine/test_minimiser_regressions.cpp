@@ -831,8 +831,8 @@ TEST_F(Regression, AbsentInstancesInOneStateAreSearchedAgainOnce) {
 // MoPdRuRhTc-Kaye Pd .5 Rh .3 Ru .5 Tc 2 Mo 1 at 550 K: the second HCPN
 // instance, searched again as above, joins at Rh-Tc, and sigma beside it
 // drains at every try: 701. The call goes back to the assemblage the
-// instance joined and ends there, as before the search (3.3 kJ above sigma +
-// two HCPN + Tc11Mo9 + Pd11Mo9, which 549.2 K reaches).
+// instance joined (the retries of a drained join below now take it on to
+// sigma + two HCPN + Tc11Mo9 + Pd11Mo9, 3.3 kJ lower).
 TEST_F(Regression, AbsentInstanceJoinThatFindsNoEquilibriumGoesBack) {
     const char* file = "MoPdRuRhTc-Kaye.dat";
     if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
@@ -844,6 +844,34 @@ TEST_F(Regression, AbsentInstanceJoinThatFindsNoEquilibriumGoesBack) {
     EXPECT_LT(o.balance, 1e-9 * 4.3);
     EXPECT_NEAR(o.euler, 0.0, 1e-7 * std::abs(o.g) + 1e-3);
     EXPECT_LE(o.g, -129792.704);
+}
+
+// MoPdRuRhTc-Kaye near Pd .5 Rh .3 Ru .5 Tc 2 Mo 1, 1 bar: sigma joins at a
+// share of everything present (0.2 mol; 0.02 or less at equilibrium), the
+// Newton passes throw it off its narrow valley in G and it drains from the
+// assemblage it joined, twice from the same start. Such calls ended with
+// HCPN + Tc11Mo9 + Pd11Mo9 3.3 kJ (1.7 kJ at Tc 3 Mo 1.5, 682 K) above the
+// state with sigma and a second HCPN instance, or with 701; runs continued
+// from the temperatures around reach the lower state.
+TEST_F(Regression, PhaseDrainedFromItsJoinIsRetriedFromSmallerStart) {
+    const char* file = "MoPdRuRhTc-Kaye.dat";
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
+        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
+    const double bar = 1.0 / 1.01325;
+    const Amounts mo = {{"Pd", 0.5}, {"Rh", 0.3}, {"Ru", 0.5}, {"Tc", 2.0}, {"Mo", 1.0}};
+    const Amounts mo15 = {{"Pd", 0.5}, {"Rh", 0.3}, {"Ru", 0.5}, {"Tc", 3.0}, {"Mo", 1.5}};
+    const Amounts mo2 = {{"Pd", 0.75}, {"Rh", 0.3}, {"Ru", 0.425}, {"Tc", 3.0}, {"Mo", 2.0}};
+    for (const Case& c : {Case{"549.4 K", file, 549.4, bar, mo, -132989.493619},
+                          Case{"550 K", file, 550.0, bar, mo, -133111.679130},
+                          Case{"552 K", file, 552.0, bar, mo, -133519.534841},
+                          Case{"Tc 3 Mo 1.5, 674 K (701)", file, 674.0, bar, mo15, -207759.036350},
+                          Case{"Tc 3 Mo 1.5, 682 K", file, 682.0, bar, mo15, -210234.608741},
+                          Case{"Pd .75 Mo 2, 552 K (701)", file, 552.0, bar, mo2, -191192.886767}}) {
+        SCOPED_TRACE(c.name);
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
+    }
 }
 
 // The same amounts at 560 K: sigma, two HCPN instances, Tc11Mo9 and
