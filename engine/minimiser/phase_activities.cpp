@@ -2231,12 +2231,19 @@ bool sublattice_phase_listed_once(int32_t p) {
            !region_search_phase(p);
 }
 
+// A region these searches find is taken only this far above saturation: a
+// phase listed once found just above it far from where it is mostly has the
+// other side of a gap there that no move can hold (Fe-Cr bcc at activity
+// 1.03-1.75 beside its Cr-rich side), and each such move comes back and uses
+// up the moves of the series.
+constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
+
 // Searches present phase p again from its end members and from a start led
 // by each free constituent, every entered constituent taking part (as in
 // found_elsewhere); the most supersaturated composition found away from the
-// one held is left as its search result. Otherwise the fractions go back to
-// those held. The evaluation work (site fractions) follows the fractions
-// left.
+// one held, at an activity above kInsideActivity, is left as its search
+// result. Otherwise the fractions go back to those held. The evaluation work
+// (site fractions) follows the fractions left.
 bool found_inside(int32_t p, int32_t ncomp) {
     found_scale_held = found_scale.take(p);
     const int32_t f = PHASE_FIRST(p);
@@ -2244,7 +2251,11 @@ bool found_inside(int32_t p, int32_t ncomp) {
         kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
         SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
     }
-    const bool found = search_off_namesake(p, ncomp, false);
+    bool found = search_off_namesake(p, ncomp, false);
+    if (found && !(PHASE_ACTIVITY(p) > kInsideActivity)) {
+        found = false;
+        kept_result.put_back(p);
+    }
     for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
     const CandidateResult& left = found ? best_result : kept_result;
     COMPUTE_PHASE_POTENTIALS(p, 3);
@@ -2291,7 +2302,7 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !(region_search_phase(p) || end_member_below_present(p, ncomp)))
             continue;
-        if (sublattice_phase_listed_once(p) ? found_inside(p, ncomp) : found_elsewhere(p, ncomp, false)) return p;
+        if ((sublattice_phase_listed_once(p) && found_inside(p, ncomp)) || found_elsewhere(p, ncomp, false)) return p;
     }
     if (const int32_t p = most_supersaturated_inside(ncomp, stalled); p != 0) return p;
     if (stalled == 0) return 0;

@@ -1073,13 +1073,13 @@ TEST_F(Regression, IonicLiquidFoundFarBeyondSaturationJoins) {
 // A present sublattice phase listed once held in one region while another,
 // lowered by large interaction parameters far from every end member, is
 // supersaturated: ZIRC-noSUBI's LAVES_C14 stayed Fe2Nb beside Ni5Zr, Ni7Zr2
-// and Sn2Zr, 21.5-22 kJ above its Ni2(Zr,Cr) region with the Fe2Nb in the
+// and Sn2Zr, 22 kJ above its Ni2(Zr,Cr) region with the Fe2Nb in the
 // mu phase (every end member lies 5-37 RT above the potentials there; the
 // search from the end members came back to Fe2Nb).
 TEST_F(Regression, SublatticePhaseSearchedFromConstituentLedStarts) {
     const double bar = 1.0 / 1.01325;
     const Amounts in{{"Cr", 2.0}, {"Fe", 4.0}, {"H", 4.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"Sn", 2.0}, {"Zr", 0.5}};
-    run({{"gas, bcc, fcc, Laves, mu, FeSn, 450 K", "ZIRC-noSUBI.dat", 450.0, bar, in, -484395.8052},
-         {"gas, bcc, fcc, Laves, mu, FeSn, 500 K", "ZIRC-noSUBI.dat", 500.0, bar, in, -523139.6239},
+    run({{"gas, bcc, fcc, Laves, mu, FeSn, 500 K", "ZIRC-noSUBI.dat", 500.0, bar, in, -523139.6239},
+         {"gas, bcc, fcc, Laves, mu, FeSn, 540 K", "ZIRC-noSUBI.dat", 540.0, bar, in, -555473.8861},
          {"gas, bcc, fcc, Laves, mu, FeSn, 800 K", "ZIRC-noSUBI.dat", 800.0, bar, in, -791251.5404}});
 }
