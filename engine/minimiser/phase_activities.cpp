@@ -2271,6 +2271,80 @@ bool start_with_trade(int32_t p) {
     return true;
 }
 
+namespace {
+
+// A present sublattice phase listed once can be supersaturated far from its
+// end members and from the composition it holds, where large interaction
+// parameters lower a mixture on one sublattice (ZIRC-noSUBI Cr 2 Fe 4 H 4
+// Nb .5 Ni 2 Sn 2 Zr .5 at 450-540 K: LAVES_C14 held as Fe2Nb with every end
+// member 5 to 37 RT above the potentials, while Ni2(Zr,Cr) lies 5 RT below).
+// The search from the end members comes back to the composition held; starts
+// led by each constituent reach such regions.
+bool sublattice_phase_listed_once(int32_t p) {
+    return PHASE_AMOUNT(p) > 0.0 && MODEL_CODE(p).begins_with(" SUBL") && exact_end_members(p) &&
+           PHASE_COPY_COUNT(p) == 0 && PHASE_END(p) - PHASE_FIRST(p) + 1 <= MAX_CONSTITUENTS &&
+           !region_search_phase(p);
+}
+
+// A region these searches find is taken only this far above saturation: a
+// phase listed once found just above it far from where it is mostly has the
+// other side of a gap there that no move can hold (Fe-Cr bcc at activity
+// 1.03-1.75 beside its Cr-rich side), and each such move comes back and uses
+// up the moves of the series.
+constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
+
+// Searches present phase p again from its end members and from a start led
+// by each free constituent, every entered constituent taking part (as in
+// found_elsewhere); the most supersaturated composition found away from the
+// one held, at an activity above kInsideActivity, is left as its search
+// result. Otherwise the fractions go back to those held. The evaluation work
+// (site fractions) follows the fractions left.
+bool found_inside(int32_t p, int32_t ncomp) {
+    found_scale_held = found_scale.take(p);
+    const int32_t f = PHASE_FIRST(p);
+    for (int32_t i = f; i <= PHASE_END(p); ++i) {
+        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
+        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+    }
+    bool found = search_off_namesake(p, ncomp, false);
+    if (found && !(PHASE_ACTIVITY(p) > kInsideActivity)) {
+        found = false;
+        kept_result.put_back(p);
+    }
+    for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    const CandidateResult& left = found ? best_result : kept_result;
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    left.put_back(p);
+    return found;
+}
+
+CandidateResult inside_held;
+
+// Of the present sublattice phases listed once other than `stalled`, the one
+// most supersaturated away from its composition, holding that composition as
+// its search result; 0 when none. The others keep what they held.
+int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled) {
+    int32_t best_phase = 0;
+    double best = 0.0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (p == stalled || !sublattice_phase_listed_once(p) || end_member_below_present(p, ncomp)) continue;
+        inside_held.take(p);
+        if (!found_inside(p, ncomp)) continue;
+        if (PHASE_ACTIVITY(p) > best) {
+            best = PHASE_ACTIVITY(p);
+            best_phase = p;
+        }
+        inside_held.put_back(p);
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        inside_held.put_back(p);
+    }
+    // The search is repeated on the phase taken, from the same state.
+    return best_phase != 0 && found_inside(best_phase, ncomp) ? best_phase : 0;
+}
+
+}  // namespace
+
 bool present_phase_found_again(int32_t p, int32_t ncomp) {
     trade.partner = 0;
     return PHASE_AMOUNT(p) > 0.0 && (region_search_phase(p) || end_member_below_present(p, ncomp)) &&
@@ -2283,8 +2357,9 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !(region_search_phase(p) || end_member_below_present(p, ncomp)))
             continue;
-        if (found_elsewhere(p, ncomp, false)) return p;
+        if ((sublattice_phase_listed_once(p) && found_inside(p, ncomp)) || found_elsewhere(p, ncomp, false)) return p;
     }
+    if (const int32_t p = most_supersaturated_inside(ncomp, stalled); p != 0) return p;
     if (stalled == 0) return 0;
     // The last move, of `stalled`, lowered nothing: two phases may have to
     // trade regions, each holding what the other's other region would. The

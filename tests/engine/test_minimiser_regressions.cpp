@@ -1097,11 +1097,13 @@ TEST_F(Regression, FreshCalculationIsNotSteeredByTheOneBefore) {
 // Cr-Sn-O region that an absent instance's retest finds at the capped
 // activity. Such finds were never let join, and the calculation ended without
 // the liquid: 1.08 MJ above the minimum at 1050 K, 476 kJ at 750 K (random
-// grid, 1 bar).
+// grid, 1 bar). At 1050 K the Laves phase then went over to (Cr,Ni)2Zr, the
+// Fe2Nb it held to the mu phase: 161 kJ lower than the two Laves phases and
+// NiZr.
 TEST_F(Regression, IonicLiquidFoundFarBeyondSaturationJoins) {
     const double bar = 1.0 / 1.01325;
-    run({{"liquid, two Laves phases, NiZr, 1050 K", "ZIRC_no_liq_mod2.dat", 1050.0, bar,
-          {{"Cr", 4.0}, {"Fe", 2.0}, {"Nb", 1.0}, {"Ni", 2.0}, {"O", 0.5}, {"Sn", 2.0}, {"Zr", 2.0}}, -2375870.1595},
+    run({{"liquid, bcc, Laves, mu, Fe23Zr6, 1050 K", "ZIRC_no_liq_mod2.dat", 1050.0, bar,
+          {{"Cr", 4.0}, {"Fe", 2.0}, {"Nb", 1.0}, {"Ni", 2.0}, {"O", 0.5}, {"Sn", 2.0}, {"Zr", 2.0}}, -2536920.0079},
          {"gas, liquid, bcc, Laves, ZrH2, 750 K", "ZIRC_no_liq_mod2.dat", 750.0, bar,
           {{"Cr", 2.0}, {"Fe", 2.0}, {"H", 1.0}, {"Nb", 1.0}, {"O", 0.5}, {"Sn", 0.5}, {"V", 0.5}, {"Zr", 0.5}},
           -1111687.0886}});
@@ -1146,4 +1148,18 @@ TEST_F(Regression, TracesPutBackAfterConvergenceKeepTheMassBalance) {
             EXPECT_NEAR(o.g, c.g, 1e-9 * std::abs(c.g));
         }
     }
+}
+
+// A present sublattice phase listed once held in one region while another,
+// lowered by large interaction parameters far from every end member, is
+// supersaturated: ZIRC-noSUBI's LAVES_C14 stayed Fe2Nb beside Ni5Zr, Ni7Zr2
+// and Sn2Zr, 22 kJ above its Ni2(Zr,Cr) region with the Fe2Nb in the
+// mu phase (every end member lies 5-37 RT above the potentials there; the
+// search from the end members came back to Fe2Nb).
+TEST_F(Regression, SublatticePhaseSearchedFromConstituentLedStarts) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Cr", 2.0}, {"Fe", 4.0}, {"H", 4.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"Sn", 2.0}, {"Zr", 0.5}};
+    run({{"gas, bcc, fcc, Laves, mu, FeSn, 500 K", "ZIRC-noSUBI.dat", 500.0, bar, in, -523139.6239},
+         {"gas, bcc, fcc, Laves, mu, FeSn, 540 K", "ZIRC-noSUBI.dat", 540.0, bar, in, -555473.8861},
+         {"gas, bcc, fcc, Laves, mu, FeSn, 800 K", "ZIRC-noSUBI.dat", 800.0, bar, in, -791251.5404}});
 }
