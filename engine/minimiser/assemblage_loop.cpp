@@ -192,8 +192,8 @@ bool mass_balanced(double tol = 1e-9) {
 // constituents are taken out and the assemblage starts again from its
 // amounts with the damping as for a new assemblage; the trace insertion puts
 // back what is to form. (An assemblage taken as converged at the limit of the
-// convergence count is left as it is: it did move, only slowly.) True when
-// one was taken out.
+// convergence count keeps its traces: it did move, only slowly, and starts
+// again with fresh damping instead.) True when one was taken out.
 bool release_held_traces() {
     constexpr double trace_fraction = 1e-12;
     bool released = false;
@@ -979,6 +979,19 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
             case Stage::converged:
                 forget_join();
                 if (!mass_balanced()) {
+                    // An assemblage taken as converged at the limit of the
+                    // convergence count had its damping worn down to steps
+                    // that move nothing (ZIRC_no_liq_mod2, one mole of each
+                    // component at 300 K: 15000 passes at a damping value of
+                    // 1e-7, the balance 1e-7 off); near its solution, it
+                    // starts again from its amounts with fresh damping.
+                    if (st.converged_state == 2 && balance_restarts < max_balance_restarts) {
+                        ++balance_restarts;
+                        st.resume = 1;
+                        st.cap = 1024.0;
+                        stage = Stage::assemblage_start;
+                        break;
+                    }
                     if (st.converged_state == 0 && balance_restarts < max_balance_restarts &&
                         release_held_traces()) {
                         ++balance_restarts;
