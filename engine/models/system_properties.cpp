@@ -46,6 +46,12 @@ bool pure_species_together() {
     return true;
 }
 
+// How the results evaluation re-expresses the partial properties of a
+// phase with a reported activity (EVALUATE_SOLUTION_RESULTS): not at all,
+// per site (site-scaled phases), the scaled members of an ionic liquid by its
+// scale, the basic constituents of a quadruplet phase by their charge.
+enum class Reexpression : int32_t { none, per_site, ionic_scale, charge };
+
 // Absent phases whose molar properties wait until they are read: their
 // fractions at which the activity was found, the fractions as reported, the
 // state point, and how the results evaluation re-expressed the partial
@@ -58,6 +64,7 @@ struct AbsentPhases {
     int32_t count = 0;
     FArray1<int32_t, 1, MAX_SOLUTION_PHASES> phase;
     FArray1<int32_t, 1, MAX_SOLUTION_PHASES> reported;
+    FArray1<Reexpression, 1, MAX_SOLUTION_PHASES> reexpression;
     FArray1<double, 1, MAX_SOLUTION_PHASES> ionic_scale;
     FArray1<double, 1, NSP> fraction;
     FArray1<double, 1, NSP> result_fraction;
@@ -69,25 +76,28 @@ struct AbsentPhases {
 AbsentPhases absent;
 SavedEquilibriumState absent_around;
 
-bool quadruplet_phase(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) != 0; }
-
-// The results evaluation reports the phase's properties in other units than
-// it is evaluated in (when its activity is reported).
-bool reexpressed(int32_t p) {
-    return PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED || MODEL_CODE(p) == " SUBI " || quadruplet_phase(p);
-}
-
-bool can_wait(int32_t p) {
+// Whether the properties of absent phase p may wait: only for models whose
+// evaluation depends on nothing but the phase's own fractions, T and P (and,
+// for an ionic liquid, the scale its rows hold), whose re-expression is one
+// of the above, without an amount where there is one. `state` is set where
+// the evaluation leaves model state behind (leave_model_state).
+bool can_wait(int32_t p, Reexpression& how, bool& state) {
     if (p < 1 || p > MAX_SOLUTION_PHASES || PHASE_FIRST(p) < 1 || PHASE_END(p) > MAX_CONSTITUENTS) return false;
-    const std::string_view code = MODEL_CODE(p).view().substr(0, 5);
-    const bool quadruplet = quadruplet_phase(p) && (code == " SUBG" || code == " SUBQ");
-    if (code != " IDMX" && code != " RKMP" && code != " QKTO" && code != " SUBL" && code != " SUBI" && !quadruplet)
+    const std::string_view code = MODEL_CODE(p).view();
+    const bool quadruplet = (PHASE_FLAGS(p, 3) & 1) != 0;
+    const bool ionic = code == " SUBI ";
+    const std::string_view head = code.substr(0, 5);
+    if (quadruplet) {
+        if (head != " SUBG" && head != " SUBQ") return false;
+    } else if (head != " IDMX" && head != " RKMP" && head != " QKTO" && head != " SUBL" && !ionic) {
         return false;
-    // Other models whose reported results are re-expressed other than per
-    // constituent, and a re-expressed phase with an amount, are evaluated at
-    // once.
-    if (quadruplet_phase(p) && !quadruplet) return false;
-    if (reexpressed(p) && !(PHASE_AMOUNT(p) == 0.0)) return false;
+    }
+    how = PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED ? Reexpression::per_site
+          : ionic                                ? Reexpression::ionic_scale
+          : quadruplet                           ? Reexpression::charge
+                                                 : Reexpression::none;
+    if (how != Reexpression::none && !(PHASE_AMOUNT(p) == 0.0)) return false;
+    state = ionic || head == " SUBQ";
     // The disordered partner of an ordered phase is evaluated with it.
     const int32_t last = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
     for (int32_t q = FIRST_PHASE_INDEX; q <= last; ++q)
@@ -102,10 +112,7 @@ bool can_wait(int32_t p) {
 // T or P, so one evaluation of the potentials leaves what the derivatives'
 // evaluations leave. The other models leave nothing that the put-back of the
 // phase does not set again from its fractions.
-bool leaves_model_state(int32_t p) { return MODEL_CODE(p) == " SUBI " || MODEL_CODE(p).begins_with(" SUBQ"); }
-
 void leave_model_state(int32_t p, bool again) {
-    if (!leaves_model_state(p)) return;
     EVAL_RANGE_COUNT = 1;
     EVAL_RANGE_FIRST(1) = PHASE_FIRST(p);
     EVAL_RANGE_LAST(1) = PHASE_END(p);
@@ -123,13 +130,13 @@ void mark_waiting(int32_t p) {
 // Whether any value of phase p, its own or one of its constituents', still
 // holds the mark: a later calculation that clears the results of a phase it
 // does not consider clears its own values and its basic and additional
-// constituents' only, not those of its quadruplets or pairs.
+// constituents' only, not those of its quadruplets or pairs. A constituent's
+// values are written all five together or only the volume.
 bool still_waiting(int32_t p) {
     for (int32_t k = 1; k <= 5; ++k)
         if (IS_PENDING_VALUE(PHASE_PROPERTY(p, k))) return true;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
-        for (int32_t k = 1; k <= 5; ++k)
-            if (IS_PENDING_VALUE(SPECIES_PROPERTY(i, k))) return true;
+        if (IS_PENDING_VALUE(SPECIES_PROPERTY(i, 1))) return true;
     return false;
 }
 
@@ -153,10 +160,11 @@ struct WrittenValues {
 };
 WrittenValues written;
 
-void note_absent(int32_t p) {
+void note_absent(int32_t p, Reexpression how) {
     if (absent.count >= MAX_SOLUTION_PHASES) return;
     absent.phase(++absent.count) = p;
     absent.reported(absent.count) = 0;
+    absent.reexpression(absent.count) = how;
     absent.ionic_scale(absent.count) = IONIC_STOICHIOMETRY_SCALE(p);
     absent.temperature = CURRENT_TEMPERATURE;
     absent.pressure = CURRENT_PRESSURE;
@@ -201,10 +209,14 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
                 for (int32_t k = 2; k <= 5; ++k) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
                 PHASE_VOLUME(p) = PHASE_PROPERTY(p, 5) * s;
             } else if (PHASE_CALC_STATUS(p) > 0) {
-                if (absent_wait && can_wait(p)) {
-                    leave_model_state(p, evaluated);
-                    evaluated = evaluated || leaves_model_state(p);
-                    note_absent(p);
+                Reexpression how = Reexpression::none;
+                bool state = false;
+                if (absent_wait && can_wait(p, how, state)) {
+                    if (state) {
+                        leave_model_state(p, evaluated);
+                        evaluated = true;
+                    }
+                    note_absent(p, how);
                     continue;
                 }
                 // Absent phase still considered: its molar properties only,
@@ -245,8 +257,8 @@ bool ABSENT_PROPERTIES_WAITING() { return absent.count > 0; }
 bool ABSENT_PROPERTIES_LEFT_BEHIND() {
     for (int32_t k = 1; k <= absent.count; ++k) {
         const int32_t p = absent.phase(k);
-        if (!still_waiting(p)) continue;
-        if (!(NUM_SOLUTION_CONSTITUENTS >= 1 && (PHASE_AMOUNT(p) > 0.0 || PHASE_CALC_STATUS(p) > 0))) return true;
+        const bool rewritten = NUM_SOLUTION_CONSTITUENTS >= 1 && (PHASE_AMOUNT(p) > 0.0 || PHASE_CALC_STATUS(p) > 0);
+        if (!rewritten && still_waiting(p)) return true;
     }
     return false;
 }
@@ -259,17 +271,17 @@ void NOTE_ABSENT_RESULTS(int32_t p, bool reported) {
         // The factors the re-expression applied (EVALUATE_SOLUTION_RESULTS)
         // to the partial properties of the basic constituents, read from
         // the fractions it started from.
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
-            absent.result_divisor(i) = 1.0;
-            absent.result_multiplier(i) = 1.0;
-        }
-        if (reported && reexpressed(p)) {
+        const Reexpression how = absent.reexpression(k);
+        if (reported && how != Reexpression::none) {
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
-                if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED) absent.result_divisor(i) = SITE_SUM_INVERSE(p);
-                else if (MODEL_CODE(p) == " SUBI ") {
+                absent.result_divisor(i) = 1.0;
+                absent.result_multiplier(i) = 1.0;
+                if (how == Reexpression::per_site) {
+                    absent.result_divisor(i) = SITE_SUM_INVERSE(p);
+                } else if (how == Reexpression::ionic_scale) {
                     if (SUBLATTICE_MEMBER(i, 2) == SUBI_SPECIAL_MEMBER(p) && SAVED_MOLE_FRACTION(i) != 0.0)
                         absent.result_divisor(i) = IONIC_STOICHIOMETRY_SCALE(p);
-                } else if (quadruplet_phase(p)) {
+                } else {
                     absent.result_multiplier(i) = CONSTITUENT_CHARGE(i);
                 }
             }
@@ -292,6 +304,7 @@ void COMPLETE_ABSENT_PROPERTIES() {
         ++n;
         absent.phase(n) = absent.phase(k);
         absent.reported(n) = absent.reported(k);
+        absent.reexpression(n) = absent.reexpression(k);
         absent.ionic_scale(n) = absent.ionic_scale(k);
         written.keep(absent.phase(n));
     }
@@ -341,7 +354,7 @@ void COMPLETE_ABSENT_PROPERTIES() {
     // units, the phase's from the reported fractions.
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t p = absent.phase(k);
-        if (absent.reported(k) == 0 || !reexpressed(p)) continue;
+        if (absent.reported(k) == 0 || absent.reexpression(k) == Reexpression::none) continue;
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
             const double d = absent.result_divisor(i), m = absent.result_multiplier(i);
             for (int32_t c = 1; c <= 5; ++c) {
