@@ -434,8 +434,9 @@ TEST(DeferredDerivatives, AbsentQuadrupletAndIonicLiquidPhasesWait) {
     // The absent phases of these models that the cases above leave waiting.
     const std::vector<std::pair<std::string, const char*>> expected = {
         {"CuFeC-Kang.dat", " SUBG "}, {"FeMnCaS-2.dat", " SUBI "}, {"ZIRC_no_liq.dat", " SUBI "}, {"FeTiVO.dat", " SUBQ "}};
-    for (const auto& [file, code] : expected) {
-        const Case& c = *std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return k.file == file; });
+    for (const auto& [name, code] : expected) {
+        const std::string& file = name;
+        const Case& c = *std::find_if(cases.begin(), cases.end(), [&file](const Case& k) { return k.file == file; });
         SCOPED_TRACE(c.file);
         if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
         ASSERT_EQ(ce(), 0);
