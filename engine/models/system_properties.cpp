@@ -8,6 +8,7 @@
 #include "models/system_properties.hpp"
 
 #include "models/deferred_heat_capacity.hpp"
+#include "models/phase_evaluation.hpp"
 #include "models/phase_properties.hpp"
 #include "properties/standard_state.hpp"
 
@@ -45,31 +46,58 @@ bool pure_species_together() {
     return true;
 }
 
+// How the results evaluation re-expresses the partial properties of a
+// phase with a reported activity (EVALUATE_SOLUTION_RESULTS): not at all,
+// per site (site-scaled phases), the scaled members of an ionic liquid by its
+// scale, the basic constituents of a quadruplet phase by their charge.
+enum class Reexpression : int32_t { none, per_site, ionic_scale, charge };
+
 // Absent phases whose molar properties wait until they are read: their
-// fractions at which the activity was found, the fractions as reported, and
-// the state point. Only models whose evaluation depends on nothing but the
-// phase's own fractions, T and P wait, so that a later evaluation gives the
-// values the sums would have given.
+// fractions at which the activity was found, the fractions as reported, the
+// state point, and how the results evaluation re-expressed the partial
+// properties of their constituents (divided by result_divisor, then
+// multiplied by result_multiplier). Only models whose evaluation depends on
+// nothing but the phase's own fractions, T and P (and, for an ionic liquid,
+// the scale its rows hold) wait, so that a later evaluation gives the values
+// the sums would have given.
 struct AbsentPhases {
     int32_t count = 0;
     FArray1<int32_t, 1, MAX_SOLUTION_PHASES> phase;
     FArray1<int32_t, 1, MAX_SOLUTION_PHASES> reported;
+    FArray1<Reexpression, 1, MAX_SOLUTION_PHASES> reexpression;
+    FArray1<double, 1, MAX_SOLUTION_PHASES> ionic_scale;
     FArray1<double, 1, NSP> fraction;
     FArray1<double, 1, NSP> result_fraction;
     FArray1<double, 1, NSP> live_fraction;
+    FArray1<double, 1, NSP> result_divisor;
+    FArray1<double, 1, NSP> result_multiplier;
     double temperature = 0.0, pressure = 0.0, rt = 0.0;
 };
 AbsentPhases absent;
 SavedEquilibriumState absent_around;
 
-bool can_wait(int32_t p) {
-    if (p < 1 || p > MAX_SOLUTION_PHASES || PHASE_FIRST(p) < 1 || PHASE_END(p) > NSP) return false;
-    const std::string_view code = MODEL_CODE(p).view().substr(0, 5);
-    if (code != " IDMX" && code != " RKMP" && code != " QKTO" && code != " SUBL") return false;
-    // Models whose reported results are re-expressed other than by the site
-    // scale, and a scaled phase with an amount, are evaluated at once.
-    if ((PHASE_FLAGS(p, 3) & 1) != 0) return false;
-    if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED && !(PHASE_AMOUNT(p) == 0.0)) return false;
+// Whether the properties of absent phase p may wait: only for models whose
+// evaluation depends on nothing but the phase's own fractions, T and P (and,
+// for an ionic liquid, the scale its rows hold), whose re-expression is one
+// of the above, without an amount where there is one. `state` is set where
+// the evaluation leaves model state behind (leave_model_state).
+bool can_wait(int32_t p, Reexpression& how, bool& state) {
+    if (p < 1 || p > MAX_SOLUTION_PHASES || PHASE_FIRST(p) < 1 || PHASE_END(p) > MAX_CONSTITUENTS) return false;
+    const std::string_view code = MODEL_CODE(p).view();
+    const bool quadruplet = (PHASE_FLAGS(p, 3) & 1) != 0;
+    const bool ionic = code == " SUBI ";
+    const std::string_view head = code.substr(0, 5);
+    if (quadruplet) {
+        if (head != " SUBG" && head != " SUBQ") return false;
+    } else if (head != " IDMX" && head != " RKMP" && head != " QKTO" && head != " SUBL" && !ionic) {
+        return false;
+    }
+    how = PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED ? Reexpression::per_site
+          : ionic                                ? Reexpression::ionic_scale
+          : quadruplet                           ? Reexpression::charge
+                                                 : Reexpression::none;
+    if (how != Reexpression::none && !(PHASE_AMOUNT(p) == 0.0)) return false;
+    state = ionic || head == " SUBQ";
     // The disordered partner of an ordered phase is evaluated with it.
     const int32_t last = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
     for (int32_t q = FIRST_PHASE_INDEX; q <= last; ++q)
@@ -77,20 +105,67 @@ bool can_wait(int32_t p) {
     return true;
 }
 
+// What the evaluations of waiting phase p would leave of the model state a
+// later calculation starts from. An ionic liquid's evaluation leaves its site
+// fractions, site numbers and vacancy charge at its fractions and scale, a
+// SUBQ liquid its normalised pair fractions at its fractions; none depends on
+// T or P, so one evaluation of the potentials leaves what the derivatives'
+// evaluations leave. The other models leave nothing that the put-back of the
+// phase does not set again from its fractions.
+void leave_model_state(int32_t p, bool again) {
+    EVAL_RANGE_COUNT = 1;
+    EVAL_RANGE_FIRST(1) = PHASE_FIRST(p);
+    EVAL_RANGE_LAST(1) = PHASE_END(p);
+    EVAL_LIST_PHASE(1) = p;
+    EVAL_LIST_DERIVED_FIRST(1) = PHASE_FIRST(p);
+    EVAL_PHASE = p;
+    if (again) EVALUATE_PHASES_AGAIN(2, 2);
+    else EVALUATE_PHASES(2, 2);
+}
+
 void mark_waiting(int32_t p) {
     for (int32_t k = 1; k <= 5; ++k) PHASE_PROPERTY(p, k) = PENDING_VALUE();
 }
 
+// Whether any value of phase p, its own or one of its constituents', still
+// holds the mark: a later calculation that clears the results of a phase it
+// does not consider clears its own values and its basic and additional
+// constituents' only, not those of its quadruplets or pairs. A constituent's
+// values are written all five together or only the volume.
 bool still_waiting(int32_t p) {
     for (int32_t k = 1; k <= 5; ++k)
-        if (!IS_PENDING_VALUE(PHASE_PROPERTY(p, k))) return false;
-    return true;
+        if (IS_PENDING_VALUE(PHASE_PROPERTY(p, k))) return true;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (IS_PENDING_VALUE(SPECIES_PROPERTY(i, 1))) return true;
+    return false;
 }
 
-void note_absent(int32_t p) {
+// The values of the waiting phases that something has written since, put
+// back after their evaluation.
+struct WrittenValues {
+    FArray2<double, 1, MAX_SOLUTION_PHASES, 1, 5> phase;
+    FArray2<double, 1, MAX_CONSTITUENTS, 1, 5> species;
+    void keep(int32_t p) {
+        for (int32_t k = 1; k <= 5; ++k) phase(p, k) = PHASE_PROPERTY(p, k);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            for (int32_t k = 1; k <= 5; ++k) species(i, k) = SPECIES_PROPERTY(i, k);
+    }
+    void put_back(int32_t p) const {
+        for (int32_t k = 1; k <= 5; ++k)
+            if (!IS_PENDING_VALUE(phase(p, k))) PHASE_PROPERTY(p, k) = phase(p, k);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            for (int32_t k = 1; k <= 5; ++k)
+                if (!IS_PENDING_VALUE(species(i, k))) SPECIES_PROPERTY(i, k) = species(i, k);
+    }
+};
+WrittenValues written;
+
+void note_absent(int32_t p, Reexpression how) {
     if (absent.count >= MAX_SOLUTION_PHASES) return;
     absent.phase(++absent.count) = p;
     absent.reported(absent.count) = 0;
+    absent.reexpression(absent.count) = how;
+    absent.ionic_scale(absent.count) = IONIC_STOICHIOMETRY_SCALE(p);
     absent.temperature = CURRENT_TEMPERATURE;
     absent.pressure = CURRENT_PRESSURE;
     absent.rt = CURRENT_RT;
@@ -134,8 +209,14 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
                 for (int32_t k = 2; k <= 5; ++k) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
                 PHASE_VOLUME(p) = PHASE_PROPERTY(p, 5) * s;
             } else if (PHASE_CALC_STATUS(p) > 0) {
-                if (absent_wait && can_wait(p)) {
-                    note_absent(p);
+                Reexpression how = Reexpression::none;
+                bool state = false;
+                if (absent_wait && can_wait(p, how, state)) {
+                    if (state) {
+                        leave_model_state(p, evaluated);
+                        evaluated = true;
+                    }
+                    note_absent(p, how);
                     continue;
                 }
                 // Absent phase still considered: its molar properties only,
@@ -176,8 +257,8 @@ bool ABSENT_PROPERTIES_WAITING() { return absent.count > 0; }
 bool ABSENT_PROPERTIES_LEFT_BEHIND() {
     for (int32_t k = 1; k <= absent.count; ++k) {
         const int32_t p = absent.phase(k);
-        if (!still_waiting(p)) continue;
-        if (!(NUM_SOLUTION_CONSTITUENTS >= 1 && (PHASE_AMOUNT(p) > 0.0 || PHASE_CALC_STATUS(p) > 0))) return true;
+        const bool rewritten = NUM_SOLUTION_CONSTITUENTS >= 1 && (PHASE_AMOUNT(p) > 0.0 || PHASE_CALC_STATUS(p) > 0);
+        if (!rewritten && still_waiting(p)) return true;
     }
     return false;
 }
@@ -187,6 +268,24 @@ void NOTE_ABSENT_RESULTS(int32_t p, bool reported) {
         if (absent.phase(k) != p) continue;
         absent.reported(k) = reported ? 1 : 0;
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) absent.result_fraction(i) = MOLE_FRACTION(i);
+        // The factors the re-expression applied (EVALUATE_SOLUTION_RESULTS)
+        // to the partial properties of the basic constituents, read from
+        // the fractions it started from.
+        const Reexpression how = absent.reexpression(k);
+        if (reported && how != Reexpression::none) {
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
+                absent.result_divisor(i) = 1.0;
+                absent.result_multiplier(i) = 1.0;
+                if (how == Reexpression::per_site) {
+                    absent.result_divisor(i) = SITE_SUM_INVERSE(p);
+                } else if (how == Reexpression::ionic_scale) {
+                    if (SUBLATTICE_MEMBER(i, 2) == SUBI_SPECIAL_MEMBER(p) && SAVED_MOLE_FRACTION(i) != 0.0)
+                        absent.result_divisor(i) = IONIC_STOICHIOMETRY_SCALE(p);
+                } else {
+                    absent.result_multiplier(i) = CONSTITUENT_CHARGE(i);
+                }
+            }
+        }
         // The re-expression summed the marks: they stay marks.
         mark_waiting(p);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
@@ -197,13 +296,17 @@ void NOTE_ABSENT_RESULTS(int32_t p, bool reported) {
 void FORGET_ABSENT_PROPERTIES() { absent.count = 0; }
 
 void COMPLETE_ABSENT_PROPERTIES() {
-    // Phases whose values something has written since stay as written.
+    // Values something has written since stay as written; a phase none of
+    // whose values still waits is not evaluated.
     int32_t n = 0;
     for (int32_t k = 1; k <= absent.count; ++k) {
         if (!still_waiting(absent.phase(k))) continue;
         ++n;
         absent.phase(n) = absent.phase(k);
         absent.reported(n) = absent.reported(k);
+        absent.reexpression(n) = absent.reexpression(k);
+        absent.ionic_scale(n) = absent.ionic_scale(k);
+        written.keep(absent.phase(n));
     }
     absent.count = 0;
     if (n == 0) return;
@@ -232,7 +335,12 @@ void COMPLETE_ABSENT_PROPERTIES() {
     // fractions and site terms the results evaluation left.
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t p = absent.phase(k);
+        // An ionic liquid starts from the scale its rows held at the sums;
+        // the evaluation puts back the scale it finds.
+        const double ionic_scale = IONIC_STOICHIOMETRY_SCALE(p);
+        IONIC_STOICHIOMETRY_SCALE(p) = absent.ionic_scale(k);
         EVALUATE_PHASE_PROPERTIES_AGAIN(0, PHASE_FIRST(p), PHASE_END(p), 2);
+        IONIC_STOICHIOMETRY_SCALE(p) = ionic_scale;
         sum_phase_properties(p);
         if (MODEL_CODE(p).at(6) == 'M') ADD_MAGNETIC_CONTRIBUTION(p, 1);
     }
@@ -241,15 +349,19 @@ void COMPLETE_ABSENT_PROPERTIES() {
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = absent.live_fraction(i);
     }
 
-    // Per site of a site-scaled phase, as the results evaluation reports it:
-    // the partial properties of its basic constituents divided by the scale,
-    // the phase's from the reported fractions.
+    // As the results evaluation reports a phase with a reported activity:
+    // the partial properties of its basic constituents in the reported
+    // units, the phase's from the reported fractions.
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t p = absent.phase(k);
-        if (absent.reported(k) == 0 || PHASE_FLAGS(p, 1) != PHASE_SITE_SCALED) continue;
-        const double s = SITE_SUM_INVERSE(p);
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i)
-            for (int32_t c = 1; c <= 5; ++c) SPECIES_PROPERTY(i, c) /= s;
+        if (absent.reported(k) == 0 || absent.reexpression(k) == Reexpression::none) continue;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
+            const double d = absent.result_divisor(i), m = absent.result_multiplier(i);
+            for (int32_t c = 1; c <= 5; ++c) {
+                if (d != 1.0) SPECIES_PROPERTY(i, c) /= d;
+                if (m != 1.0) SPECIES_PROPERTY(i, c) *= m;
+            }
+        }
         for (int32_t c = 1; c <= 5; ++c) {
             double sum = 0.0;
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i)
@@ -257,6 +369,8 @@ void COMPLETE_ABSENT_PROPERTIES() {
             PHASE_PROPERTY(p, c) = sum;
         }
     }
+
+    for (int32_t k = 1; k <= n; ++k) written.put_back(absent.phase(k));
 
     // The standard-state tables at the state point of the evaluation, as it
     // left them, then the conditions as they are now.

@@ -13,7 +13,8 @@ namespace thermocore {
 // terms are noted for COMPLETE_PENDING_DERIVATIVES.
 void SUM_SYSTEM_PROPERTIES(bool defer = false);
 // With absent_wait as well, the absent phases still considered whose models
-// allow it are not evaluated: their molar properties and the partial ones of
+// allow it are not evaluated (an ionic liquid or a SUBQ liquid once, for the
+// model state it leaves): their molar properties and the partial ones of
 // their constituents hold PENDING_VALUE until COMPLETE_ABSENT_PROPERTIES.
 void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait);
 

@@ -3,6 +3,7 @@
 // equilibrium gives, bit for bit; and the state they leave behind is too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -23,6 +24,7 @@ struct Case {
     const char* file;
     double t;
     std::vector<std::pair<const char*, double>> amounts;
+    const char* folder = "data";
 };
 
 // A gas, a sublattice phase with a gas beside it, a quadruplet liquid, ionic
@@ -37,6 +39,14 @@ const std::vector<Case> cases = {
     {"NobleMetals-Kaye.dat", 1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}},
     // Absent magnetic solutions beside absent sublattice phases.
     {"AlMg-Liang.dat", 800.0, {{"Al", 0.9}, {"Mg", 0.1}}},
+    // Absent quadruplet solutions (SUBG), an absent ionic liquid beside
+    // sublattice phases, two absent ionic liquids whose cations differ in
+    // charge.
+    {"CuFeC-Kang.dat", 1000.0, {{"C", 1.0}, {"Fe", 1.0}, {"Cu", 1.0}}},
+    {"FeMnCaS-2.dat", 1000.0, {{"Ca", 0.5}, {"Fe", 4.0}, {"Mn", 4.0}, {"S", 2.0}}},
+    {"ZIRC_no_liq.dat", 700.0, {{"Cr", 0.5}, {"Sn", 0.8}, {"O", 0.6}}},
+    // An absent quadruplet liquid (SUBQ) beside oxides.
+    {"FeTiVO.dat", 1200.0, {{"Fe", 1.0}, {"V", 0.5}, {"Ti", 0.5}, {"O", 2.0}}, "data-extra"},
 };
 
 int32_t setc(const char* option, int32_t ip, int32_t ic, double value) {
@@ -58,7 +68,7 @@ int32_t cen() { return calculate(TQCEN); }
 bool load(const Case& c) {
     int32_t zero = 0, err = 0;
     TQCIO("ERROR", 5, &zero, &err);  // the failures asked for are not printed
-    if (test_support::load_datafile(c.file) != 0) return false;
+    if (test_support::load_datafile(c.file, c.folder) != 0) return false;
     if (setc("T", 0, 0, c.t) != 0 || setc("P", 0, 0, 1.0) != 0) return false;
     for (const auto& [name, amount] : c.amounts) {
         int32_t index = 0, err = 0;
@@ -149,6 +159,35 @@ void read_tables(Reads& r, const std::string& tag) {
     }
 }
 
+// The model state a following calculation starts from, read straight from
+// the tables so that nothing pending is completed: site and pair fractions,
+// site numbers and ionic scales, standard energies, minimiser rows,
+// potentials, amounts and fractions of every phase.
+void read_model_state(Reads& r, const std::string& tag) {
+    const int32_t ns = std::min(NUM_SPECIES, MAX_CONSTITUENTS);
+    for (int32_t i = 1; i <= ns; ++i) {
+        const std::string sp = tag + " species " + std::to_string(i);
+        r.add(sp + " G0", STANDARD_G(i));
+        r.add(sp + " mu", CHEMICAL_POTENTIAL(i));
+        r.add(sp + " x", MOLE_FRACTION(i));
+        r.add(sp + " n", SPECIES_AMOUNT(i));
+        r.add(sp + " charge square", CHARGE_SQUARE(i));
+        r.add(sp + " coefficients", SITE_COEFF_1(i) + 2.0 * SITE_COEFF_2(i));
+        r.add(sp + " pair", NORMALISED_PAIR_FRACTION(i));
+        r.add(sp + " work", CONSTITUENT_WORK(i, 1) + 2.0 * CONSTITUENT_WORK(i, 2));
+        for (int32_t l = 1; l <= MAX_SUBLATTICES; ++l) r.add(sp + " site", SITE_FRACTION(i, l));
+        for (int32_t e = 1; e <= NUM_ELEMENTS; ++e) r.add(sp + " row", MINIMISER_STOICHIOMETRY(i, e));
+    }
+    for (int32_t p = FIRST_PHASE_INDEX; p <= std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES); ++p) {
+        const std::string ph = tag + " phase " + std::to_string(p);
+        r.add(ph + " amount", PHASE_AMOUNT(p));
+        r.add(ph + " ionic scale", IONIC_STOICHIOMETRY_SCALE(p));
+        r.add(ph + " energy scale", PHASE_SITE_SCALE(p));
+        for (int32_t l = 1; l <= MAX_SUBLATTICES; ++l) r.add(ph + " sites", SUBLATTICE_SITES(p, l));
+    }
+    for (int32_t e = 1; e <= MAX_QSOL_PAIRS; ++e) r.add(tag + " pair result", PAIR_RESULT_FRACTION(e));
+}
+
 // Sequences of calls; each reads what it reads.
 struct Scenario {
     const char* name;
@@ -196,6 +235,13 @@ const std::vector<Scenario> scenarios = {
          if (cen() != 0) return false;
          read_results(r, "end");
          read_tables(r, "end");
+         return true;
+     }},
+    {"TQCE, the model state left with nothing read, then the reads",
+     [](const Case&, Reads& r) {
+         if (ce() != 0) return false;
+         read_model_state(r, "left");
+         read_results(r, "then");
          return true;
      }},
     {"TQCE, TQCEN at another temperature",
@@ -382,4 +428,22 @@ TEST(DeferredDerivatives, AbsentPhasesWaitUntilAPropertyOfAPhaseIsRead) {
     int32_t n = 0, err = 0;
     TQNOP(&n, &err);
     EXPECT_EQ(waiting(), 0);
+}
+
+TEST(DeferredDerivatives, AbsentQuadrupletAndIonicLiquidPhasesWait) {
+    // The absent phases of these models that the cases above leave waiting.
+    const std::vector<std::pair<std::string, const char*>> expected = {
+        {"CuFeC-Kang.dat", " SUBG "}, {"FeMnCaS-2.dat", " SUBI "}, {"ZIRC_no_liq.dat", " SUBI "}, {"FeTiVO.dat", " SUBQ "}};
+    for (const auto& [name, code] : expected) {
+        const std::string& file = name;
+        const Case& c = *std::find_if(cases.begin(), cases.end(), [&file](const Case& k) { return k.file == file; });
+        SCOPED_TRACE(c.file);
+        if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
+        ASSERT_EQ(ce(), 0);
+        int32_t waiting = 0;
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+            if (MODEL_CODE(p).view() == code && !(PHASE_AMOUNT(p) > 0.0) && IS_PENDING_VALUE(PHASE_PROPERTY(p, 4)))
+                ++waiting;
+        EXPECT_GT(waiting, 0) << code;
+    }
 }
