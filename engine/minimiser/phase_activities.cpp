@@ -335,15 +335,18 @@ const SearchRecord* matching_record(int32_t p, const StepLimits& lim) {
     return nullptr;
 }
 
-// A new record replaces the one of a phase with the same partners, else a
-// free slot, else the oldest.
+// A new record takes a free slot, else replaces the one of a phase with the
+// same partners, else the oldest. Copies with the same partners may start
+// from two states in turn (a continued calculation: those that took over
+// another instance's activities); a record for each keeps both in reach.
 SearchRecord& start_record(int32_t p, const StepLimits& lim) {
     SearchRecord* slot = nullptr;
     for (auto& r : search_records)
-        if (r.phase != 0 && PHASE_COPY(r.phase, 1) == PHASE_COPY(p, 1) && PHASE_COPY(r.phase, 2) == PHASE_COPY(p, 2))
-            slot = &r;
-    for (auto& r : search_records)
         if (slot == nullptr && r.phase == 0) slot = &r;
+    for (auto& r : search_records)
+        if (slot == nullptr && r.phase != 0 && PHASE_COPY(r.phase, 1) == PHASE_COPY(p, 1) &&
+            PHASE_COPY(r.phase, 2) == PHASE_COPY(p, 2))
+            slot = &r;
     if (slot == nullptr) {
         slot = &search_records[next_record];
         next_record = (next_record + 1) % kReuseSlots;
