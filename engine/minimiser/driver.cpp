@@ -251,6 +251,10 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
     EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
     const InstanceGuard instances;
     if (mapping()) mark_instances_to_try();
+    struct NearCopySearches {
+        explicit NearCopySearches(bool on) { share_near_copy_searches(on); }
+        ~NearCopySearches() { share_near_copy_searches(false); }
+    } const near_copies(mode == 2);
 
     Switches sw;
     Next next = Next::c1;

@@ -73,6 +73,12 @@ void compute_trace_activities(int32_t first, int32_t last, int32_t ncomp);
 // instance of status 3 already forms (log activity above 1e-7) is not searched.
 void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp);
 
+// Whether the searches of identical copies may share one search when their
+// start activities agree to within a relative 1e-9 rather than exactly: on in
+// a calculation continued from the previous result, whose copies start from
+// what each kept of the previous calculation (see phase_activities.cpp).
+void share_near_copy_searches(bool on);
+
 // Searches the unsaturated solution candidates at positions first..last that
 // the data-file lists once (no other instance whose restarts would look
 // elsewhere) again, from their end members alone, magnetic part included.

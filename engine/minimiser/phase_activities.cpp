@@ -279,6 +279,23 @@ bool reusable_phase(int32_t p) {
 
 bool bits_equal(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A continued calculation starts each candidate search from the activities
+// the phase kept of the previous calculation. Identical copies then hold
+// starts that differ in the last digits only: the previous result reordered
+// the instances of each phase, and a copy that took over another instance's
+// activities took over the rounding of that instance's own search. Their
+// searches run the same passes to the same composition (PdRuTcMo.dat sweep:
+// half the passes of a continued call went into such repeats), so within a
+// continued calculation a start within kNearStart (relative) of a recorded
+// one counts as the same start.
+constexpr double kNearStart = 1e-9;
+bool near_starts_shared = false;
+
+bool same_start(double recorded, double now) {
+    if (bits_equal(recorded, now)) return true;
+    return near_starts_shared && std::fabs(recorded - now) <= kNearStart * std::max(std::fabs(recorded), std::fabs(now));
+}
+
 // A search of phase r changes r's state: records whose searches read r as a
 // partner no longer hold.
 void drop_records_reading(int32_t r) {
@@ -309,8 +326,8 @@ const SearchRecord* matching_record(int32_t p, const StepLimits& lim) {
         bool same = true;
         for (int32_t k = 0; k < n && same; ++k) {
             const int32_t i = f + k;
-            same = rec.free_in[k] == FREE_CONSTITUENT(i) && bits_equal(rec.act_in[k], CONSTITUENT_ACTIVITY(i)) &&
-                   bits_equal(rec.frac_in[k], MOLE_FRACTION(i)) &&
+            same = rec.free_in[k] == FREE_CONSTITUENT(i) && same_start(rec.act_in[k], CONSTITUENT_ACTIVITY(i)) &&
+                   same_start(rec.frac_in[k], MOLE_FRACTION(i)) &&
                    (!FREE_CONSTITUENT(i) || bits_equal(rec.psum_in[k], POTENTIAL_SUM(i)));
         }
         if (same && identical_phase_data(p, s)) return &rec;
@@ -318,15 +335,18 @@ const SearchRecord* matching_record(int32_t p, const StepLimits& lim) {
     return nullptr;
 }
 
-// A new record replaces the one of a phase with the same partners, else a
-// free slot, else the oldest.
+// A new record takes a free slot, else replaces the one of a phase with the
+// same partners, else the oldest. Copies with the same partners may start
+// from two states in turn (a continued calculation: those that took over
+// another instance's activities); a record for each keeps both in reach.
 SearchRecord& start_record(int32_t p, const StepLimits& lim) {
     SearchRecord* slot = nullptr;
     for (auto& r : search_records)
-        if (r.phase != 0 && PHASE_COPY(r.phase, 1) == PHASE_COPY(p, 1) && PHASE_COPY(r.phase, 2) == PHASE_COPY(p, 2))
-            slot = &r;
-    for (auto& r : search_records)
         if (slot == nullptr && r.phase == 0) slot = &r;
+    for (auto& r : search_records)
+        if (slot == nullptr && r.phase != 0 && PHASE_COPY(r.phase, 1) == PHASE_COPY(p, 1) &&
+            PHASE_COPY(r.phase, 2) == PHASE_COPY(p, 2))
+            slot = &r;
     if (slot == nullptr) {
         slot = &search_records[next_record];
         next_record = (next_record + 1) % kReuseSlots;
@@ -840,6 +860,8 @@ void compute_trace_activities(int32_t first, int32_t last, int32_t ncomp) {
     activities_of_positions(first, last, 3, ncomp, false);
     free_potentials_only = false;
 }
+
+void share_near_copy_searches(bool on) { near_starts_shared = on; }
 
 void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp) {
     clear_search_records();

@@ -457,8 +457,10 @@ TEST(CalculationRoutines, TqcenSweepContinuesFromThePreviousResult) {
 // A TQCEN sweep lands on the equilibria of a TQCE sweep where a phase
 // appears that the set-up of the first calculation left dormant: the NaCl
 // liquid above the melting point, the tin liquid of ZIRC-noSUBI, the liquid
-// Zr of ZrH-Dupin; and where a miscibility gap opens in a phase held in one
-// instance: the second, Ca-rich ionic liquid of FeMnCaS-1 at 1900 K.
+// Zr of ZrH-Dupin; where a miscibility gap opens in a phase held in one
+// instance: the second, Ca-rich ionic liquid of FeMnCaS-1 at 1900 K; and
+// where identical copies of a phase start their searches from activities that
+// agree only to the last digits and share one search (PdRuTcMo).
 TEST(CalculationRoutines, TqcenSweepFormsPhasesTheContinuationLeavesOut) {
     struct Sweep {
         const char* file;
@@ -468,7 +470,8 @@ TEST(CalculationRoutines, TqcenSweepFormsPhasesTheContinuationLeavesOut) {
     const Sweep sweeps[] = {{"ClAlNa.dat", {{"Na", 1.0}, {"Cl", 1.0}}, 1000.0},
                             {"ZIRC-noSUBI.dat", {{"O", 0.3}, {"Sn", 0.7}}, 300.0},
                             {"ZrH-Dupin.dat", {{"Zr", 1.0}, {"H", 0.1}}, 2000.0},
-                            {"FeMnCaS-1.dat", {{"Fe", 0.4}, {"Mn", 0.2}, {"Ca", 0.5}}, 1600.0}};
+                            {"FeMnCaS-1.dat", {{"Fe", 0.4}, {"Mn", 0.2}, {"Ca", 0.5}}, 1600.0},
+                            {"PdRuTcMo.dat", {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}, 1400.0}};
     int32_t ip = 0;
     int32_t ic = 0;
     double vals[2] = {0.0, 0.0};
