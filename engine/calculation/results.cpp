@@ -481,11 +481,16 @@ void COMPUTE_COMPONENT_POTENTIALS(int32_t& err) {
             a(u, v) = d;
         }
     }
-    std::array<double, MAX_COMPONENTS + 1> previous{};
-    for (int32_t k = 1; k <= ne; ++k) previous[k] = ELEMENT_POTENTIAL(k);
+    // The elimination returns its solution in ELEMENT_POTENTIAL, which holds
+    // the minimiser's potentials in its own component basis: a continued
+    // calculation and the completion of waiting properties start from them,
+    // so they are put back and a read leaves nothing behind there.
+    std::array<double, 141> kept{};
+    for (int32_t k = 1; k <= 140; ++k) kept[static_cast<std::size_t>(k)] = ELEMENT_POTENTIAL(k);
     ELIMINATE_FULL_PIVOT(1, r, r);
     std::array<double, MAX_COMPONENTS + 1> y{};
     for (int32_t u = 1; u <= r; ++u) y[u] = ELEMENT_POTENTIAL(u);
+    for (int32_t k = 1; k <= 140; ++k) ELEMENT_POTENTIAL(k) = kept[static_cast<std::size_t>(k)];
     for (int32_t k = 1; k <= ne; ++k) {
         bool held = false;
         double v = 0.0;
@@ -495,14 +500,9 @@ void COMPUTE_COMPONENT_POTENTIALS(int32_t& err) {
             held = true;
             v += c * y[u];
         }
-        if (!held) {
-            // No phase taking part holds component k.
-            ELEMENT_POTENTIAL(k) = previous[k];
-            result_work(k) = mu ? NO_ACTIVITY : 0.0;
-        } else {
-            ELEMENT_POTENTIAL(k) = v;
-            result_work(k) = mu ? v : std::exp(v);
-        }
+        // A component no phase taking part holds has no potential.
+        if (!held) result_work(k) = mu ? NO_ACTIVITY : 0.0;
+        else result_work(k) = mu ? v : std::exp(v);
     }
 }
 

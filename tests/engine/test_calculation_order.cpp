@@ -124,3 +124,70 @@ TEST(CalculationOrder, NewSystemAfterACalculation) {
     ASSERT_EQ(load("PdRuTcMo.dat"), 0);
     EXPECT_TRUE(run({1000.0, 1.0, {}}) == first);
 }
+
+// A program's answers do not depend on whether it read the results: a
+// TQCE then TQCEN through falling temperatures gives the same G at every
+// point, and the same potentials at the end, bit for bit, whether or not
+// the component potentials, the phase amounts and the phases' potentials
+// were read after every point. Reading the component potentials once
+// overwrote the minimiser's own potentials, which the next TQCEN starts
+// from: ZIRC-noSUBI drifted from 740 K, CuFeC-Kang
+// from the first step.
+TEST(CalculationOrder, ReadingResultsDoesNotChangeTheNextContinuedCalculation) {
+    struct Path {
+        const char* file;
+        std::vector<std::pair<const char*, double>> amounts;
+        double from, step;
+        int points;
+    };
+    const std::vector<Path> paths = {
+        {"ZIRC-noSUBI.dat",
+         {{"Cr", 2.0}, {"Fe", 4.0}, {"H", 4.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"Sn", 2.0}, {"Zr", 0.5}},
+         800.0, -10.0, 8},
+        {"CuFeC-Kang.dat", {{"C", 1.0}, {"Fe", 1.0}, {"Cu", 1.0}}, 1400.0, -50.0, 3},
+    };
+    auto getr = [](const char* option, int32_t ip, int32_t ix, double* out) {
+        int32_t err = 0;
+        TQGETR(option, static_cast<int64_t>(std::strlen(option)), &ip, &ix, out, &err);
+        return err;
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.file);
+        if (!fs::exists(shared_data + path.file)) GTEST_SKIP() << "shared data-files not found";
+        std::vector<double> g[2], mu[2];
+        for (int read = 0; read < 2; ++read) {
+            ASSERT_EQ(load(path.file), 0);
+            int32_t err = 0, ncomp = 0, nphase = 0;
+            TQNOSC(&ncomp, &err);
+            TQNOP(&nphase, &err);
+            for (const auto& [name, amount] : path.amounts) {
+                int32_t k = 0;
+                TQINSC(name, static_cast<int64_t>(std::strlen(name)), &k, &err);
+                ASSERT_EQ(err, 0) << name;
+                set_condition("IA", k, amount);
+            }
+            set_condition("P", 0, 1.0);
+            for (int k = 0; k < path.points; ++k) {
+                set_condition("T", 0, path.from + path.step * k);
+                int32_t ip = 0, ic = 0;
+                double vals[2] = {0.0, 0.0};
+                if (k == 0) TQCE(" ", 1, &ip, &ic, vals, &err);
+                else TQCEN(" ", 1, &ip, &ic, vals, &err);
+                ASSERT_EQ(err, 0) << "point " << k;
+                double v[400] = {};
+                ASSERT_EQ(getr("G", 0, 0, v), 0);
+                g[read].push_back(v[0]);
+                if (read == 1) {
+                    EXPECT_EQ(getr("MU", 0, -1, v), 0);
+                    EXPECT_EQ(getr("A", -1, 0, v), 0);
+                    for (int32_t p = 1; p <= nphase; ++p) EXPECT_EQ(getr("MU", p, -1, v), 0);
+                }
+            }
+            double v[400] = {};
+            ASSERT_EQ(getr("MU", 0, -1, v), 0);
+            mu[read].assign(v, v + ncomp);
+        }
+        for (std::size_t k = 0; k < g[0].size(); ++k) EXPECT_EQ(g[1][k], g[0][k]) << "point " << k;
+        EXPECT_EQ(mu[1], mu[0]);
+    }
+}
