@@ -420,20 +420,26 @@ struct SearchEnds {
     int32_t count = 0;
     bool joined = false;  // the last start ended at one of them
     bool settled = false; // the last start converged
-    // With `stalls_end`, a start below saturation whose activity rose by
-    // less than kStallRise (relative) over the last kStallPasses passes also
-    // ends, as finding nothing.
+    bool ran_out = false; // the last start used up its passes
+    // With `stalls_end`, a start below `stall_below` (saturation, or the
+    // activity a region must reach to be taken) whose activity rose by less
+    // than kStallRise (relative) over the last kStallPasses passes also
+    // ends, as finding nothing; `cut` tells that one did.
     static constexpr int32_t kStallPasses = 50;
     static constexpr double kStallRise = 1e-4;
     bool stalls_end = false;
+    bool cut = false;
+    double stall_below = 1.0;
     double mark = 0.0;  // the activity kStallPasses passes before
     std::array<std::array<double, MAX_CONSTITUENTS>, kMax> x{};
     std::array<double, kMax> radius{};
 
-    void begin(int32_t p, bool stalls = false) {
+    void begin(int32_t p, bool stalls = false, double below = 1.0) {
         phase = p;
         count = 0;
         stalls_end = stalls;
+        stall_below = below;
+        cut = false;
         add(p, p, kNearHeld);
         for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
             const int32_t q = PHASE_COPY(p, c);
@@ -452,8 +458,9 @@ struct SearchEnds {
     // Whether a start stalls below saturation at pass `pass`.
     bool stalled(int32_t pass, double activity) {
         if (!stalls_end || pass % kStallPasses != 0) return false;
-        const bool stall = pass > kStallPasses && activity < 1.0 && activity - mark < kStallRise * activity;
+        const bool stall = pass > kStallPasses && activity < stall_below && activity - mark < kStallRise * activity;
         mark = activity;
+        cut = cut || stall;
         return stall;
     }
     bool near(int32_t p) const {
@@ -489,6 +496,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     bool saved = false;
     search_ends.joined = false;
     search_ends.settled = false;
+    search_ends.ran_out = false;
 
     PHASE_LOG_ACTIVITY(p) = 0.0;
     int32_t nsub = 0;
@@ -606,6 +614,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
                     PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
                 }
+                search_ends.ran_out = true;
                 return;
             }
             note_evaluation(p);
@@ -1050,10 +1059,21 @@ bool related_phases(int32_t p, std::array<int32_t, SearchOutcome::kMaxPhases>& l
     return total <= SearchOutcome::kMaxFractions;
 }
 
-void keep_search_outcome(int32_t p, int32_t ncomp, bool pair_starts, double elsewhere) {
-    SearchOutcome& o = search_outcomes[static_cast<size_t>(next_outcome)];
+// The last searches of present sublattice phases listed once from starts led
+// by each constituent that found no region to take (none above activity e).
+// The convergence test searches every such phase of the assemblage, and a
+// move that comes back to the state it left has them searched again at
+// unchanged potentials (ZIRC-test64: BCC_A2, its starts led by constituents
+// with oxygen each running out of passes at activity 1e28).
+std::array<SearchOutcome, 6> inside_outcomes;
+int32_t next_inside_outcome = 0;
+
+template <size_t N>
+void keep_outcome(std::array<SearchOutcome, N>& ring, int32_t& next, int32_t p, int32_t ncomp, bool pair_starts,
+                  double elsewhere) {
+    SearchOutcome& o = ring[static_cast<size_t>(next)];
     if (!related_phases(p, o.phases, o.nphases) || ncomp > MAX_COMPONENTS) return;
-    next_outcome = (next_outcome + 1) % static_cast<int32_t>(search_outcomes.size());
+    next = (next + 1) % static_cast<int32_t>(N);
     o.phase = p;
     o.ncomp = ncomp;
     o.pair_starts = pair_starts;
@@ -1072,10 +1092,17 @@ void keep_search_outcome(int32_t p, int32_t ncomp, bool pair_starts, double else
     }
 }
 
-// True when a search of p kept above would find nothing again now; kept is
-// the activity p holds.
-bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double kept) {
-    for (const SearchOutcome& o : search_outcomes) {
+void keep_search_outcome(int32_t p, int32_t ncomp, bool pair_starts, double elsewhere) {
+    keep_outcome(search_outcomes, next_outcome, p, ncomp, pair_starts, elsewhere);
+}
+
+// True when a search of p kept in `ring` would find nothing again now: no
+// composition away from the one held above `bar` (the activity p holds, or
+// the least a region must reach to be taken).
+template <size_t N>
+bool outcome_known_fruitless(const std::array<SearchOutcome, N>& ring, int32_t p, int32_t ncomp, bool pair_starts,
+                             double bar) {
+    for (const SearchOutcome& o : ring) {
         if (o.phase != p || o.ncomp != ncomp || o.pair_starts != pair_starts ||
             o.regions_avoided != namesake_regions_avoided || o.copies != PHASE_COPY_COUNT(p))
             continue;
@@ -1099,10 +1126,24 @@ bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double k
             }
         }
         // Twice the bound, and no more than a small move at all.
-        if (same && shift < 1e-3 && o.elsewhere * std::exp(2.0 * shift) < kept * (1.0 + 1e-6)) return true;
+        if (same && shift < 1e-3 && o.elsewhere * std::exp(2.0 * shift) < bar * (1.0 + 1e-6)) return true;
     }
     return false;
 }
+
+bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double kept) {
+    return outcome_known_fruitless(search_outcomes, p, ncomp, pair_starts, kept);
+}
+
+// The largest activity the last search_off_namesake reached away from the
+// composition held; negative when it ran no starts or cut one short.
+double last_elsewhere = -1.0;
+
+// When positive, a start of search_off_namesake that stalls below this
+// activity ends (see SearchEnds): a search whose region is taken only above
+// it need not follow such a start for its iteration limit (ZIRC-noSUBI at
+// 650 K: LAVES_C14 led by Zr:Ni creeping at activity 4e-9 for 750 passes).
+double search_stall_below = 0.0;
 
 // Searches p, held on its namesake's composition (or an ionic liquid), again:
 // from its end members and from a composition led by each free constituent in
@@ -1111,6 +1152,7 @@ bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double k
 // true when one was found. Without `pair_starts` an ionic liquid gets no
 // starts led by two constituents.
 bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
+    last_elsewhere = -1.0;
     if (!kept_scale.take(p)) return false;
     kept_result.take(p);
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
@@ -1121,7 +1163,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     double best = kept_result.activity * (1.0 + 1e-6);
     bool found = false;
     double elsewhere = 0.0;  // largest activity reached away from the composition held
-    search_ends.begin(p);
+    search_ends.begin(p, search_stall_below > 0.0, search_stall_below);
     // Keeps the composition just searched when it is the most supersaturated
     // elsewhere so far. Near the partner's composition a phase of other data
     // is no other side of a gap but a near duplicate of the partner.
@@ -1143,7 +1185,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     auto keep_if_best = [&] {
         // A start that ran into where an earlier one ended found nothing new.
         if (search_ends.joined) return;
-        if (search_ends.settled) search_ends.add(p, p);
+        if (search_ends.settled || (search_ends.ran_out && search_stall_below > 0.0)) search_ends.add(p, p);
         if (NUM_FREE_CONSTITUENTS > 1 && kept_result.other_composition(p, 1e-2) && off_namesakes())
             elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
         if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2) &&
@@ -1188,8 +1230,10 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
         }
     }
     search_ends.phase = 0;
+    // A start cut short leaves the most reached elsewhere unknown.
+    last_elsewhere = search_ends.cut ? -1.0 : elsewhere;
     (found ? best_result : kept_result).put_back(p);
-    if (!found) keep_search_outcome(p, ncomp, pair_starts, elsewhere);
+    if (!found && !search_ends.cut) keep_search_outcome(p, ncomp, pair_starts, elsewhere);
     (found ? best_scale : kept_scale).put_back(p);
     return found;
 }
@@ -2306,10 +2350,19 @@ bool found_inside(int32_t p, int32_t ncomp) {
         kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
         SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
     }
-    bool found = search_off_namesake(p, ncomp, false);
-    if (found && !(PHASE_ACTIVITY(p) > kInsideActivity)) {
-        found = false;
-        kept_result.put_back(p);
+    bool found = false;
+    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity)) {
+        kept_result.take(p);
+    } else {
+        search_stall_below = kInsideActivity;
+        found = search_off_namesake(p, ncomp, false);
+        search_stall_below = 0.0;
+        if (found && !(PHASE_ACTIVITY(p) > kInsideActivity)) {
+            found = false;
+            kept_result.put_back(p);
+        }
+        if (!found && last_elsewhere >= 0.0)
+            keep_outcome(inside_outcomes, next_inside_outcome, p, ncomp, false, last_elsewhere);
     }
     for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
     const CandidateResult& left = found ? best_result : kept_result;
@@ -2318,7 +2371,7 @@ bool found_inside(int32_t p, int32_t ncomp) {
     return found;
 }
 
-CandidateResult inside_held;
+CandidateResult inside_held, inside_best_held, inside_best_found;
 
 // Of the present sublattice phases listed once other than `stalled`, the one
 // most supersaturated away from its composition, holding that composition as
@@ -2334,13 +2387,22 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled) {
         if (PHASE_ACTIVITY(p) > best) {
             best = PHASE_ACTIVITY(p);
             best_phase = p;
+            inside_best_held = inside_held;
+            inside_best_found.take(p);
         }
         inside_held.put_back(p);
         COMPUTE_PHASE_POTENTIALS(p, 3);
         inside_held.put_back(p);
     }
-    // The search is repeated on the phase taken, from the same state.
-    return best_phase != 0 && found_inside(best_phase, ncomp) ? best_phase : 0;
+    if (best_phase == 0) return 0;
+    // The phase taken holds its search result as found_inside left it, what
+    // it held kept for restore_phase_elsewhere.
+    found_scale_held = found_scale.take(best_phase);
+    kept_result = inside_best_held;
+    inside_best_found.put_back(best_phase);
+    COMPUTE_PHASE_POTENTIALS(best_phase, 3);
+    inside_best_found.put_back(best_phase);
+    return best_phase;
 }
 
 }  // namespace
