@@ -421,25 +421,20 @@ struct SearchEnds {
     bool joined = false;  // the last start ended at one of them
     bool settled = false; // the last start converged
     bool ran_out = false; // the last start used up its passes
-    // With `stalls_end`, a start below `stall_below` (saturation, or the
-    // activity a region must reach to be taken) whose activity rose by less
-    // than kStallRise (relative) over the last kStallPasses passes also
-    // ends, as finding nothing; `cut` tells that one did.
+    // With `stalls_end`, a start below saturation whose activity rose by
+    // less than kStallRise (relative) over the last kStallPasses passes also
+    // ends, as finding nothing.
     static constexpr int32_t kStallPasses = 50;
     static constexpr double kStallRise = 1e-4;
     bool stalls_end = false;
-    bool cut = false;
-    double stall_below = 1.0;
     double mark = 0.0;  // the activity kStallPasses passes before
     std::array<std::array<double, MAX_CONSTITUENTS>, kMax> x{};
     std::array<double, kMax> radius{};
 
-    void begin(int32_t p, bool stalls = false, double below = 1.0) {
+    void begin(int32_t p, bool stalls = false) {
         phase = p;
         count = 0;
         stalls_end = stalls;
-        stall_below = below;
-        cut = false;
         add(p, p, kNearHeld);
         for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
             const int32_t q = PHASE_COPY(p, c);
@@ -458,9 +453,8 @@ struct SearchEnds {
     // Whether a start stalls below saturation at pass `pass`.
     bool stalled(int32_t pass, double activity) {
         if (!stalls_end || pass % kStallPasses != 0) return false;
-        const bool stall = pass > kStallPasses && activity < stall_below && activity - mark < kStallRise * activity;
+        const bool stall = pass > kStallPasses && activity < 1.0 && activity - mark < kStallRise * activity;
         mark = activity;
-        cut = cut || stall;
         return stall;
     }
     bool near(int32_t p) const {
@@ -1136,14 +1130,14 @@ bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double k
 }
 
 // The largest activity the last search_off_namesake reached away from the
-// composition held; negative when it ran no starts or cut one short.
+// composition held; negative when it ran no starts.
 double last_elsewhere = -1.0;
 
-// When positive, a start of search_off_namesake that stalls below this
-// activity ends (see SearchEnds): a search whose region is taken only above
-// it need not follow such a start for its iteration limit (ZIRC-noSUBI at
-// 650 K: LAVES_C14 led by Zr:Ni creeping at activity 4e-9 for 750 passes).
-double search_stall_below = 0.0;
+// Set while found_inside searches: a start that runs out of passes is an end
+// later starts can run into, as one that converged (ZIRC-test64: bcc's starts
+// led by constituents with oxygen each ran its 750 passes to the same
+// composition at activity 1e28).
+bool inside_search = false;
 
 // Searches p, held on its namesake's composition (or an ionic liquid), again:
 // from its end members and from a composition led by each free constituent in
@@ -1163,7 +1157,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     double best = kept_result.activity * (1.0 + 1e-6);
     bool found = false;
     double elsewhere = 0.0;  // largest activity reached away from the composition held
-    search_ends.begin(p, search_stall_below > 0.0, search_stall_below);
+    search_ends.begin(p);
     // Keeps the composition just searched when it is the most supersaturated
     // elsewhere so far. Near the partner's composition a phase of other data
     // is no other side of a gap but a near duplicate of the partner.
@@ -1185,7 +1179,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     auto keep_if_best = [&] {
         // A start that ran into where an earlier one ended found nothing new.
         if (search_ends.joined) return;
-        if (search_ends.settled || (search_ends.ran_out && search_stall_below > 0.0)) search_ends.add(p, p);
+        if (search_ends.settled || (search_ends.ran_out && inside_search)) search_ends.add(p, p);
         if (NUM_FREE_CONSTITUENTS > 1 && kept_result.other_composition(p, 1e-2) && off_namesakes())
             elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
         if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2) &&
@@ -1230,10 +1224,9 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
         }
     }
     search_ends.phase = 0;
-    // A start cut short leaves the most reached elsewhere unknown.
-    last_elsewhere = search_ends.cut ? -1.0 : elsewhere;
+    last_elsewhere = elsewhere;
     (found ? best_result : kept_result).put_back(p);
-    if (!found && !search_ends.cut) keep_search_outcome(p, ncomp, pair_starts, elsewhere);
+    if (!found) keep_search_outcome(p, ncomp, pair_starts, elsewhere);
     (found ? best_scale : kept_scale).put_back(p);
     return found;
 }
@@ -2354,9 +2347,9 @@ bool found_inside(int32_t p, int32_t ncomp) {
     if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity)) {
         kept_result.take(p);
     } else {
-        search_stall_below = kInsideActivity;
+        inside_search = true;
         found = search_off_namesake(p, ncomp, false);
-        search_stall_below = 0.0;
+        inside_search = false;
         if (found && !(PHASE_ACTIVITY(p) > kInsideActivity)) {
             found = false;
             kept_result.put_back(p);
@@ -2413,15 +2406,35 @@ bool present_phase_found_again(int32_t p, int32_t ncomp) {
            found_elsewhere(p, ncomp, false);
 }
 
+// The phase last moved to a region found by found_inside; 0 when the last
+// move was another.
+int32_t moved_inside = 0;
+
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     trade.partner = 0;
+    const int32_t came_back_inside = stalled != 0 && stalled == moved_inside ? stalled : 0;
+    moved_inside = 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !(region_search_phase(p) || end_member_below_present(p, ncomp)))
             continue;
-        if ((sublattice_phase_listed_once(p) && found_inside(p, ncomp)) || found_elsewhere(p, ncomp, false)) return p;
+        if (sublattice_phase_listed_once(p) && found_inside(p, ncomp)) {
+            moved_inside = p;
+            return p;
+        }
+        if (found_elsewhere(p, ncomp, false)) return p;
     }
-    if (const int32_t p = most_supersaturated_inside(ncomp, stalled); p != 0) return p;
+    if (const int32_t p = most_supersaturated_inside(ncomp, stalled); p != 0) {
+        moved_inside = p;
+        return p;
+    }
+    // A move to a region found inside a phase came back: the search from its
+    // supersaturated end member, which that region took the place of, is
+    // made (ZIRC-test64 at 1900 K: bcc moved to its oxygen-rich side twice
+    // and ended 587 kJ above the state the end member leads to).
+    if (came_back_inside != 0 && PHASE_AMOUNT(came_back_inside) > 0.0 &&
+        end_member_below_present(came_back_inside, ncomp) && found_elsewhere(came_back_inside, ncomp, false))
+        return came_back_inside;
     if (stalled == 0) return 0;
     // The last move, of `stalled`, lowered nothing: two phases may have to
     // trade regions, each holding what the other's other region would. The
