@@ -440,6 +440,7 @@ struct SearchEnds {
     int32_t count = 0;
     bool joined = false;  // the last start ended at one of them
     bool settled = false; // the last start converged
+    bool ran_out = false; // the last start used up its passes
     // With `stalls_end`, a start below saturation whose activity rose by
     // less than kStallRise (relative) over the last kStallPasses passes also
     // ends, as finding nothing.
@@ -509,6 +510,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     bool saved = false;
     search_ends.joined = false;
     search_ends.settled = false;
+    search_ends.ran_out = false;
 
     PHASE_LOG_ACTIVITY(p) = 0.0;
     int32_t nsub = 0;
@@ -626,6 +628,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
                     PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
                 }
+                search_ends.ran_out = true;
                 return;
             }
             note_evaluation(p);
@@ -1072,10 +1075,21 @@ bool related_phases(int32_t p, std::array<int32_t, SearchOutcome::kMaxPhases>& l
     return total <= SearchOutcome::kMaxFractions;
 }
 
-void keep_search_outcome(int32_t p, int32_t ncomp, bool pair_starts, double elsewhere) {
-    SearchOutcome& o = search_outcomes[static_cast<size_t>(next_outcome)];
+// The last searches of present sublattice phases listed once from starts led
+// by each constituent that found no region to take (none above activity e).
+// The convergence test searches every such phase of the assemblage, and a
+// move that comes back to the state it left has them searched again at
+// unchanged potentials (ZIRC-test64: BCC_A2, its starts led by constituents
+// with oxygen each running out of passes at activity 1e28).
+std::array<SearchOutcome, 6> inside_outcomes;
+int32_t next_inside_outcome = 0;
+
+template <size_t N>
+void keep_outcome(std::array<SearchOutcome, N>& ring, int32_t& next, int32_t p, int32_t ncomp, bool pair_starts,
+                  double elsewhere) {
+    SearchOutcome& o = ring[static_cast<size_t>(next)];
     if (!related_phases(p, o.phases, o.nphases) || ncomp > MAX_COMPONENTS) return;
-    next_outcome = (next_outcome + 1) % static_cast<int32_t>(search_outcomes.size());
+    next = (next + 1) % static_cast<int32_t>(N);
     o.phase = p;
     o.ncomp = ncomp;
     o.pair_starts = pair_starts;
@@ -1094,10 +1108,17 @@ void keep_search_outcome(int32_t p, int32_t ncomp, bool pair_starts, double else
     }
 }
 
-// True when a search of p kept above would find nothing again now; kept is
-// the activity p holds.
-bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double kept) {
-    for (const SearchOutcome& o : search_outcomes) {
+void keep_search_outcome(int32_t p, int32_t ncomp, bool pair_starts, double elsewhere) {
+    keep_outcome(search_outcomes, next_outcome, p, ncomp, pair_starts, elsewhere);
+}
+
+// True when a search of p kept in `ring` would find nothing again now: no
+// composition away from the one held above `bar` (the activity p holds, or
+// the least a region must reach to be taken).
+template <size_t N>
+bool outcome_known_fruitless(const std::array<SearchOutcome, N>& ring, int32_t p, int32_t ncomp, bool pair_starts,
+                             double bar) {
+    for (const SearchOutcome& o : ring) {
         if (o.phase != p || o.ncomp != ncomp || o.pair_starts != pair_starts ||
             o.regions_avoided != namesake_regions_avoided || o.copies != PHASE_COPY_COUNT(p))
             continue;
@@ -1121,10 +1142,24 @@ bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double k
             }
         }
         // Twice the bound, and no more than a small move at all.
-        if (same && shift < 1e-3 && o.elsewhere * std::exp(2.0 * shift) < kept * (1.0 + 1e-6)) return true;
+        if (same && shift < 1e-3 && o.elsewhere * std::exp(2.0 * shift) < bar * (1.0 + 1e-6)) return true;
     }
     return false;
 }
+
+bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double kept) {
+    return outcome_known_fruitless(search_outcomes, p, ncomp, pair_starts, kept);
+}
+
+// The largest activity the last search_off_namesake reached away from the
+// composition held; negative when it ran no starts.
+double last_elsewhere = -1.0;
+
+// Set while found_inside searches: a start that runs out of passes is an end
+// later starts can run into, as one that converged (ZIRC-test64: bcc's starts
+// led by constituents with oxygen each ran its 750 passes to the same
+// composition at activity 1e28).
+bool inside_search = false;
 
 // Searches p, held on its namesake's composition (or an ionic liquid), again:
 // from its end members and from a composition led by each free constituent in
@@ -1133,6 +1168,7 @@ bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double k
 // true when one was found. Without `pair_starts` an ionic liquid gets no
 // starts led by two constituents.
 bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
+    last_elsewhere = -1.0;
     if (!kept_scale.take(p)) return false;
     kept_result.take(p);
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
@@ -1165,7 +1201,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     auto keep_if_best = [&] {
         // A start that ran into where an earlier one ended found nothing new.
         if (search_ends.joined) return;
-        if (search_ends.settled) search_ends.add(p, p);
+        if (search_ends.settled || (search_ends.ran_out && inside_search)) search_ends.add(p, p);
         if (NUM_FREE_CONSTITUENTS > 1 && kept_result.other_composition(p, 1e-2) && off_namesakes())
             elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
         if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2) &&
@@ -1210,6 +1246,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
         }
     }
     search_ends.phase = 0;
+    last_elsewhere = elsewhere;
     (found ? best_result : kept_result).put_back(p);
     if (!found) keep_search_outcome(p, ncomp, pair_starts, elsewhere);
     (found ? best_scale : kept_scale).put_back(p);
@@ -2328,10 +2365,19 @@ bool found_inside(int32_t p, int32_t ncomp) {
         kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
         SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
     }
-    bool found = search_off_namesake(p, ncomp, false);
-    if (found && !(PHASE_ACTIVITY(p) > kInsideActivity)) {
-        found = false;
-        kept_result.put_back(p);
+    bool found = false;
+    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity)) {
+        kept_result.take(p);
+    } else {
+        inside_search = true;
+        found = search_off_namesake(p, ncomp, false);
+        inside_search = false;
+        if (found && !(PHASE_ACTIVITY(p) > kInsideActivity)) {
+            found = false;
+            kept_result.put_back(p);
+        }
+        if (!found && last_elsewhere >= 0.0)
+            keep_outcome(inside_outcomes, next_inside_outcome, p, ncomp, false, last_elsewhere);
     }
     for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
     const CandidateResult& left = found ? best_result : kept_result;
@@ -2340,7 +2386,7 @@ bool found_inside(int32_t p, int32_t ncomp) {
     return found;
 }
 
-CandidateResult inside_held;
+CandidateResult inside_held, inside_best_held, inside_best_found;
 
 // Of the present sublattice phases listed once other than `stalled`, the one
 // most supersaturated away from its composition, holding that composition as
@@ -2356,13 +2402,22 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled) {
         if (PHASE_ACTIVITY(p) > best) {
             best = PHASE_ACTIVITY(p);
             best_phase = p;
+            inside_best_held = inside_held;
+            inside_best_found.take(p);
         }
         inside_held.put_back(p);
         COMPUTE_PHASE_POTENTIALS(p, 3);
         inside_held.put_back(p);
     }
-    // The search is repeated on the phase taken, from the same state.
-    return best_phase != 0 && found_inside(best_phase, ncomp) ? best_phase : 0;
+    if (best_phase == 0) return 0;
+    // The phase taken holds its search result as found_inside left it, what
+    // it held kept for restore_phase_elsewhere.
+    found_scale_held = found_scale.take(best_phase);
+    kept_result = inside_best_held;
+    inside_best_found.put_back(best_phase);
+    COMPUTE_PHASE_POTENTIALS(best_phase, 3);
+    inside_best_found.put_back(best_phase);
+    return best_phase;
 }
 
 }  // namespace
@@ -2373,15 +2428,35 @@ bool present_phase_found_again(int32_t p, int32_t ncomp) {
            found_elsewhere(p, ncomp, false);
 }
 
+// The phase last moved to a region found by found_inside; 0 when the last
+// move was another.
+int32_t moved_inside = 0;
+
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     trade.partner = 0;
+    const int32_t came_back_inside = stalled != 0 && stalled == moved_inside ? stalled : 0;
+    moved_inside = 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !(region_search_phase(p) || end_member_below_present(p, ncomp)))
             continue;
-        if ((sublattice_phase_listed_once(p) && found_inside(p, ncomp)) || found_elsewhere(p, ncomp, false)) return p;
+        if (sublattice_phase_listed_once(p) && found_inside(p, ncomp)) {
+            moved_inside = p;
+            return p;
+        }
+        if (found_elsewhere(p, ncomp, false)) return p;
     }
-    if (const int32_t p = most_supersaturated_inside(ncomp, stalled); p != 0) return p;
+    if (const int32_t p = most_supersaturated_inside(ncomp, stalled); p != 0) {
+        moved_inside = p;
+        return p;
+    }
+    // A move to a region found inside a phase came back: the search from its
+    // supersaturated end member, which that region took the place of, is
+    // made (ZIRC-test64 at 1900 K: bcc moved to its oxygen-rich side twice
+    // and ended 587 kJ above the state the end member leads to).
+    if (came_back_inside != 0 && PHASE_AMOUNT(came_back_inside) > 0.0 &&
+        end_member_below_present(came_back_inside, ncomp) && found_elsewhere(came_back_inside, ncomp, false))
+        return came_back_inside;
     if (stalled == 0) return 0;
     // The last move, of `stalled`, lowered nothing: two phases may have to
     // trade regions, each holding what the other's other region would. The

@@ -1163,3 +1163,21 @@ TEST_F(Regression, SublatticePhaseSearchedFromConstituentLedStarts) {
          {"gas, bcc, fcc, Laves, mu, FeSn, 540 K", "ZIRC-noSUBI.dat", 540.0, bar, in, -555473.8861},
          {"gas, bcc, fcc, Laves, mu, FeSn, 800 K", "ZIRC-noSUBI.dat", 800.0, bar, in, -791251.5404}});
 }
+
+// A present bcc moved to a region found inside it from a constituent-led
+// start (oxygen-rich, activity 1e10 and above) whose moves came back, and the
+// search from its supersaturated end member, which that region had taken the
+// place of, never ran: 85-920 kJ above the states it leads to.
+TEST_F(Regression, PhaseWhoseInsideMoveCameBackIsSearchedFromItsEndMember) {
+    const double bar = 1.0 / 1.01325;
+    run({{"test64 1900 K", "ZIRC-test64.dat", 1900.0, bar,
+          {{"Cr", 1.0}, {"Fe", 1.0}, {"H", 0.5}, {"Nb", 0.5}, {"Ni", 2.0}, {"O", 1.0}, {"Sn", 2.0}}, -1374270.7973},
+         {"test64 2250 K", "ZIRC-test64.dat", 2250.0, bar,
+          {{"Fe", 2.0}, {"H", 0.5}, {"Nb", 1.0}, {"Ni", 0.5}, {"O", 2.0}, {"Sn", 0.5}}, -1581135.9605},
+         {"no_liq 1750 K", "ZIRC_no_liq.dat", 1750.0, bar,
+          {{"Cr", 2.0}, {"Fe", 4.0}, {"H", 1.0}, {"Nb", 2.0}, {"Ni", 2.0}, {"O", 4.0}, {"Sn", 2.0}, {"V", 4.0}, {"Zr", 2.0}},
+          -4876726.2471},
+         {"mod1 2100 K", "ZIRC_no_liq_mod1.dat", 2100.0, bar,
+          {{"Cr", 4.0}, {"Fe", 0.5}, {"H", 4.0}, {"Nb", 4.0}, {"Ni", 4.0}, {"O", 0.5}, {"Sn", 1.0}, {"V", 1.0}},
+          -4173174.2038}});
+}
