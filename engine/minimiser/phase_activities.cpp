@@ -839,6 +839,22 @@ struct CandidateResult {
 CandidateResult kept_result;
 std::array<int32_t, MAX_CONSTITUENTS> kept_order{};
 
+// Every entered constituent of phase p takes part in a search, as in a
+// candidate's: its order words are kept and set from the calculation status,
+// and give_back_order_words puts them back.
+void enter_every_constituent(int32_t p) {
+    const int32_t f = PHASE_FIRST(p);
+    for (int32_t i = f; i <= PHASE_END(p); ++i) {
+        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
+        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+    }
+}
+
+void give_back_order_words(int32_t p) {
+    const int32_t f = PHASE_FIRST(p);
+    for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+}
+
 void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t ncomp, bool hold_followers) {
     StepLimits lim;
     for (int32_t k = first; k <= last; ++k) {
@@ -1888,11 +1904,7 @@ int32_t present_instances_elsewhere(int32_t ncomp) {
         }
         if (!first || !pair) continue;
         kept_result.take(p);
-        const int32_t f = PHASE_FIRST(p);
-        for (int32_t i = f; i <= PHASE_END(p); ++i) {
-            kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
-            SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
-        }
+        enter_every_constituent(p);
         StepLimits lim;
         // Searched as a phase listed once (its tolerance and iteration
         // limit, no comparison with the instances: made below).
@@ -1905,7 +1917,7 @@ int32_t present_instances_elsewhere(int32_t ncomp) {
         // instance: each constituent leads one more start then.
         if (!found && all_present) found = found_from_leading_constituents(p, ncomp);
         PHASE_COPY_COUNT(p) = copies;
-        for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+        give_back_order_words(p);
         // Supersaturated away from every present instance: an absent one
         // joins there, or else the nearest present one moves there.
         int32_t absent = 0, nearest = p;
@@ -1975,10 +1987,7 @@ int32_t present_copy_elsewhere(int32_t p, int32_t ncomp) {
     // candidate's; the order words go back as they were.
     const int32_t f = PHASE_FIRST(s);
     if (PHASE_END(s) - f + 1 > MAX_CONSTITUENTS) return 0;
-    for (int32_t i = f; i <= PHASE_END(s); ++i) {
-        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
-        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
-    }
+    enter_every_constituent(s);
     const bool searched = search_off_namesake(s, ncomp);
     bool found = searched;
     // A composition an instance already holds is none other.
@@ -1989,7 +1998,7 @@ int32_t present_copy_elsewhere(int32_t p, int32_t ncomp) {
             if (q != s && PHASE_AMOUNT(q) > 0.0 && fraction_distance(s, q) < 1e-3) found = false;
         }
     }
-    for (int32_t i = f; i <= PHASE_END(s); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    give_back_order_words(s);
     if (found && PHASE_ACTIVITY(s) > 1.0 + 1e-6) return s;
     if (searched) restore_present_copy(s);
     return 0;
@@ -2019,14 +2028,11 @@ bool partner_at_copy_composition(int32_t q, int32_t p, int32_t ncomp) {
         !partner_scale.take(q))
         return false;
     partner_result.take(q);
-    for (int32_t i = f; i <= PHASE_END(q); ++i) {
-        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
-        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
-        CONSTITUENT_ACTIVITY(i) = kept_result.fractions[static_cast<size_t>(i - f)];
-    }
+    enter_every_constituent(q);
+    for (int32_t i = f; i <= PHASE_END(q); ++i) CONSTITUENT_ACTIVITY(i) = kept_result.fractions[static_cast<size_t>(i - f)];
     StepLimits lim;
     solution_phase(q, 2, ncomp, lim, true, Start::kept);
-    for (int32_t i = f; i <= PHASE_END(q); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    give_back_order_words(q);
     if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(q) > 0.0 && PHASE_ACTIVITY(q) < 1e75) return true;
     restore_partner(q);
     return false;
@@ -2051,10 +2057,7 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
     // Every entered constituent takes part in the search, as in a
     // candidate's; the order words go back as they were.
     const int32_t f = PHASE_FIRST(p);
-    for (int32_t i = f; i <= PHASE_END(p); ++i) {
-        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
-        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
-    }
+    enter_every_constituent(p);
     bool found = false;
     const int32_t lead = region_search_phase(p) ? 0 : supersaturated_end_member(p, ncomp);
     if (leads) {
@@ -2084,7 +2087,7 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         search_led_by(p, lead, ncomp, false);
         found = supersaturated_elsewhere(p);
     }
-    for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    give_back_order_words(p);
     if (!found) {
         // The work of a quadruplet or sublattice model (pair and site
         // fractions) goes back to the composition kept, by one evaluation
@@ -2142,10 +2145,7 @@ bool start_in_liquid_region(int32_t p, int32_t ncomp) {
     region_result.take(p);
     region_tried = region_result;
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
-    for (int32_t i = f; i <= e; ++i) {
-        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
-        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
-    }
+    enter_every_constituent(p);
     int32_t nfree = 0;
     for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
     // A start that runs into the composition held, the region found or
@@ -2165,12 +2165,12 @@ bool start_in_liquid_region(int32_t p, int32_t ncomp) {
             !region_result.other_composition(p, 1e-3) || !region_tried.other_composition(p, 1e-3))
             continue;
         region_tried.take(p);
-        for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+        give_back_order_words(p);
         started = start_from_exchange(p, ncomp);
         for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
     }
     search_ends.phase = 0;
-    for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    give_back_order_words(p);
     if (!started) region_result.put_back(p);
     return started;
 }
@@ -2280,10 +2280,7 @@ bool trade_composition_found(int32_t p, int32_t q, int32_t ncomp) {
     const double present = closest_amounts(cp, cq, b, np, nq);
     double best = 0.25 * present;
     bool found = false;
-    for (int32_t i = f; i <= e; ++i) {
-        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
-        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
-    }
+    enter_every_constituent(q);
     for (int32_t lead = f; lead <= e; ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
         trade_kept.put_back(q);
@@ -2305,7 +2302,7 @@ bool trade_composition_found(int32_t p, int32_t q, int32_t ncomp) {
             trade_result.take(q);
         }
     }
-    for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    give_back_order_words(q);
     if (found) {
         trade_result.put_back(q);
     } else {
@@ -2360,11 +2357,7 @@ constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
 // (site fractions) follows the fractions left.
 bool found_inside(int32_t p, int32_t ncomp) {
     found_scale_held = found_scale.take(p);
-    const int32_t f = PHASE_FIRST(p);
-    for (int32_t i = f; i <= PHASE_END(p); ++i) {
-        kept_order[static_cast<size_t>(i - f)] = SORTED_ORDER(i);
-        SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
-    }
+    enter_every_constituent(p);
     bool found = false;
     if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity)) {
         kept_result.take(p);
@@ -2379,7 +2372,7 @@ bool found_inside(int32_t p, int32_t ncomp) {
         if (!found && last_elsewhere >= 0.0)
             keep_outcome(inside_outcomes, next_inside_outcome, p, ncomp, false, last_elsewhere);
     }
-    for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
+    give_back_order_words(p);
     const CandidateResult& left = found ? best_result : kept_result;
     COMPUTE_PHASE_POTENTIALS(p, 3);
     left.put_back(p);
