@@ -2349,6 +2349,18 @@ bool sublattice_phase_listed_once(int32_t p) {
 // up the moves of the series.
 constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
 
+// A phase of two end members mixing on one sublattice whose Gibbs energy is
+// convex there has one region: every start of the search below ends where the
+// activity is largest, which lies well below the bar (half way to it on the
+// log scale, room for where the starts stop). Known so, the search is not
+// made (ZrH-Dupin: bcc, ZrH and ZrH2 at every point of a temperature series).
+bool one_region_below_bar(int32_t p, int32_t ncomp) {
+    BinarySublatticeMixture b;
+    const int32_t a = PHASE_FIRST(p);
+    return binary_sublattice_mixture(p, b) && free_constituent(a, ncomp) && free_constituent(a + 1, ncomp) &&
+           binary_mixture_below(b, potential_sum(a, ncomp), potential_sum(a + 1, ncomp), 0.5 * std::log(kInsideActivity));
+}
+
 // Searches present phase p again from its end members and from a start led
 // by each free constituent, every entered constituent taking part (as in
 // found_elsewhere); the most supersaturated composition found away from the
@@ -2359,7 +2371,7 @@ bool found_inside(int32_t p, int32_t ncomp) {
     found_scale_held = found_scale.take(p);
     enter_every_constituent(p);
     bool found = false;
-    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity)) {
+    if (one_region_below_bar(p, ncomp) || outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity)) {
         kept_result.take(p);
     } else {
         inside_search = true;
@@ -2479,6 +2491,162 @@ bool phase_to_start_anew(int32_t p, int32_t ncomp) {
 int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     if (stalled == 0 || !phase_to_start_anew(stalled, ncomp)) return 0;
     return found_elsewhere(stalled, ncomp, false) ? stalled : 0;
+}
+
+}  // namespace thermocore
+
+namespace thermocore {
+
+void BinarySublatticeMixture::potentials(double y, double& muA, double& muB) const {
+    const double t = 2.0 * y - 1.0;
+    double S = 0.0, dS = 0.0;  // S(t) and dS/dt
+    for (int32_t v = order; v >= 0; --v) {
+        dS = dS * t + S;
+        S = S * t + m[static_cast<size_t>(v)];
+    }
+    const double E = y * (1.0 - y) * S;
+    const double dE = (1.0 - 2.0 * y) * S + 2.0 * y * (1.0 - y) * dS;  // dE/dy
+    muA = gA + c * std::log(y) + E + (1.0 - y) * dE;
+    muB = gB + c * std::log1p(-y) + E - y * dE;
+}
+
+bool binary_sublattice_mixture(int32_t p, BinarySublatticeMixture& b) {
+    const int32_t A = PHASE_FIRST(p), B = A + 1;
+    const int32_t nsub = NUM_SUBLATTICES(p);
+    if (!MODEL_CODE(p).begins_with(" SUBL") || PHASE_END(p) != B || PHASE_LAST_BASIC(p) != B || PHASE_LAST(p) != B ||
+        (PHASE_FLAGS(p, 4) & 1) == 0 || PHASE_FLAGS(p, 1) <= 0 || (PHASE_FLAGS(p, 2) & 1) != 0 ||
+        (PHASE_FLAGS(p, 3) & 1) != 0 || (PHASE_FLAGS(p, 5) & 1) != 0 || (AVERAGING_FLAG(p) & 1) != 0 || nsub < 2 ||
+        nsub > MAX_SUBLATTICES)
+        return false;
+    // The magnetic part adds nothing only without magnetic data.
+    if (MODEL_CODE(p).at(6) == 'M' &&
+        ((MAG_FIRST(p) >= 1 && MAG_FIRST(p) <= std::min<int32_t>(MAG_LAST(p), MAX_MAGNETIC_TERMS)) ||
+         CONSTITUENT_DATA(A, 1) != 0.0 || CONSTITUENT_DATA(A, 2) != 0.0 || CONSTITUENT_DATA(B, 1) != 0.0 ||
+         CONSTITUENT_DATA(B, 2) != 0.0))
+        return false;
+    int32_t s = 0;
+    for (int32_t k = 1; k <= nsub; ++k) {
+        if (MEMBER_SITE(A, k) == MEMBER_SITE(B, k)) continue;
+        if (s != 0) return false;
+        s = k;
+    }
+    if (s == 0 || !(SUBLATTICE_SITES(p, s) > 0.0)) return false;
+    const int32_t siteA = MEMBER_SITE(A, s), siteB = MEMBER_SITE(B, s);
+    b.c = SUBLATTICE_SITES(p, s);
+    b.gA = STANDARD_G(A);
+    b.gB = STANDARD_G(B);
+    b.order = 0;
+    b.m.fill(0.0);
+    // The terms as the evaluation walks them: a series between the two sites
+    // of sublattice s times the fractions of the other positions, each 1 on
+    // the constituent both end members hold there and 0 elsewhere.
+    for (int32_t t = EXCESS_FIRST(p); t >= 1 && t <= EXCESS_LAST(p);) {
+        const int32_t count = EXCESS_TERM_ROWS(t) > 0 ? EXCESS_TERM_ROWS(t) : 1;
+        const int32_t n = EXCESS_TERM_CODE(t) % 100;
+        if (EXCESS_TERM_SUBLATTICE(t, 1) != 3 || n < 2 || n > 8 || n + 1 > MAX_TERM_COLUMNS) return false;
+        bool zero = false;
+        for (int32_t l = 1; l <= n; ++l) {
+            const int32_t k = EXCESS_TERM_SUBLATTICE(t, 1 + l), site = EXCESS_TERM_SITE(t, 1 + l);
+            if (k < 1 || k > nsub) return false;
+            if (l <= 2) {
+                if (k != s || (site != siteA && site != siteB)) return false;
+            } else if (k == s) {
+                return false;
+            } else if (site != MEMBER_SITE(A, k)) {
+                zero = true;
+            }
+        }
+        if (EXCESS_TERM_SITE(t, 2) == EXCESS_TERM_SITE(t, 3)) return false;
+        if (!zero) {
+            const double sign = EXCESS_TERM_SITE(t, 2) == siteA ? 1.0 : -1.0;  // of (yA - yB)
+            double f = 1.0;
+            for (int32_t v = 0; v < count; ++v, f *= sign) {
+                const double L = EXCESS_TERM_VALUE(t + v);
+                if (L == 0.0) continue;
+                if (v > BinarySublatticeMixture::kMaxOrder) return false;
+                b.m[static_cast<size_t>(v)] += f * L;
+                b.order = std::max(b.order, v);
+            }
+        }
+        t += count;
+    }
+    return true;
+}
+
+bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB, double ln_bar) {
+    const int32_t V = b.order;
+    const auto m = [&b](int32_t v) { return v >= 0 && v <= b.order ? b.m[static_cast<size_t>(v)] : 0.0; };
+    double sum_m = 0.0, sum_vm = 0.0;
+    for (int32_t v = 0; v <= V; ++v) {
+        sum_m += std::fabs(m(v));
+        sum_vm += v * std::fabs(m(v));
+    }
+    // Convexity: y (1-y) G''(y) = Q(t) = c + (1 - t^2) R(t) / 4 with t = 2y - 1
+    // and R = -2S - 4tS' + (1 - t^2)S'', whose coefficients are
+    // (k+1)(k+2)(m_{k+2} - m_k). Q > 0 on [-1, 1] is shown on a grid with
+    // the bound M on |Q'|.
+    if (sum_m > 0.0) {
+        std::array<double, BinarySublatticeMixture::kMaxOrder + 3> q{};
+        const auto r = [&m](int32_t k) { return k < 0 ? 0.0 : (k + 1.0) * (k + 2.0) * (m(k + 2) - m(k)); };
+        double M = 0.0, size = b.c;
+        for (int32_t k = 0; k <= V + 2; ++k) {
+            q[static_cast<size_t>(k)] = (r(k) - r(k - 2)) / 4.0 + (k == 0 ? b.c : 0.0);
+            M += k * std::fabs(q[static_cast<size_t>(k)]);
+            size += std::fabs(q[static_cast<size_t>(k)]);
+        }
+        constexpr int32_t kGrid = 128;
+        const double h = 2.0 / kGrid, floor = 1e-9 * size + 0.5 * M * h;
+        double before = 0.0;
+        for (int32_t j = 0; j <= kGrid; ++j) {
+            const double t = -1.0 + j * h;
+            double Q = 0.0;
+            for (int32_t k = V + 2; k >= 0; --k) Q = Q * t + q[static_cast<size_t>(k)];
+            if (j > 0 && !(0.5 * (before + Q) > floor)) return false;
+            before = Q;
+        }
+    }
+    // The largest ln activity, max over y of y dA + (1-y) dB - G_mix(y), at
+    // the root of its derivative dA - dB - c u - E'(y), u = ln(y/(1-y)),
+    // which decreases in u and lies within [-U, U].
+    const double d = (pA - b.gA) - (pB - b.gB);
+    const double U = (std::fabs(d) + sum_m + 0.5 * sum_vm) / b.c + 1.0;
+    if (!(U < 700.0)) return false;
+    struct Point {
+        double y, slope, value;
+    };
+    const auto at = [&](double u) {
+        const double e = std::exp(-u);
+        const double y = 1.0 / (1.0 + e), z = e * y;  // y and 1 - y
+        const double ln_y = -std::log1p(e), ln_z = ln_y - u;
+        const double t = y - z;
+        double S = 0.0, dS = 0.0;
+        for (int32_t v = V; v >= 0; --v) {
+            dS = dS * t + S;
+            S = S * t + m(v);
+        }
+        const double dE = (z - y) * S + 2.0 * y * z * dS;
+        return Point{y, d - b.c * u - dE,
+                     y * (pA - b.gA) + z * (pB - b.gB) - b.c * (y * ln_y + z * ln_z) - y * z * S};
+    };
+    double lo = -U, hi = U, y_hi = 1.0 / (1.0 + std::exp(-U));
+    Point a = at(lo);
+    for (int32_t k = 0; k < 200; ++k) {
+        // The tangent at lo lies above the concave function over [lo, hi],
+        // where its maximum is.
+        if (a.value + std::max(a.slope, 0.0) * (y_hi - a.y) < ln_bar) return true;
+        const double mid = 0.5 * (lo + hi);
+        if (mid <= lo || mid >= hi) break;
+        const Point c = at(mid);
+        if (!(c.value < ln_bar)) return false;
+        if (c.slope > 0.0) {
+            lo = mid;
+            a = c;
+        } else {
+            hi = mid;
+            y_hi = c.y;
+        }
+    }
+    return false;
 }
 
 }  // namespace thermocore
