@@ -2371,7 +2371,7 @@ bool found_inside(int32_t p, int32_t ncomp) {
     found_scale_held = found_scale.take(p);
     enter_every_constituent(p);
     bool found = false;
-    if (one_region_below_bar(p, ncomp) || outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity)) {
+    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity) || one_region_below_bar(p, ncomp)) {
         kept_result.take(p);
     } else {
         inside_search = true;
@@ -2576,45 +2576,76 @@ bool binary_sublattice_mixture(int32_t p, BinarySublatticeMixture& b) {
 bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB, double ln_bar) {
     const int32_t V = b.order;
     const auto m = [&b](int32_t v) { return v >= 0 && v <= b.order ? b.m[static_cast<size_t>(v)] : 0.0; };
-    double sum_m = 0.0, sum_vm = 0.0;
-    for (int32_t v = 0; v <= V; ++v) {
-        sum_m += std::fabs(m(v));
-        sum_vm += v * std::fabs(m(v));
-    }
     // Convexity: y (1-y) G''(y) = Q(t) = c + (1 - t^2) R(t) / 4 with t = 2y - 1
     // and R = -2S - 4tS' + (1 - t^2)S'', whose coefficients are
-    // (k+1)(k+2)(m_{k+2} - m_k). Q > 0 on [-1, 1] is shown on a grid with
-    // the bound M on |Q'|.
-    if (sum_m > 0.0) {
-        std::array<double, BinarySublatticeMixture::kMaxOrder + 3> q{};
-        const auto r = [&m](int32_t k) { return k < 0 ? 0.0 : (k + 1.0) * (k + 2.0) * (m(k + 2) - m(k)); };
-        double M = 0.0, size = b.c;
-        for (int32_t k = 0; k <= V + 2; ++k) {
-            q[static_cast<size_t>(k)] = (r(k) - r(k - 2)) / 4.0 + (k == 0 ? b.c : 0.0);
-            M += k * std::fabs(q[static_cast<size_t>(k)]);
-            size += std::fabs(q[static_cast<size_t>(k)]);
+    // (k+1)(k+2)(m_{k+2} - m_k).
+    std::array<double, BinarySublatticeMixture::kMaxOrder + 3> q{};
+    const int32_t nq = V + 2;
+    const auto r = [&m](int32_t k) { return k < 0 ? 0.0 : (k + 1.0) * (k + 2.0) * (m(k + 2) - m(k)); };
+    double M = 0.0, size = 0.0, sum_m = 0.0, sum_vm = 0.0;
+    for (int32_t k = 0; k <= nq; ++k) {
+        q[static_cast<size_t>(k)] = (r(k) - r(k - 2)) / 4.0 + (k == 0 ? b.c : 0.0);
+        M += k * std::fabs(q[static_cast<size_t>(k)]);
+        size += std::fabs(q[static_cast<size_t>(k)]);
+        sum_m += std::fabs(m(k));
+        sum_vm += k * std::fabs(m(k));
+    }
+    const auto Q = [&](double t) {
+        double v = 0.0;
+        for (int32_t k = nq; k >= 0; --k) v = v * t + q[static_cast<size_t>(k)];
+        return v;
+    };
+    // Q > 0 on [-1, 1], shown piece by piece with the bound M on |Q'|: on a
+    // piece of length h between values Qa and Qb, Q >= (Qa + Qb - M h) / 2.
+    // A piece that does not show it is halved, down to 1/256.
+    const double floor = 1e-9 * size;
+    if (nq <= 3) {
+        // At most a cubic: its least value on [-1, 1] lies at an end or where
+        // Q' = q1 + 2 q2 t + 3 q3 t^2 vanishes.
+        const double a = 3.0 * q[3], h = q[2], c = q[1];  // a t^2 + 2 h t + c
+        double least = std::min(Q(-1.0), Q(1.0));
+        const auto inside = [&](double t) {
+            if (t > -1.0 && t < 1.0) least = std::min(least, Q(t));
+        };
+        if (a == 0.0) {
+            if (h != 0.0) inside(-c / (2.0 * h));
+        } else if (const double disc = h * h - a * c; disc >= 0.0) {
+            const double w = -h - std::copysign(std::sqrt(disc), h);  // no cancellation
+            inside(w / a);
+            if (w != 0.0) inside(c / w);
         }
-        constexpr int32_t kGrid = 128;
-        const double h = 2.0 / kGrid, floor = 1e-9 * size + 0.5 * M * h;
-        double before = 0.0;
-        for (int32_t j = 0; j <= kGrid; ++j) {
-            const double t = -1.0 + j * h;
-            double Q = 0.0;
-            for (int32_t k = V + 2; k >= 0; --k) Q = Q * t + q[static_cast<size_t>(k)];
-            if (j > 0 && !(0.5 * (before + Q) > floor)) return false;
-            before = Q;
+        if (!(least > floor)) return false;
+    }
+    constexpr int32_t kPieces = 16, kDepth = 5;
+    std::array<double, kDepth + 2> ends{}, values{};  // right ends of the open halves
+    for (int32_t j = 0; j < kPieces && nq > 3; ++j) {
+        double a = -1.0 + 2.0 * j / kPieces, qa = Q(a);
+        int32_t n = 0;
+        ends[0] = -1.0 + 2.0 * (j + 1) / kPieces;
+        values[0] = Q(ends[0]);
+        while (n >= 0) {
+            const double e = ends[static_cast<size_t>(n)], qe = values[static_cast<size_t>(n)];
+            if (0.5 * (qa + qe - M * (e - a)) > floor) {
+                a = e;
+                qa = qe;
+                --n;
+            } else if (n == kDepth) {
+                return false;
+            } else {
+                ++n;
+                ends[static_cast<size_t>(n)] = 0.5 * (a + e);
+                values[static_cast<size_t>(n)] = Q(ends[static_cast<size_t>(n)]);
+            }
         }
     }
-    // The largest ln activity, max over y of y dA + (1-y) dB - G_mix(y), at
-    // the root of its derivative dA - dB - c u - E'(y), u = ln(y/(1-y)),
-    // which decreases in u and lies within [-U, U].
-    const double d = (pA - b.gA) - (pB - b.gB);
+    // The largest ln activity f, max over y of y dA + (1-y) dB - G_mix(y), is
+    // where its derivative dA - dB - c u - E'(y) vanishes, u = ln(y/(1-y));
+    // the derivative falls in u (as -Q) and changes sign within [-U, U].
+    const double dA = pA - b.gA, dB = pB - b.gB, d = dA - dB;
     const double U = (std::fabs(d) + sum_m + 0.5 * sum_vm) / b.c + 1.0;
     if (!(U < 700.0)) return false;
-    struct Point {
-        double y, slope, value;
-    };
-    const auto at = [&](double u) {
+    double lo = -U, hi = U, u = std::clamp(d / b.c, lo, hi);
+    for (int32_t k = 0; k < 200; ++k) {
         const double e = std::exp(-u);
         const double y = 1.0 / (1.0 + e), z = e * y;  // y and 1 - y
         const double ln_y = -std::log1p(e), ln_z = ln_y - u;
@@ -2624,27 +2655,17 @@ bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB
             dS = dS * t + S;
             S = S * t + m(v);
         }
-        const double dE = (z - y) * S + 2.0 * y * z * dS;
-        return Point{y, d - b.c * u - dE,
-                     y * (pA - b.gA) + z * (pB - b.gB) - b.c * (y * ln_y + z * ln_z) - y * z * S};
-    };
-    double lo = -U, hi = U, y_hi = 1.0 / (1.0 + std::exp(-U));
-    Point a = at(lo);
-    for (int32_t k = 0; k < 200; ++k) {
-        // The tangent at lo lies above the concave function over [lo, hi],
-        // where its maximum is.
-        if (a.value + std::max(a.slope, 0.0) * (y_hi - a.y) < ln_bar) return true;
-        const double mid = 0.5 * (lo + hi);
-        if (mid <= lo || mid >= hi) break;
-        const Point c = at(mid);
-        if (!(c.value < ln_bar)) return false;
-        if (c.slope > 0.0) {
-            lo = mid;
-            a = c;
-        } else {
-            hi = mid;
-            y_hi = c.y;
-        }
+        const double f = y * dA + z * dB - b.c * (y * ln_y + z * ln_z) - y * z * S;
+        const double slope = d - b.c * u - ((z - y) * S + 2.0 * y * z * dS);  // df/dy
+        if (!(f < ln_bar)) return false;
+        // f is concave on [0, 1]: nowhere above its tangent at y.
+        if (f + std::fabs(slope) * std::max(y, z) < ln_bar) return true;
+        (slope > 0.0 ? lo : hi) = u;
+        // Newton's step on the derivative in u, kept inside the bracket.
+        double next = u + slope / Q(t);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (next == u || !(next > lo && next < hi)) break;
+        u = next;
     }
     return false;
 }
