@@ -2493,10 +2493,6 @@ int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     return found_elsewhere(stalled, ncomp, false) ? stalled : 0;
 }
 
-}  // namespace thermocore
-
-namespace thermocore {
-
 void BinarySublatticeMixture::potentials(double y, double& muA, double& muB) const {
     const double t = 2.0 * y - 1.0;
     double S = 0.0, dS = 0.0;  // S(t) and dS/dt
@@ -2595,9 +2591,6 @@ bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB
         for (int32_t k = nq; k >= 0; --k) v = v * t + q[static_cast<size_t>(k)];
         return v;
     };
-    // Q > 0 on [-1, 1], shown piece by piece with the bound M on |Q'|: on a
-    // piece of length h between values Qa and Qb, Q >= (Qa + Qb - M h) / 2.
-    // A piece that does not show it is halved, down to 1/256.
     const double floor = 1e-9 * size;
     if (nq <= 3) {
         // At most a cubic: its least value on [-1, 1] lies at an end or where
@@ -2615,26 +2608,30 @@ bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB
             if (w != 0.0) inside(c / w);
         }
         if (!(least > floor)) return false;
-    }
-    constexpr int32_t kPieces = 16, kDepth = 5;
-    std::array<double, kDepth + 2> ends{}, values{};  // right ends of the open halves
-    for (int32_t j = 0; j < kPieces && nq > 3; ++j) {
-        double a = -1.0 + 2.0 * j / kPieces, qa = Q(a);
-        int32_t n = 0;
-        ends[0] = -1.0 + 2.0 * (j + 1) / kPieces;
-        values[0] = Q(ends[0]);
-        while (n >= 0) {
-            const double e = ends[static_cast<size_t>(n)], qe = values[static_cast<size_t>(n)];
-            if (0.5 * (qa + qe - M * (e - a)) > floor) {
-                a = e;
-                qa = qe;
-                --n;
-            } else if (n == kDepth) {
-                return false;
-            } else {
-                ++n;
-                ends[static_cast<size_t>(n)] = 0.5 * (a + e);
-                values[static_cast<size_t>(n)] = Q(ends[static_cast<size_t>(n)]);
+    } else {
+        // Q > 0 shown piece by piece with the bound M on |Q'|: on a piece of
+        // length h between values Qa and Qb, Q >= (Qa + Qb - M h) / 2. A piece
+        // that does not show it is halved, down to 1/256.
+        constexpr int32_t kPieces = 16, kDepth = 5;
+        std::array<double, kDepth + 1> ends{}, values{};  // right ends of the pieces still to show
+        for (int32_t j = 0; j < kPieces; ++j) {
+            double a = -1.0 + 2.0 * j / kPieces, qa = Q(a);
+            int32_t n = 0;
+            ends[0] = -1.0 + 2.0 * (j + 1) / kPieces;
+            values[0] = Q(ends[0]);
+            while (n >= 0) {
+                const double e = ends[static_cast<size_t>(n)], qe = values[static_cast<size_t>(n)];
+                if (0.5 * (qa + qe - M * (e - a)) > floor) {
+                    a = e;
+                    qa = qe;
+                    --n;
+                } else if (n == kDepth) {
+                    return false;
+                } else {
+                    ++n;
+                    ends[static_cast<size_t>(n)] = 0.5 * (a + e);
+                    values[static_cast<size_t>(n)] = Q(ends[static_cast<size_t>(n)]);
+                }
             }
         }
     }
