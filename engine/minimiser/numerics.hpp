@@ -3,6 +3,7 @@
 // and the handling of miscibility-gap instances.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine_state.hpp"
@@ -249,6 +250,29 @@ void note_trace_beyond_bound();
 // supersaturated (as present_phase_elsewhere does for each present phase);
 // true, its search results then held by p, when found.
 bool present_phase_found_again(int32_t p, int32_t ncomp);
+
+// A sublattice phase of two end members A and B that differ on one
+// sublattice only, whose excess terms are Redlich-Kister series between those
+// two constituents alone, without magnetic or other parts: its G/RT per
+// formula unit as the phase evaluation forms it, in the fraction y of A,
+//   G(y) = y gA + (1-y) gB + c (y ln y + (1-y) ln(1-y)) + y (1-y) S(2y-1),
+// S(t) = sum m_v t^v, at the temperature of the last parameter update.
+struct BinarySublatticeMixture {
+    static constexpr int32_t kMaxOrder = 9;
+    double c = 0.0, gA = 0.0, gB = 0.0;
+    int32_t order = 0;  // highest v with a term
+    std::array<double, kMaxOrder + 1> m{};
+
+    // Potentials of A and B over RT at 0 < y < 1.
+    void potentials(double y, double& muA, double& muB) const;
+};
+// False when p is not such a phase.
+bool binary_sublattice_mixture(int32_t p, BinarySublatticeMixture& b);
+// Whether, for such a phase with both end members free, its Gibbs energy is
+// convex in y and the largest ln activity it reaches at the potentials
+// (pA, pB the potential sums of A and B over RT) lies below ln_bar: then
+// every search of it ends at one composition, below activity e^ln_bar.
+bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB, double ln_bar);
 
 // Before a calculation goes back to amounts it converged to: each entered
 // constituent of a present solution phase that holds none of it gets a trace

@@ -2349,6 +2349,18 @@ bool sublattice_phase_listed_once(int32_t p) {
 // up the moves of the series.
 constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
 
+// A phase of two end members mixing on one sublattice whose Gibbs energy is
+// convex there has one region: every start of the search below ends where the
+// activity is largest, which lies well below the bar (half way to it on the
+// log scale, room for where the starts stop). Known so, the search is not
+// made (ZrH-Dupin: bcc, ZrH and ZrH2 at every point of a temperature series).
+bool one_region_below_bar(int32_t p, int32_t ncomp) {
+    BinarySublatticeMixture b;
+    const int32_t a = PHASE_FIRST(p);
+    return binary_sublattice_mixture(p, b) && free_constituent(a, ncomp) && free_constituent(a + 1, ncomp) &&
+           binary_mixture_below(b, potential_sum(a, ncomp), potential_sum(a + 1, ncomp), 0.5 * std::log(kInsideActivity));
+}
+
 // Searches present phase p again from its end members and from a start led
 // by each free constituent, every entered constituent taking part (as in
 // found_elsewhere); the most supersaturated composition found away from the
@@ -2359,7 +2371,7 @@ bool found_inside(int32_t p, int32_t ncomp) {
     found_scale_held = found_scale.take(p);
     enter_every_constituent(p);
     bool found = false;
-    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity)) {
+    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity) || one_region_below_bar(p, ncomp)) {
         kept_result.take(p);
     } else {
         inside_search = true;
@@ -2479,6 +2491,180 @@ bool phase_to_start_anew(int32_t p, int32_t ncomp) {
 int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     if (stalled == 0 || !phase_to_start_anew(stalled, ncomp)) return 0;
     return found_elsewhere(stalled, ncomp, false) ? stalled : 0;
+}
+
+void BinarySublatticeMixture::potentials(double y, double& muA, double& muB) const {
+    const double t = 2.0 * y - 1.0;
+    double S = 0.0, dS = 0.0;  // S(t) and dS/dt
+    for (int32_t v = order; v >= 0; --v) {
+        dS = dS * t + S;
+        S = S * t + m[static_cast<size_t>(v)];
+    }
+    const double E = y * (1.0 - y) * S;
+    const double dE = (1.0 - 2.0 * y) * S + 2.0 * y * (1.0 - y) * dS;  // dE/dy
+    muA = gA + c * std::log(y) + E + (1.0 - y) * dE;
+    muB = gB + c * std::log1p(-y) + E - y * dE;
+}
+
+bool binary_sublattice_mixture(int32_t p, BinarySublatticeMixture& b) {
+    const int32_t A = PHASE_FIRST(p), B = A + 1;
+    const int32_t nsub = NUM_SUBLATTICES(p);
+    if (!MODEL_CODE(p).begins_with(" SUBL") || PHASE_END(p) != B || PHASE_LAST_BASIC(p) != B || PHASE_LAST(p) != B ||
+        (PHASE_FLAGS(p, 4) & 1) == 0 || PHASE_FLAGS(p, 1) <= 0 || (PHASE_FLAGS(p, 2) & 1) != 0 ||
+        (PHASE_FLAGS(p, 3) & 1) != 0 || (PHASE_FLAGS(p, 5) & 1) != 0 || (AVERAGING_FLAG(p) & 1) != 0 || nsub < 2 ||
+        nsub > MAX_SUBLATTICES)
+        return false;
+    // The magnetic part adds nothing only without magnetic data.
+    if (MODEL_CODE(p).at(6) == 'M' &&
+        ((MAG_FIRST(p) >= 1 && MAG_FIRST(p) <= std::min<int32_t>(MAG_LAST(p), MAX_MAGNETIC_TERMS)) ||
+         CONSTITUENT_DATA(A, 1) != 0.0 || CONSTITUENT_DATA(A, 2) != 0.0 || CONSTITUENT_DATA(B, 1) != 0.0 ||
+         CONSTITUENT_DATA(B, 2) != 0.0))
+        return false;
+    int32_t s = 0;
+    for (int32_t k = 1; k <= nsub; ++k) {
+        if (MEMBER_SITE(A, k) == MEMBER_SITE(B, k)) continue;
+        if (s != 0) return false;
+        s = k;
+    }
+    if (s == 0 || !(SUBLATTICE_SITES(p, s) > 0.0)) return false;
+    const int32_t siteA = MEMBER_SITE(A, s), siteB = MEMBER_SITE(B, s);
+    b.c = SUBLATTICE_SITES(p, s);
+    b.gA = STANDARD_G(A);
+    b.gB = STANDARD_G(B);
+    b.order = 0;
+    b.m.fill(0.0);
+    // The terms as the evaluation walks them: a series between the two sites
+    // of sublattice s times the fractions of the other positions, each 1 on
+    // the constituent both end members hold there and 0 elsewhere.
+    for (int32_t t = EXCESS_FIRST(p); t >= 1 && t <= EXCESS_LAST(p);) {
+        const int32_t count = EXCESS_TERM_ROWS(t) > 0 ? EXCESS_TERM_ROWS(t) : 1;
+        const int32_t n = EXCESS_TERM_CODE(t) % 100;
+        if (EXCESS_TERM_SUBLATTICE(t, 1) != 3 || n < 2 || n > 8 || n + 1 > MAX_TERM_COLUMNS) return false;
+        bool zero = false;
+        for (int32_t l = 1; l <= n; ++l) {
+            const int32_t k = EXCESS_TERM_SUBLATTICE(t, 1 + l), site = EXCESS_TERM_SITE(t, 1 + l);
+            if (k < 1 || k > nsub) return false;
+            if (l <= 2) {
+                if (k != s || (site != siteA && site != siteB)) return false;
+            } else if (k == s) {
+                return false;
+            } else if (site != MEMBER_SITE(A, k)) {
+                zero = true;
+            }
+        }
+        if (EXCESS_TERM_SITE(t, 2) == EXCESS_TERM_SITE(t, 3)) return false;
+        if (!zero) {
+            const double sign = EXCESS_TERM_SITE(t, 2) == siteA ? 1.0 : -1.0;  // of (yA - yB)
+            double f = 1.0;
+            for (int32_t v = 0; v < count; ++v, f *= sign) {
+                const double L = EXCESS_TERM_VALUE(t + v);
+                if (L == 0.0) continue;
+                if (v > BinarySublatticeMixture::kMaxOrder) return false;
+                b.m[static_cast<size_t>(v)] += f * L;
+                b.order = std::max(b.order, v);
+            }
+        }
+        t += count;
+    }
+    return true;
+}
+
+bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB, double ln_bar) {
+    const int32_t V = b.order;
+    const auto m = [&b](int32_t v) { return v >= 0 && v <= b.order ? b.m[static_cast<size_t>(v)] : 0.0; };
+    // Convexity: y (1-y) G''(y) = Q(t) = c + (1 - t^2) R(t) / 4 with t = 2y - 1
+    // and R = -2S - 4tS' + (1 - t^2)S'', whose coefficients are
+    // (k+1)(k+2)(m_{k+2} - m_k).
+    std::array<double, BinarySublatticeMixture::kMaxOrder + 3> q{};
+    const int32_t nq = V + 2;
+    const auto r = [&m](int32_t k) { return k < 0 ? 0.0 : (k + 1.0) * (k + 2.0) * (m(k + 2) - m(k)); };
+    double M = 0.0, size = 0.0, sum_m = 0.0, sum_vm = 0.0;
+    for (int32_t k = 0; k <= nq; ++k) {
+        q[static_cast<size_t>(k)] = (r(k) - r(k - 2)) / 4.0 + (k == 0 ? b.c : 0.0);
+        M += k * std::fabs(q[static_cast<size_t>(k)]);
+        size += std::fabs(q[static_cast<size_t>(k)]);
+        sum_m += std::fabs(m(k));
+        sum_vm += k * std::fabs(m(k));
+    }
+    const auto Q = [&](double t) {
+        double v = 0.0;
+        for (int32_t k = nq; k >= 0; --k) v = v * t + q[static_cast<size_t>(k)];
+        return v;
+    };
+    const double floor = 1e-9 * size;
+    if (nq <= 3) {
+        // At most a cubic: its least value on [-1, 1] lies at an end or where
+        // Q' = q1 + 2 q2 t + 3 q3 t^2 vanishes.
+        const double a = 3.0 * q[3], h = q[2], c = q[1];  // a t^2 + 2 h t + c
+        double least = std::min(Q(-1.0), Q(1.0));
+        const auto inside = [&](double t) {
+            if (t > -1.0 && t < 1.0) least = std::min(least, Q(t));
+        };
+        if (a == 0.0) {
+            if (h != 0.0) inside(-c / (2.0 * h));
+        } else if (const double disc = h * h - a * c; disc >= 0.0) {
+            const double w = -h - std::copysign(std::sqrt(disc), h);  // no cancellation
+            inside(w / a);
+            if (w != 0.0) inside(c / w);
+        }
+        if (!(least > floor)) return false;
+    } else {
+        // Q > 0 shown piece by piece with the bound M on |Q'|: on a piece of
+        // length h between values Qa and Qb, Q >= (Qa + Qb - M h) / 2. A piece
+        // that does not show it is halved, down to 1/256.
+        constexpr int32_t kPieces = 16, kDepth = 5;
+        std::array<double, kDepth + 1> ends{}, values{};  // right ends of the pieces still to show
+        for (int32_t j = 0; j < kPieces; ++j) {
+            double a = -1.0 + 2.0 * j / kPieces, qa = Q(a);
+            int32_t n = 0;
+            ends[0] = -1.0 + 2.0 * (j + 1) / kPieces;
+            values[0] = Q(ends[0]);
+            while (n >= 0) {
+                const double e = ends[static_cast<size_t>(n)], qe = values[static_cast<size_t>(n)];
+                if (0.5 * (qa + qe - M * (e - a)) > floor) {
+                    a = e;
+                    qa = qe;
+                    --n;
+                } else if (n == kDepth) {
+                    return false;
+                } else {
+                    ++n;
+                    ends[static_cast<size_t>(n)] = 0.5 * (a + e);
+                    values[static_cast<size_t>(n)] = Q(ends[static_cast<size_t>(n)]);
+                }
+            }
+        }
+    }
+    // The largest ln activity f, max over y of y dA + (1-y) dB - G_mix(y), is
+    // where its derivative dA - dB - c u - E'(y) vanishes, u = ln(y/(1-y));
+    // the derivative falls in u (as -Q) and changes sign within [-U, U].
+    const double dA = pA - b.gA, dB = pB - b.gB, d = dA - dB;
+    const double U = (std::fabs(d) + sum_m + 0.5 * sum_vm) / b.c + 1.0;
+    if (!(U < 700.0)) return false;
+    double lo = -U, hi = U, u = std::clamp(d / b.c, lo, hi);
+    for (int32_t k = 0; k < 200; ++k) {
+        const double e = std::exp(-u);
+        const double y = 1.0 / (1.0 + e), z = e * y;  // y and 1 - y
+        const double ln_y = -std::log1p(e), ln_z = ln_y - u;
+        const double t = y - z;
+        double S = 0.0, dS = 0.0;
+        for (int32_t v = V; v >= 0; --v) {
+            dS = dS * t + S;
+            S = S * t + m(v);
+        }
+        const double f = y * dA + z * dB - b.c * (y * ln_y + z * ln_z) - y * z * S;
+        const double slope = d - b.c * u - ((z - y) * S + 2.0 * y * z * dS);  // df/dy
+        if (!(f < ln_bar)) return false;
+        // f is concave on [0, 1]: nowhere above its tangent at y.
+        if (f + std::fabs(slope) * std::max(y, z) < ln_bar) return true;
+        (slope > 0.0 ? lo : hi) = u;
+        // Newton's step on the derivative in u, kept inside the bracket.
+        double next = u + slope / Q(t);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (next == u || !(next > lo && next < hi)) break;
+        u = next;
+    }
+    return false;
 }
 
 }  // namespace thermocore
