@@ -16,6 +16,7 @@
 // scales, its fractions and potentials unchanged.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "minimiser/assemblage.hpp"
 #include "minimiser/phase_species.hpp"
@@ -153,6 +154,17 @@ bool HOLDS_INCOMING_AMOUNTS() {
     // With the electron constraint the components' incoming amounts are not
     // those of the entries.
     if (ELECTRON_CONSTRAINT != 0 || F > C || C > MAX_COMPONENTS) return true;
+    // Amounts handed over without entries cannot be checked, nor those of an
+    // ionic liquid's constituents, whose rows move with the liquid's scale.
+    bool given = false;
+    for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
+        if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT) continue;
+        given = true;
+        const int32_t s = INCOMING_SPECIES(i);
+        if (s >= 1 && s <= NUM_SOLUTION_CONSTITUENTS && MODEL_CODE(SPECIES_PHASE(s)).view().substr(1, 4) == "SUBI")
+            return true;
+    }
+    if (!given) return true;
     double total = 0.0;
     for (int32_t k = F; k <= C; ++k) {
         double sum = 0.0;
