@@ -118,12 +118,23 @@ void add_selected_phase(LoopState& st);
 // damped step); the potentials stay as they are.
 void CORRECT_ONTO_MASS_BALANCE();
 
+// Whether the species amounts hold the incoming amounts that the condition
+// entries give in the current component basis (each free component to 1e-4
+// of its amount, beyond a floor of 1e-9 of the total). The loop balances its
+// own component amounts; this compares the result with the caller's input,
+// so a component amount that went wrong on the way (a re-basing from stale
+// amounts) cannot pass as an equilibrium. Leaves those incoming amounts for
+// TAKE_INCOMING_COMPONENT_AMOUNTS.
+bool HOLDS_INCOMING_AMOUNTS();
+// The component amounts become the incoming ones of the last check.
+void TAKE_INCOMING_COMPONENT_AMOUNTS();
+
 // ---------------------------------------------------------------------------
 
 // The outer loop: start 1 for a full minimisation, 2 to continue from the
 // previous result. Leaves 0, -2 (converged after the convergence count
-// reached its limit), 1 (no assemblage found) or 2 (history full) in
-// CALCULATION_STATE; while it runs CALCULATION_STATE is the history index.
+// reached its limit), 1 (no assemblage found), 2 (history full) or 5 (the
+// result does not hold the incoming amounts) in CALCULATION_STATE; while it runs CALCULATION_STATE is the history index.
 void ITERATE_PHASE_ASSEMBLAGES(int32_t start);
 
 // True (-1) when the current history entry, with character p set to 'T'

@@ -827,6 +827,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     int32_t unsettled_failures = 0;   // assemblages failed with unsettled potentials
     bool moved_start = false;         // the next assemblage starts where a region move put it
     int32_t balance_restarts = 0;     // restarts of converged assemblages off the mass balance
+    bool incoming_restarted = false;  // the component amounts were taken from the input once
     balanced_state.kept = false;
     balanced_state.restored = false;
     balanced_state.last_off = false;
@@ -1190,6 +1191,20 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     break;
                 }
                 if (value <= 0) CORRECT_ONTO_MASS_BALANCE();
+                if (value <= 0 && !HOLDS_INCOMING_AMOUNTS()) {
+                    // The result balances component amounts that no longer
+                    // are the input's: once more from its amounts with the
+                    // input's, otherwise the mass balance was not met.
+                    if (!incoming_restarted) {
+                        incoming_restarted = true;
+                        TAKE_INCOMING_COMPONENT_AMOUNTS();
+                        st.resume = 1;
+                        CALCULATION_STATE = 0;
+                        stage = Stage::new_assemblage;
+                        break;
+                    }
+                    value = 5;
+                }
                 CALCULATION_STATE = value;
                 return;
         }

@@ -16,6 +16,7 @@
 // scales, its fractions and potentials unchanged.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "minimiser/assemblage.hpp"
 #include "minimiser/phase_species.hpp"
@@ -134,6 +135,61 @@ void CORRECT_ONTO_MASS_BALANCE() {
         for (int32_t s = 1; s <= S; ++s) EVALUATE_PHASE_SPECIES(ASSEMBLAGE_LIST(s));
     }
     for (int r = F; r <= N; ++r) ELEMENT_POTENTIAL(r) = saved_potential[r];
+}
+
+namespace {
+
+// Incoming amounts of the free components, as the calculation control forms
+// them from the condition entries (a partial sum a term exceeds 1e13 times
+// over is taken as cancelled).
+double incoming[MAX_COMPONENTS + 1];
+
+constexpr double incoming_tolerance = 1e-4;
+constexpr double incoming_floor = 1e-9;
+
+}  // namespace
+
+bool HOLDS_INCOMING_AMOUNTS() {
+    const int32_t F = FIRST_FREE_COMPONENT, C = NUM_MINIMISER_COMPONENTS;
+    // With the electron constraint the components' incoming amounts are not
+    // those of the entries.
+    if (ELECTRON_CONSTRAINT != 0 || F > C || C > MAX_COMPONENTS) return true;
+    // Amounts handed over without entries cannot be checked, nor those of an
+    // ionic liquid's constituents, whose rows move with the liquid's scale.
+    bool given = false;
+    for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
+        if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT) continue;
+        given = true;
+        const int32_t s = INCOMING_SPECIES(i);
+        if (s >= 1 && s <= NUM_SOLUTION_CONSTITUENTS && MODEL_CODE(SPECIES_PHASE(s)).view().substr(1, 4) == "SUBI")
+            return true;
+    }
+    if (!given) return true;
+    double total = 0.0;
+    for (int32_t k = F; k <= C; ++k) {
+        double sum = 0.0;
+        for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
+            if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT) continue;
+            const double t = INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), k);
+            sum += t;
+            if (std::fabs(t) > 1e13 * std::fabs(sum)) sum = 0.0;
+        }
+        incoming[k] = sum;
+        total += std::fabs(sum);
+    }
+    for (int32_t k = F; k <= C; ++k) {
+        double held = 0.0;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) held += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        if (!(std::fabs(held - incoming[k]) <= incoming_tolerance * std::fabs(incoming[k]) + incoming_floor * total))
+            return false;
+    }
+    return true;
+}
+
+void TAKE_INCOMING_COMPONENT_AMOUNTS() {
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS && k <= MAX_COMPONENTS; ++k)
+        COMPONENT_AMOUNTS(k) = incoming[k];
 }
 
 }  // namespace thermocore

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine_state.hpp"
+#include "minimiser/assemblage.hpp"
+#include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "properties/standard_state.hpp"
 #include "test_support.hpp"
@@ -1180,4 +1182,53 @@ TEST_F(Regression, PhaseWhoseInsideMoveCameBackIsSearchedFromItsEndMember) {
          {"mod1 2100 K", "ZIRC_no_liq_mod1.dat", 2100.0, bar,
           {{"Cr", 4.0}, {"Fe", 0.5}, {"H", 4.0}, {"Nb", 4.0}, {"Ni", 4.0}, {"O", 0.5}, {"Sn", 1.0}, {"V", 1.0}},
           -4173174.2038}});
+}
+
+// A result that balances component amounts other than the input's is no
+// equilibrium (a re-basing that built its amounts from stale ones once
+// finished 27% off the input with success). The finish compares what the
+// species hold with the amounts the condition entries give.
+TEST_F(Regression, ResultOffTheIncomingAmountsIsNotASuccess) {
+    using namespace thermocore;
+    if (!available("CO.dat")) GTEST_SKIP() << "shared data-file CO.dat is absent";
+    ASSERT_EQ(test_support::load_datafile("CO.dat"), 0);
+    const Case c{"gas and graphite, 1600 K", "CO.dat", 1600.0, 1.0 / 1.01325, {{"C", 1.0}, {"O", 1.0}},
+                 -469272.655541};
+    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+    // What the species hold of each system component against the input.
+    const auto off_input = [] {
+        double off = 0.0;
+        for (int32_t k = 1; k <= NUM_ELEMENTS; ++k) {
+            double in = 0.0, held = 0.0;
+            for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
+                if (INCOMING_KIND(i) == INCOMING_KIND_AMOUNT)
+                    in += INCOMING_AMOUNT_USED(i) * MODEL_STOICHIOMETRY(INCOMING_SPECIES(i), k);
+            for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+                if (SPECIES_AMOUNT(i) > 0.0) held += SPECIES_AMOUNT(i) * MODEL_STOICHIOMETRY(i, k);
+            off = std::max(off, std::abs(held - in));
+        }
+        return off;
+    };
+    ASSERT_LT(off_input(), 1e-12);
+    EXPECT_TRUE(HOLDS_INCOMING_AMOUNTS());
+
+    // Amounts moved by 1e-6 pass, by 1e-3 fail.
+    int32_t carrier = 0;
+    for (int32_t i = 1; i <= NUM_SPECIES && carrier == 0; ++i)
+        if (SPECIES_AMOUNT(i) > 0.1) carrier = i;
+    ASSERT_NE(carrier, 0);
+    const double n = SPECIES_AMOUNT(carrier);
+    SPECIES_AMOUNT(carrier) = n * (1.0 + 1e-6);
+    EXPECT_TRUE(HOLDS_INCOMING_AMOUNTS());
+    SPECIES_AMOUNT(carrier) = n * (1.0 + 1e-3);
+    EXPECT_FALSE(HOLDS_INCOMING_AMOUNTS());
+    SPECIES_AMOUNT(carrier) = n;
+
+    // The minimiser continues from this result with a component amount gone
+    // wrong: it balances the wrong amount, the finish finds the result off the
+    // input and starts again from the input's amounts.
+    COMPONENT_AMOUNTS(FIRST_FREE_COMPONENT) *= 1.2;
+    MINIMISE_GIBBS_ENERGY(2);
+    EXPECT_EQ(CALCULATION_STATE, 0);
+    EXPECT_LT(off_input(), 1e-9);
 }
