@@ -1167,13 +1167,17 @@ TEST_F(Regression, SublatticePhaseSearchedFromConstituentLedStarts) {
 // A present bcc moved to a region found inside it from a constituent-led
 // start (oxygen-rich, activity 1e10 and above) whose moves came back, and the
 // search from its supersaturated end member, which that region had taken the
-// place of, never ran: 85-920 kJ above the states it leads to.
+// place of, never ran: 85-920 kJ above the states it leads to. At 2300 K the
+// move ends far above and that search brings bcc back to where it was, from
+// where the same move is not made again.
 TEST_F(Regression, PhaseWhoseInsideMoveCameBackIsSearchedFromItsEndMember) {
     const double bar = 1.0 / 1.01325;
     run({{"test64 1900 K", "ZIRC-test64.dat", 1900.0, bar,
           {{"Cr", 1.0}, {"Fe", 1.0}, {"H", 0.5}, {"Nb", 0.5}, {"Ni", 2.0}, {"O", 1.0}, {"Sn", 2.0}}, -1374270.7973},
          {"test64 2250 K", "ZIRC-test64.dat", 2250.0, bar,
           {{"Fe", 2.0}, {"H", 0.5}, {"Nb", 1.0}, {"Ni", 0.5}, {"O", 2.0}, {"Sn", 0.5}}, -1581135.9605},
+         {"test64 2300 K", "ZIRC-test64.dat", 2300.0, bar,
+          {{"Fe", 2.0}, {"H", 0.5}, {"Nb", 4.0}, {"Ni", 0.5}, {"O", 0.5}, {"Sn", 1.0}, {"Zr", 2.0}}, -2140868.4684},
          {"no_liq 1750 K", "ZIRC_no_liq.dat", 1750.0, bar,
           {{"Cr", 2.0}, {"Fe", 4.0}, {"H", 1.0}, {"Nb", 2.0}, {"Ni", 2.0}, {"O", 4.0}, {"Sn", 2.0}, {"V", 4.0}, {"Zr", 2.0}},
           -4876726.2471},
