@@ -981,13 +981,15 @@ TEST_F(Regression, EndMemberBelowThePotentialsIsSearched) {
 // (Ca .1 Fe 1 Mn 1 S 1 at 520 K). Where the new start is the series' first
 // and leads no lower, only it is undone: the moves go on from the state it
 // left (Ca .3 Fe 3 Mn 2 S 1.5 at 420 K: a later move of alabandite, the
-// matte in the other liquid instance, ends 2.3 kJ lower).
+// matte in the other liquid instance, ends 2.3 kJ lower). Ca .1 Fe 1 Mn 3
+// S .5 at 420 K ends so too, 537 J below the state the series began from,
+// once alabandite's inside move, which came back, is not repeated from there.
 TEST_F(Regression, PhaseWhoseMoveComesBackStartsAnewThere) {
     const Amounts matte = {{"Ca", 0.3}, {"Fe", 2.0}, {"Mn", 2.0}, {"S", 1.0}};
     run({{"300 K", "FeMnCaS-1.dat", 300.0, 1.0, matte, -334400.7474},
          {"400 K", "FeMnCaS-1.dat", 400.0, 1.0, matte, -354221.0492},
          {"back to the start, 420 K", "FeMnCaS-1.dat", 420.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 0.5}},
-          -199538.1517},
+          -200075.6911},
          {"back to the start, 380 K", "FeMnCaS-1.dat", 380.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 1.0}},
           -307627.7024},
          {"namesake move first, 520 K", "FeMnCaS-1.dat", 520.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 1.0}, {"S", 1.0}},
