@@ -153,6 +153,7 @@ void begin_series(int32_t p, double g0) {
     moves.history = CALCULATION_STATE;
     moves.namesake_exchanges = namesake_exchange_count();
     moves.stalled_start = false;
+    forget_inside_moves();
 }
 
 // A phase whose new start as a stalled phase led no lower, and the G/RT of
@@ -293,7 +294,7 @@ bool move_to_other_region(int32_t ncomp) {
                            liquid_beside_compound(stalled) && retry_liquid_region_alone(stalled, ncomp);
         if (stalled != 0 && !moves.exchanged && !moves.moved_back(stalled) && moves.ncame_back < kMaxRegionMoves)
             moves.came_back[static_cast<size_t>(moves.ncame_back++)] = stalled;
-        int32_t p = retry || alone ? stalled : present_phase_elsewhere(ncomp, stalled);
+        int32_t p = retry || alone ? stalled : present_phase_elsewhere(ncomp, stalled, g_here);
         if (retry) {
             moves.retried = true;
             hold_absent_constituents_as_traces();
@@ -847,6 +848,7 @@ void reset_region_moves() {
     start_prepared = false;
     trace_beyond_bound = false;
     failed_stalled_phase = 0;
+    forget_inside_moves();
 }
 
 namespace {

@@ -98,8 +98,12 @@ int32_t retested_instance();
 // searched from its end members at the present potentials, is supersaturated
 // at another composition: a second region of low energy inside the phase,
 // which no second instance of the phase can take. It leaves that composition
-// as the phase's search result (as a candidate's); 0 when none.
-int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled);
+// as the phase's search result (as a candidate's); 0 when none. g: G/RT of
+// the assemblage.
+int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g);
+// Forgets the states that moves to regions found inside present phases came
+// back from (a new series of moves, or a new calculation).
+void forget_inside_moves();
 // The last move, of `stalled`, lowered nothing, and `stalled` is a present
 // phase listed once with an entered end member that alone lies below the
 // present potentials (no search of present phases above takes it): searched

@@ -2393,15 +2393,73 @@ bool found_inside(int32_t p, int32_t ncomp) {
 
 CandidateResult inside_held, inside_best_held, inside_best_found;
 
+// A state of the assemblage that a move of a phase to a region found inside
+// it was made from: the phase, G/RT, the potentials and what the phase holds.
+// A move that comes back to where it started, or ends higher, and is made
+// again from the same state repeats itself (ZIRC-test64: bcc moved to its
+// oxygen-rich side ends far above, the search from its end member brings it
+// back, and the two moves in turn use up the series).
+struct InsideMoveStart {
+    int32_t phase = 0;
+    int32_t ncomp = 0, nsolution = 0, npure = 0;
+    double g = 0.0;
+    std::array<double, MAX_COMPONENTS + 1> mu{};
+    std::array<double, MAX_CONSTITUENTS> x{};
+
+    void take(int32_t p, int32_t nc, double g_now) {
+        phase = nc <= MAX_COMPONENTS ? p : 0;
+        if (phase == 0) return;
+        ncomp = nc;
+        nsolution = NUM_ASSEMBLAGE;
+        npure = NUM_PURE_ASSEMBLAGE;
+        g = g_now;
+        for (int32_t j = 1; j <= nc; ++j) mu[static_cast<size_t>(j)] = ELEMENT_POTENTIAL(j);
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+            x[static_cast<size_t>(k)] = SPECIES_AMOUNT(i) / PHASE_AMOUNT(p);
+    }
+    // The same state: G/RT level as the moves judge it, and the potentials
+    // and the composition of the phase (what its search reads) unmoved.
+    bool here(int32_t p, int32_t nc, double g_now) const {
+        if (phase != p || ncomp != nc || nsolution != NUM_ASSEMBLAGE || npure != NUM_PURE_ASSEMBLAGE ||
+            std::fabs(g_now - g) > 1e-9 * std::max(1.0, std::fabs(g)))
+            return false;
+        for (int32_t j = 1; j <= nc; ++j)
+            if (std::fabs(ELEMENT_POTENTIAL(j) - mu[static_cast<size_t>(j)]) > 1e-6) return false;
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+            if (std::fabs(SPECIES_AMOUNT(i) / PHASE_AMOUNT(p) - x[static_cast<size_t>(k)]) > 1e-6) return false;
+        return true;
+    }
+};
+// The last move to a region found inside a phase, until the next stability
+// test tells whether it came back; and the starts of the moves of the present
+// series that came back.
+InsideMoveStart inside_move_made;
+std::array<InsideMoveStart, 4> inside_moves_back;
+int32_t num_inside_moves_back = 0;
+
+// Whether the present state is one that a move of p to a region inside it,
+// made in this series, came back from, the state reached by a move that
+// lowered G (`stalled` 0): moved there again it comes back again. After a
+// move of another phase that came back, p's moves stay open (they may start
+// the assemblage anew, see move_to_other_region).
+bool inside_move_came_back_from_here(int32_t p, int32_t ncomp, int32_t stalled, double g) {
+    if (stalled != 0) return false;
+    for (int32_t k = 0; k < num_inside_moves_back; ++k)
+        if (inside_moves_back[static_cast<size_t>(k)].here(p, ncomp, g)) return true;
+    return false;
+}
+
 // Of the present sublattice phases listed once other than `stalled`, the one
 // most supersaturated away from its composition, holding that composition as
 // its search result; 0 when none. The others keep what they held.
-int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled) {
+int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g) {
     int32_t best_phase = 0;
     double best = 0.0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
-        if (p == stalled || !sublattice_phase_listed_once(p) || end_member_below_present(p, ncomp)) continue;
+        if (p == stalled || !sublattice_phase_listed_once(p) || end_member_below_present(p, ncomp) ||
+            inside_move_came_back_from_here(p, ncomp, stalled, g))
+            continue;
         inside_held.take(p);
         if (!found_inside(p, ncomp)) continue;
         if (PHASE_ACTIVITY(p) > best) {
@@ -2437,22 +2495,34 @@ bool present_phase_found_again(int32_t p, int32_t ncomp) {
 // move was another.
 int32_t moved_inside = 0;
 
-int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled) {
+void forget_inside_moves() { num_inside_moves_back = 0; }
+
+int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     trade.partner = 0;
     const int32_t came_back_inside = stalled != 0 && stalled == moved_inside ? stalled : 0;
+    if (came_back_inside != 0 && inside_move_made.phase == came_back_inside &&
+        num_inside_moves_back < static_cast<int32_t>(inside_moves_back.size()))
+        inside_moves_back[static_cast<size_t>(num_inside_moves_back++)] = inside_move_made;
     moved_inside = 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !(region_search_phase(p) || end_member_below_present(p, ncomp)))
             continue;
-        if (sublattice_phase_listed_once(p) && found_inside(p, ncomp)) {
-            moved_inside = p;
-            return p;
+        if (sublattice_phase_listed_once(p)) {
+            // Neither search of p is made again where its inside move came
+            // back from: that state led on only to the same moves.
+            if (inside_move_came_back_from_here(p, ncomp, stalled, g)) continue;
+            if (found_inside(p, ncomp)) {
+                moved_inside = p;
+                inside_move_made.take(p, ncomp, g);
+                return p;
+            }
         }
         if (found_elsewhere(p, ncomp, false)) return p;
     }
-    if (const int32_t p = most_supersaturated_inside(ncomp, stalled); p != 0) {
+    if (const int32_t p = most_supersaturated_inside(ncomp, stalled, g); p != 0) {
         moved_inside = p;
+        inside_move_made.take(p, ncomp, g);
         return p;
     }
     // A move to a region found inside a phase came back: the search from its

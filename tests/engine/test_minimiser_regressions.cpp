@@ -983,13 +983,15 @@ TEST_F(Regression, EndMemberBelowThePotentialsIsSearched) {
 // (Ca .1 Fe 1 Mn 1 S 1 at 520 K). Where the new start is the series' first
 // and leads no lower, only it is undone: the moves go on from the state it
 // left (Ca .3 Fe 3 Mn 2 S 1.5 at 420 K: a later move of alabandite, the
-// matte in the other liquid instance, ends 2.3 kJ lower).
+// matte in the other liquid instance, ends 2.3 kJ lower). Ca .1 Fe 1 Mn 3
+// S .5 at 420 K ends so too, 537 J below the state the series began from,
+// once alabandite's inside move, which came back, is not repeated from there.
 TEST_F(Regression, PhaseWhoseMoveComesBackStartsAnewThere) {
     const Amounts matte = {{"Ca", 0.3}, {"Fe", 2.0}, {"Mn", 2.0}, {"S", 1.0}};
     run({{"300 K", "FeMnCaS-1.dat", 300.0, 1.0, matte, -334400.7474},
          {"400 K", "FeMnCaS-1.dat", 400.0, 1.0, matte, -354221.0492},
          {"back to the start, 420 K", "FeMnCaS-1.dat", 420.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 0.5}},
-          -199538.1517},
+          -200075.6911},
          {"back to the start, 380 K", "FeMnCaS-1.dat", 380.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 1.0}},
           -307627.7024},
          {"namesake move first, 520 K", "FeMnCaS-1.dat", 520.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 1.0}, {"S", 1.0}},
@@ -1169,13 +1171,17 @@ TEST_F(Regression, SublatticePhaseSearchedFromConstituentLedStarts) {
 // A present bcc moved to a region found inside it from a constituent-led
 // start (oxygen-rich, activity 1e10 and above) whose moves came back, and the
 // search from its supersaturated end member, which that region had taken the
-// place of, never ran: 85-920 kJ above the states it leads to.
+// place of, never ran: 85-920 kJ above the states it leads to. At 2300 K the
+// move ends far above and that search brings bcc back to where it was, from
+// where the same move is not made again.
 TEST_F(Regression, PhaseWhoseInsideMoveCameBackIsSearchedFromItsEndMember) {
     const double bar = 1.0 / 1.01325;
     run({{"test64 1900 K", "ZIRC-test64.dat", 1900.0, bar,
           {{"Cr", 1.0}, {"Fe", 1.0}, {"H", 0.5}, {"Nb", 0.5}, {"Ni", 2.0}, {"O", 1.0}, {"Sn", 2.0}}, -1374270.7973},
          {"test64 2250 K", "ZIRC-test64.dat", 2250.0, bar,
           {{"Fe", 2.0}, {"H", 0.5}, {"Nb", 1.0}, {"Ni", 0.5}, {"O", 2.0}, {"Sn", 0.5}}, -1581135.9605},
+         {"test64 2300 K", "ZIRC-test64.dat", 2300.0, bar,
+          {{"Fe", 2.0}, {"H", 0.5}, {"Nb", 4.0}, {"Ni", 0.5}, {"O", 0.5}, {"Sn", 1.0}, {"Zr", 2.0}}, -2140868.4684},
          {"no_liq 1750 K", "ZIRC_no_liq.dat", 1750.0, bar,
           {{"Cr", 2.0}, {"Fe", 4.0}, {"H", 1.0}, {"Nb", 2.0}, {"Ni", 2.0}, {"O", 4.0}, {"Sn", 2.0}, {"V", 4.0}, {"Zr", 2.0}},
           -4876726.2471},
