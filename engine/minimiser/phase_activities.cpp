@@ -2004,8 +2004,11 @@ int32_t present_copy_elsewhere(int32_t p, int32_t ncomp) {
     return 0;
 }
 
+// Each calculation starts without them: a kept outcome holds potentials and
+// fractions but not the temperature, pressure or data it was found under.
 void forget_search_outcomes() {
     for (SearchOutcome& o : search_outcomes) o.phase = 0;
+    for (SearchOutcome& o : inside_outcomes) o.phase = 0;
 }
 
 void avoid_namesake_regions(bool avoid) {
