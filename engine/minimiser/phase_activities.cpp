@@ -640,10 +640,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         int32_t total = 0;
         bool record_cycles = mode == 3 && e - f + 1 <= kCycleMaxSize && cycle_model(p);
         // The last evaluation's results still stand: nothing but the step
-        // of the activities ran since. Kept for phases of several mixing
-        // sublattices, whose evaluations cost most and whose searches run
-        // long at the increase limit (elsewhere the check costs more than
-        // the repeats it finds).
+        // of the activities ran since. Looked for in phases of several
+        // mixing sublattices above saturation at the increase limit, where
+        // searches climb by doublings and an evaluation costs far more than
+        // the check (elsewhere the check costs more than the repeats it finds).
         const bool repeats_kept = MULTI_SUBLATTICE_PHASE(p) != 0;
         bool evaluation_stands = false;
     restart:
@@ -662,7 +662,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             note_evaluation(p);
             if (only_free_potentials) {
                 ideal_mixture_potentials_of(p, &FREE_CONSTITUENT_LIST(1), NUM_FREE_CONSTITUENTS);
-            } else if (!repeats_kept || lim.c1 < 1.0) {
+            } else if (!repeats_kept || lim.c1 < 1.0 || !(PHASE_ACTIVITY(p) > 1.0)) {
                 COMPUTE_PHASE_POTENTIALS(p, 3);
                 evaluation_stands = false;
             } else if (same_as_evaluated(f, e) && evaluation_stands) {
