@@ -500,6 +500,26 @@ enum class Start {
 // it reads, those of the free constituents.
 bool free_potentials_only = false;
 
+// The fractions of the searched phase at its last evaluation, as given to it
+// and as it left them.
+std::array<double, MAX_CONSTITUENTS> evaluated_in{}, evaluated_out{};
+
+// Whether the fractions of constituents f..e are bit for bit those kept in
+// evaluated_in; keeps them there.
+bool same_as_evaluated(int32_t f, int32_t e) {
+    uint64_t differ = 0;
+    const double* x = MOLE_FRACTION.ptr(f);
+    double* kept = evaluated_in.data();
+    for (int32_t k = 0; k <= e - f; ++k) {
+        uint64_t a, b;
+        std::memcpy(&a, &x[k], sizeof a);
+        std::memcpy(&b, &kept[k], sizeof b);
+        differ |= a ^ b;
+        kept[k] = x[k];
+    }
+    return differ == 0;
+}
+
 // Solution phase at list position k. State of the step control carries over
 // from phase to phase within one call.
 void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, bool hold_followers,
@@ -619,7 +639,15 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         RESTART_POSITION = 0;
         int32_t total = 0;
         bool record_cycles = mode == 3 && e - f + 1 <= kCycleMaxSize && cycle_model(p);
+        // The last evaluation's results still stand: nothing but the step
+        // of the activities ran since. Looked for in phases of several
+        // mixing sublattices above saturation at the increase limit, where
+        // searches climb by doublings and an evaluation costs far more than
+        // the check (elsewhere the check costs more than the repeats it finds).
+        const bool repeats_kept = MULTI_SUBLATTICE_PHASE(p) != 0;
+        bool evaluation_stands = false;
     restart:
+        evaluation_stands = false;
         lim.set(0.5);
         int32_t counter = 0;
         bool confirming = false;
@@ -634,8 +662,18 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             note_evaluation(p);
             if (only_free_potentials) {
                 ideal_mixture_potentials_of(p, &FREE_CONSTITUENT_LIST(1), NUM_FREE_CONSTITUENTS);
+            } else if (!repeats_kept || lim.c1 < 1.0 || !(PHASE_ACTIVITY(p) > 1.0)) {
+                COMPUTE_PHASE_POTENTIALS(p, 3);
+                evaluation_stands = false;
+            } else if (same_as_evaluated(f, e) && evaluation_stands) {
+                // At the increase limit of 1 a step that doubles every
+                // activity leaves the fractions as they were: the
+                // evaluation at them would repeat the last one.
+                std::memcpy(MOLE_FRACTION.ptr(f), evaluated_out.data(), sizeof(double) * static_cast<size_t>(e - f + 1));
             } else {
                 COMPUTE_PHASE_POTENTIALS(p, 3);
+                std::memcpy(evaluated_out.data(), MOLE_FRACTION.ptr(f), sizeof(double) * static_cast<size_t>(e - f + 1));
+                evaluation_stands = true;
             }
             if (subi_model) {
                 for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
@@ -763,6 +801,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     search_ends.settled = true;
                     return;
                 }
+                evaluation_stands = false;
                 if (held_instance_settled(p, limit - counter, lim.c1, tol)) {
                     lim.adapt(r, prev, cap);
                     adapted = true;
@@ -770,6 +809,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 }
             }
             if (mode == 2 && instances && RESTART_POSITION == RESTART_COUNT) {
+                evaluation_stands = false;
                 COMPARE_DUPLICATE_COMPOSITIONS(p, check);
                 if (recording != nullptr) recording->compared = true;
                 if (TEST_RESULT_FLAG & 1) {
@@ -780,6 +820,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             lim.adapt(r, prev, cap);
             adapted = true;
             if (record_cycles && counter >= kCycleFirstPass) {
+                evaluation_stands = false;
                 if (const int32_t len = record_pass(p, counter, lim); len > 0) {
                     const int32_t skipped = len * ((limit - 1 - counter) / len);
                     counter += skipped;

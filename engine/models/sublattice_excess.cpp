@@ -237,17 +237,23 @@ void general_terms(int32_t p) {
                 EXCESS_INTEGRAL += it.TERM_VALUE;
             }
         } else {
+            // A term with a zero fraction adds nothing: passed over at the
+            // first one.
             bool zero = false;
-            for (int32_t l = 1; l <= n && l <= 8; ++l) {
+            for (int32_t l = 1; l <= n && l <= 8 && !zero; ++l) {
                 it.TERM_FRACTIONS(l) = y(site_of(t, l), lattice_of(t, l));
-                zero = zero || it.TERM_FRACTIONS(l) == 0.0;
+                zero = it.TERM_FRACTIONS(l) == 0.0;
+            }
+            if (zero) {
+                t += it.TERM_COUNT > 0 ? it.TERM_COUNT : 1;
+                continue;
             }
             it.TERM_FIRST_COEFF = t;
             it.TERM_KIND(1) = lattice_of(t, 1);
             const int32_t u = g == 6 ? 5 : g;
             double D = 1.0;
             for (int32_t l = u; l <= n; ++l) D *= it.TERM_FRACTIONS(l);
-            if (!zero && D >= 1e-75) {
+            if (D >= 1e-75) {
                 it.TERM_DCOEFF = D;
                 const int32_t k1 = site_of(t, 1), k2 = site_of(t, 2), k3 = site_of(t, 3), k4 = site_of(t, 4);
                 if (u == 3) {
@@ -264,11 +270,14 @@ void general_terms(int32_t p) {
                     ADD_SUBLATTICE_HIGHER_TERM(k1, k2, k3, k4, values, 1);
                 }
                 const double V = it.TERM_VALUE;
+                // The product of the other fractions, in position order: the
+                // ones before l are carried over from one l to the next.
+                double before = 1.0;
                 for (int32_t l = u; l <= n; ++l) {
-                    double others = 1.0;
-                    for (int32_t m = u; m <= n; ++m)
-                        if (m != l) others *= it.TERM_FRACTIONS(m);
+                    double others = before;
+                    for (int32_t m = l + 1; m <= n; ++m) others *= it.TERM_FRACTIONS(m);
                     DY(site_of(t, l), lattice_of(t, l)) += V * others;
+                    before *= it.TERM_FRACTIONS(l);
                 }
                 EXCESS_INTEGRAL += D * V;
             }

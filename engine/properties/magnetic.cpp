@@ -250,14 +250,7 @@ void ADD_MAGNETIC_CONTRIBUTION(int32_t p, int32_t k) {
         add_plain_terms(p, MAG_COEFF_TC.based(), tc, TC_PARTIAL);
         add_plain_terms(p, MAG_COEFF_BETA.based(), beta, BETA_PARTIAL);
     } else {
-        for (int32_t i = first; i <= last; ++i) CONSTITUENT_VALUE_WORK(i) = CONSTITUENT_DATA(i, 1);
-        PHASE_TOTAL_WORK = tc;
-        ASSEMBLE_PHASE_PROPERTIES(p, 5);
-        for (int32_t i = first; i <= last; ++i) TC_PARTIAL(i) = CHEMICAL_POTENTIAL(i);
-        for (int32_t i = first; i <= last; ++i) CONSTITUENT_VALUE_WORK(i) = CONSTITUENT_DATA(i, 2);
-        PHASE_TOTAL_WORK = beta;
-        ASSEMBLE_PHASE_PROPERTIES(p, 5);
-        for (int32_t i = first; i <= last; ++i) BETA_PARTIAL(i) = CHEMICAL_POTENTIAL(i);
+        ASSEMBLE_MAGNETIC_PARTIALS(p, tc, beta);
         for (int32_t s = 1; s <= nsub; ++s)
             for (int32_t j = first; j <= SITE_LAST(p, s); ++j) TC_SITE_DERIV(j, s) = BETA_SITE_DERIV(j, s) = 0.0;
         add_sublattice_terms(p, MAG_COEFF_TC.based(), tc, TC_SITE_DERIV, 2);

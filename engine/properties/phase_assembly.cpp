@@ -108,6 +108,58 @@ bool sum_shares(int32_t first, int32_t last, int32_t n_any, const uint32_t* ncon
     return in_range;
 }
 
+// sum_shares for two sets of end-member values at once (the magnetic Tc and
+// beta), into TC_PARTIAL and BETA_PARTIAL, with each sum formed as sum_shares
+// forms it. An end member whose two values are 0 adds nothing (its shares are
+// exactly 0 while the site fractions are finite) and is passed over.
+FArray2<double, 0, MAX_CONSTITUENTS, 1, MAX_SUBLATTICES> same_sum_b;
+
+template <int32_t N>
+bool sum_magnetic_shares(int32_t first, int32_t last, int32_t n_any, const uint32_t* ncon, double mt, double mb) {
+    const int32_t n = N > 0 ? N : n_any;
+    bool in_range = true;
+    for (int32_t I = first; I <= last; ++I) {
+        const double PT = CONSTITUENT_DATA(I, 1), PB = CONSTITUENT_DATA(I, 2);
+        double y[MAX_SUBLATTICES + 1];
+        double all = 0.0;
+        for (int32_t s = 1; s <= n; ++s) {
+            y[s] = SITE_FRACTION(slot(I, s), s);
+            all += y[s];
+        }
+        if (PT == 0.0 && PB == 0.0 && std::isfinite(all)) continue;
+        for (int32_t w = 1; w <= n; ++w) {
+            double ET = PT, EB = PB;
+            for (int32_t s = 1; s <= n; ++s)
+                if (s != w) {
+                    ET *= y[s];
+                    EB *= y[s];
+                }
+            const auto c = static_cast<uint32_t>(pos(I, w));
+            if (c > ncon[w]) {
+                in_range = false;
+                continue;
+            }
+            if (std::fabs(ET) > 1e-75) same_sum(static_cast<int32_t>(c), w) += ET;
+            if (std::fabs(EB) > 1e-75) same_sum_b(static_cast<int32_t>(c), w) += EB;
+        }
+    }
+    for (int32_t j = first; j <= last; ++j) {
+        double mu_t = -mt, mu_b = -mb;
+        for (int32_t w = 1; w <= n; ++w) {
+            const auto c = static_cast<uint32_t>(pos(j, w));
+            if (c > ncon[w]) {
+                in_range = false;
+                continue;
+            }
+            mu_t += same_sum(static_cast<int32_t>(c), w);
+            mu_b += same_sum_b(static_cast<int32_t>(c), w);
+        }
+        TC_PARTIAL(j) = mu_t;
+        BETA_PARTIAL(j) = mu_b;
+    }
+    return in_range;
+}
+
 // Potentials g plus the derivatives of each end member's constituents, N as
 // for sum_shares.
 template <int32_t N>
@@ -339,6 +391,45 @@ void distribute_derivatives(int32_t p, bool magnetic) {
 }
 
 }  // namespace
+
+void ASSEMBLE_MAGNETIC_PARTIALS(int32_t p, double tc, double beta) {
+    const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p);
+    const int32_t n = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
+    bool done = false;
+    if (class_of(p, false) == model_class::general) {
+        uint32_t ncon[MAX_SUBLATTICES + 1];
+        for (int32_t w = 1; w <= n; ++w) {
+            ncon[w] = static_cast<uint32_t>(std::clamp<int32_t>(SUBLATTICE_NCON(p, w), 0, MAX_CONSTITUENTS));
+            for (uint32_t c = 0; c <= ncon[w]; ++c)
+                same_sum(static_cast<int32_t>(c), w) = same_sum_b(static_cast<int32_t>(c), w) = 0.0;
+        }
+        const double mt = n * tc, mb = n * beta;
+        switch (n) {
+            case 2: done = sum_magnetic_shares<2>(first, last, n, ncon, mt, mb); break;
+            case 3: done = sum_magnetic_shares<3>(first, last, n, ncon, mt, mb); break;
+            case 4: done = sum_magnetic_shares<4>(first, last, n, ncon, mt, mb); break;
+            case 5: done = sum_magnetic_shares<5>(first, last, n, ncon, mt, mb); break;
+            default: done = sum_magnetic_shares<0>(first, last, n, ncon, mt, mb); break;
+        }
+        if (done) {
+            // What the second distribution leaves behind.
+            for (int32_t i = first; i <= last; ++i) {
+                EXCESS_PARTIAL(i) = CONSTITUENT_DATA(i, 2);
+                CHEMICAL_POTENTIAL(i) = BETA_PARTIAL(i);
+            }
+            EXCESS_INTEGRAL = mb;
+        }
+    }
+    if (done) return;
+    for (int32_t i = first; i <= last; ++i) EXCESS_PARTIAL(i) = CONSTITUENT_DATA(i, 1);
+    EXCESS_INTEGRAL = tc;
+    distribute_reference(p, 5);
+    for (int32_t i = first; i <= last; ++i) TC_PARTIAL(i) = CHEMICAL_POTENTIAL(i);
+    for (int32_t i = first; i <= last; ++i) EXCESS_PARTIAL(i) = CONSTITUENT_DATA(i, 2);
+    EXCESS_INTEGRAL = beta;
+    distribute_reference(p, 5);
+    for (int32_t i = first; i <= last; ++i) BETA_PARTIAL(i) = CHEMICAL_POTENTIAL(i);
+}
 
 void ASSEMBLE_PHASE_PROPERTIES(int32_t p, int32_t kind) {
     if (kind >= 1 && kind <= 5) {

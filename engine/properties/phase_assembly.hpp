@@ -24,4 +24,10 @@ namespace thermocore {
 // leaves the total in EXCESS_INTEGRAL.
 void ASSEMBLE_PHASE_PROPERTIES(int32_t phase, int32_t kind);
 
+// Kind 5 for the magnetic values of a sublattice phase: the end-member Tc
+// (CONSTITUENT_DATA column 1, total tc) into TC_PARTIAL and beta (column 2,
+// total beta) into BETA_PARTIAL; the work areas are left as the kind-5
+// distribution of beta leaves them.
+void ASSEMBLE_MAGNETIC_PARTIALS(int32_t phase, double tc, double beta);
+
 }  // namespace thermocore

@@ -142,3 +142,45 @@ TEST(PhaseAssembly, GeneralDistributionForEachSublatticeCount) {
         }
     }
 }
+
+// The magnetic Tc and beta partials taken together (ASSEMBLE_MAGNETIC_PARTIALS)
+// are bit for bit the two kind-5 distributions taken one after the other, and
+// leave the work areas as the second one does: for every sublattice count,
+// with end members whose two values are 0 (passed over) or only one of them,
+// a zero site fraction, and a position beyond a sublattice's count.
+TEST(PhaseAssembly, MagneticPartialsAsTwoDistributions) {
+    for (int32_t n = 1; n <= 5; ++n) {
+        for (const bool beyond : {false, true}) {
+            SCOPED_TRACE(testing::Message() << n << (beyond ? " with a position beyond the count" : ""));
+            const int32_t members = phase_with_sublattices(n, " SUBLM");
+            PHASE_FLAGS(1, 1) = 1;  // a general sublattice phase, as the reader marks one
+            if (beyond) SUBLATTICE_NCON(1, n) = kConstituents[n] - 1;
+            set_site_fractions(n);
+            for (int32_t i = 1; i <= members; ++i) {
+                CONSTITUENT_DATA(i, 1) = i % 3 == 0 ? 0.0 : 1043.0 - 97.0 * i;
+                CONSTITUENT_DATA(i, 2) = i % 2 == 0 ? 0.0 : 2.22 - 0.31 * i;
+            }
+            const double tc = 312.5, beta = -0.75;
+            std::vector<double> tc_partial(static_cast<size_t>(members) + 1), beta_partial = tc_partial;
+            for (int32_t i = 1; i <= members; ++i) EXCESS_PARTIAL(i) = CONSTITUENT_DATA(i, 1);
+            EXCESS_INTEGRAL = tc;
+            ASSEMBLE_PHASE_PROPERTIES(1, 5);
+            for (int32_t i = 1; i <= members; ++i) tc_partial[static_cast<size_t>(i)] = CHEMICAL_POTENTIAL(i);
+            for (int32_t i = 1; i <= members; ++i) EXCESS_PARTIAL(i) = CONSTITUENT_DATA(i, 2);
+            EXCESS_INTEGRAL = beta;
+            ASSEMBLE_PHASE_PROPERTIES(1, 5);
+            for (int32_t i = 1; i <= members; ++i) beta_partial[static_cast<size_t>(i)] = CHEMICAL_POTENTIAL(i);
+            const double integral = EXCESS_INTEGRAL;
+
+            for (int32_t i = 1; i <= members; ++i) EXCESS_PARTIAL(i) = CHEMICAL_POTENTIAL(i) = 99.0;
+            ASSEMBLE_MAGNETIC_PARTIALS(1, tc, beta);
+            EXPECT_EQ(EXCESS_INTEGRAL, integral);
+            for (int32_t i = 1; i <= members; ++i) {
+                EXPECT_EQ(TC_PARTIAL(i), tc_partial[static_cast<size_t>(i)]) << i;
+                EXPECT_EQ(BETA_PARTIAL(i), beta_partial[static_cast<size_t>(i)]) << i;
+                EXPECT_EQ(CHEMICAL_POTENTIAL(i), beta_partial[static_cast<size_t>(i)]) << i;
+                EXPECT_EQ(EXCESS_PARTIAL(i), CONSTITUENT_DATA(i, 2)) << i;
+            }
+        }
+    }
+}
