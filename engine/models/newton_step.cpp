@@ -107,14 +107,18 @@ void solve(int F, int N, bool full) {
     }
 }
 
-void assemble_full(int F, int N) {
-    const int C = NUM_COMPONENT_ROWS, S = NUM_ASSEMBLAGE, L = LAST_SOLUTION_ROW;
-    clear_upper(N);
-    for (int j = F; j <= C; ++j) b(j) = COMPONENT_AMOUNTS(j);
+// The rows of the solution phases of the assemblage: each present
+// constituent adds to its phase row, to the component rows and to the
+// right-hand side. K > 0 is the number of component rows when it is known
+// at compile time (the loops over the components then unroll: small systems
+// take these sums on every pass); K = 0 reads it from C. The sums and their
+// order are the same either way.
+template <int K>
+int32_t add_solution_phases(int F, int C, int S) {
+    const int J = K > 0 ? K : C;
     // The count of active constituents is kept in a register while the
     // list is written.
     int32_t active = 0;
-    for (int s = 1; s <= S; ++s) b(C + s) = 0.0;
     for (int s = 1; s <= S; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
@@ -127,14 +131,30 @@ void assemble_full(int F, int N) {
             }
             const double mu = CHEMICAL_POTENTIAL(i);
             b(C + s) += mu * n;
-            for (int j = 1; j <= C; ++j) {
+            for (int j = 1; j <= J; ++j) {
                 if (a(i, j) == 0.0) continue;  // a NaN takes part
                 const double w = n * a(i, j);
                 A(j, C + s) += w;
                 if (j >= F) b(j) += mu * w;
-                for (int k = j; k <= C; ++k) A(j, k) += w * a(i, k);
+                for (int k = j; k <= J; ++k) A(j, k) += w * a(i, k);
             }
         }
+    }
+    return active;
+}
+
+void assemble_full(int F, int N) {
+    const int C = NUM_COMPONENT_ROWS, S = NUM_ASSEMBLAGE, L = LAST_SOLUTION_ROW;
+    clear_upper(N);
+    for (int j = F; j <= C; ++j) b(j) = COMPONENT_AMOUNTS(j);
+    for (int s = 1; s <= S; ++s) b(C + s) = 0.0;
+    int32_t active;
+    switch (C) {
+        case 1: active = add_solution_phases<1>(F, C, S); break;
+        case 2: active = add_solution_phases<2>(F, C, S); break;
+        case 3: active = add_solution_phases<3>(F, C, S); break;
+        case 4: active = add_solution_phases<4>(F, C, S); break;
+        default: active = add_solution_phases<0>(F, C, S); break;
     }
     NUM_ACTIVE_CONSTITUENTS = active;
     for (int c = FIRST_SOLUTION_ROW; c <= LAST_SOLUTION_ROW; ++c)
