@@ -33,17 +33,29 @@ void clear_upper(int N) {
 }
 
 // Gaussian elimination on rows and columns F..N with the pivot rules of the
-// minimiser, then back substitution into ELEMENT_POTENTIAL.
-void solve(int F, int N, bool full) {
+// minimiser, then back substitution into ELEMENT_POTENTIAL. M > 0 is the
+// size N - F + 1 when it is known at compile time: the loops of a small
+// system, solved on every pass, then unroll. M = 0 takes the size from N.
+// The steps are the same either way.
+template <int M>
+void solve_size(int F, int N, bool full) {
+    const int m = M > 0 ? M : N - F + 1;
     const int C = NUM_COMPONENT_ROWS;
-    for (int r = F; r <= N; ++r) PIVOT_PERMUTATION(r) = r;
-    for (int s = F; s < N; ++s) {
-        int pr = 0, pc = 0;
+    // Rows and columns are counted from F - 1: entry (F + i, F + j) is
+    // at(i, j) for i, j in 0..m-1.
+    const int o = F;
+    auto at = [o](int i, int j) -> double& { return A(o + i, o + j); };
+    auto rhs = [o](int i) -> double& { return b(o + i); };
+#pragma GCC unroll 8
+    for (int i = 0; i < m; ++i) PIVOT_PERMUTATION(o + i) = o + i;
+#pragma GCC unroll 8
+    for (int s = 0; s < m - 1; ++s) {
+        int pr = -1, pc = -1;
         // A row with a single non-zero entry left pivots there, whatever its size.
-        for (int r = s; r <= N && pr == 0; ++r) {
+        for (int r = s; r < m && pr < 0; ++r) {
             int count = 0, where = 0;
-            for (int c = s; c <= N; ++c)
-                if (A(r, c) != 0.0) {
+            for (int c = s; c < m; ++c)
+                if (at(r, c) != 0.0) {
                     if (++count > 1) break;  // a second entry rules the row out
                     where = c;
                 }
@@ -52,48 +64,48 @@ void solve(int F, int N, bool full) {
                 pc = where;
             }
         }
-        if (pr == 0) {
+        if (pr < 0) {
             double big = 0.0;
-            for (int r = s; r <= N; ++r)
-                for (int c = s; c <= N; ++c)
-                    if (std::fabs(A(r, c)) > big) {
-                        big = std::fabs(A(r, c));
+            for (int r = s; r < m; ++r)
+                for (int c = s; c < m; ++c)
+                    if (std::fabs(at(r, c)) > big) {
+                        big = std::fabs(at(r, c));
                         pr = r;
                         pc = c;
                     }
             if (big == 0.0) continue;
         }
         if (pr != s) {
-            for (int c = s; c <= N; ++c) std::swap(A(pr, c), A(s, c));
-            std::swap(b(pr), b(s));
+            for (int c = s; c < m; ++c) std::swap(at(pr, c), at(s, c));
+            std::swap(rhs(pr), rhs(s));
         }
         if (pc != s) {
-            for (int r = F; r <= N; ++r) std::swap(A(r, pc), A(r, s));
-            std::swap(PIVOT_PERMUTATION(pc), PIVOT_PERMUTATION(s));
+            for (int r = 0; r < m; ++r) std::swap(at(r, pc), at(r, s));
+            std::swap(PIVOT_PERMUTATION(o + pc), PIVOT_PERMUTATION(o + s));
         }
         // Each entry below and right of the pivot takes its one update; the
         // columns are run down their rows, which lie next to each other.
-        double factor[141];
-        for (int r = s + 1; r <= N; ++r) {
-            factor[r] = -A(r, s) / A(s, s);
-            b(r) += factor[r] * b(s);
+        double factor[140];
+        for (int r = s + 1; r < m; ++r) {
+            factor[r] = -at(r, s) / at(s, s);
+            rhs(r) += factor[r] * rhs(s);
         }
-        for (int c = s + 1; c <= N; ++c) {
-            const double pivot_row = A(s, c);
-            double* column = &A(1, c);
-            for (int r = s + 1; r <= N; ++r) column[r - 1] += factor[r] * pivot_row;
+        for (int c = s + 1; c < m; ++c) {
+            const double pivot_row = at(s, c);
+            for (int r = s + 1; r < m; ++r) at(r, c) += factor[r] * pivot_row;
         }
     }
-    for (int r = N; r >= F; --r) {
-        const int q = PIVOT_PERMUTATION(r);
-        const double d = A(r, r);
+#pragma GCC unroll 8
+    for (int r = m - 1; r >= 0; --r) {
+        const int q = PIVOT_PERMUTATION(o + r);
+        const double d = at(r, r);
         if (std::fabs(d) > 1e-75 && std::fabs(d) < 1e75) {
-            const double x = b(r) / d;
+            const double x = rhs(r) / d;
             ELEMENT_POTENTIAL(q) = x;
-            for (int t = F; t < r; ++t) {
-                const double yv = A(t, r) * x;
-                const double v = b(t) - yv;
-                b(t) = std::fabs(yv) > 1e13 * std::fabs(v) ? 0.0 : v;
+            for (int t = 0; t < r; ++t) {
+                const double yv = at(t, r) * x;
+                const double v = rhs(t) - yv;
+                rhs(t) = std::fabs(yv) > 1e13 * std::fabs(v) ? 0.0 : v;
             }
         } else if (full) {
             if (q > C || COMPONENT_AMOUNTS(q) != 0.0) {
@@ -104,6 +116,16 @@ void solve(int F, int N, bool full) {
         } else {
             ELEMENT_POTENTIAL(q) = 0.0;
         }
+    }
+}
+
+void solve(int F, int N, bool full) {
+    switch (N - F + 1) {
+        case 2: return solve_size<2>(F, N, full);
+        case 3: return solve_size<3>(F, N, full);
+        case 4: return solve_size<4>(F, N, full);
+        case 5: return solve_size<5>(F, N, full);
+        default: return solve_size<0>(F, N, full);
     }
 }
 
