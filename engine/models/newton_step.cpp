@@ -27,9 +27,39 @@ double pressure_unit_bar() {
     }
 }
 
-void clear_upper(int N) {
-    for (int c = 1; c <= N; ++c)
+// The upper triangle of rows and columns 1..N cleared, and the lower one
+// copied from the upper. NN > 0 is N known at compile time: the loops of the
+// small systems assembled on every pass then unroll.
+template <int NN>
+void clear_upper_size(int N) {
+    const int n = NN > 0 ? NN : N;
+    for (int c = 1; c <= n; ++c)
         for (int r = 1; r <= c; ++r) A(r, c) = 0.0;
+}
+
+template <int NN>
+void mirror_upper_size(int N) {
+    const int n = NN > 0 ? NN : N;
+    for (int r = 2; r <= n; ++r)
+        for (int c = 1; c < r; ++c) A(r, c) = A(c, r);
+}
+
+void clear_upper(int N) {
+    switch (N) {
+        case 3: return clear_upper_size<3>(N);
+        case 4: return clear_upper_size<4>(N);
+        case 5: return clear_upper_size<5>(N);
+        default: return clear_upper_size<0>(N);
+    }
+}
+
+void mirror_upper(int N) {
+    switch (N) {
+        case 3: return mirror_upper_size<3>(N);
+        case 4: return mirror_upper_size<4>(N);
+        case 5: return mirror_upper_size<5>(N);
+        default: return mirror_upper_size<0>(N);
+    }
 }
 
 // Gaussian elimination on rows and columns F..N with the pivot rules of the
@@ -186,8 +216,7 @@ void assemble_full(int F, int N) {
         b(L + k) = STANDARD_G(q);
         for (int j = 1; j <= C; ++j) A(j, L + k) = a(q, j);
     }
-    for (int r = 2; r <= N; ++r)
-        for (int c = 1; c < r; ++c) A(r, c) = A(c, r);
+    mirror_upper(N);
     for (int f = 1; f <= NUM_FIXED_POTENTIALS; ++f) {
         const int32_t q = BASIS_SPECIES(f);
         const int32_t p = SPECIES_PHASE(q);
