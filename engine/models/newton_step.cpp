@@ -155,6 +155,7 @@ void solve(int F, int N, bool full) {
         case 3: return solve_size<3>(F, N, full);
         case 4: return solve_size<4>(F, N, full);
         case 5: return solve_size<5>(F, N, full);
+        case 6: return solve_size<6>(F, N, full);
         default: return solve_size<0>(F, N, full);
     }
 }
