@@ -149,13 +149,14 @@ void solve_size(int F, int N, bool full) {
     }
 }
 
+// Sizes beyond 4 take the general loops: their unrolled code (12-16 KB) put
+// more instruction-cache misses into the model evaluations of the larger
+// systems than the unrolling saved.
 void solve(int F, int N, bool full) {
     switch (N - F + 1) {
         case 2: return solve_size<2>(F, N, full);
         case 3: return solve_size<3>(F, N, full);
         case 4: return solve_size<4>(F, N, full);
-        case 5: return solve_size<5>(F, N, full);
-        case 6: return solve_size<6>(F, N, full);
         default: return solve_size<0>(F, N, full);
     }
 }
