@@ -71,7 +71,7 @@ template <int M>
 void solve_size(int F, int N, bool full) {
     const int m = M > 0 ? M : N - F + 1;
     const int C = NUM_COMPONENT_ROWS;
-    // Rows and columns are counted from F - 1: entry (F + i, F + j) is
+    // Rows and columns are counted from F: entry (F + i, F + j) is
     // at(i, j) for i, j in 0..m-1.
     const int o = F;
     auto at = [o](int i, int j) -> double& { return A(o + i, o + j); };
