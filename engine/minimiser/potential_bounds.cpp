@@ -206,6 +206,21 @@ double COMPUTE_DRIVING_FORCE(int32_t mode, int32_t i) {
     return s;
 }
 
+namespace {
+
+// s + ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j), added for j = 1..count
+// in turn. K > 0 is count known at compile time: the minimiser takes this sum
+// for every constituent of every pass, over two to four components in small
+// systems, and the unrolled sum costs a fraction of the loop's.
+template <int32_t K>
+double add_component_potentials(double s, int32_t count, int32_t i) {
+    const int32_t n = K > 0 ? K : count;
+    for (int32_t j = 1; j <= n; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+    return s;
+}
+
+}  // namespace
+
 double COMPUTE_DRIVING_FORCE_RANGE(int32_t mode, int32_t count, int32_t i) {
     if (mode == 1) {
         for (int32_t j = 1; j <= count; ++j) {
@@ -214,9 +229,13 @@ double COMPUTE_DRIVING_FORCE_RANGE(int32_t mode, int32_t count, int32_t i) {
             }
         }
     }
-    double s = -CHEMICAL_POTENTIAL(i);
-    for (int32_t j = 1; j <= count; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
-    return s;
+    const double s = -CHEMICAL_POTENTIAL(i);
+    switch (count) {
+        case 2: return add_component_potentials<2>(s, count, i);
+        case 3: return add_component_potentials<3>(s, count, i);
+        case 4: return add_component_potentials<4>(s, count, i);
+        default: return add_component_potentials<0>(s, count, i);
+    }
 }
 
 void COMPUTE_POTENTIAL_BOUNDS() {

@@ -27,23 +27,65 @@ double pressure_unit_bar() {
     }
 }
 
-void clear_upper(int N) {
-    for (int c = 1; c <= N; ++c)
+// The upper triangle of rows and columns 1..N cleared, and the lower one
+// copied from the upper. NN > 0 is N known at compile time: the loops of the
+// small systems assembled on every pass then unroll.
+template <int NN>
+void clear_upper_size(int N) {
+    const int n = NN > 0 ? NN : N;
+    for (int c = 1; c <= n; ++c)
         for (int r = 1; r <= c; ++r) A(r, c) = 0.0;
 }
 
+template <int NN>
+void mirror_upper_size(int N) {
+    const int n = NN > 0 ? NN : N;
+    for (int r = 2; r <= n; ++r)
+        for (int c = 1; c < r; ++c) A(r, c) = A(c, r);
+}
+
+void clear_upper(int N) {
+    switch (N) {
+        case 3: return clear_upper_size<3>(N);
+        case 4: return clear_upper_size<4>(N);
+        case 5: return clear_upper_size<5>(N);
+        default: return clear_upper_size<0>(N);
+    }
+}
+
+void mirror_upper(int N) {
+    switch (N) {
+        case 3: return mirror_upper_size<3>(N);
+        case 4: return mirror_upper_size<4>(N);
+        case 5: return mirror_upper_size<5>(N);
+        default: return mirror_upper_size<0>(N);
+    }
+}
+
 // Gaussian elimination on rows and columns F..N with the pivot rules of the
-// minimiser, then back substitution into ELEMENT_POTENTIAL.
-void solve(int F, int N, bool full) {
+// minimiser, then back substitution into ELEMENT_POTENTIAL. M > 0 is the
+// size N - F + 1 when it is known at compile time: the loops of a small
+// system, solved on every pass, then unroll. M = 0 takes the size from N.
+// The steps are the same either way.
+template <int M>
+void solve_size(int F, int N, bool full) {
+    const int m = M > 0 ? M : N - F + 1;
     const int C = NUM_COMPONENT_ROWS;
-    for (int r = F; r <= N; ++r) PIVOT_PERMUTATION(r) = r;
-    for (int s = F; s < N; ++s) {
-        int pr = 0, pc = 0;
+    // Rows and columns are counted from F: entry (F + i, F + j) is
+    // at(i, j) for i, j in 0..m-1.
+    const int o = F;
+    auto at = [o](int i, int j) -> double& { return A(o + i, o + j); };
+    auto rhs = [o](int i) -> double& { return b(o + i); };
+#pragma GCC unroll 8
+    for (int i = 0; i < m; ++i) PIVOT_PERMUTATION(o + i) = o + i;
+#pragma GCC unroll 8
+    for (int s = 0; s < m - 1; ++s) {
+        int pr = -1, pc = -1;
         // A row with a single non-zero entry left pivots there, whatever its size.
-        for (int r = s; r <= N && pr == 0; ++r) {
+        for (int r = s; r < m && pr < 0; ++r) {
             int count = 0, where = 0;
-            for (int c = s; c <= N; ++c)
-                if (A(r, c) != 0.0) {
+            for (int c = s; c < m; ++c)
+                if (at(r, c) != 0.0) {
                     if (++count > 1) break;  // a second entry rules the row out
                     where = c;
                 }
@@ -52,48 +94,48 @@ void solve(int F, int N, bool full) {
                 pc = where;
             }
         }
-        if (pr == 0) {
+        if (pr < 0) {
             double big = 0.0;
-            for (int r = s; r <= N; ++r)
-                for (int c = s; c <= N; ++c)
-                    if (std::fabs(A(r, c)) > big) {
-                        big = std::fabs(A(r, c));
+            for (int r = s; r < m; ++r)
+                for (int c = s; c < m; ++c)
+                    if (std::fabs(at(r, c)) > big) {
+                        big = std::fabs(at(r, c));
                         pr = r;
                         pc = c;
                     }
             if (big == 0.0) continue;
         }
         if (pr != s) {
-            for (int c = s; c <= N; ++c) std::swap(A(pr, c), A(s, c));
-            std::swap(b(pr), b(s));
+            for (int c = s; c < m; ++c) std::swap(at(pr, c), at(s, c));
+            std::swap(rhs(pr), rhs(s));
         }
         if (pc != s) {
-            for (int r = F; r <= N; ++r) std::swap(A(r, pc), A(r, s));
-            std::swap(PIVOT_PERMUTATION(pc), PIVOT_PERMUTATION(s));
+            for (int r = 0; r < m; ++r) std::swap(at(r, pc), at(r, s));
+            std::swap(PIVOT_PERMUTATION(o + pc), PIVOT_PERMUTATION(o + s));
         }
         // Each entry below and right of the pivot takes its one update; the
         // columns are run down their rows, which lie next to each other.
-        double factor[141];
-        for (int r = s + 1; r <= N; ++r) {
-            factor[r] = -A(r, s) / A(s, s);
-            b(r) += factor[r] * b(s);
+        double factor[140];
+        for (int r = s + 1; r < m; ++r) {
+            factor[r] = -at(r, s) / at(s, s);
+            rhs(r) += factor[r] * rhs(s);
         }
-        for (int c = s + 1; c <= N; ++c) {
-            const double pivot_row = A(s, c);
-            double* column = &A(1, c);
-            for (int r = s + 1; r <= N; ++r) column[r - 1] += factor[r] * pivot_row;
+        for (int c = s + 1; c < m; ++c) {
+            const double pivot_row = at(s, c);
+            for (int r = s + 1; r < m; ++r) at(r, c) += factor[r] * pivot_row;
         }
     }
-    for (int r = N; r >= F; --r) {
-        const int q = PIVOT_PERMUTATION(r);
-        const double d = A(r, r);
+#pragma GCC unroll 8
+    for (int r = m - 1; r >= 0; --r) {
+        const int q = PIVOT_PERMUTATION(o + r);
+        const double d = at(r, r);
         if (std::fabs(d) > 1e-75 && std::fabs(d) < 1e75) {
-            const double x = b(r) / d;
+            const double x = rhs(r) / d;
             ELEMENT_POTENTIAL(q) = x;
-            for (int t = F; t < r; ++t) {
-                const double yv = A(t, r) * x;
-                const double v = b(t) - yv;
-                b(t) = std::fabs(yv) > 1e13 * std::fabs(v) ? 0.0 : v;
+            for (int t = 0; t < r; ++t) {
+                const double yv = at(t, r) * x;
+                const double v = rhs(t) - yv;
+                rhs(t) = std::fabs(yv) > 1e13 * std::fabs(v) ? 0.0 : v;
             }
         } else if (full) {
             if (q > C || COMPONENT_AMOUNTS(q) != 0.0) {
@@ -107,14 +149,30 @@ void solve(int F, int N, bool full) {
     }
 }
 
-void assemble_full(int F, int N) {
-    const int C = NUM_COMPONENT_ROWS, S = NUM_ASSEMBLAGE, L = LAST_SOLUTION_ROW;
-    clear_upper(N);
-    for (int j = F; j <= C; ++j) b(j) = COMPONENT_AMOUNTS(j);
+// Sizes beyond 4 take the general loops: their unrolled code (12-16 KB) put
+// more instruction-cache misses into the model evaluations of the larger
+// systems than the unrolling saved.
+void solve(int F, int N, bool full) {
+    switch (N - F + 1) {
+        case 2: return solve_size<2>(F, N, full);
+        case 3: return solve_size<3>(F, N, full);
+        case 4: return solve_size<4>(F, N, full);
+        default: return solve_size<0>(F, N, full);
+    }
+}
+
+// The rows of the solution phases of the assemblage: each present
+// constituent adds to its phase row, to the component rows and to the
+// right-hand side. K > 0 is the number of component rows when it is known
+// at compile time (the loops over the components then unroll: small systems
+// take these sums on every pass); K = 0 reads it from C. The sums and their
+// order are the same either way.
+template <int K>
+int32_t add_solution_phases(int F, int C, int S) {
+    const int J = K > 0 ? K : C;
     // The count of active constituents is kept in a register while the
     // list is written.
     int32_t active = 0;
-    for (int s = 1; s <= S; ++s) b(C + s) = 0.0;
     for (int s = 1; s <= S; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
@@ -127,14 +185,30 @@ void assemble_full(int F, int N) {
             }
             const double mu = CHEMICAL_POTENTIAL(i);
             b(C + s) += mu * n;
-            for (int j = 1; j <= C; ++j) {
+            for (int j = 1; j <= J; ++j) {
                 if (a(i, j) == 0.0) continue;  // a NaN takes part
                 const double w = n * a(i, j);
                 A(j, C + s) += w;
                 if (j >= F) b(j) += mu * w;
-                for (int k = j; k <= C; ++k) A(j, k) += w * a(i, k);
+                for (int k = j; k <= J; ++k) A(j, k) += w * a(i, k);
             }
         }
+    }
+    return active;
+}
+
+void assemble_full(int F, int N) {
+    const int C = NUM_COMPONENT_ROWS, S = NUM_ASSEMBLAGE, L = LAST_SOLUTION_ROW;
+    clear_upper(N);
+    for (int j = F; j <= C; ++j) b(j) = COMPONENT_AMOUNTS(j);
+    for (int s = 1; s <= S; ++s) b(C + s) = 0.0;
+    int32_t active;
+    switch (C) {
+        case 1: active = add_solution_phases<1>(F, C, S); break;
+        case 2: active = add_solution_phases<2>(F, C, S); break;
+        case 3: active = add_solution_phases<3>(F, C, S); break;
+        case 4: active = add_solution_phases<4>(F, C, S); break;
+        default: active = add_solution_phases<0>(F, C, S); break;
     }
     NUM_ACTIVE_CONSTITUENTS = active;
     for (int c = FIRST_SOLUTION_ROW; c <= LAST_SOLUTION_ROW; ++c)
@@ -144,8 +218,7 @@ void assemble_full(int F, int N) {
         b(L + k) = STANDARD_G(q);
         for (int j = 1; j <= C; ++j) A(j, L + k) = a(q, j);
     }
-    for (int r = 2; r <= N; ++r)
-        for (int c = 1; c < r; ++c) A(r, c) = A(c, r);
+    mirror_upper(N);
     for (int f = 1; f <= NUM_FIXED_POTENTIALS; ++f) {
         const int32_t q = BASIS_SPECIES(f);
         const int32_t p = SPECIES_PHASE(q);

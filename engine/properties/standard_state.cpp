@@ -369,7 +369,14 @@ double evaluate_range(int32_t i) {
     for (int32_t passed = 1; passed < count && EVAL_TEMPERATURE > RANGE_TMAX(r); ++passed) ++r;
 
     double g = 0.0;
-    for (int32_t j = 1; j <= column_count; ++j) g += GIBBS_COEFFS(r, j) * column_function[j];
+    if (column_count == MAX_TERM_LIST) {
+        // Every column in use, as the data-files have it: the same sum with
+        // its length known at compile time (unrolled; taken for every
+        // species at every temperature evaluated).
+        for (int32_t j = 1; j <= MAX_TERM_LIST; ++j) g += GIBBS_COEFFS(r, j) * column_function[j];
+    } else {
+        for (int32_t j = 1; j <= column_count; ++j) g += GIBBS_COEFFS(r, j) * column_function[j];
+    }
 
     const int32_t n = std::min<int32_t>(EXTRA_TERM_COUNT(r), 6);
     if (n > 0) {

@@ -486,6 +486,68 @@ TEST_F(LinearSystem, FullSystemOfOneSolutionPhase) {
     EXPECT_EQ(ACTIVE_CONSTITUENT_ROW(2), 2);
 }
 
+TEST_F(LinearSystem, FullSystemSatisfiesItsEquationsAtEverySize) {
+    // One solution phase of C + 1 constituents (C components), with and
+    // without a stoichiometric phase (from two components on: with one, the
+    // two fix the same potential): systems of 2 to 8 unknowns, the small ones
+    // solved with their size fixed at compile time, the others not.
+    // The solution must satisfy, for each component j,
+    //   sum_k (sum_i n_i a_ij a_ik) pi_k + (sum_i n_i a_ij) y + a_qj x
+    //       = b_j + sum_i mu_i n_i a_ij - sum_i n_i a_ij,
+    // the phase row sum_k (sum_i n_i a_ik) pi_k = sum_i mu_i n_i and the
+    // stoichiometric row sum_k a_qk pi_k = G_q.
+    const int32_t q = 40;  // the stoichiometric phase's species
+    for (int C = 1; C <= 6; ++C) {
+        for (const int pure : {0, 1}) {
+            if (C == 1 && pure) continue;
+            const int S = C + 1;  // constituents 1..S of phase 2
+            NUM_COMPONENT_ROWS = C;
+            FIRST_SOLUTION_ROW = LAST_SOLUTION_ROW = C + 1;
+            NUM_PURE_ASSEMBLAGE = pure;
+            PURE_ASSEMBLAGE_LIST(1) = q;
+            const int N = C + 1 + pure;
+            LAST_UNKNOWN_INDEX = N;
+            PHASE_END(2) = S;
+            for (int i = 1; i <= S; ++i) {
+                SPECIES_AMOUNT(i) = 0.5 + 0.25 * i;
+                CHEMICAL_POTENTIAL(i) = 0.3 * i - 1.0;
+                for (int j = 1; j <= C; ++j)
+                    MINIMISER_STOICHIOMETRY(i, j) = i == S ? 1.0 : i == j ? 2.0 : (i + j) % 3 == 0 ? 0.5 : 0.0;
+            }
+            for (int j = 1; j <= C; ++j) {
+                COMPONENT_AMOUNTS(j) = 1.0 + j;
+                MINIMISER_STOICHIOMETRY(q, j) = j == 1 ? 1.0 : 0.0;
+            }
+            STANDARD_G(q) = -0.7;
+            ASSEMBLE_MINIMISER_SYSTEM(-1, 1, N);
+            ASSERT_EQ(TEST_RESULT_FLAG, 0) << "C " << C << " pure " << pure;
+            const double y = ELEMENT_POTENTIAL(C + 1), x = pure ? ELEMENT_POTENTIAL(C + 2) : 0.0;
+            double phase_lhs = 0.0, phase_rhs = 0.0;
+            for (int i = 1; i <= S; ++i) {
+                phase_rhs += CHEMICAL_POTENTIAL(i) * SPECIES_AMOUNT(i);
+                for (int k = 1; k <= C; ++k)
+                    phase_lhs += SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, k) * ELEMENT_POTENTIAL(k);
+            }
+            EXPECT_NEAR(phase_lhs, phase_rhs, 1e-12) << "C " << C << " pure " << pure;
+            for (int j = 1; j <= C; ++j) {
+                double lhs = MINIMISER_STOICHIOMETRY(q, j) * x, rhs = COMPONENT_AMOUNTS(j);
+                for (int i = 1; i <= S; ++i) {
+                    const double w = SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, j);
+                    lhs += w * y;
+                    rhs += (CHEMICAL_POTENTIAL(i) - 1.0) * w;
+                    for (int k = 1; k <= C; ++k) lhs += w * MINIMISER_STOICHIOMETRY(i, k) * ELEMENT_POTENTIAL(k);
+                }
+                EXPECT_NEAR(lhs, rhs, 1e-11) << "C " << C << " pure " << pure << " row " << j;
+            }
+            if (pure) {
+                double lhs = 0.0;
+                for (int k = 1; k <= C; ++k) lhs += MINIMISER_STOICHIOMETRY(q, k) * ELEMENT_POTENTIAL(k);
+                EXPECT_NEAR(lhs, STANDARD_G(q), 1e-12) << "C " << C;
+            }
+        }
+    }
+}
+
 TEST_F(LinearSystem, SinglePhaseSolvesTheUndeterminedComponent) {
     // Component 1 fixed at 0.25; a = (1, 0) and (1, 1). With ln N added to mu,
     //   3 pi_1 + 3 pi_2 = 3 (mu_2 + ln 4 - 1)  =>  pi_2 = 0.75 + ln 4.
