@@ -986,14 +986,21 @@ TEST_F(Regression, PhaseWhoseMoveComesBackStartsAnewThere) {
     const Amounts matte = {{"Ca", 0.3}, {"Fe", 2.0}, {"Mn", 2.0}, {"S", 1.0}};
     run({{"300 K", "FeMnCaS-1.dat", 300.0, 1.0, matte, -334400.7474},
          {"400 K", "FeMnCaS-1.dat", 400.0, 1.0, matte, -354221.0492},
-         {"back to the start, 420 K", "FeMnCaS-1.dat", 420.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 0.5}},
-          -199538.1517},
          {"back to the start, 380 K", "FeMnCaS-1.dat", 380.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 1.0}},
           -307627.7024},
          {"namesake move first, 520 K", "FeMnCaS-1.dat", 520.0, 1.0, {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 1.0}, {"S", 1.0}},
           -298220.9621},
          {"new start undone, moves go on, 420 K", "FeMnCaS-1.dat", 420.0, 1.0,
           {{"Ca", 0.3}, {"Fe", 3.0}, {"Mn", 2.0}, {"S", 1.5}}, -486470.1103}});
+    // Ca .1 Fe 1 Mn 3 S .5 at 420 K: TQCE ends on one liquid beside
+    // alabandite, its second ionic liquid held on the first. A repeat from
+    // that result starts the absent phases' searches afresh and forms the
+    // second liquid apart, 537.5 J lower.
+    const Amounts back = {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 0.5}};
+    expect_sound({"back to the start, 420 K", "FeMnCaS-1.dat", 420.0, 1.0, back, -199538.1517},
+                 equilibrium(420.0, 1.0, back));
+    expect_sound({"second liquid apart, 420 K", "FeMnCaS-1.dat", 420.0, 1.0, back, -200075.6911},
+                 equilibrium(420.0, 1.0, back, TQCEN));
 }
 
 // FeMnCaS-1 Ca 4 Fe .5 Mn 4 S .3 from 1800 K up: both ionic liquids present,
