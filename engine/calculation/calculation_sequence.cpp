@@ -109,8 +109,7 @@ bool dormant_species_would_form() {
 // instance only while another instance that may form lies absent at the same
 // composition. A continuation never moves such a copy off its partner, so it
 // cannot see a miscibility gap open (FeMnCaS-1.dat, Fe .4 Mn .2 Ca .5: a
-// second, Ca-rich liquid at 1900 K that a full run finds, G 250 J lower); the
-// set-up of a full run gives the copies their own start compositions.
+// second, Ca-rich liquid at 1900 K, G 250 J lower).
 constexpr double same_composition = 1e-6;
 
 bool copy_held_on_its_partner() {
@@ -131,15 +130,30 @@ bool copy_held_on_its_partner() {
     return false;
 }
 
+// The candidate search of an absent solution phase goes on from the
+// activities its last search left; with none it starts where the set-up of a
+// full run starts it, from the ideal mixture at the present potentials. A
+// copy held on its partner then starts apart from it, as the copies of a full
+// run do, and a phase with a gap is searched again from that start: continued
+// from 850 K in steps of 100 K, FeMnCaS-1.dat Fe .4 Mn .2 Ca .5 at 1150 K
+// held its second ionic liquid on the first, and FCC_A1, left at activity
+// 0.74 by its last search, forms beside HCP_A3 from that start (G 90 J
+// lower). The continuation keeps the previous assemblage and its amounts.
+void start_absent_phase_searches_afresh() {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        if (PHASE_AMOUNT(p) > 0.0) continue;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) CONSTITUENT_ACTIVITY(i) = 0.0;
+    }
+}
+
 // Plain minimisation; the pressure it left (p0).
 double plain_minimisation(int32_t mode) {
     bool full = true;
-    if (mode == 3 || mode == 4) {
-        if (previous_result_usable() && !copy_held_on_its_partner()) {
-            PREPARE_AND_MINIMISE(2);
-            // A failed continuation falls back to a full run.
-            full = CALCULATION_STATE > 0 || dormant_species_would_form();
-        }
+    if ((mode == 3 || mode == 4) && previous_result_usable()) {
+        if (copy_held_on_its_partner()) start_absent_phase_searches_afresh();
+        PREPARE_AND_MINIMISE(2);
+        // A failed continuation falls back to a full run.
+        full = CALCULATION_STATE > 0 || dormant_species_would_form();
     }
     if (full) PREPARE_AND_MINIMISE(1);
     const double p0 = CURRENT_PRESSURE;

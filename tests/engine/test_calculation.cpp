@@ -501,6 +501,76 @@ TEST(CalculationRoutines, TqcenSweepFormsPhasesTheContinuationLeavesOut) {
     }
 }
 
+// A continued calculation whose previous result holds an absent copy of a
+// phase at the composition of its present partner goes on from that result
+// (a planted mark that a full run clears survives) and still lands on the
+// equilibrium of TQCE: FeMnCaS-1 Fe .4 Mn .2 Ca .5 from 850 K in steps of
+// 100 K holds its second ionic liquid on the first, and FCC_A1 forms beside
+// HCP_A3 at 1150 and 1250 K (90 and 178 J lower than HCP_A3 and the liquid);
+// PdRuTcMo holds copies of sigma, BCCN and HCPN on their partners.
+TEST(CalculationRoutines, TqcenContinuesWhereACopyIsHeldOnItsPartner) {
+    struct Sweep {
+        const char* file;
+        std::vector<std::pair<const char*, double>> amounts;
+        double from, step;
+        int32_t points;
+    };
+    const Sweep sweeps[] = {{"FeMnCaS-1.dat", {{"Fe", 0.4}, {"Mn", 0.2}, {"Ca", 0.5}}, 850.0, 100.0, 5},
+                            {"PdRuTcMo.dat", {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}, 1400.0, 8.0, 6}};
+    // Whether an absent copy of a present phase holds its composition.
+    const auto copy_held = [] {
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+            if (!(PHASE_AMOUNT(p) > 0.0)) continue;
+            for (int32_t c = 1; c <= std::min(PHASE_COPY_COUNT(p), 2); ++c) {
+                const int32_t q = PHASE_COPY(p, c);
+                if (q == p || PHASE_AMOUNT(q) > 0.0) continue;
+                bool same = true;
+                for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && same; ++i)
+                    same = std::fabs(MOLE_FRACTION(i) - MOLE_FRACTION(i - PHASE_FIRST(p) + PHASE_FIRST(q))) < 1e-6;
+                if (same) return true;
+            }
+        }
+        return false;
+    };
+    int32_t ip = 0;
+    int32_t ic = 0;
+    double vals[2] = {0.0, 0.0};
+    std::vector<double> out(MAX_COMPONENTS + 1, 0.0);
+    for (const Sweep& s : sweeps) {
+        SCOPED_TRACE(s.file);
+        if (test_support::load_datafile(s.file) != 0) GTEST_SKIP() << s.file << " absent";
+        set_condition("P", 0, 0, 1.0);
+        for (const auto& [element, amount] : s.amounts) set_condition("IA", 0, component(element), amount);
+        std::vector<double> g;
+        int32_t err = 0;
+        for (int32_t k = 0; k < s.points; ++k) {
+            set_condition("T", 0, 0, s.from + s.step * k);
+            TQCE(" ", 1, &ip, &ic, vals, &err);
+            ASSERT_EQ(err, 0);
+            Outcome o;
+            g.push_back(result("G", 0, 0, out, o));
+        }
+        set_condition("T", 0, 0, s.from);
+        TQCE(" ", 1, &ip, &ic, vals, &err);
+        ASSERT_EQ(err, 0);
+        int32_t held = 0;
+        for (int32_t k = 1; k < s.points; ++k) {
+            const double t = s.from + s.step * k;
+            SCOPED_TRACE(testing::Message() << t << " K");
+            held += copy_held() ? 1 : 0;
+            set_condition("T", 0, 0, t);
+            BASIS_CANDIDATE(1) = 5;
+            TQCEN(" ", 1, &ip, &ic, vals, &err);
+            ASSERT_EQ(err, 0);
+            EXPECT_EQ(BASIS_CANDIDATE(1), 5);
+            Outcome o;
+            const double full = g[static_cast<size_t>(k)];
+            EXPECT_NEAR(result("G", 0, 0, out, o), full, 1e-9 * std::fabs(full));
+        }
+        EXPECT_GE(held, 2);
+    }
+}
+
 // TQMAP hands the state back as ICONT, also after a refusal.
 TEST(CalculationRoutines, TqmapReturnsMinusTheState) {
     ASSERT_TRUE(load_co()) << "CO.dat absent";

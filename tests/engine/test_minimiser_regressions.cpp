@@ -998,6 +998,12 @@ TEST_F(Regression, PhaseWhoseMoveComesBackStartsAnewThere) {
           -298220.9621},
          {"new start undone, moves go on, 420 K", "FeMnCaS-1.dat", 420.0, 1.0,
           {{"Ca", 0.3}, {"Fe", 3.0}, {"Mn", 2.0}, {"S", 1.5}}, -486470.1103}});
+    // Ca .1 Fe 1 Mn 3 S .5 at 420 K: a continued repeat from that result
+    // (its second ionic liquid apart from the first) stays there.
+    const Amounts back = {{"Ca", 0.1}, {"Fe", 1.0}, {"Mn", 3.0}, {"S", 0.5}};
+    equilibrium(420.0, 1.0, back);
+    expect_sound({"second liquid apart, 420 K", "FeMnCaS-1.dat", 420.0, 1.0, back, -200075.6911},
+                 equilibrium(420.0, 1.0, back, TQCEN));
 }
 
 // FeMnCaS-1 Ca 4 Fe .5 Mn 4 S .3 from 1800 K up: both ionic liquids present,
