@@ -304,7 +304,10 @@ void note_one_phase_move(int32_t p, double g_here) {
 // went on to (Cr,Ni)2(Cr,Zr), and was found most supersaturated as Fe2Nb
 // again, 9.5-13 kJ above the state Ni2(Zr,Cr) leads to).
 void back_to_region_moved_to(int32_t p, int32_t ncomp) {
-    if (!moves.pending || p != moves.lowering_phase || !(PHASE_AMOUNT(p) > 0.0) || region_trade_partner() != 0)
+    // (Quadruplet liquids beside a compound and ionic liquids with an inner
+    // state move by rules of their own.)
+    if (!moves.pending || p != moves.lowering_phase || !(PHASE_AMOUNT(p) > 0.0) || region_trade_partner() != 0 ||
+        liquid_beside_compound(p) || inner_state_phase(p))
         return;
     const double* to = moves.lowering_x.data();
     if (fractions_apart(p, to, true) < kRegionsApart || fractions_apart(p, to, false) < kRegionsApart ||
