@@ -1175,7 +1175,12 @@ TEST_F(Regression, RegionMovesThatCameBackOrLedBackUp) {
     const Amounts in{{"Cr", 2.0}, {"Fe", 4.0}, {"H", 4.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"Sn", 2.0}, {"Zr", 0.5}};
     run({{"gas, bcc, fcc, Laves, mu, FeSn, 440 K", "ZIRC-noSUBI.dat", 440.0, bar, in, -476882.6352},
          {"gas, bcc, fcc, Laves, mu, FeSn, 480 K", "ZIRC-noSUBI.dat", 480.0, bar, in, -507411.7492},
-         {"gas, bcc, fcc, Laves, mu, FeSn, 740 K", "ZIRC-noSUBI.dat", 740.0, bar, in, -733012.4957}});
+         {"gas, bcc, fcc, Laves, mu, FeSn, 740 K", "ZIRC-noSUBI.dat", 740.0, bar, in, -733012.4957},
+         // 4.4 kJ high with hcp beside the liquid (the state a run continued
+         // from 1600 K reaches).
+         {"bcc, Laves, mu and liquid, 1500 K", "ZIRC-noSUBI.dat", 1500.0, bar,
+          {{"Cr", 0.5}, {"Fe", 2.0}, {"H", 2.0}, {"Nb", 2.0}, {"Ni", 0.5}, {"Sn", 2.0}, {"V", 1.0}, {"Zr", 0.5}},
+          -1301389.4080}});
 }
 
 // A present bcc moved to a region found inside it from a constituent-led
