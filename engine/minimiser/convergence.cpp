@@ -24,6 +24,15 @@ namespace {
 // to that one.
 constexpr int32_t kMaxRegionMoves = 4;
 int32_t region_moves = 0;
+// A one-phase move that came back to the state it left is given back to the
+// count once the moves have gone on from there (at most kMaxRegionMoves such
+// in a calculation): a phase listed once whose other region no move can hold
+// (the Fe-Cr bcc gap beside its Cr-rich side) comes back every time it is
+// tried first, and would use up the moves that lead to the lower state
+// (ZIRC-noSUBI Cr 2 Fe 4 H 4 Nb .5 Ni 2 Sn 2 Zr .5 at 480 K: four moves,
+// two of them such bcc moves, ended 12.6 kJ above it).
+int32_t region_moves_given_back = 0;
+bool last_move_counted = false;
 // The amounts of an assemblage and the compositions of every phase, present
 // or not (where the next searches start).
 struct Amounts {
@@ -110,6 +119,12 @@ struct RegionMoves {
     double best_before_stalled = 0.0;
     int32_t stalled_history = 0, stalled_exchanges = 0;
     double best_g() const { return best_is_start ? start.g : best.g; }
+    // The last move of one phase alone: the phase (0 when none), G/RT of the
+    // state it left, the composition it held there and the region it moved
+    // to; and the same of the last such move that led to a new lowest state.
+    int32_t target_phase = 0, lowering_phase = 0;
+    double target_from_g = 0.0;
+    std::array<double, MAX_CONSTITUENTS> target_from{}, target_x{}, lowering_from{}, lowering_x{};
 };
 RegionMoves moves;
 
@@ -154,6 +169,8 @@ void begin_series(int32_t p, double g0) {
     moves.namesake_exchanges = namesake_exchange_count();
     moves.stalled_start = false;
     forget_inside_moves();
+    moves.target_phase = 0;
+    moves.lowering_phase = 0;
 }
 
 // A phase whose new start as a stalled phase led no lower, and the G/RT of
@@ -252,6 +269,54 @@ int32_t exchange_present_namesakes(double g0) {
     return 0;
 }
 
+// Fractions apart by this much somewhere are other regions of a phase.
+constexpr double kRegionsApart = 0.1;
+
+// Largest difference between the fractions x and those present phase p holds
+// (`held`) or holds as its search result.
+double fractions_apart(int32_t p, const double* x, bool held) {
+    double d = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        const double y = held ? SPECIES_AMOUNT(i) / PHASE_AMOUNT(p) : MOLE_FRACTION(i);
+        d = std::max(d, std::fabs(y - x[i - PHASE_FIRST(p)]));
+    }
+    return d;
+}
+
+void note_one_phase_move(int32_t p, double g_here) {
+    moves.target_phase = 0;
+    if (start_prepared || p < FIRST_PHASE_INDEX || p > NUM_SOLUTION_PHASES || !(PHASE_AMOUNT(p) > 0.0) ||
+        PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return;
+    moves.target_phase = p;
+    moves.target_from_g = g_here;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        moves.target_from[static_cast<size_t>(k)] = SPECIES_AMOUNT(i) / PHASE_AMOUNT(p);
+        moves.target_x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
+    }
+}
+
+// A phase whose move led to the lowest state of the series, found again in
+// the region it then left while it no longer holds the region it moved to
+// (the iteration carried it on into a third one): going back leads back up to
+// the state the series left. Where it is still supersaturated in the region
+// it moved to, it moves there instead (ZIRC-noSUBI Cr 2 Fe 4 H 4 Nb .5 Ni 2
+// Sn 2 Zr .5 at 440 and 740 K: LAVES_C14 moved from Fe2Nb to Ni2(Zr,Cr),
+// went on to (Cr,Ni)2(Cr,Zr), and was found most supersaturated as Fe2Nb
+// again, 9.5-13 kJ above the state Ni2(Zr,Cr) leads to).
+void back_to_region_moved_to(int32_t p, int32_t ncomp) {
+    // (Quadruplet liquids beside a compound and ionic liquids with an inner
+    // state move by rules of their own.)
+    if (!moves.pending || p != moves.lowering_phase || !(PHASE_AMOUNT(p) > 0.0) || region_trade_partner() != 0 ||
+        liquid_beside_compound(p) || inner_state_phase(p))
+        return;
+    const double* to = moves.lowering_x.data();
+    if (fractions_apart(p, to, true) < kRegionsApart || fractions_apart(p, to, false) < kRegionsApart ||
+        fractions_apart(p, moves.lowering_from.data(), false) >= kRegionsApart)
+        return;
+    present_phase_region_again(p, ncomp, to, kRegionsApart);
+}
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
 // composition joins again there, its search results holding it; a present
@@ -269,7 +334,20 @@ bool move_to_other_region(int32_t ncomp) {
     if (moves.pending && g < moves.best_g() - tol) {
         moves.best.take(g);
         moves.best_is_start = false;
+        if (moves.target_phase != 0 && g < moves.target_from_g - tol) {
+            const int32_t p = moves.target_phase;
+            const auto n = static_cast<size_t>(PHASE_END(p) - PHASE_FIRST(p) + 1);
+            moves.lowering_phase = p;
+            std::copy_n(moves.target_from.begin(), n, moves.lowering_from.begin());
+            std::copy_n(moves.target_x.begin(), n, moves.lowering_x.begin());
+        }
     }
+    if (moves.pending && last_move_counted && std::fabs(g - moves.last_g) <= tol &&
+        region_moves_given_back < kMaxRegionMoves && region_moves > 0) {
+        ++region_moves_given_back;
+        --region_moves;
+    }
+    last_move_counted = false;
     if (region_moves < kMaxRegionMoves &&
         (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 ||
          (NUM_ASSEMBLAGE == 1 && (inner_state_phase(ASSEMBLAGE_LIST(1)) || liquid_beside_compound(ASSEMBLAGE_LIST(1)))))) {
@@ -295,6 +373,7 @@ bool move_to_other_region(int32_t ncomp) {
         if (stalled != 0 && !moves.exchanged && !moves.moved_back(stalled) && moves.ncame_back < kMaxRegionMoves)
             moves.came_back[static_cast<size_t>(moves.ncame_back++)] = stalled;
         int32_t p = retry || alone ? stalled : present_phase_elsewhere(ncomp, stalled, g_here);
+        if (p != 0 && !retry && !alone) back_to_region_moved_to(p, ncomp);
         if (retry) {
             moves.retried = true;
             hold_absent_constituents_as_traces();
@@ -422,7 +501,9 @@ bool move_to_other_region(int32_t ncomp) {
                 ++moves.repeats;
             } else {
                 ++region_moves;
+                last_move_counted = true;
             }
+            note_one_phase_move(p, g_here);
             if (moves.nleft < static_cast<int32_t>(moves.left_g.size()))
                 moves.left_g[static_cast<size_t>(moves.nleft++)] = g_here;
             STEP_CONTROL.STEP_SELECTED = p;
@@ -837,11 +918,16 @@ int32_t region_move_phase() { return moves.pending ? moved_phase : 0; }
 
 void close_region_move() { moved_phase = 0; }
 
-void suspend_region_moves() { region_moves = kMaxRegionMoves; }
+void suspend_region_moves() {
+    region_moves = kMaxRegionMoves;
+    last_move_counted = false;
+}
 
 void reset_region_moves() {
     reset_liquid_leads();
     region_moves = 0;
+    region_moves_given_back = 0;
+    last_move_counted = false;
     moved_phase = 0;
     absent_joined = 0;
     moves.pending = false;

@@ -111,6 +111,12 @@ void forget_inside_moves();
 // `stalled`, holding the supersaturated composition found elsewhere as its
 // search result (restore_phase_elsewhere puts back what it held), or 0.
 int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled);
+// Present phase p holds a region found elsewhere as its search result (by
+// present_phase_elsewhere): p is searched once more, from the composition x
+// (n fractions in constituent order). True, p then holding what that search
+// found, when it ends supersaturated within `near` of x in every fraction and
+// away from what p holds; otherwise p keeps the region found first.
+bool present_phase_region_again(int32_t p, int32_t ncomp, const double* x, double near);
 // Whether present phase p is one that stalled_phase_elsewhere may take.
 bool phase_to_start_anew(int32_t p, int32_t ncomp);
 // When present_phase_elsewhere found a phase elsewhere after the last move,

@@ -2781,4 +2781,53 @@ bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB
     return false;
 }
 
+namespace {
+CandidateResult region_first_found, region_again_found;
+}  // namespace
+
+bool present_phase_region_again(int32_t p, int32_t ncomp, const double* x, double near) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    if (e - f + 1 > MAX_CONSTITUENTS || MODEL_CODE(p) == " SUBI ") return false;
+    region_first_found.take(p);
+    enter_every_constituent(p);
+    int32_t nfree = 0;
+    for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
+    bool found = false;
+    double best = 1.0 + 1e-6;
+    // From x, from the end members and from a start led by each free
+    // constituent: a search from x alone can slide off a region of low
+    // activity that a start led by a constituent ends in.
+    for (int32_t lead = f - 2; lead <= e && nfree > 1; ++lead) {
+        if (lead >= f && !free_constituent(lead, ncomp)) continue;
+        kept_result.put_back(p);
+        StepLimits lim;
+        if (lead == f - 1) {
+            solution_phase(p, 2, ncomp, lim, true, Start::end_member);
+        } else {
+            for (int32_t i = f; i <= e; ++i) {
+                if (lead < f) {
+                    CONSTITUENT_ACTIVITY(i) = x[i - f];
+                } else if (free_constituent(i, ncomp)) {
+                    CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+                }
+            }
+            solution_phase(p, 2, ncomp, lim, true, Start::kept);
+        }
+        bool near_x = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && PHASE_ACTIVITY(p) < 1e75 &&
+                      kept_result.other_composition(p, 1e-2);
+        for (int32_t i = f; i <= e && near_x; ++i) near_x = std::fabs(MOLE_FRACTION(i) - x[i - f]) < near;
+        if (!near_x) continue;
+        best = PHASE_ACTIVITY(p);
+        region_again_found.take(p);
+        found = true;
+    }
+    give_back_order_words(p);
+    // The evaluation work (site fractions) follows the fractions left.
+    const CandidateResult& left = found ? region_again_found : region_first_found;
+    left.put_back(p);
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    left.put_back(p);
+    return found;
+}
+
 }  // namespace thermocore

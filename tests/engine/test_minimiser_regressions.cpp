@@ -1174,6 +1174,25 @@ TEST_F(Regression, SublatticePhaseSearchedFromConstituentLedStarts) {
          {"gas, bcc, fcc, Laves, mu, FeSn, 800 K", "ZIRC-noSUBI.dat", 800.0, bar, in, -791251.5404}});
 }
 
+// Moves of present phases to other regions: ZIRC-noSUBI's bcc moved into the
+// Fe-Cr gap beside its Cr-rich side came back each time and used up the moves
+// before the one of LAVES_C14 to Ni2(Zr,Cr) (480 K, 12.6 kJ high); and
+// LAVES_C14, moved there from Fe2Nb and carried on to (Cr,Ni)2(Cr,Zr), was
+// found most supersaturated as Fe2Nb again and moved back up (440 K 13.0 kJ,
+// 740 K 9.5 kJ high).
+TEST_F(Regression, RegionMovesThatCameBackOrLedBackUp) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Cr", 2.0}, {"Fe", 4.0}, {"H", 4.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"Sn", 2.0}, {"Zr", 0.5}};
+    run({{"gas, bcc, fcc, Laves, mu, FeSn, 440 K", "ZIRC-noSUBI.dat", 440.0, bar, in, -476882.6352},
+         {"gas, bcc, fcc, Laves, mu, FeSn, 480 K", "ZIRC-noSUBI.dat", 480.0, bar, in, -507411.7492},
+         {"gas, bcc, fcc, Laves, mu, FeSn, 740 K", "ZIRC-noSUBI.dat", 740.0, bar, in, -733012.4957},
+         // 4.4 kJ high with hcp beside the liquid (the state a run continued
+         // from 1600 K reaches).
+         {"bcc, Laves, mu and liquid, 1500 K", "ZIRC-noSUBI.dat", 1500.0, bar,
+          {{"Cr", 0.5}, {"Fe", 2.0}, {"H", 2.0}, {"Nb", 2.0}, {"Ni", 0.5}, {"Sn", 2.0}, {"V", 1.0}, {"Zr", 0.5}},
+          -1301389.4080}});
+}
+
 // A present bcc moved to a region found inside it from a constituent-led
 // start (oxygen-rich, activity 1e10 and above) whose moves came back, and the
 // search from its supersaturated end member, which that region had taken the
