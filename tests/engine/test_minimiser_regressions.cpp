@@ -1237,7 +1237,7 @@ TEST_F(Regression, ResultOffTheIncomingAmountsIsNotASuccess) {
 // rows of the basis species. An ionic liquid's end member on its special
 // sublattice entry holds a row scaled by the liquid's Q, which moves after
 // the amounts were saved: counted with its present row, the rebuilt amounts
-// were off the input by up to 6 mol of 18.
+// were off the input by up to 22 mol of a component on 18 mol in all.
 TEST_F(Regression, RebaseOnAnIonicLiquidBasisMemberKeepsTheIncomingAmounts) {
     using namespace thermocore;
     const double bar = 1.0 / 1.01325;
