@@ -153,8 +153,15 @@ void RECORD_PHASE_TO_ADD(int32_t p, double v);
 void NEXT_TRIAL_ASSEMBLAGE();
 
 // Re-expresses the component system on the species of PRESENT_SPECIES_LIST;
-// on refusal everything is restored and NUM_COMPONENT_ROWS := 0.
+// on refusal everything is restored and NUM_COMPONENT_ROWS := 0. The new
+// component amounts are the saved ones (COMPONENT_AMOUNTS_SAVED) times the
+// rows of the basis species; an ionic liquid's scaled end member among them
+// counts with the row it held when the amounts were saved, since its row
+// moves with the liquid's Q.
 void REBASE_COMPONENTS_ON_PRESENT_SPECIES();
+// Notes the basis species and the scale of their rows, with every change of
+// COMPONENT_AMOUNTS_SAVED.
+void NOTE_SAVED_COMPONENT_ROWS();
 
 // Prepares the assemblage in the lists for the Newton iteration (continuing 1
 // when the amounts come from a previous result). TEST_RESULT_FLAG -1 when the

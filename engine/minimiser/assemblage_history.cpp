@@ -144,12 +144,39 @@ void set_trial_amounts() {
 
 // Sum of amounts(j) x MINIMISER_STOICHIOMETRY(basis j, r) over the free
 // components, a partial sum lost to cancellation counting as 0.
+// The factor by which an ionic liquid's scaled end member s holds its row:
+// the liquid's Q scale for the members on its special sublattice entry, 1
+// for every other species.
+double ionic_row_scale(int32_t s) {
+    if (s < 1 || s > NUM_SOLUTION_CONSTITUENTS) return 1.0;
+    const int32_t p = SPECIES_PHASE(s);
+    if (p < 1 || MODEL_CODE(p).view() != " SUBI " || SUBI_SPECIAL_MEMBER(p) < 1 || s > PHASE_LAST_BASIC(p) ||
+        SUBLATTICE_MEMBER(s, 2) != SUBI_SPECIAL_MEMBER(p))
+        return 1.0;
+    return IONIC_STOICHIOMETRY_SCALE(p) > 0.0 ? IONIC_STOICHIOMETRY_SCALE(p) : 1.0;
+}
+
+// The basis species and the scale of its row when COMPONENT_AMOUNTS_SAVED
+// was formed: the saved amounts hold that row, whatever Q has done since.
+FArray1<int32_t, 1, MAX_COMPONENTS> saved_row_species;
+FArray1<double, 1, MAX_COMPONENTS> saved_row_scale;
+
+// The amount that the saved amount of component j stands for in the row
+// basis species b holds now.
+double saved_amount_in_current_row(const FArray1<double, 1, MAX_COMPONENTS>& amounts, int32_t j, int32_t b) {
+    if (saved_row_species(j) != b) return amounts(j);
+    const double now = ionic_row_scale(b);
+    return now == saved_row_scale(j) ? amounts(j) : amounts(j) * (saved_row_scale(j) / now);
+}
+
+// Sum over the basis species of the saved amounts times their rows in
+// component r.
 double guarded_component_sum(const FArray1<double, 1, MAX_COMPONENTS>& amounts, int32_t r) {
     double sum = 0.0;
     for (int32_t j = FIRST_FREE_COMPONENT; j <= NUM_MINIMISER_COMPONENTS; ++j) {
         const int32_t b = BASIS_SPECIES(j);
         if (b <= 0) continue;  // an absent component carries nothing
-        const double term = amounts(j) * MINIMISER_STOICHIOMETRY(b, r);
+        const double term = saved_amount_in_current_row(amounts, j, b) * MINIMISER_STOICHIOMETRY(b, r);
         sum += term;
         if (std::fabs(sum) * 1e13 < std::fabs(term)) sum = 0.0;
     }
@@ -259,6 +286,14 @@ void NEXT_TRIAL_ASSEMBLAGE() {
         if (!stoichiometric_phases_independent()) continue;
         set_trial_amounts();
         return;
+    }
+}
+
+void NOTE_SAVED_COMPONENT_ROWS() {
+    for (int32_t k = 1; k <= MAX_COMPONENTS; ++k) {
+        const bool free = k >= FIRST_FREE_COMPONENT && k <= NUM_MINIMISER_COMPONENTS;
+        saved_row_species(k) = free ? BASIS_SPECIES(k) : 0;
+        saved_row_scale(k) = free ? ionic_row_scale(BASIS_SPECIES(k)) : 1.0;
     }
 }
 

@@ -54,6 +54,7 @@ bool continue_from_previous() {
             COMPONENT_AMOUNTS_SAVED(k) = COMPONENT_AMOUNTS(k);
             LARGEST_BASIS_AMOUNT = std::max(LARGEST_BASIS_AMOUNT, COMPONENT_AMOUNTS(k));
         }
+        NOTE_SAVED_COMPONENT_ROWS();
     } else {
         for (int32_t k = NUM_MINIMISER_COMPONENTS + 1; k <= NUM_ELEMENTS; ++k)
             if (COMPONENT_AMOUNTS(k) != 0.0) return false;

@@ -492,6 +492,7 @@ Next estimate_initial_basis(Switches& sw) {
             if (s >= FIRST_PURE_SPECIES) SPECIES_AMOUNT(s) = a;
         }
     }
+    NOTE_SAVED_COMPONENT_ROWS();
     // Components that left must still balance.
     for (int32_t k = NUM_MINIMISER_COMPONENTS + 1; k <= NUM_ELEMENTS; ++k) {
         double v = 0.0;

@@ -1263,3 +1263,57 @@ TEST_F(Regression, ResultOffTheIncomingAmountsIsNotASuccess) {
     EXPECT_EQ(CALCULATION_STATE, 0);
     EXPECT_LT(off_input(), 1e-9);
 }
+
+// The re-basing rebuilds the component amounts from the saved ones times the
+// rows of the basis species. An ionic liquid's end member on its special
+// sublattice entry holds a row scaled by the liquid's Q, which moves after
+// the amounts were saved: counted with its present row, the rebuilt amounts
+// were off the input by up to 22 mol of a component on 18 mol in all.
+TEST_F(Regression, RebaseOnAnIonicLiquidBasisMemberKeepsTheIncomingAmounts) {
+    using namespace thermocore;
+    const double bar = 1.0 / 1.01325;
+    const std::vector<Case> cases{
+        {"no_liq_mod2 2450 K", "ZIRC_no_liq_mod2.dat", 2450.0, bar,
+         {{"Cr", 4.0}, {"Fe", 2.0}, {"Ni", 4.0}, {"O", 2.0}, {"V", 4.0}, {"Zr", 2.0}}, 0.0},
+        {"no_liq_mod2 1600 K", "ZIRC_no_liq_mod2.dat", 1600.0, bar,
+         {{"Fe", 1.0}, {"Nb", 2.0}, {"Ni", 2.0}, {"O", 4.0}, {"Sn", 4.0}, {"V", 4.0}, {"Zr", 2.0}}, 0.0},
+        {"FeMnCaS-1 2450 K", "FeMnCaS-1.dat", 2450.0, bar, {{"Ca", 2.0}, {"Mn", 4.0}, {"S", 2.0}}, 0.0}};
+    // Whether a basis species is a Q-scaled ionic end member whose liquid's Q
+    // is not 1.
+    const auto scaled_basis = [] {
+        for (int32_t j = FIRST_FREE_COMPONENT; j <= NUM_MINIMISER_COMPONENTS; ++j) {
+            const int32_t s = BASIS_SPECIES(j);
+            if (s < 1 || s > NUM_SOLUTION_CONSTITUENTS) continue;
+            const int32_t p = SPECIES_PHASE(s);
+            if (MODEL_CODE(p).view() == " SUBI " && SUBI_SPECIAL_MEMBER(p) >= 1 && s <= PHASE_LAST_BASIC(p) &&
+                SUBLATTICE_MEMBER(s, 2) == SUBI_SPECIAL_MEMBER(p) && IONIC_STOICHIOMETRY_SCALE(p) != 1.0)
+                return true;
+        }
+        return false;
+    };
+    std::string loaded;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
+        if (loaded != c.file) {
+            ASSERT_EQ(test_support::load_datafile(c.file), 0);
+            loaded = c.file;
+        }
+        const Outcome o = equilibrium(c.t, c.p_atm, c.amounts);
+        ASSERT_EQ(o.err, 0) << test_support::message_lines();
+        EXPECT_LT(o.balance, 1e-9 * 18.0);
+        ASSERT_TRUE(scaled_basis());
+        // Re-based on the present species, the component amounts are those
+        // the condition entries give in the new basis.
+        const int32_t rows = NUM_COMPONENT_ROWS;
+        REBASE_COMPONENTS_ON_PRESENT_SPECIES();
+        ASSERT_EQ(NUM_COMPONENT_ROWS, rows);
+        for (int32_t r = FIRST_FREE_COMPONENT; r <= NUM_MINIMISER_COMPONENTS; ++r) {
+            double in = 0.0;
+            for (int32_t i = 1; i <= CONDITION_COUNT; ++i)
+                if (INCOMING_KIND(i) == INCOMING_KIND_AMOUNT)
+                    in += INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), r);
+            EXPECT_NEAR(COMPONENT_AMOUNTS(r), in, 1e-10) << "component " << r;
+        }
+    }
+}
