@@ -82,16 +82,7 @@ void set_component_amounts() {
     for (int32_t j = 1; j <= NUM_FIXED_POTENTIALS; ++j)
         COMPONENT_AMOUNTS(j) = INCOMING_AMOUNT_USED(FIXED_POTENTIAL_ENTRIES(j));
     FIRST_FREE_COMPONENT = NUM_FIXED_POTENTIALS + 1;
-    for (int32_t c = FIRST_FREE_COMPONENT; c <= NUM_ELEMENTS; ++c) {
-        double sum = 0.0;
-        for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
-            if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT) continue;
-            const double t = INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), c);
-            sum += t;
-            if (std::fabs(t) > 1e13 * std::fabs(sum)) sum = 0.0;
-        }
-        COMPONENT_AMOUNTS(c) = sum;
-    }
+    for (int32_t c = FIRST_FREE_COMPONENT; c <= NUM_ELEMENTS; ++c) COMPONENT_AMOUNTS(c) = INCOMING_COMPONENT_AMOUNT(c);
 }
 
 }  // namespace

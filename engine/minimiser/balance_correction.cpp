@@ -139,15 +139,24 @@ void CORRECT_ONTO_MASS_BALANCE() {
 
 namespace {
 
-// Incoming amounts of the free components, as the calculation control forms
-// them from the condition entries (a partial sum a term exceeds 1e13 times
-// over is taken as cancelled).
+// Incoming amounts of the free components at the last check.
 double incoming[MAX_COMPONENTS + 1];
 
 constexpr double incoming_tolerance = 1e-4;
 constexpr double incoming_floor = 1e-9;
 
 }  // namespace
+
+double INCOMING_COMPONENT_AMOUNT(int32_t c) {
+    double sum = 0.0;
+    for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
+        if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT) continue;
+        const double t = INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), c);
+        sum += t;
+        if (std::fabs(t) > 1e13 * std::fabs(sum)) sum = 0.0;
+    }
+    return sum;
+}
 
 bool HOLDS_INCOMING_AMOUNTS() {
     const int32_t F = FIRST_FREE_COMPONENT, C = NUM_MINIMISER_COMPONENTS;
@@ -167,15 +176,8 @@ bool HOLDS_INCOMING_AMOUNTS() {
     if (!given) return true;
     double total = 0.0;
     for (int32_t k = F; k <= C; ++k) {
-        double sum = 0.0;
-        for (int32_t i = 1; i <= CONDITION_COUNT; ++i) {
-            if (INCOMING_KIND(i) != INCOMING_KIND_AMOUNT) continue;
-            const double t = INCOMING_AMOUNT_USED(i) * MINIMISER_STOICHIOMETRY(INCOMING_SPECIES(i), k);
-            sum += t;
-            if (std::fabs(t) > 1e13 * std::fabs(sum)) sum = 0.0;
-        }
-        incoming[k] = sum;
-        total += std::fabs(sum);
+        incoming[k] = INCOMING_COMPONENT_AMOUNT(k);
+        total += std::fabs(incoming[k]);
     }
     for (int32_t k = F; k <= C; ++k) {
         double held = 0.0;

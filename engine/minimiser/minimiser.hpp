@@ -34,6 +34,11 @@ void COMPUTE_ELEMENT_POTENTIALS(const double* amounts);
 // into ELEMENT_POTENTIAL(FIRST_FREE_COMPONENT..NUM_MINIMISER_COMPONENTS).
 void COMPUTE_BASIS_AMOUNTS();
 
+// Incoming amount of component c in the current basis, summed over the
+// amount entries of the conditions (a partial sum a term exceeds 1e13 times
+// over is taken as cancelled).
+double INCOMING_COMPONENT_AMOUNT(int32_t c);
+
 // Lowers the minimiser status of species first..last: entered ones become 5,
 // dormant ones 3, and a range that cannot form from the free components 3.
 void CLASSIFY_CONSTITUENTS(int32_t first, int32_t last);
