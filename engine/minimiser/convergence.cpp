@@ -903,6 +903,11 @@ bool end_failed_region_moves() {
     moves.pending = false;
     region_moves = kMaxRegionMoves;
     (moves.best_is_start ? moves.start : moves.best).put_back(true);
+    // The potentials in hand are those of the failed assemblages: a resumed
+    // start would give the constituents the state holds none of the fractions
+    // they call for (ClAlNa Na 1 Al 3 Cl .5 at 1405-1445 K: half the gas as
+    // Al2Cl6 and Na2Al2Cl8, after which the state gone back to failed too).
+    hold_absent_constituents_as_traces();
     return true;
 }
 

@@ -634,11 +634,18 @@ TEST_F(Regression, QuadrupletLiquidBesideACompoundTriesARegionOnceBothWays) {
 
 // Moves of a phase to another region of its own that ended in failure (701)
 // now go back to the lowest assemblage converged before them; a run continued
-// from a neighbouring temperature reaches the same state.
+// from a neighbouring temperature reaches the same state. Going back, the
+// constituents that state holds none of start as traces: with the fractions
+// the failed assemblages' potentials gave them, the gas of Cl .5 Al 3 Na 1
+// held half Al2Cl6 and Na2Al2Cl8, and TQCE ended 701 from 1405 to 1445 K.
 TEST_F(Regression, FailedOnePhaseMovesGoBackToTheLowestAssemblage) {
     const double bar = 1.0 / 1.01325;
     run({{"ClAlNa Cl .5 Al 1 Na 1, 1175 K", "ClAlNa.dat", 1175.0, bar, {{"Cl", 0.5}, {"Al", 1.0}, {"Na", 1.0}},
           -380910.947197},
+         {"ClAlNa Cl .5 Al 3 Na 1, 1420 K", "ClAlNa.dat", 1420.0, bar, {{"Cl", 0.5}, {"Al", 3.0}, {"Na", 1.0}},
+          -603811.858375},
+         {"ClAlNa Cl .5 Al 3 Na 1, 1440 K", "ClAlNa.dat", 1440.0, bar, {{"Cl", 0.5}, {"Al", 3.0}, {"Na", 1.0}},
+          -612251.079260},
          {"FeMnCaS-2 Ca 1 Fe 1 Mn 1 S .5, 1800 K", "FeMnCaS-2.dat", 1800.0, bar,
           {{"Ca", 1.0}, {"Fe", 1.0}, {"Mn", 1.0}, {"S", 0.5}}, -581757.619149}});
 }
