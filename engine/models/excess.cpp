@@ -123,12 +123,17 @@ constexpr int32_t kPlanMaxTerms = 2048;
 PlannedTerm planned_terms[kPlanMaxTerms];
 int32_t plan_phase = 0;  // phase of the scope in force, 0 when none
 int32_t plan_size = -1;  // terms of the plan; -1 not yet read, -2 not usable
+// Every basic constituent of the plan's phase has charge 1: the weighting of
+// the fractions and of the potentials by charge leaves them as they are.
+bool plan_unit_charges = false;
 
 // Reads the plan of phase p; the site classes of its constituents are set.
 void build_term_plan(int32_t p) {
     const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p), o = PHASE_OFFSET(p);
     const bool pairs_alone = TERNARY_FIRST(p) > TERNARY_LAST(p);
     plan_size = -2;
+    plan_unit_charges = true;
+    for (int32_t i = first; i <= last; ++i) plan_unit_charges = plan_unit_charges && CONSTITUENT_CHARGE(i) == 1.0;
     int32_t size = 0;
     for (int32_t t = EXCESS_FIRST(p), tl = EXCESS_LAST(p); t <= tl; ++t) {
         if (size == kPlanMaxTerms) return;
@@ -204,7 +209,8 @@ void kohler_toop_terms(int32_t p) {
     };
 
     if (plan_phase == p && plan_size == -1) build_term_plan(p);
-    if (plan_phase == p && plan_size >= 0) {
+    const bool planned = plan_phase == p && plan_size >= 0;
+    if (planned) {
         for (int32_t k = 0; k < plan_size; ++k) {
             const PlannedTerm& e = planned_terms[k];
             if (e.n == 2) binary_term(e.t, e.M, e.N, e.form);
@@ -238,7 +244,8 @@ void kohler_toop_terms(int32_t p) {
         for (int32_t i = first; i <= end; ++i)
             if (all || (SPECIES_MODEL_FLAGS(i) & 1)) CHEMICAL_POTENTIAL(i) = g + EXCESS_PARTIAL(i);
     }
-    for (int32_t i = first; i <= last; ++i) CHEMICAL_POTENTIAL(i) *= CONSTITUENT_CHARGE(i);
+    if (!(planned && plan_unit_charges))
+        for (int32_t i = first; i <= last; ++i) CHEMICAL_POTENTIAL(i) *= CONSTITUENT_CHARGE(i);
 }
 
 // ELEMENT_POTENTIAL(1..n+1) kept across a model that uses it as scratch.

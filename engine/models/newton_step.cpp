@@ -78,8 +78,7 @@ void solve_size(int F, int N, bool full) {
     auto rhs = [o](int i) -> double& { return b(o + i); };
 #pragma GCC unroll 8
     for (int i = 0; i < m; ++i) PIVOT_PERMUTATION(o + i) = o + i;
-#pragma GCC unroll 8
-    for (int s = 0; s < m - 1; ++s) {
+    auto eliminate = [&](int s) __attribute__((always_inline)) {
         int pr = -1, pc = -1;
         // A row with a single non-zero entry left pivots there, whatever its size.
         for (int r = s; r < m && pr < 0; ++r) {
@@ -103,7 +102,7 @@ void solve_size(int F, int N, bool full) {
                         pr = r;
                         pc = c;
                     }
-            if (big == 0.0) continue;
+            if (big == 0.0) return;
         }
         if (pr != s) {
             for (int c = s; c < m; ++c) std::swap(at(pr, c), at(s, c));
@@ -124,6 +123,14 @@ void solve_size(int F, int N, bool full) {
             const double pivot_row = at(s, c);
             for (int r = s + 1; r < m; ++r) at(r, c) += factor[r] * pivot_row;
         }
+    };
+    // Sizes 5 and 6 keep their elimination steps as a loop (the inner loops
+    // still know their bounds): unrolled, each took 12-16 KB of code.
+    if constexpr (M > 4) {
+        for (int s = 0; s < m - 1; ++s) eliminate(s);
+    } else {
+#pragma GCC unroll 8
+        for (int s = 0; s < m - 1; ++s) eliminate(s);
     }
 #pragma GCC unroll 8
     for (int r = m - 1; r >= 0; --r) {
@@ -149,14 +156,18 @@ void solve_size(int F, int N, bool full) {
     }
 }
 
-// Sizes beyond 4 take the general loops: their unrolled code (12-16 KB) put
-// more instruction-cache misses into the model evaluations of the larger
-// systems than the unrolling saved.
+// Sizes 5 and 6 (four or five components and a phase or two: the Newton
+// steps of many metallic systems) know their size but do not unroll their
+// elimination steps; unrolled (12-16 KB of code) they put more
+// instruction-cache misses into the model evaluations of the larger systems
+// than the unrolling saved. Larger sizes take the general loops.
 void solve(int F, int N, bool full) {
     switch (N - F + 1) {
         case 2: return solve_size<2>(F, N, full);
         case 3: return solve_size<3>(F, N, full);
         case 4: return solve_size<4>(F, N, full);
+        case 5: return solve_size<5>(F, N, full);
+        case 6: return solve_size<6>(F, N, full);
         default: return solve_size<0>(F, N, full);
     }
 }

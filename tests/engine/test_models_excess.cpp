@@ -227,7 +227,8 @@ TEST(ExcessModels, KohlerShortFormMatchesGeneralGrouping) {
 // A search keeps the term descriptors of its phase: within the scope the
 // potentials must be those of an evaluation without it, whether a class-0
 // constituent (which decides the short form) or a pair is present or not at
-// each evaluation; a later search must read descriptors changed in between.
+// each evaluation; a later search must read descriptors and charges changed
+// in between (with all charges 1 the charge weighting is left out).
 TEST(ExcessModels, SearchTermPlanGivesTheSamePotentials) {
     set_phase(" QKTO ", 4);
     const int classes[] = {1, 1, 1, 0};
@@ -264,6 +265,13 @@ TEST(ExcessModels, SearchTermPlanGivesTheSamePotentials) {
     {
         const TermPlanScope plan(1);
         expect_same(unplanned_changed, evaluate_all(), "a later scope");
+    }
+    CONSTITUENT_CHARGE(3) = 2.0;
+    const auto unplanned_charged = evaluate_all();
+    EXPECT_NE(unplanned_changed[0][2], unplanned_charged[0][2]);
+    {
+        const TermPlanScope plan(1);
+        expect_same(unplanned_charged, evaluate_all(), "a scope after a charge changed");
     }
 }
 
