@@ -35,6 +35,7 @@ inline double z(int32_t k, int32_t s) { return SITE_WEIGHTED_FRACTION(k, s); }
 inline double& e1(int32_t i) { return SITE_COEFF_1(i); }
 inline double& e2(int32_t i) { return SITE_COEFF_2(i); }
 inline double& CW(int32_t i, int32_t c) { return CONSTITUENT_WORK(i, c); }
+constexpr double kLn2 = 0.6931471805599453;
 
 // Slot of member m (1, 2 on sublattice 1; 3, 4 on sublattice 2) of quadruplet q.
 int32_t quad_slot(int32_t q, int m) {
@@ -112,6 +113,18 @@ FArray2<double, 1, NSP, 1, 2> ln_site;
 // The pair terms of a SUBQ phase (below).
 FArray1<double, 1, NSP> ln_pair;
 
+// ln of the pair fractions and of the weighted site fractions of a SUBQ
+// phase, each taken once per evaluation: the configurational term of a
+// quadruplet is their sum over its members.
+FArray1<double, 1, NSP> ln_pair_fraction;
+FArray2<double, 1, NSP, 1, 2> ln_weighted_site;
+
+void weighted_site_logs(int32_t p) {
+    for (int32_t s = 1; s <= 2; ++s)
+        for (int32_t k = PHASE_FIRST(p); k <= SITE_LAST(p, s); ++k)
+            if (z(k, s) > 0.0) ln_weighted_site(k, s) = std::log(z(k, s));
+}
+
 // ln y(k, s) on any sublattice s of a general sublattice phase: the end
 // members with a constituent on a sublattice repeat it, and a site fraction
 // often keeps its value from one evaluation to the next (a sublattice of one
@@ -167,11 +180,14 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
     const bool subg = code_begins(p, " SUBG");
 
     for (int32_t k = first; k <= lastb; ++k) PF(k) = 0.0;
-    for (int m = 1; m <= 4; ++m)
-        for (int32_t q = first; q <= end; ++q) {
+    for (int32_t q = first; q <= end; ++q) {
+        const double x = X(q);
+        if (!(x > 0.0)) continue;
+        for (int m = 1; m <= 4; ++m) {
             const int32_t k = QUADRUPLET_MEMBER_SPECIES(q, m);
-            if (X(q) > 0.0 && k >= first && k <= lastb) PF(k) += X(q);
+            if (k >= first && k <= lastb) PF(k) += x;
         }
+    }
     QUARTER_REAL_RANGE(first, lastb, PF.based(), 4.0);
 
     if (code_begins(p, " SUBQ")) {
@@ -198,6 +214,11 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
     for (int32_t s = 1; s <= 2; ++s)
         for (int32_t k = first; k <= SITE_LAST(p, s); ++k)
             if (y(k, s) > 0.0) ln_site(k, s) = std::log(y(k, s));
+    if (!subg) {
+        for (int32_t k = first; k <= lastb; ++k)
+            if (PF(k) > 0.0) ln_pair_fraction(k) = std::log(PF(k));
+        weighted_site_logs(p);
+    }
     for (int32_t q = first; q <= end; ++q) {
         double b = mu(q) + STANDARD_G(q);
         // Species without members (read with "+", "-", "?") have no quadruplet terms.
@@ -230,13 +251,17 @@ void quadruplet_potentials(int32_t p, int32_t mode) {
             const double r = C * A / Yp;
             mu(q) = b + std::log(X(q) * r) - std::log(C * A * r) / PHASE_HEADER_RATIO(p);
         } else {
-            const double E = std::exp(0.75 * std::log(Y));
-            double sum = 0.0;
+            // ln(X sqrt(A) / (C Y^(3/4))), with A and Y the products of the
+            // members' weighted site and pair fractions (all positive here).
+            double ln_A = 0.0, ln_Y = 0.0, sum = 0.0;
             for (int m = 1; m <= 4; ++m) {
                 const int32_t km = QUADRUPLET_MEMBER_SPECIES(q, m);
+                ln_A += ln_weighted_site(quad_slot(q, m), m <= 2 ? 1 : 2);
+                ln_Y += ln_pair_fraction(km);
                 if (pair_present(km)) sum += ln_pair(km);
             }
-            mu(q) = b + sum + std::log(X(q) * std::sqrt(A) / (C * E));
+            const double ln_C = C == 1.0 ? 0.0 : C == 2.0 ? kLn2 : 2.0 * kLn2;
+            mu(q) = b + sum + (std::log(X(q)) + 0.5 * ln_A - ln_C - 0.75 * ln_Y);
         }
     }
 }

@@ -40,10 +40,15 @@ double F(int32_t k) { return PAIR_FRACTION_WORK(k); }
 double& S(int32_t g) { return QUADRUPLET_GROUP_SUM(g); }
 
 // x^n with the convention of the extrapolation: a non-positive base has the
-// logarithm 0.
+// logarithm 0. The exponents are whole numbers; the small positive ones, by
+// far the most common, are taken as products.
 double power(double x, double n) {
     if (n == 0.0) return 1.0;
-    return x > 0.0 ? std::exp(n * std::log(x)) : 1.0;
+    if (!(x > 0.0)) return 1.0;
+    if (n == 1.0) return x;
+    if (n == 2.0) return x * x;
+    if (n == 3.0) return x * x * x;
+    return std::exp(n * std::log(x));
 }
 
 // The term in hand, shared by COMPUTE_QUADRUPLET_MODEL and
