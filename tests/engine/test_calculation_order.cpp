@@ -111,6 +111,37 @@ TEST(CalculationOrder, ForwardBackwardAndAfterReloadAgree) {
     }
 }
 
+// The composition searches of one stability test share the evaluations of
+// identical phase copies at equal fractions (the restarts from the end
+// members repeat them); nothing of that is kept from one temperature or
+// composition to the next. PdRuTcMo holds several copies of each phase.
+TEST(CalculationOrder, SharedEvaluationsDoNotOutliveTheirConditions) {
+    const std::string file = "PdRuTcMo.dat";
+    if (!fs::exists(shared_data + file)) GTEST_SKIP() << "shared data-files not found";
+    const std::vector<Case> cases = {
+        {1400.0, 1.0, {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}},
+        {1800.0, 1.0, {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}},
+        {1800.0, 1.0, {{"Mo", 0.6}, {"Pd", 0.1}, {"Ru", 0.2}, {"Tc", 0.1}}},
+        {1000.0, 1.0, {{"Mo", 0.1}, {"Pd", 0.5}, {"Ru", 0.3}, {"Tc", 0.1}}},
+    };
+    const std::size_t n = cases.size();
+    std::vector<Outcome> reload(n), forward(n), backward(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        ASSERT_EQ(load(file), 0);
+        reload[k] = run(cases[k]);
+    }
+    ASSERT_EQ(load(file), 0);
+    for (std::size_t k = 0; k < n; ++k) forward[k] = run(cases[k]);
+    ASSERT_EQ(load(file), 0);
+    for (std::size_t k = n; k-- > 0;) backward[k] = run(cases[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        SCOPED_TRACE("case " + std::to_string(k));
+        EXPECT_EQ(reload[k].err, 0);
+        EXPECT_TRUE(forward[k] == reload[k]) << forward[k].g << " " << reload[k].g;
+        EXPECT_TRUE(backward[k] == reload[k]) << backward[k].g << " " << reload[k].g;
+    }
+}
+
 // Loading another system after a calculation, and a calculation that fails:
 // nothing of the first system is read, no result is evaluated after the
 // failure, and the first system calculates as before when loaded again.
