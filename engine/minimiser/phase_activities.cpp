@@ -504,9 +504,11 @@ struct EvaluationMemo {
     static constexpr int32_t kSlotBits = 14;
     static constexpr int32_t kSlots = 1 << kSlotBits;  // direct-mapped
     static constexpr int32_t kMaxSize = 8;    // constituents of a phase kept
+    // No initialisers: the one memo is static, zero before any use (an
+    // initialiser would have its slots filled at load time instead).
     struct Slot {
-        uint32_t generation = 0;  // 0: empty
-        int32_t kind = 0, n = 0;
+        uint32_t generation;  // 0: empty
+        int32_t kind, n;
         double x[kMaxSize];
         double mu[kMaxSize];
     };
