@@ -114,7 +114,9 @@ TEST(CalculationOrder, ForwardBackwardAndAfterReloadAgree) {
 // The composition searches of one stability test share the evaluations of
 // identical phase copies at equal fractions (the restarts from the end
 // members repeat them); nothing of that is kept from one temperature or
-// composition to the next. PdRuTcMo holds several copies of each phase.
+// composition to the next. PdRuTcMo holds several copies of each phase: a
+// potential kept from another temperature moves where the searches of the
+// absent copies end, and with it their activities.
 TEST(CalculationOrder, SharedEvaluationsDoNotOutliveTheirConditions) {
     const std::string file = "PdRuTcMo.dat";
     if (!fs::exists(shared_data + file)) GTEST_SKIP() << "shared data-files not found";
@@ -124,21 +126,29 @@ TEST(CalculationOrder, SharedEvaluationsDoNotOutliveTheirConditions) {
         {1800.0, 1.0, {{"Mo", 0.6}, {"Pd", 0.1}, {"Ru", 0.2}, {"Tc", 0.1}}},
         {1000.0, 1.0, {{"Mo", 0.1}, {"Pd", 0.5}, {"Ru", 0.3}, {"Tc", 0.1}}},
     };
+    // G and the activity of every solution phase.
+    const auto outcome = [](const Case& c) {
+        const Outcome o = run(c);
+        std::vector<double> v = {static_cast<double>(o.err), o.g};
+        using namespace thermocore;
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) v.push_back(PHASE_ACTIVITY(p));
+        return v;
+    };
     const std::size_t n = cases.size();
-    std::vector<Outcome> reload(n), forward(n), backward(n);
+    std::vector<std::vector<double>> reload(n), forward(n), backward(n);
     for (std::size_t k = 0; k < n; ++k) {
         ASSERT_EQ(load(file), 0);
-        reload[k] = run(cases[k]);
+        reload[k] = outcome(cases[k]);
     }
     ASSERT_EQ(load(file), 0);
-    for (std::size_t k = 0; k < n; ++k) forward[k] = run(cases[k]);
+    for (std::size_t k = 0; k < n; ++k) forward[k] = outcome(cases[k]);
     ASSERT_EQ(load(file), 0);
-    for (std::size_t k = n; k-- > 0;) backward[k] = run(cases[k]);
+    for (std::size_t k = n; k-- > 0;) backward[k] = outcome(cases[k]);
     for (std::size_t k = 0; k < n; ++k) {
         SCOPED_TRACE("case " + std::to_string(k));
-        EXPECT_EQ(reload[k].err, 0);
-        EXPECT_TRUE(forward[k] == reload[k]) << forward[k].g << " " << reload[k].g;
-        EXPECT_TRUE(backward[k] == reload[k]) << backward[k].g << " " << reload[k].g;
+        EXPECT_EQ(reload[k][0], 0.0);
+        EXPECT_EQ(forward[k], reload[k]);
+        EXPECT_EQ(backward[k], reload[k]);
     }
 }
 
