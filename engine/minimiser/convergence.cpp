@@ -959,6 +959,8 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
     sc.STEP_SELECTED = 0;
     sc.STEP_FLAG = 0;
     if (!step_converged()) return;
+    // The searches of the test share their evaluations.
+    const EvaluationMemoScope kept;
 
     // B. Set-up of the stability test.
     const int32_t C = NUM_COMPONENT_ROWS;

@@ -249,6 +249,7 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
     EVAL_PRESSURE = CURRENT_PRESSURE;
     EVAL_TEMPERATURE = CURRENT_TEMPERATURE;
     BEGIN_RANGE_REUSE();
+    const PhaseKindsScope kinds;
     EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
     const InstanceGuard instances;
     if (mapping()) mark_instances_to_try();

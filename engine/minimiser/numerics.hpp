@@ -74,6 +74,36 @@ void compute_trace_activities(int32_t first, int32_t last, int32_t ncomp);
 // instance of status 3 already forms (log activity above 1e-7) is not searched.
 void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp);
 
+// While one is open, the phase evaluations of the composition searches are
+// kept and an evaluation at fractions already evaluated is put back (plain
+// phases of a few constituents; see phase_activities.cpp). Open it only where
+// the temperature, the pressure and the phase data stay fixed; scopes nest,
+// the outermost one counts.
+class EvaluationMemoScope {
+public:
+    EvaluationMemoScope();
+    ~EvaluationMemoScope();
+    EvaluationMemoScope(const EvaluationMemoScope&) = delete;
+    EvaluationMemoScope& operator=(const EvaluationMemoScope&) = delete;
+
+private:
+    bool opened;
+};
+
+// The phases of identical data, among which the kept evaluations are shared,
+// are found once while one is open (a minimisation, whose phase data stay
+// as they are), else once per EvaluationMemoScope.
+class PhaseKindsScope {
+public:
+    PhaseKindsScope();
+    ~PhaseKindsScope();
+    PhaseKindsScope(const PhaseKindsScope&) = delete;
+    PhaseKindsScope& operator=(const PhaseKindsScope&) = delete;
+
+private:
+    bool opened;
+};
+
 // Whether the searches of identical copies may share one search when their
 // start activities agree to within a relative 1e-9 rather than exactly: on in
 // a calculation continued from the previous result, whose copies start from

@@ -491,6 +491,148 @@ struct SearchEnds {
 };
 SearchEnds search_ends;
 
+// Evaluations of one scope of EvaluationMemoScope (a stability test, or one
+// call of activities_of_positions outside one). Within it the temperature,
+// the pressure and the phase data stay as they are, so a phase evaluated at
+// the same fractions gives the same potentials. Absent identical copies of a
+// phase, each restarted from the same compositions, evaluate the same
+// fractions again (PdRuTcMo.dat: a quarter of the evaluations of a continued
+// call). For phases of a few constituents whose evaluation writes, besides
+// the work areas, nothing but their potentials, the potentials are kept and
+// put back where at least two copies are absent, and so searched.
+struct EvaluationMemo {
+    static constexpr int32_t kSlotBits = 14;
+    static constexpr int32_t kSlots = 1 << kSlotBits;  // direct-mapped
+    static constexpr int32_t kMaxSize = 8;    // constituents of a phase kept
+    // No initialisers: the one memo is static, zero before any use (an
+    // initialiser would have its slots filled at load time instead).
+    struct Slot {
+        uint32_t generation;  // 0: empty
+        int32_t kind, n;
+        double x[kMaxSize];
+        double mu[kMaxSize];
+    };
+    Slot slots[kSlots];
+    uint32_t generation = 0;  // of the scope in hand, 0 while none is
+    uint32_t scopes = 0;      // scopes opened so far
+    // The conditions at which the scope opened, as the evaluation reads them.
+    double temperature = 0.0, pressure = 0.0, eval_temperature = 0.0, eval_pressure = 0.0;
+    // Per solution phase, the first phase with identical data (0: its
+    // evaluations are not kept), found once per minimisation.
+    bool kinds_known = false;
+    bool in_minimisation = false;  // a PhaseKindsScope is open
+    FArray1<int32_t, 1, MAX_SOLUTION_PHASES> kind;
+    // Per first phase of a kind, its absent copies when the scope counted them.
+    FArray1<int32_t, 1, MAX_SOLUTION_PHASES> absent;
+    FArray1<uint32_t, 1, MAX_SOLUTION_PHASES> absent_generation;
+};
+EvaluationMemo memo;
+
+// Whether the evaluation of p may be kept: a Redlich-Kister or Kohler/Toop
+// phase of one lattice other than the gas, no added constituents, no
+// quadruplets, no partners through sublattices, whose evaluation leaves its
+// fractions as they are.
+bool memo_model(int32_t p) {
+    return p > 1 && p <= MAX_SOLUTION_PHASES && rkmp_or_qkto(p) &&
+           PHASE_END(p) - PHASE_FIRST(p) + 1 <= EvaluationMemo::kMaxSize && !(PHASE_FLAGS(p, 3) & 1) &&
+           !(PHASE_FLAGS(p, 4) & 1) && !(PHASE_FLAGS(p, 5) & 1) &&
+           PHASE_LAST_BASIC(p) == PHASE_END(p) && PHASE_LAST(p) == PHASE_END(p) &&
+           EQUIVALENT_SUBLATTICE_COUNT(p) == 0 && MULTI_SUBLATTICE_PHASE(p) == 0 && SUBO_PARTNER(p) == 0 &&
+           NUM_SUBLATTICES(p) <= 1;
+}
+
+void know_kinds() {
+    if (memo.kinds_known) return;
+    memo.kinds_known = true;
+    const int32_t last = std::min<int32_t>(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
+    for (int32_t p = 1; p <= last; ++p) {
+        memo.kind(p) = 0;
+        memo.absent_generation(p) = 0;
+        if (p < FIRST_PHASE_INDEX || !memo_model(p)) continue;
+        memo.kind(p) = p;
+        for (int32_t q = FIRST_PHASE_INDEX; q < p; ++q) {
+            // The cheap tests first: identical_phase_data compares every datum.
+            if (memo.kind(q) != q || PHASE_END(q) - PHASE_FIRST(q) != PHASE_END(p) - PHASE_FIRST(p) ||
+                EXCESS_LAST(q) - EXCESS_FIRST(q) != EXCESS_LAST(p) - EXCESS_FIRST(p) ||
+                MODEL_CODE(q).view() != MODEL_CODE(p).view() || !identical_phase_data(p, q))
+                continue;
+            memo.kind(p) = q;
+            break;
+        }
+    }
+}
+
+// The kind of p when its evaluations are kept in the scope in hand, else 0.
+int32_t memo_kind(int32_t p) {
+    if (memo.generation == 0 || !bits_equal(memo.temperature, CURRENT_TEMPERATURE) ||
+        !bits_equal(memo.pressure, CURRENT_PRESSURE) || !bits_equal(memo.eval_temperature, EVAL_TEMPERATURE) ||
+        !bits_equal(memo.eval_pressure, EVAL_PRESSURE) || p < 1 || p > MAX_SOLUTION_PHASES)
+        return 0;
+    know_kinds();
+    const int32_t k = memo.kind(p);
+    if (k == 0) return 0;
+    if (memo.absent_generation(k) != memo.generation) {
+        int32_t n = 0;
+        for (int32_t q = k; q <= std::min<int32_t>(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES); ++q)
+            if (memo.kind(q) == k && PHASE_AMOUNT(q) == 0.0) ++n;
+        memo.absent(k) = n;
+        memo.absent_generation(k) = memo.generation;
+    }
+    return memo.absent(k) >= 2 ? k : 0;
+}
+
+EvaluationMemo::Slot& memo_slot(int32_t kind, const double* x, int32_t n) {
+    uint64_t h = static_cast<uint64_t>(kind);
+    for (int32_t k = 0; k < n; ++k) {
+        uint64_t b;
+        std::memcpy(&b, &x[k], sizeof b);
+        h = ((h << 21) | (h >> 43)) ^ b;
+    }
+    h *= 0x9E3779B97F4A7C15ULL;
+    return memo.slots[static_cast<size_t>(h >> (64 - EvaluationMemo::kSlotBits))];
+}
+
+bool same_bits(const double* a, const double* b, int32_t n) {
+    uint64_t differ = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        uint64_t u, v;
+        std::memcpy(&u, &a[k], sizeof u);
+        std::memcpy(&v, &b[k], sizeof v);
+        differ |= u ^ v;
+    }
+    return differ == 0;
+}
+
+void copy_values(double* to, const double* from, int32_t n) {
+    for (int32_t k = 0; k < n; ++k) to[k] = from[k];
+}
+
+// COMPUTE_PHASE_POTENTIALS(p, 3) for a phase of memo kind `kind`; true
+// when the potentials came from the memo, the evaluation's work areas then
+// being those of an earlier one.
+bool evaluate_kept(int32_t p, int32_t kind) {
+    const int32_t f = PHASE_FIRST(p), n = PHASE_END(p) - f + 1;
+    const double* x = MOLE_FRACTION.ptr(f);
+    EvaluationMemo::Slot& slot = memo_slot(kind, x, n);
+    if (slot.generation == memo.generation && slot.kind == kind && slot.n == n && same_bits(slot.x, x, n)) {
+        copy_values(CHEMICAL_POTENTIAL.ptr(f), slot.mu, n);
+        return true;
+    }
+    double in[EvaluationMemo::kMaxSize];
+    copy_values(in, x, n);
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    if (!same_bits(in, MOLE_FRACTION.ptr(f), n)) {
+        slot.generation = 0;  // the fractions moved: nothing to key on
+        return false;
+    }
+    slot.generation = memo.generation;
+    slot.kind = kind;
+    slot.n = n;
+    copy_values(slot.x, in, n);
+    copy_values(slot.mu, CHEMICAL_POTENTIAL.ptr(f), n);
+    return false;
+}
+
 enum class Start {
     kept,        // constituents keep their activities of the previous call
     end_member,  // every free constituent starts from its end member alone
@@ -602,6 +744,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     // restart comes before the first step adapts it (the first adaptation
     // starts it afresh: no constituent has a previous change yet).
     bool adapted = false;
+    // The last evaluation of the search came from the memo, at these fractions.
+    bool last_served = false;
+    std::array<double, EvaluationMemo::kMaxSize> served{};
     const bool subi_model = ionic_liquid(p);
     const bool only_free_potentials = free_potentials_only && plain_ideal_mixture(p);
     auto search = [&]() {
@@ -645,6 +790,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         // searches climb by doublings and an evaluation costs far more than
         // the check (elsewhere the check costs more than the repeats it finds).
         const bool repeats_kept = MULTI_SUBLATTICE_PHASE(p) != 0;
+        const int32_t kind = only_free_potentials || subi_model || repeats_kept ? 0 : memo_kind(p);
+        const bool kept_evaluations = kind != 0;
         bool evaluation_stands = false;
     restart:
         evaluation_stands = false;
@@ -662,6 +809,13 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             note_evaluation(p);
             if (only_free_potentials) {
                 ideal_mixture_potentials_of(p, &FREE_CONSTITUENT_LIST(1), NUM_FREE_CONSTITUENTS);
+            } else if (kept_evaluations) {
+                if (evaluate_kept(p, kind)) {
+                    copy_values(served.data(), MOLE_FRACTION.ptr(f), e - f + 1);
+                    last_served = true;
+                } else {
+                    last_served = false;
+                }
             } else if (!repeats_kept || lim.c1 < 1.0 || !(PHASE_ACTIVITY(p) > 1.0)) {
                 COMPUTE_PHASE_POTENTIALS(p, 3);
                 evaluation_stands = false;
@@ -834,6 +988,15 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         // The search evaluates p alone, many times over, with fixed data.
         const TermPlanScope plan(p);
         search();
+        if (last_served) {
+            // The work areas as the last evaluation would have left them.
+            std::array<double, EvaluationMemo::kMaxSize> now{};
+            const size_t bytes = sizeof(double) * static_cast<size_t>(e - f + 1);
+            std::memcpy(now.data(), MOLE_FRACTION.ptr(f), bytes);
+            std::memcpy(MOLE_FRACTION.ptr(f), served.data(), bytes);
+            COMPUTE_PHASE_POTENTIALS(p, 3);
+            std::memcpy(MOLE_FRACTION.ptr(f), now.data(), bytes);
+        }
     }
     if (rec != nullptr) {
         end_record(*rec, p, lim, adapted);
@@ -897,6 +1060,7 @@ void give_back_order_words(int32_t p) {
 }
 
 void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t ncomp, bool hold_followers) {
+    const EvaluationMemoScope kept;
     StepLimits lim;
     for (int32_t k = first; k <= last; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
@@ -911,6 +1075,26 @@ void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t 
 
 }  // namespace
 
+EvaluationMemoScope::EvaluationMemoScope() : opened(memo.generation == 0) {
+    if (!opened) return;  // within an open scope, which goes on
+    if (++memo.scopes == 0) {
+        // The generations wrap: every slot and kind is forgotten.
+        for (auto& slot : memo.slots) slot.generation = 0;
+        for (int32_t p = 1; p <= MAX_SOLUTION_PHASES; ++p) memo.absent_generation(p) = 0;
+        memo.scopes = 1;
+    }
+    memo.generation = memo.scopes;
+    if (!memo.in_minimisation) memo.kinds_known = false;
+    memo.temperature = CURRENT_TEMPERATURE;
+    memo.pressure = CURRENT_PRESSURE;
+    memo.eval_temperature = EVAL_TEMPERATURE;
+    memo.eval_pressure = EVAL_PRESSURE;
+}
+
+EvaluationMemoScope::~EvaluationMemoScope() {
+    if (opened) memo.generation = 0;
+}
+
 void COMPUTE_PHASE_ACTIVITIES(int32_t first, int32_t last, int32_t mode, int32_t ncomp) {
     activities_of_positions(first, last, mode, ncomp, false);
 }
@@ -922,6 +1106,16 @@ void compute_trace_activities(int32_t first, int32_t last, int32_t ncomp) {
 }
 
 void share_near_copy_searches(bool on) { near_starts_shared = on; }
+
+PhaseKindsScope::PhaseKindsScope() : opened(!memo.in_minimisation) {
+    memo.kinds_known = false;
+    memo.in_minimisation = true;
+}
+
+PhaseKindsScope::~PhaseKindsScope() {
+    memo.kinds_known = false;
+    if (opened) memo.in_minimisation = false;
+}
 
 void compute_candidate_activities(int32_t first, int32_t last, int32_t ncomp) {
     clear_search_records();

@@ -111,6 +111,47 @@ TEST(CalculationOrder, ForwardBackwardAndAfterReloadAgree) {
     }
 }
 
+// The composition searches of one stability test share the evaluations of
+// identical phase copies at equal fractions (the restarts from the end
+// members repeat them); nothing of that is kept from one temperature or
+// composition to the next. PdRuTcMo holds several copies of each phase: a
+// potential kept from another temperature moves where the searches of the
+// absent copies end, and with it their activities.
+TEST(CalculationOrder, SharedEvaluationsDoNotOutliveTheirConditions) {
+    const std::string file = "PdRuTcMo.dat";
+    if (!fs::exists(shared_data + file)) GTEST_SKIP() << "shared data-files not found";
+    const std::vector<Case> cases = {
+        {1400.0, 1.0, {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}},
+        {1800.0, 1.0, {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}},
+        {1800.0, 1.0, {{"Mo", 0.6}, {"Pd", 0.1}, {"Ru", 0.2}, {"Tc", 0.1}}},
+        {1000.0, 1.0, {{"Mo", 0.1}, {"Pd", 0.5}, {"Ru", 0.3}, {"Tc", 0.1}}},
+    };
+    // G and the activity of every solution phase.
+    const auto outcome = [](const Case& c) {
+        const Outcome o = run(c);
+        std::vector<double> v = {static_cast<double>(o.err), o.g};
+        using namespace thermocore;
+        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) v.push_back(PHASE_ACTIVITY(p));
+        return v;
+    };
+    const std::size_t n = cases.size();
+    std::vector<std::vector<double>> reload(n), forward(n), backward(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        ASSERT_EQ(load(file), 0);
+        reload[k] = outcome(cases[k]);
+    }
+    ASSERT_EQ(load(file), 0);
+    for (std::size_t k = 0; k < n; ++k) forward[k] = outcome(cases[k]);
+    ASSERT_EQ(load(file), 0);
+    for (std::size_t k = n; k-- > 0;) backward[k] = outcome(cases[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        SCOPED_TRACE("case " + std::to_string(k));
+        EXPECT_EQ(reload[k][0], 0.0);
+        EXPECT_EQ(forward[k], reload[k]);
+        EXPECT_EQ(backward[k], reload[k]);
+    }
+}
+
 // Loading another system after a calculation, and a calculation that fails:
 // nothing of the first system is read, no result is evaluated after the
 // failure, and the first system calculates as before when loaded again.
