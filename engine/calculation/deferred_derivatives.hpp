@@ -50,7 +50,7 @@ void END_RESULTS_EVALUATION();
 // against the incoming streams (incoming), the system Cp, or that of target
 // phase q times rt and amount; and Cv = R1 Cp - tx, Grueneisen X / Cv.
 void NOTE_PENDING_SCALE(int32_t p, double f);
-void NOTE_PENDING_STREAM_CHANGE(double incoming);
+void NOTE_PENDING_STREAM_CHANGE(int32_t k, double incoming);
 void NOTE_PENDING_SYSTEM_CHANGE();
 void NOTE_PENDING_PHASE_CHANGE(int32_t q, double rt, double amount);
 void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X);
