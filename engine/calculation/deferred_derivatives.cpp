@@ -33,12 +33,14 @@ double end_temperature = 0.0, end_pressure = 0.0;
 // their heat capacities once completed.
 FArray1<double, 1, MAX_SOLUTION_PHASES> phase_scale;
 FArray1<int32_t, 1, MAX_SOLUTION_PHASES> phase_scaled;
-FArray1<double, 1, MAX_SOLUTION_PHASES> unscaled_cp;
+FArray2<double, 1, MAX_SOLUTION_PHASES, 1, 3> unscaled;
 FArray1<double, 1, MAX_SOLUTION_PHASES> molar_cp;
 
 enum class Change { none, streams, system, phase };
 Change change_kind = Change::none;
-double change_incoming = 0.0, change_rt = 0.0, change_amount = 0.0;
+// The incoming Cp, H and S of a change against the streams.
+double change_incoming[4] = {0.0, 0.0, 0.0, 0.0};
+double change_rt = 0.0, change_amount = 0.0;
 int32_t change_phase = 0;
 
 int32_t volume_count = 0;
@@ -61,13 +63,26 @@ void finish_pending() {
     clear_records();
 }
 
-// Pending Cp of an earlier equilibrium that the coming system sums do not
-// write again (a phase present then, neither present nor considered now).
+// Whether a value of phase p, its own or one of its constituents', still
+// waits: a later calculation that clears the results of a phase it does not
+// consider may leave some of them.
+bool phase_waits(int32_t p) {
+    for (int32_t c = 1; c <= 3; ++c)
+        if (holds_pending(PHASE_PROPERTY(p, c))) return true;
+    if (!FIXED_PROPERTIES_DEFERRED()) return false;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        for (int32_t c = 1; c <= 3; ++c)
+            if (holds_pending(SPECIES_PROPERTY(i, c))) return true;
+    return false;
+}
+
+// Pending values of an earlier equilibrium that the coming system sums do
+// not write again (a phase present then, neither present nor considered now).
 bool leaves_pending_phase() {
     const PendingSums& s = PENDING_SUMS();
     for (int32_t k = 1; k <= s.phases; ++k) {
         const int32_t p = s.phase(k);
-        if (!holds_pending(PHASE_PROPERTY(p, 1))) continue;
+        if (!phase_waits(p)) continue;
         const bool rewritten = NUM_SOLUTION_CONSTITUENTS >= 1 && (PHASE_AMOUNT(p) > 0.0 || PHASE_CALC_STATUS(p) > 0);
         if (!rewritten) return true;
     }
@@ -136,9 +151,9 @@ void NOTE_PENDING_SCALE(int32_t p, double f) {
     }
 }
 
-void NOTE_PENDING_STREAM_CHANGE(double incoming) {
+void NOTE_PENDING_STREAM_CHANGE(int32_t k, double incoming) {
     change_kind = Change::streams;
-    change_incoming = incoming;
+    if (k >= 1 && k <= 3) change_incoming[k] = incoming;
 }
 
 void NOTE_PENDING_SYSTEM_CHANGE() { change_kind = Change::system; }
@@ -170,32 +185,58 @@ void COMPLETE_PENDING_DERIVATIVES() {
     // left them.
     RUN_KEPT_REACTING_TRIALS(end_temperature, end_pressure);
 
-    // The sums in the order of the evaluation.
+    // The sums in the order of the evaluation: Cp from the reacting heat
+    // capacities; H and S, where they waited too, from the fixed-composition
+    // values.
     const PendingSums& s = PENDING_SUMS();
-    double system_cp = 0.0;
+    const bool fixed = FIXED_PROPERTIES_DEFERRED();
+    const int32_t last = fixed ? 3 : 1;
+    double system[4] = {0.0, 0.0, 0.0, 0.0};
     for (int32_t k = 1; k <= s.phases; ++k) {
         const int32_t p = s.phase(k);
-        double sum = 0.0;
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) sum += s.fraction(i) * REACTING_HEAT_CAPACITY(i);
-        unscaled_cp(k) = sum;
-        system_cp += sum * s.factor(k);
-        molar_cp(k) = phase_scaled(k) ? sum * phase_scale(k) : sum;
-        if (holds_pending(PHASE_PROPERTY(p, 1))) PHASE_PROPERTY(p, 1) = molar_cp(k);
+        if (fixed) {
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+                for (int32_t c = 1; c <= 3; ++c)
+                    if (holds_pending(SPECIES_PROPERTY(i, c))) SPECIES_PROPERTY(i, c) = FIXED_COMPOSITION_PROPERTY(i, c);
+        }
+        for (int32_t c = 1; c <= last; ++c) {
+            double sum = 0.0;
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+                sum += s.fraction(i) * (c == 1 ? REACTING_HEAT_CAPACITY(i) : FIXED_COMPOSITION_PROPERTY(i, c));
+            unscaled(k, c) = sum;
+            system[c] += sum * s.factor(k);
+            const double molar = phase_scaled(k) ? sum * phase_scale(k) : sum;
+            if (c == 1) molar_cp(k) = molar;
+            if (holds_pending(PHASE_PROPERTY(p, c))) PHASE_PROPERTY(p, c) = molar;
+        }
     }
-    for (int32_t k = 1; k <= s.pure; ++k) system_cp += s.pure_term(k);
-    if (holds_pending(SYSTEM_PROPERTY(1))) SYSTEM_PROPERTY(1) = system_cp;
-
-    if (holds_pending(PROPERTY_CHANGE(1))) {
+    // The stoichiometric species' values that waited, then their terms.
+    const bool pure = PURE_PROPERTIES_DEFERRED();
+    if (pure)
+        for (int32_t i = FIRST_PURE_SPECIES; i <= NUM_SPECIES; ++i)
+            for (int32_t c = 1; c <= 3; ++c)
+                if (holds_pending(SPECIES_PROPERTY(i, c))) SPECIES_PROPERTY(i, c) = FIXED_COMPOSITION_PROPERTY(i, c);
+    for (int32_t k = 1; k <= s.pure; ++k)
+        for (int32_t c = 1; c <= last; ++c)
+            system[c] += pure ? FIXED_COMPOSITION_PROPERTY(s.pure_species(k), c) * s.pure_factor(k) : s.pure_term(k, c);
+    for (int32_t c = 1; c <= last; ++c) {
+        if (holds_pending(SYSTEM_PROPERTY(c))) SYSTEM_PROPERTY(c) = system[c];
+        if (!holds_pending(PROPERTY_CHANGE(c))) continue;
         switch (change_kind) {
             case Change::streams: {
-                const double change = system_cp - change_incoming;
-                PROPERTY_CHANGE(1) = std::fabs(change_incoming) > 1e7 * std::fabs(change) ? 0.0 : change;
+                const double change = system[c] - change_incoming[c];
+                const double g = c == 1 ? 1e7 : 1e9;
+                PROPERTY_CHANGE(c) = std::fabs(change_incoming[c]) > g * std::fabs(change) ? 0.0 : change;
                 break;
             }
-            case Change::system: PROPERTY_CHANGE(1) = system_cp; break;
+            case Change::system: PROPERTY_CHANGE(c) = system[c]; break;
             case Change::phase:
+                if (change_phase > NUM_SOLUTION_PHASES) {
+                    const double v = FIXED_COMPOSITION_PROPERTY(PURE_PHASE_SPECIES(change_phase), c);
+                    PROPERTY_CHANGE(c) = v * change_rt * change_amount;
+                }
                 for (int32_t k = 1; k <= s.phases; ++k)
-                    if (s.phase(k) == change_phase) PROPERTY_CHANGE(1) = unscaled_cp(k) * change_rt * change_amount;
+                    if (s.phase(k) == change_phase) PROPERTY_CHANGE(c) = unscaled(k, c) * change_rt * change_amount;
                 break;
             case Change::none: break;
         }
@@ -205,6 +246,7 @@ void COMPLETE_PENDING_DERIVATIVES() {
         const int32_t p = volume_phase(v);
         if (!holds_pending(HEAT_CAPACITY_CV(p))) continue;
         double c = 0.0;
+        if (p > NUM_SOLUTION_PHASES) c = FIXED_COMPOSITION_PROPERTY(PURE_PHASE_SPECIES(p), 1);
         for (int32_t k = 1; k <= s.phases; ++k)
             if (s.phase(k) == p) c = molar_cp(k);
         const double cv = volume_r1(v) * c - volume_tx(v);

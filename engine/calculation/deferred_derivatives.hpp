@@ -4,13 +4,18 @@
 // temperatures for the heat capacities that include the phases' reactions.
 // Only the heat capacities depend on that work: Cp of the system and of the
 // solution phases present, its change (PROPERTY_CHANGE(1)), and the Cv and
-// Grueneisen parameter of those phases. After TQCE and TQCEN the evaluation
+// Grueneisen parameter of those phases. Where no re-expression in other
+// formula units reads them, the partial Cp, H and S at fixed composition of
+// the assemblage's phases and of the stoichiometric species wait as well
+// (their trials are those the reacting ones start from), and with them H and
+// S of the phases and the system and their changes; a read of H or S then
+// completes them as a read of a heat capacity does. After TQCE and TQCEN the evaluation
 // keeps the state the trial equilibria start from and marks those results
 // with PENDING_VALUE; DERIVATIVES_PENDING is then set. The work runs, with
 // the values it would have given then, at the first of:
 //   - an exported routine other than TQCE, TQCEN, TQSETC and TQGETR (every
 //     exported routine checks on entry);
-//   - TQGETR of a heat capacity;
+//   - TQGETR of a heat capacity, an enthalpy or an entropy;
 //   - a calculation with a target or a phase map, or stream properties
 //     that run equilibria of their own, before they start;
 //   - a failed calculation (the values it does not overwrite stay);
@@ -50,7 +55,7 @@ void END_RESULTS_EVALUATION();
 // against the incoming streams (incoming), the system Cp, or that of target
 // phase q times rt and amount; and Cv = R1 Cp - tx, Grueneisen X / Cv.
 void NOTE_PENDING_SCALE(int32_t p, double f);
-void NOTE_PENDING_STREAM_CHANGE(double incoming);
+void NOTE_PENDING_STREAM_CHANGE(int32_t k, double incoming);
 void NOTE_PENDING_SYSTEM_CHANGE();
 void NOTE_PENDING_PHASE_CHANGE(int32_t q, double rt, double amount);
 void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X);

@@ -36,7 +36,7 @@ void set_property_changes() {
         CONDITION_SOURCE == CONDITION_SOURCE_STREAMS + CONDITION_SOURCE_VOLUME_SEARCH) {
         for (int32_t k = 1; k <= 5; ++k) {
             if (IS_PENDING_VALUE(S(k))) {
-                NOTE_PENDING_STREAM_CHANGE(INCOMING_PROPERTY(k));
+                NOTE_PENDING_STREAM_CHANGE(k, INCOMING_PROPERTY(k));
                 PROPERTY_CHANGE(k) = S(k);
                 continue;
             }
@@ -63,13 +63,18 @@ void set_property_changes() {
     }
     if (q > NUM_SOLUTION_PHASES) {
         const int32_t s = PURE_PHASE_SPECIES(q);
-        for (int32_t k = 1; k <= 5; ++k) PROPERTY_CHANGE(k) = SPECIES_PROPERTY(s, k) * CURRENT_RT * SPECIES_AMOUNT(s);
-    } else if (IS_PENDING_VALUE(PHASE_PROPERTY(q, 1))) {
-        NOTE_PENDING_PHASE_CHANGE(q, CURRENT_RT, PHASE_AMOUNT(q));
-        PROPERTY_CHANGE(1) = PENDING_VALUE();
-        for (int32_t k = 2; k <= 5; ++k) PROPERTY_CHANGE(k) = PHASE_PROPERTY(q, k) * CURRENT_RT * PHASE_AMOUNT(q);
+        if (IS_PENDING_VALUE(SPECIES_PROPERTY(s, 1))) NOTE_PENDING_PHASE_CHANGE(q, CURRENT_RT, SPECIES_AMOUNT(s));
+        for (int32_t k = 1; k <= 5; ++k)
+            PROPERTY_CHANGE(k) = IS_PENDING_VALUE(SPECIES_PROPERTY(s, k))
+                                     ? PENDING_VALUE()
+                                     : SPECIES_PROPERTY(s, k) * CURRENT_RT * SPECIES_AMOUNT(s);
     } else {
-        for (int32_t k = 1; k <= 5; ++k) PROPERTY_CHANGE(k) = PHASE_PROPERTY(q, k) * CURRENT_RT * PHASE_AMOUNT(q);
+        // Values the phase leaves for later are noted and completed with it.
+        if (IS_PENDING_VALUE(PHASE_PROPERTY(q, 1))) NOTE_PENDING_PHASE_CHANGE(q, CURRENT_RT, PHASE_AMOUNT(q));
+        for (int32_t k = 1; k <= 5; ++k)
+            PROPERTY_CHANGE(k) = IS_PENDING_VALUE(PHASE_PROPERTY(q, k))
+                                     ? PENDING_VALUE()
+                                     : PHASE_PROPERTY(q, k) * CURRENT_RT * PHASE_AMOUNT(q);
     }
     PROPERTY_CHANGE(property) = TARGET_VALUE;
 }

@@ -139,7 +139,8 @@ void get_amounts(int32_t option, int32_t indexp, int32_t indexx, double* vals, i
 // CP..VM: extensive and molar properties.
 void get_properties(int32_t option, int32_t indexp, int32_t indexx, double* vals, int32_t& err) {
     const int32_t k = option <= OPT_CP + 4 ? option - 7 : option - 12;
-    if (k == 1) {
+    // Cp, H and S may wait for the trial evaluations.
+    if (k <= 3) {
         NOTE_HEAT_CAPACITY_READ();
         if (DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
     }

@@ -162,6 +162,7 @@ void RUN_KEPT_REACTING_TRIALS(double T, double P) {
     around.keep();
     start.put_back();
     COMPLETE_REACTING_HEAT_CAPACITIES(start_temperature);
+    COMPLETE_PURE_PROPERTIES();
     CURRENT_TEMPERATURE = T;
     CURRENT_PRESSURE = P;
     if (NUM_SPECIES >= 1) EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
@@ -170,6 +171,7 @@ void RUN_KEPT_REACTING_TRIALS(double T, double P) {
 
 void CLEAR_PENDING_SUMS() {
     start_kept = false;
+    FORGET_FIXED_PROPERTIES();
     sums.phases = 0;
     sums.pure = 0;
 }
@@ -184,8 +186,14 @@ void NOTE_PENDING_PHASE(int32_t p, double s) {
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) sums.fraction(i) = MOLE_FRACTION(i);
 }
 
-void NOTE_PENDING_PURE_TERM(double term) {
-    if (sums.pure < NSP) sums.pure_term(++sums.pure) = term;
+void NOTE_PENDING_PURE_TERMS(int32_t i, double factor, double cp, double h, double s) {
+    if (sums.pure >= NSP) return;
+    ++sums.pure;
+    sums.pure_species(sums.pure) = i;
+    sums.pure_factor(sums.pure) = factor;
+    sums.pure_term(sums.pure, 1) = cp;
+    sums.pure_term(sums.pure, 2) = h;
+    sums.pure_term(sums.pure, 3) = s;
 }
 
 }  // namespace thermocore

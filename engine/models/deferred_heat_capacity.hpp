@@ -25,19 +25,24 @@ void KEEP_REACTING_START(double T0);
 void RUN_KEPT_REACTING_TRIALS(double T, double P);
 
 // What the system sums leave out: the solution phases present in their
-// order with RT n and the fractions summed, the Cp terms of the
-// stoichiometric species in order.
+// order with RT n and the fractions summed, the Cp terms (and H and S, for
+// fixed-composition values that wait too) of the stoichiometric species in
+// order.
 struct PendingSums {
     int32_t phases = 0;
     FArray1<int32_t, 1, MAX_SOLUTION_PHASES> phase;
     FArray1<double, 1, MAX_SOLUTION_PHASES> factor;
     FArray1<double, 1, NSP> fraction;
     int32_t pure = 0;
-    FArray1<double, 1, NSP> pure_term;
+    FArray1<int32_t, 1, NSP> pure_species;
+    FArray1<double, 1, NSP> pure_factor;
+    FArray2<double, 1, NSP, 1, 3> pure_term;
 };
 const PendingSums& PENDING_SUMS();
 void NOTE_PENDING_PHASE(int32_t p, double s);
-void NOTE_PENDING_PURE_TERM(double term);
+// Stoichiometric species i present, its RT n and its Cp, H and S terms (those
+// that wait with it are formed from the completed values).
+void NOTE_PENDING_PURE_TERMS(int32_t i, double factor, double cp, double h, double s);
 // Forgets the kept state and the notes.
 void CLEAR_PENDING_SUMS();
 

@@ -26,6 +26,17 @@ FArray1<double, 1, NSP> reacting_cp;
 // The potentials at the stored composition at the four trial temperatures.
 FArray1<double, 1, NSP> trial_start[4];
 bool reacting_deferral = false;
+// Whether the deferred evaluation also left out the partial Cp, H and S at
+// fixed composition of the assemblage (their trials are those the reacting
+// ones start from), and those values once completed (columns 1 to 3).
+bool fixed_deferred = false;
+FArray2<double, 1, NSP, 1, 4> fixed_property;
+// Likewise for the stoichiometric species evaluated together at level 0:
+// whether their temperature trials may wait, whether they did, and the
+// temperature of their reference.
+bool pure_deferral = false;
+bool pure_deferred = false;
+double pure_temperature = 0.0;
 
 bool solution_phase(int32_t p) { return p >= 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES; }
 
@@ -52,6 +63,14 @@ void set_entry(int32_t k, int32_t first, int32_t last, int32_t p) {
 }  // namespace
 
 double REACTING_HEAT_CAPACITY(int32_t species) { return reacting_cp(species); }
+
+bool FIXED_PROPERTIES_DEFERRED() { return fixed_deferred; }
+
+void DEFER_PURE_TEMPERATURE_TRIALS(bool defer) { pure_deferral = defer; }
+
+bool PURE_PROPERTIES_DEFERRED() { return pure_deferred; }
+
+double FIXED_COMPOSITION_PROPERTY(int32_t species, int32_t column) { return fixed_property(species, column); }
 
 void DEFER_REACTING_HEAT_CAPACITIES(bool defer) { reacting_deferral = defer; }
 
@@ -130,6 +149,61 @@ void round_reacting_cp(int32_t n) {
     });
 }
 
+// Cp/RT0 = -(2 g' + T0 g''), H/RT0 = -T0 g' (columns 1 and 2 of out, column
+// 4 the reference g) of the n listed entries from the reference potentials in
+// CHEMICAL_POTENTIAL and those at T0 -/+ 0.1 K and T0 -/+ 0.2 K that trial(t)
+// leaves there.
+template <class Each, class Trial, class Out>
+void temperature_derivatives(Each for_each_species, double T0, Trial trial, Out out) {
+    for_each_species([T0, &out](int32_t i) {
+        const double g = CHEMICAL_POTENTIAL(i);
+        out(i, 1) = 50.0 * T0 * g;
+        out(i, 2) = g;
+        out(i, 4) = g;
+    });
+    int32_t t = 0;
+    for (const double d : {-0.2, 0.2}) {
+        const double a = -(T0 + 0.5 * d) / d;
+        const double b = (T0 + 0.5 * d) / (T0 * d);
+        CURRENT_TEMPERATURE = T0 + 0.5 * d;
+        trial(t++);
+        for_each_species([a, b, &out](int32_t i) {
+            out(i, 1) += b * CHEMICAL_POTENTIAL(i);
+            out(i, 2) += a * CHEMICAL_POTENTIAL(i);
+        });
+        CURRENT_TEMPERATURE = T0 + d;
+        trial(t++);
+        for_each_species([a, b, d, &out](int32_t i) { out(i, 1) += (a / d - b) * CHEMICAL_POTENTIAL(i); });
+    }
+}
+
+// Cp and H below 1e-6 count as 0; S/R = (H/RT0 - g)/T0.
+template <class Out>
+void finish_temperature_derivatives(int32_t i, double T0, Out out) {
+    if (std::fabs(out(i, 1)) < 1e-6) out(i, 1) = 0.0;
+    if (std::fabs(out(i, 2)) < 1e-6) out(i, 2) = 0.0;
+    out(i, 3) = (out(i, 2) - out(i, 4)) / T0;
+}
+
+auto species_property_out = [](int32_t i, int32_t c) -> double& { return SPECIES_PROPERTY(i, c); };
+auto fixed_property_out = [](int32_t i, int32_t c) -> double& { return fixed_property(i, c); };
+
+// Whether the partial Cp, H and S at fixed composition of the n listed
+// solution phases may wait with their reacting heat capacities: each phase
+// is present and its results are reported as evaluated (no re-expression in
+// other formula units reads them, EVALUATE_SOLUTION_RESULTS).
+bool fixed_properties_may_wait(int32_t n) {
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t p = EVAL_LIST_PHASE(k);
+        if (!solution_phase(p) || !(PHASE_AMOUNT(p) > 0.0)) return false;
+        if (EVAL_RANGE_FIRST(k) != PHASE_FIRST(p) || EVAL_RANGE_LAST(k) != PHASE_END(p)) return false;
+        if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED || code_is(p, " SUBS ") || code_is(p, " SUBI ") ||
+            (PHASE_FLAGS(p, 3) & 1) != 0 || code_begins(p, " QU"))
+            return false;
+    }
+    return true;
+}
+
 void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, bool again) {
     // 1. The evaluation list; n entries get properties (solution phases only
     //    in mode 3, whose stoichiometric entries are only evaluated).
@@ -184,35 +258,18 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
                 EVALUATE_PHASES_AGAIN(mode, order);
             }
         };
-        auto derivatives = [&](int32_t order) {
-            for_each_species([T0](int32_t i) {
-                const double g = CHEMICAL_POTENTIAL(i);
-                SPECIES_PROPERTY(i, 1) = 50.0 * T0 * g;
-                SPECIES_PROPERTY(i, 2) = g;
-                SPECIES_PROPERTY(i, 4) = g;
-            });
-            int32_t t = 0;
-            for (const double d : {-0.2, 0.2}) {
-                const double a = -(T0 + 0.5 * d) / d;
-                const double b = (T0 + 0.5 * d) / (T0 * d);
-                CURRENT_TEMPERATURE = T0 + 0.5 * d;
-                trial(order, t++);
-                for_each_species([a, b](int32_t i) {
-                    SPECIES_PROPERTY(i, 1) += b * CHEMICAL_POTENTIAL(i);
-                    SPECIES_PROPERTY(i, 2) += a * CHEMICAL_POTENTIAL(i);
-                });
-                CURRENT_TEMPERATURE = T0 + d;
-                trial(order, t++);
-                for_each_species([a, b, d](int32_t i) { SPECIES_PROPERTY(i, 1) += (a / d - b) * CHEMICAL_POTENTIAL(i); });
-            }
-        };
         const bool reacting = level >= 3;
         // The reacting heat capacities of the assemblage may be left for
         // later (COMPLETE_REACTING_HEAT_CAPACITIES): the state their trials
-        // start from is kept instead; nothing below depends on them.
+        // start from is kept instead; nothing below depends on them. Where
+        // the results read nothing else of the temperature trials, the
+        // partial Cp, H and S at fixed composition wait with them: their
+        // trials are then those the reacting ones start from. G is the
+        // reference potential.
         const bool deferred = reacting && mode == 3 && level == 3 && reacting_deferral;
         if (deferred) {
             KEEP_REACTING_START(T0);
+            fixed_deferred = fixed_properties_may_wait(n);
         } else if (reacting) {
             // The reference potentials g again, at the stored composition.
             for_each_species([](int32_t i) { reference_potential(i) = CHEMICAL_POTENTIAL(i); });
@@ -221,14 +278,29 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
             CURRENT_TEMPERATURE = T0;
             for_each_species([](int32_t i) { CHEMICAL_POTENTIAL(i) = reference_potential(i); });
         }
-        derivatives(reacting ? 4 : level);
-        for_each_species([T0](int32_t i) {
-            if (std::fabs(SPECIES_PROPERTY(i, 1)) < 1e-6) SPECIES_PROPERTY(i, 1) = 0.0;
-            if (std::fabs(SPECIES_PROPERTY(i, 2)) < 1e-6) SPECIES_PROPERTY(i, 2) = 0.0;
-            SPECIES_PROPERTY(i, 3) = (SPECIES_PROPERTY(i, 2) - SPECIES_PROPERTY(i, 4)) / T0;
-        });
-        if (!reacting) for_each_species([](int32_t i) { reacting_cp(i) = SPECIES_PROPERTY(i, 1); });
-        else if (!deferred) round_reacting_cp(n);
+        // Stoichiometric species evaluated together wait likewise: their
+        // potentials are their standard energies, which depend on T and P
+        // alone (no magnetic part is added to the evaluation of the range).
+        const int32_t lp = EVAL_LIST_PHASE(1);
+        const bool pure_waits = pure_deferral && mode == 0 && level == 0 && n == 1 &&
+                                EVAL_RANGE_FIRST(1) == first && EVAL_RANGE_LAST(1) == last &&
+                                lp > NUM_SOLUTION_PHASES && lp <= NPH && MODEL_CODE(lp).at(6) != 'M';
+        if (pure_waits) {
+            pure_deferred = true;
+            pure_temperature = T0;
+        }
+        if ((deferred && fixed_deferred) || pure_waits) {
+            for_each_species([](int32_t i) {
+                SPECIES_PROPERTY(i, 4) = CHEMICAL_POTENTIAL(i);
+                for (int32_t c = 1; c <= 3; ++c) SPECIES_PROPERTY(i, c) = PENDING_VALUE();
+            });
+        } else {
+            const int32_t order = reacting ? 4 : level;
+            temperature_derivatives(for_each_species, T0, [&](int32_t t) { trial(order, t); }, species_property_out);
+            for_each_species([T0](int32_t i) { finish_temperature_derivatives(i, T0, species_property_out); });
+        }
+        if (!reacting && !pure_waits) for_each_species([](int32_t i) { reacting_cp(i) = SPECIES_PROPERTY(i, 1); });
+        else if (reacting && !deferred) round_reacting_cp(n);
         CURRENT_RT = rt;
         CURRENT_TEMPERATURE = T0;
 
@@ -286,10 +358,48 @@ void COMPLETE_REACTING_HEAT_CAPACITIES(double T0) {
     if (NUM_ASSEMBLAGE == 0) return;
     const int32_t n = list_assemblage();
     EVAL_PHASE = EVAL_LIST_PHASE(1);
+    auto for_each_species = [n](auto f) { for_each_listed_species(n, f); };
+    if (fixed_deferred) for_each_species([](int32_t i) { reference_potential(i) = CHEMICAL_POTENTIAL(i); });
     bool started[4] = {false, false, false, false};
     assemblage_reacting_derivatives(n, T0, started);
     round_reacting_cp(n);
     CURRENT_TEMPERATURE = T0;
+    if (!fixed_deferred) return;
+    // The fixed-composition values as the evaluation in full takes them after
+    // its reacting trials.
+    const double rt = CURRENT_RT;
+    for_each_species([](int32_t i) { CHEMICAL_POTENTIAL(i) = reference_potential(i); });
+    auto trial = [&](int32_t t) {
+        if (started[t]) for_each_species([t](int32_t i) { CHEMICAL_POTENTIAL(i) = trial_start[t](i); });
+        else EVALUATE_PHASES_AGAIN(3, 4);
+    };
+    temperature_derivatives(for_each_species, T0, trial, fixed_property_out);
+    for_each_species([T0](int32_t i) { finish_temperature_derivatives(i, T0, fixed_property_out); });
+    CURRENT_RT = rt;
+    CURRENT_TEMPERATURE = T0;
+}
+
+void COMPLETE_PURE_PROPERTIES() {
+    if (!pure_deferred) return;
+    // The reference and the trials of the stoichiometric species as the
+    // evaluation of the sums runs them.
+    const int32_t first = FIRST_PURE_SPECIES, last = NUM_SPECIES;
+    const double T0 = pure_temperature, rt = CURRENT_RT;
+    EVAL_RANGE_COUNT = 1;
+    set_entry(1, first, last, SPECIES_PHASE(first));
+    EVAL_PHASE = EVAL_LIST_PHASE(1);
+    CURRENT_TEMPERATURE = T0;
+    EVALUATE_PHASES(0, 0);
+    auto for_each_species = [](auto f) { for_each_listed_species(1, f); };
+    temperature_derivatives(for_each_species, T0, [](int32_t) { EVALUATE_PHASES_AGAIN(0, 0); }, fixed_property_out);
+    for_each_species([T0](int32_t i) { finish_temperature_derivatives(i, T0, fixed_property_out); });
+    CURRENT_RT = rt;
+    CURRENT_TEMPERATURE = T0;
+}
+
+void FORGET_FIXED_PROPERTIES() {
+    fixed_deferred = false;
+    pure_deferred = false;
 }
 
 void REEVALUATE_SWAPPED_PHASE(int32_t p) {

@@ -31,6 +31,24 @@ void DEFER_REACTING_HEAT_CAPACITIES(bool defer);
 // by the caller); CURRENT_TEMPERATURE is T0 on return.
 void COMPLETE_REACTING_HEAT_CAPACITIES(double T0);
 
+// Whether the deferred evaluation also left out the partial Cp, H and S at
+// fixed composition of the assemblage's phases (SPECIES_PROPERTY columns 1 to
+// 3 hold PENDING_VALUE, column 4 the reference G); where that is so,
+// COMPLETE_REACTING_HEAT_CAPACITIES also forms them, and
+// FIXED_COMPOSITION_PROPERTY(i, c) returns them afterwards (c = 1..3).
+bool FIXED_PROPERTIES_DEFERRED();
+double FIXED_COMPOSITION_PROPERTY(int32_t species, int32_t column);
+void FORGET_FIXED_PROPERTIES();
+
+// While set, EVALUATE_PHASE_PROPERTIES(0, ..., 0) of stoichiometric species
+// evaluated together leaves their Cp, H and S (SPECIES_PROPERTY columns 1 to
+// 3) for later as well; PURE_PROPERTIES_DEFERRED tells whether it did, and
+// COMPLETE_PURE_PROPERTIES (in the state of that evaluation) forms them for
+// FIXED_COMPOSITION_PROPERTY.
+void DEFER_PURE_TEMPERATURE_TRIALS(bool defer);
+bool PURE_PROPERTIES_DEFERRED();
+void COMPLETE_PURE_PROPERTIES();
+
 // Pressure step (bar) of the numerical pressure derivatives at pressure P.
 double PRESSURE_STEP(double pressure);
 

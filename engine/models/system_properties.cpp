@@ -187,6 +187,7 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
     entry_state.save();
     if (absent_wait) absent.count = 0;
     for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) = 0.0;
+    bool fixed = false;
     if (NUM_SOLUTION_CONSTITUENTS >= 1) {
         // Once the assemblage has been evaluated, the evaluations of the
         // absent phases follow it with nothing changed in between.
@@ -194,19 +195,17 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
         DEFER_REACTING_HEAT_CAPACITIES(defer);
         EVALUATE_PHASE_PROPERTIES(3, 1, NUM_SPECIES, 3);
         DEFER_REACTING_HEAT_CAPACITIES(false);
+        fixed = defer && FIXED_PROPERTIES_DEFERRED();
         PHASE_VOLUME(1) = 0.0;
         for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
             if (PHASE_AMOUNT(p) > 0.0) {
                 const double s = CURRENT_RT * PHASE_AMOUNT(p);
-                if (defer) {
-                    sum_phase_properties(p, 2);
-                    PHASE_PROPERTY(p, 1) = PENDING_VALUE();
-                    NOTE_PENDING_PHASE(p, s);
-                } else {
-                    sum_phase_properties(p);
-                    SYSTEM_PROPERTY(1) += PHASE_PROPERTY(p, 1) * s;
-                }
-                for (int32_t k = 2; k <= 5; ++k) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
+                // Cp, and with the fixed-composition values H and S, wait.
+                const int32_t from = !defer ? 1 : fixed ? 4 : 2;
+                sum_phase_properties(p, from);
+                for (int32_t k = 1; k < from; ++k) PHASE_PROPERTY(p, k) = PENDING_VALUE();
+                if (defer) NOTE_PENDING_PHASE(p, s);
+                for (int32_t k = from; k <= 5; ++k) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
                 PHASE_VOLUME(p) = PHASE_PROPERTY(p, 5) * s;
             } else if (PHASE_CALC_STATUS(p) > 0) {
                 Reexpression how = Reexpression::none;
@@ -233,7 +232,10 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
     }
     const bool together = pure_species_together();
     if (together) {
+        // Their Cp, H and S wait with those of the assemblage.
+        DEFER_PURE_TEMPERATURE_TRIALS(fixed);
         EVALUATE_PHASE_PROPERTIES(0, FIRST_PURE_SPECIES, NUM_SPECIES, 0);
+        DEFER_PURE_TEMPERATURE_TRIALS(false);
         // The evaluation list as the last single evaluation leaves it.
         EVAL_RANGE_FIRST(1) = NUM_SPECIES;
         EVAL_LIST_DERIVED_FIRST(1) = NUM_SPECIES;
@@ -242,12 +244,15 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
         if (!together) EVALUATE_PHASE_PROPERTIES(0, i, i, 0);
         if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
         const double s = CURRENT_RT * SPECIES_AMOUNT(i);
-        if (defer) NOTE_PENDING_PURE_TERM(SPECIES_PROPERTY(i, 1) * s);
-        else SYSTEM_PROPERTY(1) += SPECIES_PROPERTY(i, 1) * s;
-        for (int32_t k = 2; k <= 5; ++k) SYSTEM_PROPERTY(k) += SPECIES_PROPERTY(i, k) * s;
+        const int32_t from = !defer ? 1 : fixed ? 4 : 2;
+        if (defer)
+            NOTE_PENDING_PURE_TERMS(i, s, SPECIES_PROPERTY(i, 1) * s, SPECIES_PROPERTY(i, 2) * s,
+                                    SPECIES_PROPERTY(i, 3) * s);
+        for (int32_t k = from; k <= 5; ++k) SYSTEM_PROPERTY(k) += SPECIES_PROPERTY(i, k) * s;
         PHASE_VOLUME(SPECIES_PURE_PHASE(i)) = SPECIES_PROPERTY(i, 5) * s;
     }
     if (defer) SYSTEM_PROPERTY(1) = PENDING_VALUE();
+    if (fixed) SYSTEM_PROPERTY(2) = SYSTEM_PROPERTY(3) = PENDING_VALUE();
     TOTAL_VOLUME = SYSTEM_PROPERTY(5);
     entry_state.restore();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -244,6 +245,16 @@ const std::vector<Scenario> scenarios = {
          read_results(r, "then");
          return true;
      }},
+    {"TQCE, the entropies of the phases before anything else",
+     [](const Case&, Reads& r) {
+         if (ce() != 0) return false;
+         double v[400] = {};
+         getr("S", -1, 0, v);
+         for (int32_t j = 0; j < 40; ++j) r.add("S", v[j]);
+         read_results(r, "then");
+         read_tables(r, "then");
+         return true;
+     }},
     {"TQCE, TQCEN at another temperature",
      [](const Case& c, Reads& r) {
          if (ce() != 0) return false;
@@ -352,19 +363,27 @@ TEST(DeferredDerivatives, EveryReadMatchesTheFullEvaluationBitForBit) {
     }
 }
 
-TEST(DeferredDerivatives, OnlyTheHeatCapacitiesWaitAndTheFirstReadCompletesThem) {
+TEST(DeferredDerivatives, OnlyTheTemperatureDerivativesWaitAndTheFirstReadCompletesThem) {
     const Case& c = cases[1];  // ZrH-Dupin: solution phases and a gas present
     if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
-    ASSERT_EQ(ce(), 0);
-    ASSERT_EQ(DERIVATIVES_PENDING, 1);
-    EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_PROPERTY(1)));
-    for (const char* key : {"G", "H", "S", "V", "A", "MU"}) {
-        getr(key, 0, key[0] == 'M' ? -1 : 0);
-        EXPECT_EQ(DERIVATIVES_PENDING, 1) << key;
+    for (const char* first : {"CP", "H", "S"}) {
+        SCOPED_TRACE(first);
+        ASSERT_EQ(ce(), 0);
+        ASSERT_EQ(DERIVATIVES_PENDING, 1);
+        EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_PROPERTY(1)));
+        for (const char* key : {"G", "V", "A", "MU"}) {
+            getr(key, 0, key[0] == 'M' ? -1 : 0);
+            EXPECT_EQ(DERIVATIVES_PENDING, 1) << key;
+        }
+        const double v = getr(first, 0, 0);
+        EXPECT_EQ(DERIVATIVES_PENDING, 0);
+        EXPECT_FALSE(IS_PENDING_VALUE(v));
+        EXPECT_TRUE(std::isfinite(v));
+        // Read: the next one is evaluated in full; a load starts over with waiting.
+        if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
     }
+    ASSERT_EQ(ce(), 0);
     const double cp = getr("CP", 0, 0);
-    EXPECT_EQ(DERIVATIVES_PENDING, 0);
-    EXPECT_FALSE(IS_PENDING_VALUE(cp));
     EXPECT_GT(cp, 0.0);
     // A calculation with a target leaves nothing for later.
     const double h = getr("H", 0, 0);
@@ -372,6 +391,32 @@ TEST(DeferredDerivatives, OnlyTheHeatCapacitiesWaitAndTheFirstReadCompletesThem)
     ASSERT_EQ(ce("T", c.t + 20.0), 0);
     EXPECT_EQ(DERIVATIVES_PENDING, 0);
     EXPECT_FALSE(IS_PENDING_VALUE(SYSTEM_PROPERTY(1)));
+}
+
+TEST(DeferredDerivatives, EnthalpiesAndEntropiesOfPlainPhasesAndCompoundsWaitToo) {
+    // CO: a gas beside graphite; the system's and both phases' H and S wait,
+    // their G and V do not.
+    const Case& c = cases[0];
+    if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
+    ASSERT_EQ(ce(), 0);
+    ASSERT_EQ(DERIVATIVES_PENDING, 1);
+    for (int32_t k = 1; k <= 5; ++k) EXPECT_EQ(IS_PENDING_VALUE(SYSTEM_PROPERTY(k)), k <= 3) << k;
+    int32_t compounds = 0;
+    for (int32_t i = FIRST_PURE_SPECIES; i <= NUM_SPECIES; ++i) {
+        if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
+        ++compounds;
+        EXPECT_TRUE(IS_PENDING_VALUE(SPECIES_PROPERTY(i, 2)));
+        EXPECT_FALSE(IS_PENDING_VALUE(SPECIES_PROPERTY(i, 4)));
+    }
+    EXPECT_GT(compounds, 0);
+    getr("G", 0, 0);
+    EXPECT_EQ(DERIVATIVES_PENDING, 1);
+    double s[400] = {};
+    getr("S", -1, 0, s);
+    EXPECT_EQ(DERIVATIVES_PENDING, 0);
+    for (int32_t k = 1; k <= 5; ++k) EXPECT_FALSE(IS_PENDING_VALUE(SYSTEM_PROPERTY(k))) << k;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+        for (int32_t k = 1; k <= 5; ++k) EXPECT_FALSE(IS_PENDING_VALUE(SPECIES_PROPERTY(i, k))) << i << " " << k;
 }
 
 TEST(DeferredDerivatives, AfterAHeatCapacityReadTheNextEquilibriumIsEvaluatedInFull) {
@@ -385,7 +430,7 @@ TEST(DeferredDerivatives, AfterAHeatCapacityReadTheNextEquilibriumIsEvaluatedInF
     ASSERT_EQ(cen(), 0);
     EXPECT_EQ(DERIVATIVES_PENDING, 0);
     EXPECT_FALSE(IS_PENDING_VALUE(SYSTEM_PROPERTY(1)));
-    getr("H", 0, 0);
+    getr("G", 0, 0);
     // Not read: the next one waits again.
     ASSERT_EQ(cen(), 0);
     EXPECT_EQ(DERIVATIVES_PENDING, 1);
@@ -408,7 +453,7 @@ TEST(DeferredDerivatives, AbsentPhasesWaitUntilAPropertyOfAPhaseIsRead) {
     ASSERT_EQ(ce(), 0);
     ASSERT_GT(waiting(), 0);
     // Reads of the system, of amounts and fractions leave them waiting.
-    for (const char* key : {"G", "H", "S", "V", "A"}) getr(key, 0, 0);
+    for (const char* key : {"G", "V", "A"}) getr(key, 0, 0);
     double x[400] = {};
     getr("X", 1, -1, x);
     EXPECT_GT(waiting(), 0);
