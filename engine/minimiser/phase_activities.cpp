@@ -436,6 +436,11 @@ struct SearchEnds {
     static constexpr int32_t kMax = 6;
     static constexpr double kNear = 1e-3;       // about an end an earlier start reached
     static constexpr double kNearHeld = 1e-2;   // about a composition held
+    // About where a search inside a present phase ended: its starts climb to
+    // the same supersaturated compositions and spend most of their passes
+    // closing in from 1e-2 to kNear (ZIRC-test64 bcc at 1388 K, starts led
+    // by its constituents: within 1e-2 after 35 passes, kNear after 288).
+    static constexpr double kNearInside = 1e-2;
     int32_t phase = 0;    // the phase searched; 0 while no search gathers ends
     int32_t count = 0;
     bool joined = false;  // the last start ended at one of them
@@ -1260,7 +1265,8 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     auto keep_if_best = [&] {
         // A start that ran into where an earlier one ended found nothing new.
         if (search_ends.joined) return;
-        if (search_ends.settled || (search_ends.ran_out && inside_search)) search_ends.add(p, p);
+        if (search_ends.settled || (search_ends.ran_out && inside_search))
+            search_ends.add(p, p, inside_search ? SearchEnds::kNearInside : SearchEnds::kNear);
         if (NUM_FREE_CONSTITUENTS > 1 && kept_result.other_composition(p, 1e-2) && off_namesakes())
             elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
         if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2) &&
