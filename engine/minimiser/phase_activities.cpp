@@ -436,6 +436,11 @@ struct SearchEnds {
     static constexpr int32_t kMax = 6;
     static constexpr double kNear = 1e-3;       // about an end an earlier start reached
     static constexpr double kNearHeld = 1e-2;   // about a composition held
+    // About where a search inside a present phase ended: its starts climb to
+    // the same supersaturated compositions and spend most of their passes
+    // closing in from 1e-2 to kNear (ZIRC-test64 bcc at 1388 K, starts led
+    // by its constituents: within 1e-2 after 35 passes, kNear after 288).
+    static constexpr double kNearInside = 1e-2;
     int32_t phase = 0;    // the phase searched; 0 while no search gathers ends
     int32_t count = 0;
     bool joined = false;  // the last start ended at one of them
@@ -451,12 +456,14 @@ struct SearchEnds {
     std::array<std::array<double, MAX_CONSTITUENTS>, kMax> x{};
     std::array<double, kMax> radius{};
 
-    void begin(int32_t p, bool stalls = false) {
+    // With `copies`, the compositions of p's present instances are among
+    // the ends.
+    void begin(int32_t p, bool stalls = false, bool copies = true) {
         phase = p;
         count = 0;
         stalls_end = stalls;
         add(p, p, kNearHeld);
-        for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+        for (int32_t c = 1; copies && c <= PHASE_COPY_COUNT(p); ++c) {
             const int32_t q = PHASE_COPY(p, c);
             if (PHASE_AMOUNT(q) > 0.0 && PHASE_END(q) - PHASE_FIRST(q) == PHASE_END(p) - PHASE_FIRST(p))
                 add(p, q, kNearHeld);
@@ -1452,7 +1459,8 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     auto keep_if_best = [&] {
         // A start that ran into where an earlier one ended found nothing new.
         if (search_ends.joined) return;
-        if (search_ends.settled || (search_ends.ran_out && inside_search)) search_ends.add(p, p);
+        if (search_ends.settled || (search_ends.ran_out && inside_search))
+            search_ends.add(p, p, inside_search ? SearchEnds::kNearInside : SearchEnds::kNear);
         if (NUM_FREE_CONSTITUENTS > 1 && kept_result.other_composition(p, 1e-2) && off_namesakes())
             elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
         if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2) &&
@@ -2988,6 +2996,12 @@ bool present_phase_region_again(int32_t p, int32_t ncomp, const double* x, doubl
     for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
     bool found = false;
     double best = 1.0 + 1e-6;
+    // Most starts run into the same few ends: one that comes near where an
+    // earlier start converged, or near the composition held, ends there and
+    // finds nothing new (see SearchEnds; a region beside a present instance
+    // is not passed over here).
+    kept_result.put_back(p);
+    search_ends.begin(p, false, false);
     // From x, from the end members and from a start led by each free
     // constituent: a search from x alone can slide off a region of low
     // activity that a start led by a constituent ends in.
@@ -3007,6 +3021,8 @@ bool present_phase_region_again(int32_t p, int32_t ncomp, const double* x, doubl
             }
             solution_phase(p, 2, ncomp, lim, true, Start::kept);
         }
+        if (search_ends.joined) continue;
+        if (search_ends.settled) search_ends.add(p, p);
         bool near_x = NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && PHASE_ACTIVITY(p) < 1e75 &&
                       kept_result.other_composition(p, 1e-2);
         for (int32_t i = f; i <= e && near_x; ++i) near_x = std::fabs(MOLE_FRACTION(i) - x[i - f]) < near;
@@ -3015,6 +3031,7 @@ bool present_phase_region_again(int32_t p, int32_t ncomp, const double* x, doubl
         region_again_found.take(p);
         found = true;
     }
+    search_ends.phase = 0;
     give_back_order_words(p);
     // The evaluation work (site fractions) follows the fractions left.
     const CandidateResult& left = found ? region_again_found : region_first_found;
