@@ -117,38 +117,6 @@ void for_each_listed_species(int32_t n, F f) {
         for (int32_t i = EVAL_RANGE_FIRST(k); i <= EVAL_RANGE_LAST(k); ++i) f(i);
 }
 
-// The heat capacities / RT of the n listed solution phases' constituents
-// along the trial states at T0 -/+ 0.1 K and T0 -/+ 0.2 K, from the reference
-// potentials in CHEMICAL_POTENTIAL; trial(t) evaluates the t-th trial state
-// into CHEMICAL_POTENTIAL.
-template <class Trial>
-void reacting_derivatives(int32_t n, double T0, Trial trial) {
-    for_each_listed_species(n, [T0](int32_t i) { reacting_cp(i) = 50.0 * T0 * CHEMICAL_POTENTIAL(i); });
-    int32_t t = 0;
-    for (const double d : {-0.2, 0.2}) {
-        const double a = -(T0 + 0.5 * d) / d;
-        const double b = (T0 + 0.5 * d) / (T0 * d);
-        CURRENT_TEMPERATURE = T0 + 0.5 * d;
-        trial(t++);
-        for_each_listed_species(n, [b](int32_t i) { reacting_cp(i) += b * CHEMICAL_POTENTIAL(i); });
-        CURRENT_TEMPERATURE = T0 + d;
-        trial(t++);
-        for_each_listed_species(n, [a, b, d](int32_t i) { reacting_cp(i) += (a / d - b) * CHEMICAL_POTENTIAL(i); });
-    }
-}
-
-// The trial states of the assemblage, re-equilibrated (kind 3, order 3);
-// they leave the potentials at the stored composition in trial_start.
-void assemblage_reacting_derivatives(int32_t n, double T0, bool (&started)[4]) {
-    reacting_derivatives(n, T0, [&started](int32_t t) { started[t] = EQUILIBRATE_PHASES_AGAIN(trial_start[t]); });
-}
-
-void round_reacting_cp(int32_t n) {
-    for_each_listed_species(n, [](int32_t i) {
-        if (std::fabs(reacting_cp(i)) < 1e-6) reacting_cp(i) = 0.0;
-    });
-}
-
 // Cp/RT0 = -(2 g' + T0 g''), H/RT0 = -T0 g' (columns 1 and 2 of out, column
 // 4 the reference g) of the n listed entries from the reference potentials in
 // CHEMICAL_POTENTIAL and those at T0 -/+ 0.1 K and T0 -/+ 0.2 K that trial(t)
@@ -175,6 +143,28 @@ void temperature_derivatives(Each for_each_species, double T0, Trial trial, Out 
         trial(t++);
         for_each_species([a, b, d, &out](int32_t i) { out(i, 1) += (a / d - b) * CHEMICAL_POTENTIAL(i); });
     }
+}
+
+// The reacting heat capacities / RT of the n listed solution phases'
+// constituents: column 1 of temperature_derivatives, along the trial states
+// that trial(t) evaluates into CHEMICAL_POTENTIAL.
+template <class Trial>
+void reacting_derivatives(int32_t n, double T0, Trial trial) {
+    static double unused;
+    temperature_derivatives([n](auto f) { for_each_listed_species(n, f); }, T0, trial,
+                            [](int32_t i, int32_t c) -> double& { return c == 1 ? reacting_cp(i) : unused; });
+}
+
+// The trial states of the assemblage, re-equilibrated (kind 3, order 3);
+// they leave the potentials at the stored composition in trial_start.
+void assemblage_reacting_derivatives(int32_t n, double T0, bool (&started)[4]) {
+    reacting_derivatives(n, T0, [&started](int32_t t) { started[t] = EQUILIBRATE_PHASES_AGAIN(trial_start[t]); });
+}
+
+void round_reacting_cp(int32_t n) {
+    for_each_listed_species(n, [](int32_t i) {
+        if (std::fabs(reacting_cp(i)) < 1e-6) reacting_cp(i) = 0.0;
+    });
 }
 
 // Cp and H below 1e-6 count as 0; S/R = (H/RT0 - g)/T0.
