@@ -79,9 +79,11 @@ bool kept_state_suffices(int32_t p) { return VOLUME_CONDITION == 0.0 && plain_id
 // exp(max(u, ln 1e-75)); its fraction is that divided by a sum of
 // activities that includes the fractions of the constituents held. CO at
 // 1600 K runs this test on most passes, and the search never chooses.
+// Leaves POTENTIAL_SUM of the constituents the search would take.
 bool no_trace_can_enter() {
     constexpr double ln_floor = -172.693881974553;
     if (NUM_ASSEMBLAGE < 1) return false;
+    const int32_t C = NUM_COMPONENT_ROWS;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         const double amount = PHASE_AMOUNT(p);
@@ -96,10 +98,16 @@ bool no_trace_can_enter() {
         if (!(bound > 0.0)) return false;
         const double ln_bound = std::log(bound) - 1e-6;
         for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c) {
-            if (TRACE_INSERT_COUNT(c) >= 2 || SPECIES_CALC_STATUS(c) != 7 || SPECIES_AMOUNT(c) != 0.0) continue;
-            double u = -STANDARD_G(c);
-            for (int32_t j = 1; j <= NUM_COMPONENT_ROWS; ++j) u += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(c, j);
-            if (!(std::max(u, ln_floor) <= ln_bound)) return false;
+            if (SPECIES_CALC_STATUS(c) != 7 || SPECIES_AMOUNT(c) != 0.0) continue;
+            double sum = 0.0;
+            for (int32_t j = 1; j <= C; ++j) {
+                const double a = MINIMISER_STOICHIOMETRY(c, j);
+                if (ELEMENT_POTENTIAL(j) == 1e-75 && a != 0.0) return false;  // left out by the search
+                sum += ELEMENT_POTENTIAL(j) * a;
+            }
+            POTENTIAL_SUM(c) = sum;
+            if (TRACE_INSERT_COUNT(c) >= 2) continue;
+            if (!(std::max(sum - STANDARD_G(c), ln_floor) <= ln_bound)) return false;
         }
     }
     return true;
@@ -109,9 +117,9 @@ bool no_trace_can_enter() {
 // inserted.
 bool insert_trace_constituent(LoopState& st) {
     if (no_trace_can_enter()) {
-        // What the search leaves that the iteration reads: the phase
-        // activities at 1, the held constituents' activities at their
-        // fractions; the amounts, fractions and potentials stay.
+        // The search's work values as it would start them (its steps from
+        // there are of the order of the rounding); the amounts, fractions
+        // and potentials stay.
         for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
             const int32_t p = ASSEMBLAGE_LIST(k);
             PHASE_ACTIVITY(p) = 1.0;
@@ -121,10 +129,7 @@ bool insert_trace_constituent(LoopState& st) {
                     CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i);
                     continue;
                 }
-                double s = 0.0;
-                for (int32_t j = 1; j <= NUM_COMPONENT_ROWS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
-                POTENTIAL_SUM(i) = s;
-                CONSTITUENT_ACTIVITY(i) = std::exp(std::clamp(s - STANDARD_G(i), -172.693881974553, -0.5));
+                CONSTITUENT_ACTIVITY(i) = std::exp(std::clamp(POTENTIAL_SUM(i) - STANDARD_G(i), -172.693881974553, -0.5));
                 SPECIES_ACTIVITY(i) = 0.0;
             }
         }
