@@ -89,16 +89,13 @@ bool no_trace_can_enter() {
         const double amount = PHASE_AMOUNT(p);
         if (!kept_state_suffices(p) || !(amount > 0.0)) return false;
         double held = 0.0;
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
-            if (!(SPECIES_CALC_STATUS(i) == 7 && SPECIES_AMOUNT(i) == 0.0)) held += MOLE_FRACTION(i);
-        if (!(held > 0.5)) return false;
-        // Largest activity a candidate may end at without being chosen,
-        // with a margin far beyond the rounding of the search.
-        const double bound = std::min(TRACE_THRESHOLD, 0.01 * amount) * held / amount;
-        if (!(bound > 0.0)) return false;
-        const double ln_bound = std::log(bound) - 1e-6;
+        double highest = ln_floor;  // of max(u, ln 1e-75) over the candidates
+        bool candidates = false;
         for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c) {
-            if (SPECIES_CALC_STATUS(c) != 7 || SPECIES_AMOUNT(c) != 0.0) continue;
+            if (SPECIES_CALC_STATUS(c) != 7 || SPECIES_AMOUNT(c) != 0.0) {
+                held += MOLE_FRACTION(c);
+                continue;
+            }
             double sum = 0.0;
             for (int32_t j = 1; j <= C; ++j) {
                 const double a = MINIMISER_STOICHIOMETRY(c, j);
@@ -107,8 +104,17 @@ bool no_trace_can_enter() {
             }
             POTENTIAL_SUM(c) = sum;
             if (TRACE_INSERT_COUNT(c) >= 2) continue;
-            if (!(std::max(sum - STANDARD_G(c), ln_floor) <= ln_bound)) return false;
+            const double u = sum - STANDARD_G(c);
+            if (!(u < 1e300)) return false;  // also a NaN
+            candidates = true;
+            highest = std::max(highest, u);
         }
+        if (!candidates) continue;
+        if (!(held > 0.5)) return false;
+        // Largest activity a candidate may end at without being chosen,
+        // with a margin far beyond the rounding of the search.
+        const double bound = std::min(TRACE_THRESHOLD, 0.01 * amount) * held / amount;
+        if (!(bound > 0.0) || !(highest <= std::log(bound) - 1e-6)) return false;
     }
     return true;
 }
