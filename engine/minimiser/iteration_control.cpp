@@ -69,9 +69,80 @@ FArray1<double, 1, NSP> kept_potential;
 // the kept values instead of being evaluated again at the same amounts.
 bool kept_state_suffices(int32_t p) { return VOLUME_CONDITION == 0.0 && plain_ideal_mixture(p); }
 
+// Whether the search of the trace insertion cannot choose a constituent, so
+// that it need not run. That holds when every listed phase is a plain ideal
+// mixture with an amount (its evaluation is put back from the kept values
+// afterwards) and no candidate can reach the threshold or 1 % of its phase:
+// there the search moves the activity of a trace constituent c monotonically
+// from its start exp(clamp(u, ln 1e-75, -0.5)) towards exp(u), u = its
+// potential sum less its standard energy, so it ends at most at
+// exp(max(u, ln 1e-75)); its fraction is that divided by a sum of
+// activities that includes the fractions of the constituents held. CO at
+// 1600 K runs this test on most passes, and the search never chooses.
+// Leaves POTENTIAL_SUM of the constituents the search would take.
+bool no_trace_can_enter() {
+    constexpr double ln_floor = -172.693881974553;
+    if (NUM_ASSEMBLAGE < 1) return false;
+    const int32_t C = NUM_COMPONENT_ROWS;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        const double amount = PHASE_AMOUNT(p);
+        if (!kept_state_suffices(p) || !(amount > 0.0)) return false;
+        double held = 0.0;
+        double highest = ln_floor;  // of max(u, ln 1e-75) over the candidates
+        bool candidates = false;
+        for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c) {
+            if (SPECIES_CALC_STATUS(c) != 7 || SPECIES_AMOUNT(c) != 0.0) {
+                held += MOLE_FRACTION(c);
+                continue;
+            }
+            double sum = 0.0;
+            for (int32_t j = 1; j <= C; ++j) {
+                const double a = MINIMISER_STOICHIOMETRY(c, j);
+                if (ELEMENT_POTENTIAL(j) == 1e-75 && a != 0.0) return false;  // left out by the search
+                sum += ELEMENT_POTENTIAL(j) * a;
+            }
+            POTENTIAL_SUM(c) = sum;
+            if (TRACE_INSERT_COUNT(c) >= 2) continue;
+            const double u = sum - STANDARD_G(c);
+            if (!(u < 1e300)) return false;  // also a NaN
+            candidates = true;
+            highest = std::max(highest, u);
+        }
+        if (!candidates) continue;
+        if (!(held > 0.5)) return false;
+        // Largest activity a candidate may end at without being chosen,
+        // with a margin far beyond the rounding of the search.
+        const double bound = std::min(TRACE_THRESHOLD, 0.01 * amount) * held / amount;
+        if (!(bound > 0.0) || !(highest <= std::log(bound) - 1e-6)) return false;
+    }
+    return true;
+}
+
 // Puts back the most promising trace constituent; true when one was
 // inserted.
 bool insert_trace_constituent(LoopState& st) {
+    if (no_trace_can_enter()) {
+        // The search's work values as it would start them (its steps from
+        // there are of the order of the rounding); the amounts, fractions
+        // and potentials stay.
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+            const int32_t p = ASSEMBLAGE_LIST(k);
+            PHASE_ACTIVITY(p) = 1.0;
+            PHASE_LOG_ACTIVITY(p) = 0.0;
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+                if (!(SPECIES_CALC_STATUS(i) == 7 && SPECIES_AMOUNT(i) == 0.0)) {
+                    CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(i);
+                    continue;
+                }
+                CONSTITUENT_ACTIVITY(i) = std::exp(std::clamp(POTENTIAL_SUM(i) - STANDARD_G(i), -172.693881974553, -0.5));
+                SPECIES_ACTIVITY(i) = 0.0;
+            }
+        }
+        STEP_CONTROL.STEP_LARGEST_CHANGE = TRACE_THRESHOLD;
+        st.potentials_moving = false;
+        return false;
+    }
     // From the third pass on, the phase checks of the pass before evaluated
     // every listed phase at the amounts it still holds.
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
