@@ -968,6 +968,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     st.resume = 1;
                 } else {
                     add_selected_phase(st);
+                    hold_traces_in_retried_move(STEP_CONTROL.STEP_SELECTED);
                     forget_join();
                     if (const int32_t p = STEP_CONTROL.STEP_SELECTED; p >= FIRST_PHASE_INDEX && p <= NUM_SOLUTION_PHASES) {
                         join_retry.phase = p;

@@ -125,6 +125,20 @@ struct RegionMoves {
     int32_t target_phase = 0, lowering_phase = 0;
     double target_from_g = 0.0;
     std::array<double, MAX_CONSTITUENTS> target_from{}, target_x{}, lowering_from{}, lowering_x{};
+    // The search result the last one-phase move joined at (see
+    // retry_move_with_traces).
+    std::array<double, MAX_CONSTITUENTS> target_activity{};
+    double target_phase_activity = 0.0, target_log_activity = 0.0;
+    // Moves that came back and have been made once more in this series:
+    // the phase and G/RT of the state they left.
+    std::array<int32_t, kMaxRegionMoves> retried_back{};
+    std::array<double, kMaxRegionMoves> retried_back_g{};
+    int32_t nretried_back = 0;
+    bool retried_back_once(int32_t p, double g, double tol) const {
+        for (size_t k = 0; k < static_cast<size_t>(nretried_back); ++k)
+            if (retried_back[k] == p && std::fabs(retried_back_g[k] - g) <= tol) return true;
+        return false;
+    }
 };
 RegionMoves moves;
 
@@ -165,6 +179,7 @@ void begin_series(int32_t p, double g0) {
     moves.ncame_back = 0;
     moves.repeats = 0;
     moves.retried = false;
+    moves.nretried_back = 0;
     moves.history = CALCULATION_STATE;
     moves.namesake_exchanges = namesake_exchange_count();
     moves.stalled_start = false;
@@ -293,8 +308,30 @@ void note_one_phase_move(int32_t p, double g_here) {
     for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
         moves.target_from[static_cast<size_t>(k)] = SPECIES_AMOUNT(i) / PHASE_AMOUNT(p);
         moves.target_x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
+        moves.target_activity[static_cast<size_t>(k)] = CONSTITUENT_ACTIVITY(i);
     }
+    moves.target_phase_activity = PHASE_ACTIVITY(p);
+    moves.target_log_activity = PHASE_LOG_ACTIVITY(p);
 }
+
+// A one-phase move that came back to the state it left is made once more
+// with the constituents its new region holds none of held as traces; the
+// lower of the two ends is kept. The assemblage start gives such a
+// constituent the fraction the potentials of the state left call for, which
+// can lie in the region the phase left and slide it back there (ZIRC-noSUBI
+// Cr 2 Fe 4 H 4 Nb .5 Ni 2 Sn 1 Zr .5 at 440-540 K: LAVES_C14 moved to
+// Ni2(Zr,Cr) started with Ni on both sublattices and returned to
+// (Cr,Ni)2(Cr,Zr), 11.8 kJ above). Elsewhere those fractions are what leads
+// on to the lower state (ZIRC-test64's bcc moved from its hydride at 2130
+// K), so the first try keeps them.
+struct BackRetry {
+    int32_t state = 0;  // 1: the retry is under way; 2: its start came back
+    int32_t phase = 0;  // the phase whose traces the retry holds, until it joins
+    Amounts from;       // the state the retry was made from
+    int32_t history = 0, namesake_exchanges = 0;
+    bool trace_beyond_bound = false;
+};
+BackRetry back_retry;
 
 // A phase whose move led to the lowest state of the series, found again in
 // the region it then left while it no longer holds the region it moved to
@@ -317,6 +354,42 @@ void back_to_region_moved_to(int32_t p, int32_t ncomp) {
     present_phase_region_again(p, ncomp, to, kRegionsApart);
 }
 
+// The last move, of `stalled`, one phase alone joining at its search result,
+// came back level to the state it left, the phase in the region it left: that
+// move is made once more (see BackRetry), unless it has been in this series.
+// The retry does not count towards the moves. True when it is made.
+bool retry_move_with_traces(int32_t stalled, double g_here, double tol) {
+    const int32_t p = stalled;
+    if (p == 0 || p != moves.target_phase || moves.retried_back_once(p, g_here, tol) ||
+        moves.nretried_back >= kMaxRegionMoves || start_prepared || !(PHASE_AMOUNT(p) > 0.0) ||
+        !(moves.target_phase_activity > 0.0) || std::fabs(g_here - moves.last_g) > tol ||
+        fractions_apart(p, moves.target_from.data(), true) >= kRegionsApart)
+        return false;
+    // Only a region that lacks an entered constituent is started otherwise.
+    bool lacking = false;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p) && !lacking; ++i, ++k)
+        lacking = SPECIES_CALC_STATUS(i) == 7 && moves.target_activity[static_cast<size_t>(k)] == 0.0;
+    if (!lacking) return false;
+    moves.retried_back[static_cast<size_t>(moves.nretried_back)] = p;
+    moves.retried_back_g[static_cast<size_t>(moves.nretried_back++)] = g_here;
+    back_retry.from.take(g_here);
+    back_retry.history = CALCULATION_STATE;
+    back_retry.namesake_exchanges = namesake_exchange_count();
+    back_retry.trace_beyond_bound = trace_beyond_bound;
+    back_retry.state = 1;
+    back_retry.phase = p;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        CONSTITUENT_ACTIVITY(i) = moves.target_activity[static_cast<size_t>(k)];
+        MOLE_FRACTION(i) = moves.target_x[static_cast<size_t>(k)];
+    }
+    PHASE_ACTIVITY(p) = moves.target_phase_activity;
+    PHASE_LOG_ACTIVITY(p) = moves.target_log_activity;
+    STEP_CONTROL.STEP_SELECTED = p;
+    moved_phase = p;
+    trace_beyond_bound = false;
+    return true;
+}
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
 // composition joins again there, its search results holding it; a present
@@ -331,6 +404,27 @@ bool move_to_other_region(int32_t ncomp) {
     // After a new start an assemblage counts as lower only by more than the
     // spread of converged results.
     const double tol = (moves.exchanged ? 1e-7 : 1e-9) * std::max(1.0, std::fabs(g));
+    if (back_retry.state == 1 && moves.pending) {
+        // The retry led no lower: the state it was made from comes back, with
+        // the loop's record, and the moves go on from there as before.
+        back_retry.state = 0;
+        if (!(g < back_retry.from.g - tol)) {
+            back_retry.state = 2;
+            back_retry.from.put_back(true);
+            CALCULATION_STATE = std::min(CALCULATION_STATE, back_retry.history);
+            rewind_namesake_exchanges(back_retry.namesake_exchanges);
+            hold_absent_constituents_as_traces();
+            for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
+                if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
+            if (STEP_CONTROL.STEP_SELECTED == 0) STEP_CONTROL.STEP_SELECTED = moves.last;
+            start_prepared = true;
+            return true;
+        }
+    } else if (back_retry.state == 2 && moves.pending) {
+        back_retry.state = 0;
+        trace_beyond_bound = back_retry.trace_beyond_bound;
+    }
+    back_retry.state = 0;
     if (moves.pending && g < moves.best_g() - tol) {
         moves.best.take(g);
         moves.best_is_start = false;
@@ -370,6 +464,7 @@ bool move_to_other_region(int32_t ncomp) {
         // draining can take the path elsewhere).
         const bool alone = !retry && stalled != 0 && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 &&
                            liquid_beside_compound(stalled) && retry_liquid_region_alone(stalled, ncomp);
+        if (!retry && !alone && retry_move_with_traces(stalled, g_here, tol)) return true;
         if (stalled != 0 && !moves.exchanged && !moves.moved_back(stalled) && moves.ncame_back < kMaxRegionMoves)
             moves.came_back[static_cast<size_t>(moves.ncame_back++)] = stalled;
         int32_t p = retry || alone ? stalled : present_phase_elsewhere(ncomp, stalled, g_here);
@@ -898,7 +993,21 @@ void hold_absent_constituents_as_traces() {
     }
 }
 
+void hold_traces_in_retried_move(int32_t p) {
+    if (p != back_retry.phase || back_retry.state != 1) return;
+    back_retry.phase = 0;
+    const double n = PHASE_AMOUNT(p);
+    if (!(n > 0.0)) return;
+    double xmin = 1e-10;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (SPECIES_AMOUNT(i) > 0.0) xmin = std::min(xmin, SPECIES_AMOUNT(i) / n);
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (SPECIES_CALC_STATUS(i) == 7 && SPECIES_AMOUNT(i) == 0.0) SPECIES_AMOUNT(i) = xmin * n;
+}
+
 bool end_failed_region_moves() {
+    back_retry.state = 0;
+    back_retry.phase = 0;
     if (!moves.pending) return false;
     moves.pending = false;
     region_moves = kMaxRegionMoves;
@@ -935,6 +1044,8 @@ void reset_region_moves() {
     last_move_counted = false;
     moved_phase = 0;
     absent_joined = 0;
+    back_retry.state = 0;
+    back_retry.phase = 0;
     moves.pending = false;
     start_prepared = false;
     trace_beyond_bound = false;

@@ -322,6 +322,11 @@ bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB
 // iteration away from the amounts it goes back to.
 void hold_absent_constituents_as_traces();
 
+// After phase p has joined as the retry of a region move that came back:
+// each entered constituent it holds none of gets a trace (as
+// hold_absent_constituents_as_traces gives one). Nothing for another join.
+void hold_traces_in_retried_move(int32_t p);
+
 // When the assemblages after a series of moves (of one phase, or started
 // anew, see start_from_exchange) end in failure: the amounts of the lowest
 // assemblage the series reached or started from come back and the series

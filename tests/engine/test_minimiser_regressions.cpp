@@ -1200,6 +1200,25 @@ TEST_F(Regression, RegionMovesThatCameBackOrLedBackUp) {
           -1301389.4080}});
 }
 
+// LAVES_C14 moved to its Ni2(Zr,Cr) region came back to (Cr,Ni)2(Cr,Zr)
+// (or Fe2Nb) each time: the assemblage start gave the constituents that region
+// holds none of the fractions the potentials of the state left call for.
+// Made once more with those held as traces the move stays, 11.8-19.7 kJ
+// lower. At Cr 1.5, 520 K the move that stays is made from the state an
+// earlier move lowered G to, after the same move from the start came back.
+TEST_F(Regression, RegionMoveThatCameBackIsMadeOnceMoreWithTraces) {
+    const double bar = 1.0 / 1.01325;
+    const auto in = [](const char* changed, double n) {
+        Amounts a{{"Cr", 2.0}, {"Fe", 4.0}, {"H", 4.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"Sn", 2.0}, {"Zr", 0.5}};
+        for (auto& [name, amount] : a)
+            if (name == changed) amount = n;
+        return a;
+    };
+    run({{"Sn 1, 440 K", "ZIRC-noSUBI.dat", 440.0, bar, in("Sn", 1.0), -424270.1666},
+         {"Ni 3, 500 K", "ZIRC-noSUBI.dat", 500.0, bar, in("Ni", 3.0), -543360.1294},
+         {"Cr 1.5, 520 K", "ZIRC-noSUBI.dat", 520.0, bar, in("Cr", 1.5), -531204.2923}});
+}
+
 // A present bcc moved to a region found inside it from a constituent-led
 // start (oxygen-rich, activity 1e10 and above) whose moves came back, and the
 // search from its supersaturated end member, which that region had taken the
