@@ -410,10 +410,9 @@ struct PhaseMove {
 };
 PhaseMove phase_move;
 
-// Models whose constituent fractions a search may set freely.
-bool searchable_model(int32_t p) {
-    return model_is(p, "RKMP") || model_is(p, "SUBL") || model_is(p, "QKTO") || model_is(p, "IDMX");
-}
+// Models whose constituent fractions a search may set freely and whose
+// excess terms can open a gap (ideal mixing cannot).
+bool searchable_model(int32_t p) { return model_is(p, "RKMP") || model_is(p, "SUBL") || model_is(p, "QKTO"); }
 
 // Fraction search of present phase p at the potentials of the end, from the
 // corner of each of its constituents that may form, by successive
@@ -439,10 +438,13 @@ bool phase_below_own_tangent(int32_t p) {
         plane[n++] = d + STANDARD_G(i);
     }
     if (n < 2) return false;
-    double saved_x[max_active + 1], saved_mu[max_active + 1];
+    // The evaluation also sets the constituents' amounts from the fractions.
+    double saved_x[max_active], saved_mu[max_active], saved_n[max_active];
+    const double saved_amount = PHASE_AMOUNT(p);
     for (int32_t i = first; i <= end; ++i) {
         saved_x[i - first] = MOLE_FRACTION(i);
         saved_mu[i - first] = CHEMICAL_POTENTIAL(i);
+        saved_n[i - first] = SPECIES_AMOUNT(i);
     }
     bool found = false;
     double x[max_active];
@@ -485,7 +487,9 @@ bool phase_below_own_tangent(int32_t p) {
     for (int32_t i = first; i <= end; ++i) {
         MOLE_FRACTION(i) = saved_x[i - first];
         CHEMICAL_POTENTIAL(i) = saved_mu[i - first];
+        SPECIES_AMOUNT(i) = saved_n[i - first];
     }
+    PHASE_AMOUNT(p) = saved_amount;
     return found;
 }
 
