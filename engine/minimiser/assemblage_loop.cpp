@@ -422,7 +422,7 @@ bool searchable_model(int32_t p) { return model_is(p, "RKMP") || model_is(p, "SU
 // left as they were.
 bool phase_below_own_tangent(int32_t p) {
     constexpr int32_t max_active = 64;
-    constexpr int32_t max_steps = 60;
+    constexpr int32_t max_steps = 30;
     constexpr double tol = 1e-6;
     constexpr double apart = 1e-3;
     const int32_t first = PHASE_FIRST(p), end = PHASE_END(p);
@@ -467,7 +467,8 @@ bool phase_below_own_tangent(int32_t p) {
                 sum += w[j];
                 far = std::max(far, std::fabs(xi - saved_x[i - first]));
             }
-            if (tpd < -tol && far > apart) {
+            if (far <= apart) break;  // back at the phase's own composition
+            if (tpd < -tol) {
                 for (int32_t i = first; i <= end; ++i) phase_move.fraction[i] = MOLE_FRACTION(i);
                 found = true;
                 break;
@@ -479,7 +480,7 @@ bool phase_below_own_tangent(int32_t p) {
                 change = std::max(change, std::fabs(v - x[j]));
                 x[j] = v;
             }
-            if (change < 1e-10) break;
+            if (change < 1e-7) break;
         }
     }
     for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = saved_x[i - first];
