@@ -418,8 +418,8 @@ bool searchable_model(int32_t p) { return model_is(p, "RKMP") || model_is(p, "SU
 // corner of each of its constituents that may form, by successive
 // substitution. True with the composition in phase_move.fraction when one
 // lies below the tangent plane (by more than `tol` RT per mole) away from
-// the phase's own composition. MOLE_FRACTION and CHEMICAL_POTENTIAL of p are
-// left as they were.
+// the phase's own composition. The amounts, fractions and potentials of p
+// are left as they were.
 bool phase_below_own_tangent(int32_t p) {
     constexpr int32_t max_active = 64;
     constexpr int32_t max_steps = 30;
