@@ -8,6 +8,7 @@
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
 #include "minimiser/phase_species.hpp"
+#include "models/models.hpp"
 #include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 
@@ -387,6 +388,137 @@ bool continuation_goes_back(int32_t value) {
     if (continuation.first_back || (value <= 0 && !above(assemblage_gibbs(), continuation.first_g))) return false;
     continuation.first_back = true;
     take_back_amounts([](int32_t i) { return continuation.first[i]; });
+    return true;
+}
+
+// A continued run can end with a present phase on the far side of a
+// miscibility gap that the data-file gives the phase no copy for: continued
+// down from 1175 K, FeMnCaS-2.dat (Ca .1 Mn 2 S .5) keeps a Ca-rich
+// alabandite beside the ionic liquid down to 1125 K, where a Mn-rich
+// alabandite without the liquid lies 354 J lower. Every other phase then has
+// an activity below 1 and the assemblage passes its stability test, but the
+// present phase itself lies below the tangent plane of the end at another
+// composition. The run goes on once from there, the phase moved to that
+// composition at its amount, and the lower of the two ends is the answer.
+struct PhaseMove {
+    bool guarded = false;  // a plain continuation: the ends compare by G
+    bool moved = false;
+    bool back = false;
+    double first_g = 0.0;  // G/RT of the end before the move
+    double first[NSP + 1];
+    double fraction[NSP + 1];  // the composition found, by species
+};
+PhaseMove phase_move;
+
+// Models whose constituent fractions a search may set freely and whose
+// excess terms can open a gap (ideal mixing cannot).
+bool searchable_model(int32_t p) { return model_is(p, "RKMP") || model_is(p, "SUBL") || model_is(p, "QKTO"); }
+
+// Fraction search of present phase p at the potentials of the end, from the
+// corner of each of its constituents that may form, by successive
+// substitution. True with the composition in phase_move.fraction when one
+// lies below the tangent plane (by more than `tol` RT per mole) away from
+// the phase's own composition. The amounts, fractions and potentials of p
+// are left as they were.
+bool phase_below_own_tangent(int32_t p) {
+    constexpr int32_t max_active = 64;
+    constexpr int32_t max_steps = 30;
+    constexpr double tol = 1e-6;
+    constexpr double apart = 1e-3;
+    const int32_t first = PHASE_FIRST(p), end = PHASE_END(p);
+    if (end - first + 1 > max_active) return false;
+    int32_t active[max_active];
+    double plane[max_active];
+    int32_t n = 0;
+    for (int32_t i = first; i <= end; ++i) {
+        if (SPECIES_CALC_STATUS(i) != 7) continue;
+        const double d = COMPUTE_DRIVING_FORCE(1, i);
+        if (d <= -172.693881974553) continue;
+        active[n] = i;
+        plane[n++] = d + STANDARD_G(i);
+    }
+    if (n < 2) return false;
+    // The evaluation also sets the constituents' amounts from the fractions.
+    double saved_x[max_active], saved_mu[max_active], saved_n[max_active];
+    const double saved_amount = PHASE_AMOUNT(p);
+    for (int32_t i = first; i <= end; ++i) {
+        saved_x[i - first] = MOLE_FRACTION(i);
+        saved_mu[i - first] = CHEMICAL_POTENTIAL(i);
+        saved_n[i - first] = SPECIES_AMOUNT(i);
+    }
+    bool found = false;
+    double x[max_active];
+    for (int32_t k = 0; k < n && !found; ++k) {
+        if (saved_x[active[k] - first] >= 0.9) continue;  // the phase stands near that corner
+        for (int32_t j = 0; j < n; ++j) x[j] = j == k ? 0.99 : 0.01 / (n - 1);
+        for (int32_t step = 0; step < max_steps; ++step) {
+            for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = 0.0;
+            for (int32_t j = 0; j < n; ++j) MOLE_FRACTION(active[j]) = x[j];
+            COMPUTE_PHASE_POTENTIALS(p, 4);
+            double tpd = 0.0, sum = 0.0, far = 0.0;
+            double w[max_active];
+            for (int32_t j = 0; j < n; ++j) {
+                const int32_t i = active[j];
+                const double xi = MOLE_FRACTION(i);
+                w[j] = 0.0;
+                if (!(xi > 0.0)) continue;
+                tpd += xi * (CHEMICAL_POTENTIAL(i) - plane[j]);
+                w[j] = xi * std::exp(std::clamp(plane[j] - CHEMICAL_POTENTIAL(i), -172.693881974553, 172.693881974553));
+                sum += w[j];
+                far = std::max(far, std::fabs(xi - saved_x[i - first]));
+            }
+            if (far <= apart) break;  // back at the phase's own composition
+            if (tpd < -tol) {
+                for (int32_t i = first; i <= end; ++i) phase_move.fraction[i] = MOLE_FRACTION(i);
+                found = true;
+                break;
+            }
+            if (!(sum > 0.0) || !std::isfinite(sum)) break;
+            double change = 0.0;
+            for (int32_t j = 0; j < n; ++j) {
+                const double v = std::max(w[j] / sum, 1e-12);
+                change = std::max(change, std::fabs(v - x[j]));
+                x[j] = v;
+            }
+            if (change < 1e-7) break;
+        }
+    }
+    for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = saved_x[i - first];
+    COMPUTE_PHASE_POTENTIALS(p, 4);
+    for (int32_t i = first; i <= end; ++i) {
+        MOLE_FRACTION(i) = saved_x[i - first];
+        CHEMICAL_POTENTIAL(i) = saved_mu[i - first];
+        SPECIES_AMOUNT(i) = saved_n[i - first];
+    }
+    PHASE_AMOUNT(p) = saved_amount;
+    return found;
+}
+
+// At the end of a plain continuation: true when the run is to go on from
+// other amounts, now in SPECIES_AMOUNT (a present phase moved across its
+// gap, or back to the end before that move when the move led higher).
+bool continuation_moves_phase(int32_t value) {
+    if (!phase_move.guarded) return false;
+    if (!phase_move.moved) {
+        if (value > 0 || NUM_MINIMISER_COMPONENTS > NUM_COMPONENT_ROWS) return false;
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+            const int32_t p = ASSEMBLAGE_LIST(k);
+            if (phase_instance(p, 4) > 0 || !searchable_model(p) || !(PHASE_AMOUNT(p) > 0.0)) continue;
+            if (!phase_below_own_tangent(p)) continue;
+            phase_move.moved = true;
+            phase_move.first_g = assemblage_gibbs();
+            for (int32_t i = 1; i <= NUM_SPECIES; ++i) phase_move.first[i] = SPECIES_AMOUNT(i);
+            const double amount = PHASE_AMOUNT(p);
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+                SPECIES_AMOUNT(i) = amount * phase_move.fraction[i];
+            take_back_amounts([](int32_t i) { return SPECIES_AMOUNT(i); });
+            return true;
+        }
+        return false;
+    }
+    if (phase_move.back || (value <= 0 && !above(assemblage_gibbs(), phase_move.first_g))) return false;
+    phase_move.back = true;
+    take_back_amounts([](int32_t i) { return phase_move.first[i]; });
     return true;
 }
 
@@ -819,6 +951,9 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     }
 
     keep_continuation_start(start);
+    phase_move.guarded = continuation_guarded(start);
+    phase_move.moved = false;
+    phase_move.back = false;
     Stage stage = Stage::restart;
     int32_t value = 0;               // result of the finish
     bool trial_limit_checked = true;  // the next trial tests for a full history
@@ -1188,6 +1323,14 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     st.traces_restored = true;
                     restart_point(st);
                     suspend_region_moves();
+                    stage = Stage::new_assemblage;
+                    break;
+                }
+                if (continuation_moves_phase(value)) {
+                    st = LoopState{};
+                    st.resume = 1;
+                    st.traces_restored = true;
+                    restart_point(st);
                     stage = Stage::new_assemblage;
                     break;
                 }

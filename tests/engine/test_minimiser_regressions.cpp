@@ -562,6 +562,29 @@ TEST_F(Regression, InstancesOfAGapEndInTheLowerStateFromEitherRun) {
     }
 }
 
+// FeMnCaS-2, Ca .1 Mn 2 S .5: alabandite has a gap between CaS and MnS and
+// no copy. Down to 1145 K the ionic liquid stands beside a Ca-rich
+// alabandite and cbcc; below, a Mn-rich alabandite that holds all the S
+// replaces both. A run continued down from 1175 K kept the liquid and the
+// Ca-rich alabandite, 48 to 354 J high at 1140 to 1125 K.
+TEST_F(Regression, ContinuedRunLeavesAPhaseOnTheFarSideOfItsGap) {
+    if (!available("FeMnCaS-2.dat")) GTEST_SKIP() << "shared data-file FeMnCaS-2.dat is absent";
+    ASSERT_EQ(test_support::load_datafile("FeMnCaS-2.dat"), 0);
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Ca", 0.1}, {"Mn", 2.0}, {"S", 0.5}};
+    ASSERT_EQ(equilibrium(1175.0, bar, in).err, 0);
+    const std::pair<double, double> lowest[] = {
+        {1140.0, -276314.218}, {1135.0, -275391.066}, {1130.0, -274469.901}, {1125.0, -273550.728}};
+    for (double t = 1170.0; t >= 1125.0; t -= 5.0) {
+        SCOPED_TRACE(t);
+        const Outcome o = equilibrium(t, bar, in, TQCEN);
+        double g = o.g;
+        for (const auto& [tt, gg] : lowest)
+            if (tt == t) g = gg;
+        expect_sound({"continued down from 1175 K", "FeMnCaS-2.dat", t, bar, in, g}, o);
+    }
+}
+
 // ClAlNa, Cl 3 Na 1 Al 1 at 1500 K: a full run ended with gas, an AlCl3-rich
 // liquid and NaCl(s) 400 K above its melting point, 1.6 kJ above gas and a
 // liquid that holds the NaCl (a run continued from 1300 K found that).
