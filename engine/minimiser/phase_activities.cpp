@@ -669,6 +669,279 @@ bool same_as_evaluated(int32_t f, int32_t e) {
     return differ == 0;
 }
 
+// Newton's method on the composition of largest activity. Where the excess
+// terms of a phase curve more steeply than its ideal mixing, every pass of the
+// damped iteration overshoots, the most-changed constituent reverses, and the
+// step limit closes in on the composition by some thirty halvings. Newton's
+// method on F_k = POTENTIAL_SUM - CHEMICAL_POTENTIAL - ln A over v_k = ln a_k
+// of the free constituents (F = 0 is the fixed point of the iteration), with
+// the Jacobian by differences, gets there in a few evaluations. It is used for
+// phases of one lattice whose evaluation reads nothing but their fractions.
+constexpr int32_t kNewtonFree = 12;    // free constituents
+constexpr int32_t kNewtonSize = 16;    // constituents of the phase
+constexpr int32_t kNewtonSteps = 16;
+constexpr double kNewtonDiff = 1e-6;   // difference step in ln a
+constexpr double kNewtonMove = 0.5;    // largest change of one ln a per step
+constexpr double kNewtonLeast = 1e-12;  // least fraction of a free constituent
+constexpr int32_t kReversalsBeforeNewton = 3;
+constexpr double kNearFixedPoint = 0.05;  // largest relative change wanted
+constexpr double kNewtonReach = 1.0;      // change of ln a from where Newton starts
+constexpr double kRatioLow = 0.1353352832366127;   // exp(-2)
+constexpr double kRatioHigh = 7.38905609893065;    // exp(2)
+
+bool newton_model(int32_t p) {
+    return p > 1 && p <= MAX_SOLUTION_PHASES && PHASE_END(p) - PHASE_FIRST(p) + 1 <= kNewtonSize &&
+           !(PHASE_FLAGS(p, 3) & 1) && !(PHASE_FLAGS(p, 4) & 1) && !(PHASE_FLAGS(p, 5) & 1) &&
+           PHASE_LAST_BASIC(p) == PHASE_END(p) && PHASE_LAST(p) == PHASE_END(p) &&
+           EQUIVALENT_SUBLATTICE_COUNT(p) == 0 && MULTI_SUBLATTICE_PHASE(p) == 0 && SUBO_PARTNER(p) == 0 &&
+           NUM_SUBLATTICES(p) <= 1 && rkmp_or_qkto(p);
+}
+
+// Inverse of a (n by n) in place by Gauss-Jordan elimination with partial
+// pivoting; false when it is singular.
+template <size_t N>
+bool invert(std::array<std::array<double, N>, N>& a, int32_t n) {
+    std::array<int32_t, N> col{};
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t r = k;
+        for (int32_t i = k + 1; i < n; ++i)
+            if (std::fabs(a[i][k]) > std::fabs(a[r][k])) r = i;
+        if (!(std::fabs(a[r][k]) > 0.0)) return false;
+        col[k] = r;
+        if (r != k) std::swap(a[r], a[k]);
+        const double d = 1.0 / a[k][k];
+        a[k][k] = 1.0;
+        for (int32_t j = 0; j < n; ++j) a[k][j] *= d;
+        for (int32_t i = 0; i < n; ++i) {
+            if (i == k) continue;
+            const double l = a[i][k];
+            a[i][k] = 0.0;
+            for (int32_t j = 0; j < n; ++j) a[i][j] -= l * a[k][j];
+        }
+    }
+    // Row exchanges become column exchanges of the inverse, in reverse order.
+    for (int32_t k = n - 1; k >= 0; --k)
+        if (col[k] != k)
+            for (int32_t i = 0; i < n; ++i) std::swap(a[i][k], a[i][col[k]]);
+    return true;
+}
+
+using NewtonMatrix = std::array<std::array<double, kNewtonFree>, kNewtonFree>;
+
+struct NewtonSearch {
+    int32_t p = 0, f = 0, m = 0, n = 0, kind = 0;
+    std::array<int32_t, kNewtonFree> free;
+    std::array<double, kNewtonFree> v, fv;
+    std::array<double, kNewtonSize> mu;
+
+    // Activities at v, fractions, one evaluation and F; false where a
+    // potential difference leaves the range the iteration takes.
+    bool evaluate() {
+        for (int32_t k = 0; k < n; ++k) CONSTITUENT_ACTIVITY(free[k]) = std::exp(v[k]);
+        const double a = activity_sum(p);
+        if (!(a > 0.0)) return false;
+        PHASE_ACTIVITY(p) = a;
+        normalise_fractions(p, a);
+        if (kind != 0) {
+            evaluate_kept(p, kind);
+        } else {
+            COMPUTE_PHASE_POTENTIALS(p, 3);
+        }
+        const double ln_a = std::log(a);
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t i = free[k];
+            const double d = POTENTIAL_SUM(i) - CHEMICAL_POTENTIAL(i);
+            if (!(d > kLnFloor && d < -kLnFloor)) return false;
+            fv[k] = d - ln_a;
+        }
+        for (int32_t k = 0; k < m; ++k) mu[k] = CHEMICAL_POTENTIAL(f + k);
+        return true;
+    }
+
+    double largest_residual() const {
+        double r = 0.0;
+        for (int32_t k = 0; k < n; ++k) r = std::max(r, std::fabs(fv[k]));
+        return r;
+    }
+
+    // Jacobian of F by differences at v (evaluated: F in fv, the potentials
+    // in mu), and the curvature test there: false unless the activity has a
+    // strict local maximum over the directions the free constituents span.
+    bool jacobian(NewtonMatrix& jac) {
+        const auto f0 = fv;
+        const auto mu0 = mu;
+        std::array<double, kNewtonSize> x;
+        for (int32_t k = 0; k < m; ++k) x[k] = MOLE_FRACTION(f + k);
+        // s[j][l]: x_j times the change of free constituent j's potential
+        // with v_l, less the fraction-weighted change of all potentials.
+        NewtonMatrix s;
+        for (int32_t l = 0; l < n; ++l) {
+            const double keep = v[l];
+            v[l] = keep + kNewtonDiff;
+            const bool ok = evaluate();
+            v[l] = keep;
+            if (!ok) return false;
+            for (int32_t k = 0; k < n; ++k) jac[k][l] = (fv[k] - f0[k]) / kNewtonDiff;
+            double mean = 0.0;
+            for (int32_t k = 0; k < m; ++k) mean += x[k] * (mu[k] - mu0[k]);
+            for (int32_t j = 0; j < n; ++j) {
+                const int32_t c = free[j] - f;
+                s[j][l] = x[c] * ((mu[c] - mu0[c]) - mean) / kNewtonDiff;
+            }
+        }
+        fv = f0;
+        mu = mu0;
+        // Second variation of sum x (POTENTIAL_SUM - mu) along dx = P dv,
+        // P[k][j] = x_k (delta_kj - x_j): -dv' P' (dmu/dv) dv = -dv' s dv,
+        // negative definite at a maximum. Where the free constituents make up
+        // the phase, dv = 1 leaves the fractions as they are and is taken out
+        // (directions e_j - e_r, r the free constituent of largest fraction).
+        double held = 1.0;
+        int32_t r = 0;
+        for (int32_t j = 0; j < n; ++j) {
+            held -= x[free[j] - f];
+            if (x[free[j] - f] > x[free[r] - f]) r = j;
+        }
+        int32_t q = n;
+        if (held < 1e-3) {
+            NewtonMatrix t;
+            int32_t jj = 0;
+            for (int32_t j = 0; j < n; ++j) {
+                if (j == r) continue;
+                int32_t ll = 0;
+                for (int32_t l = 0; l < n; ++l) {
+                    if (l == r) continue;
+                    t[jj][ll++] = s[j][l] - s[j][r] - s[r][l] + s[r][r];
+                }
+                ++jj;
+            }
+            q = n - 1;
+            for (int32_t j = 0; j < q; ++j)
+                for (int32_t l = 0; l < q; ++l) s[j][l] = t[j][l];
+        }
+        // Cholesky of the symmetric part, scaled to a unit diagonal.
+        std::array<double, kNewtonFree> scale;
+        for (int32_t j = 0; j < q; ++j) {
+            if (!(s[j][j] > 0.0)) return false;
+            scale[j] = 1.0 / std::sqrt(s[j][j]);
+        }
+        for (int32_t j = 0; j < q; ++j)
+            for (int32_t l = 0; l < j; ++l) s[j][l] = 0.5 * (s[j][l] + s[l][j]) * scale[j] * scale[l];
+        for (int32_t j = 0; j < q; ++j) {
+            double d = 1.0;
+            for (int32_t l = 0; l < j; ++l) d -= s[j][l] * s[j][l];
+            if (!(d > 1e-8)) return false;
+            d = std::sqrt(d);
+            for (int32_t i = j + 1; i < q; ++i) {
+                double w = s[i][j];
+                for (int32_t l = 0; l < j; ++l) w -= s[i][l] * s[j][l];
+                s[i][j] = w / d;
+            }
+        }
+        return true;
+    }
+};
+
+// From the activities the damped passes reached, the fixed point by Newton's
+// method, taken when it lies within `reach` of them in every ln a and
+// satisfies F to `goal`. Otherwise the activities and fractions are put
+// back, as the next pass expects them, and false.
+bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach) {
+    NewtonSearch s;
+    s.p = p;
+    s.f = PHASE_FIRST(p);
+    s.m = PHASE_END(p) - s.f + 1;
+    s.n = NUM_FREE_CONSTITUENTS;
+    s.kind = kind;
+    const int32_t n = s.n;
+    if (n > kNewtonFree || s.m > kNewtonSize || n < 1) return false;
+    std::array<double, kNewtonSize> act0, frac0;
+    for (int32_t k = 0; k < s.m; ++k) {
+        act0[k] = CONSTITUENT_ACTIVITY(s.f + k);
+        frac0[k] = MOLE_FRACTION(s.f + k);
+    }
+    std::array<double, kNewtonFree> v0;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = FREE_CONSTITUENT_LIST(k + 1);
+        // A constituent all but gone heads for a zero fraction, where F has
+        // no root: the damped passes take it there.
+        if (!(MOLE_FRACTION(i) > kNewtonLeast) || !(CONSTITUENT_ACTIVITY(i) > 0.0)) return false;
+        s.free[k] = i;
+        v0[k] = s.v[k] = std::log(CONSTITUENT_ACTIVITY(i));
+    }
+    auto give_back = [&]() {
+        for (int32_t k = 0; k < s.m; ++k) {
+            CONSTITUENT_ACTIVITY(s.f + k) = act0[k];
+            MOLE_FRACTION(s.f + k) = frac0[k];
+        }
+        PHASE_ACTIVITY(p) = activity_sum(p);
+        return false;
+    };
+    // inv: inverse of the Jacobian, by differences at the start and after
+    // that by Broyden's updates.
+    NewtonMatrix inv;
+    if (!s.evaluate()) return give_back();
+    // sum x (POTENTIAL_SUM - mu) at the start: its maximum, ln A, is where F = 0.
+    double start_value = std::log(PHASE_ACTIVITY(p));
+    for (int32_t k = 0; k < n; ++k) start_value += MOLE_FRACTION(s.free[k]) * s.fv[k];
+    if (!s.jacobian(inv) || !invert(inv, n)) return give_back();
+    bool fresh = true;
+    double res = s.largest_residual();
+    for (int32_t step = 0; step < kNewtonSteps; ++step) {
+        std::array<double, kNewtonFree> dv;
+        const auto f_old = s.fv;
+        double big = 0.0;
+        for (int32_t k = 0; k < n; ++k) {
+            double d = 0.0;
+            for (int32_t j = 0; j < n; ++j) d -= inv[k][j] * s.fv[j];
+            dv[k] = d;
+            big = std::max(big, std::fabs(d));
+        }
+        const double damp = big > kNewtonMove ? kNewtonMove / big : 1.0;
+        for (int32_t k = 0; k < n; ++k) {
+            dv[k] *= damp;
+            s.v[k] += dv[k];
+            if (!(std::fabs(s.v[k] - v0[k]) <= reach)) return give_back();
+        }
+        if (!s.evaluate()) return give_back();
+        const double now = s.largest_residual();
+        if (now <= goal) {
+            if (std::log(PHASE_ACTIVITY(p)) < start_value - 1e-12) return give_back();
+            return true;
+        }
+        if (now > 0.5 * res) {
+            // Slow: the Jacobian no longer serves.
+            if (fresh && now >= res) return give_back();
+            if (!s.jacobian(inv) || !invert(inv, n)) return give_back();
+            fresh = true;
+        } else {
+            // inv += (dv - inv y) dv' inv / (dv' inv y), y the change of F.
+            std::array<double, kNewtonFree> y, iy, ti;
+            for (int32_t k = 0; k < n; ++k) y[k] = s.fv[k] - f_old[k];
+            double den = 0.0;
+            for (int32_t k = 0; k < n; ++k) {
+                double a = 0.0, b = 0.0;
+                for (int32_t j = 0; j < n; ++j) {
+                    a += inv[k][j] * y[j];
+                    b += dv[j] * inv[j][k];
+                }
+                iy[k] = a;
+                ti[k] = b;
+            }
+            for (int32_t k = 0; k < n; ++k) den += dv[k] * iy[k];
+            if (std::fabs(den) > 1e-300) {
+                for (int32_t k = 0; k < n; ++k) {
+                    const double c = (dv[k] - iy[k]) / den;
+                    for (int32_t j = 0; j < n; ++j) inv[k][j] += c * ti[j];
+                }
+            }
+            fresh = false;
+        }
+        res = now;
+    }
+    return give_back();
+}
+
 // Solution phase at list position k. State of the step control carries over
 // from phase to phase within one call.
 void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, bool hold_followers,
@@ -800,7 +1073,12 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const int32_t kind = only_free_potentials || subi_model || repeats_kept ? 0 : memo_kind(p);
         const bool kept_evaluations = kind != 0;
         bool evaluation_stands = false;
+        const bool newton = !only_free_potentials && !subi_model && nsub == 0 && newton_model(p);
+        int32_t reversals = 0, newton_tries = 0, next_newton = 0;
     restart:
+        reversals = 0;
+        newton_tries = 0;
+        next_newton = 0;
         evaluation_stands = false;
         lim.set(0.5);
         int32_t counter = 0;
@@ -860,6 +1138,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             // Damped fixed-point update of the free constituents.
             const double a0 = std::max(PHASE_ACTIVITY(p), 1.0);
             double r = tol, prev = 0.0;
+            // Whether every relative change wanted, before the limits, is
+            // small, and whether every ratio wanted / present (exp F of
+            // Newton's method) lies within its range.
+            bool near = true, in_range = true;
             for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
                 const int32_t i = FREE_CONSTITUENT_LIST(k);
                 const double d = CONSTITUENT_ACTIVITY(i);
@@ -869,6 +1151,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 }
                 const double ex = std::min(POTENTIAL_SUM(i) - CHEMICAL_POTENTIAL(i), -kLnFloor);
                 const double delta = ex <= kLnFloor ? -d : std::exp(ex) * MOLE_FRACTION(i) - d;
+                if (newton) {
+                    near = near && std::fabs(delta) < kNearFixedPoint * d;
+                    in_range = in_range && d + delta > kRatioLow * d && d + delta < kRatioHigh * d;
+                }
                 double step = 0.0;
                 if (delta > 0.0) {
                     step = std::min(delta, lim.c1 * d);
@@ -980,6 +1266,35 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             }
             lim.adapt(r, prev, cap);
             adapted = true;
+            if (newton && !go_on) {
+                // Newton's method where the passes oscillate about the
+                // composition, or close in on it slowly.
+                if (lim.state == 6) ++reversals;
+                // Only where every F lies within 2 of 0: beyond that the passes
+                // are still far from the composition, or a constituent heads
+                // for a zero fraction, and Newton's method has no fixed point
+                // within its reach.
+                const bool oscillating = reversals >= kReversalsBeforeNewton && in_range;
+                const bool settling = !oscillating && counter >= 3 && near;
+                if ((oscillating || settling) && counter >= next_newton && newton_tries < 2) {
+                    ++newton_tries;
+                    next_newton = counter + 10;
+                    const bool solved = newton_fixed_point(p, kind, oscillating ? tol : 0.01 * tol,
+                                                           std::max(8.0 * lim.c1, kNewtonReach));
+                    if (solved) {
+                        evaluation_stands = false;
+                        // The step limit as the damped passes leave it at
+                        // convergence: below the tolerance.
+                        while (lim.c1 >= tol) lim.set(0.5 * lim.c1);
+                        if (mode == 2 && instances && RESTART_POSITION == RESTART_COUNT) {
+                            COMPARE_DUPLICATE_COMPOSITIONS(p, check);
+                            if (recording != nullptr) recording->compared = true;
+                            if (TEST_RESULT_FLAG & 1) goto restart;
+                        }
+                        continue;
+                    }
+                }
+            }
             if (record_cycles && counter >= kCycleFirstPass) {
                 evaluation_stands = false;
                 if (const int32_t len = record_pass(p, counter, lim); len > 0) {

@@ -26,8 +26,11 @@ class PhaseActivity : public ::testing::Test {
 protected:
     int32_t p = 0;  // a solution phase of at least two constituents
 
+    virtual const char* datafile() const { return "WAuArO-1.dat"; }
+
     void SetUp() override {
-        if (test_support::load_datafile("WAuArO-1.dat") != 0) GTEST_SKIP() << "data-file WAuArO-1.dat not readable";
+        const std::string file = datafile();
+        if (test_support::load_datafile(file) != 0) GTEST_SKIP() << "data-file " << file << " not readable";
         CURRENT_TEMPERATURE = EVAL_TEMPERATURE = kT;
         CURRENT_PRESSURE = EVAL_PRESSURE = 1.0;
         CURRENT_RT = GAS_CONSTANT * kT;
@@ -174,6 +177,63 @@ TEST_F(PhaseActivity, OneSignedUndeterminedComponentFailsTheSearchThenCountsAsAb
     double spread = 0.0;
     EXPECT_NEAR(definition(spread), a, 1e-6 * a);
     EXPECT_LT(spread, 1e-6);
+}
+
+// A Kohler/Toop phase of four metals whose excess terms curve more steeply
+// than its ideal mixing: the passes of the search overshoot and the search
+// ends by Newton's method on the fractions.
+class SteepPhaseActivity : public PhaseActivity {
+protected:
+    const char* datafile() const override { return "ternaryMiscibility-Kaye.dat"; }
+
+    // sum x_i (pi.a_i - mu_i) at fractions x of the phase: largest at the
+    // composition of largest activity, where it is ln A.
+    double driving_sum(const double* x) {
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) MOLE_FRACTION(i) = x[k];
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        double sum = 0.0;
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+            double s = -CHEMICAL_POTENTIAL(i);
+            for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+            sum += x[k] * s;
+        }
+        return sum;
+    }
+};
+
+TEST_F(SteepPhaseActivity, SearchEndsAtTheMaximumOfTheActivity) {
+    for (const double shift : {0.0, 0.6, -0.4}) {
+        SCOPED_TRACE(shift);
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) ELEMENT_POTENTIAL(j) += shift;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) CONSTITUENT_ACTIVITY(i) = 0.0;  // cold start
+        ASSEMBLAGE_LIST(1) = p;
+        COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+        const double a = PHASE_ACTIVITY(p);
+        ASSERT_GT(a, 0.0);
+        EXPECT_EQ(PHASE_LOG_ACTIVITY(p), a > 1.0 ? std::log(a) : 0.0);
+        // The search of a phase without instances stops at a relative change of 1e-7.
+        double spread = 0.0;
+        EXPECT_NEAR(definition(spread), a, 1e-6 * a);
+        EXPECT_LT(spread, 1e-6);
+        // Every move of 1e-4 between two constituents lowers the driving sum.
+        const int32_t n = PHASE_END(p) - PHASE_FIRST(p) + 1;
+        double x[16];
+        ASSERT_LE(n, 16);
+        for (int32_t k = 0; k < n; ++k) x[k] = MOLE_FRACTION(PHASE_FIRST(p) + k);
+        const double top = driving_sum(x);
+        EXPECT_NEAR(top, std::log(a), 1e-6);
+        for (int32_t u = 0; u < n; ++u) {
+            for (int32_t w = 0; w < n; ++w) {
+                if (u == w || x[w] < 1e-4) continue;
+                double y[16];
+                for (int32_t k = 0; k < n; ++k) y[k] = x[k];
+                y[u] += 1e-4;
+                y[w] -= 1e-4;
+                EXPECT_LT(driving_sum(y), top) << "towards constituent " << u + 1 << " from " << w + 1;
+            }
+        }
+        for (int32_t k = 0; k < n; ++k) MOLE_FRACTION(PHASE_FIRST(p) + k) = x[k];
+    }
 }
 
 }  // namespace
