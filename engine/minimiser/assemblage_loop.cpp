@@ -9,6 +9,7 @@
 #include "minimiser/assemblage.hpp"
 #include "minimiser/phase_species.hpp"
 #include "models/models.hpp"
+#include "models/phase_curvature.hpp"
 #include "properties/term_kernels.hpp"
 #include "properties/standard_state.hpp"
 
@@ -935,6 +936,9 @@ void find_sole_carriers() {
 void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     LoopState st;
     st.resume = start - 1;
+    // Curvatures measured by an earlier iteration were taken at other
+    // conditions or data.
+    forget_measured_curvatures();
 
     // Entry: the gas phase enters trials only when a gas constituent is a
     // basis species; otherwise both switches of the loop are armed.

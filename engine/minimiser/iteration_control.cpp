@@ -3,6 +3,7 @@
 // and applies the step, drops what vanishes and decides how the assemblage
 // goes on.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -12,6 +13,7 @@
 #include "minimiser/numerics.hpp"
 #include "minimiser/phase_species.hpp"
 #include "models/models.hpp"
+#include "models/phase_curvature.hpp"
 #include "properties/standard_state.hpp"
 
 namespace thermocore {
@@ -462,6 +464,45 @@ bool balances_empty_component(int32_t t) {
     return false;
 }
 
+// Relative increases g' of the constituents of the phases with a measured
+// curvature, before the change of their phase amount: G g / n over the
+// phase's constituents, g their driving forces, in place of g itself. A phase
+// with a constituent at the potential floor keeps g.
+std::array<double, MAX_CONSTITUENTS + 1> curved_increase;
+std::array<bool, MAX_CONSTITUENTS + 1> curved_entry;
+
+[[gnu::noinline]] void curved_steps(int32_t force_mode) {
+    double g[kCurvedMaxSize];
+    int32_t first_entry = 1;
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+        // The active list holds each phase's present constituents in order.
+        int32_t count = 0;
+        while (first_entry + count <= NUM_ACTIVE_CONSTITUENTS &&
+               ACTIVE_CONSTITUENT_ROW(first_entry + count) == NUM_COMPONENT_ROWS + s)
+            ++count;
+        const PhaseCurvature* cv = curved_phases.at(s);
+        for (int32_t k = 0; k < count; ++k) curved_entry[static_cast<size_t>(first_entry + k)] = false;
+        if (cv != nullptr && cv->n == count) {
+            bool usable = true;
+            for (int32_t k = 0; k < count && usable; ++k) {
+                g[k] = COMPUTE_DRIVING_FORCE_RANGE(force_mode, NUM_COMPONENT_ROWS, cv->species[k]);
+                usable = g[k] != floor_log && ACTIVE_CONSTITUENT_SPECIES(first_entry + k) == cv->species[k];
+            }
+            for (int32_t k = 0; usable && k < count; ++k) {
+                double sum = 0.0;
+                for (int32_t l = 0; l < count; ++l) sum += cv->inverse[k][l] * g[l];
+                curved_increase[static_cast<size_t>(first_entry + k)] = sum / SPECIES_AMOUNT(cv->species[k]);
+                curved_entry[static_cast<size_t>(first_entry + k)] = true;
+            }
+        }
+        first_entry += count;
+    }
+}
+
+double curved_step(int32_t j, double g) {
+    return curved_entry[static_cast<size_t>(j)] ? curved_increase[static_cast<size_t>(j)] : g;
+}
+
 void halve_cap(LoopState& st) {
     st.cap *= 0.5;
     st.floor = std::min(st.cap, 0.125);
@@ -619,6 +660,11 @@ PassOutcome iteration_pass(LoopState& st) {
     auto& sc = STEP_CONTROL;
     // Save the unknowns, then build and solve the Newton system.
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_COMPONENT_ROWS; ++k) PREVIOUS_POTENTIAL(k) = ELEMENT_POTENTIAL(k);
+    // Quadruplet phases take their measured curvature for this pass only.
+    struct CurvatureOfPass {
+        CurvatureOfPass() { measure_assemblage_curvature(); }
+        ~CurvatureOfPass() { forget_assemblage_curvature(); }
+    } const curvature;
     ASSEMBLE_MINIMISER_SYSTEM(-1, FIRST_FREE_COMPONENT, LAST_UNKNOWN_INDEX);
     if (TEST_RESULT_FLAG & 1) return PassOutcome::recovery;
     count_unsettled_potentials(st);
@@ -687,6 +733,8 @@ PassOutcome iteration_pass(LoopState& st) {
     }
     // Steps of the active constituents (relative decreases).
     if (NUM_ASSEMBLAGE > 0) {
+        const bool curved = curved_phases.count > 0;
+        if (curved) curved_steps(force_mode);
         for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
             const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
             const double g = COMPUTE_DRIVING_FORCE_RANGE(force_mode, NUM_COMPONENT_ROWS, c);
@@ -695,7 +743,7 @@ PassOutcome iteration_pass(LoopState& st) {
                 continue;
             }
             sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(c);
-            const double d = g + ELEMENT_POTENTIAL(ACTIVE_CONSTITUENT_ROW(j));
+            const double d = (curved ? curved_step(j, g) : g) + ELEMENT_POTENTIAL(ACTIVE_CONSTITUENT_ROW(j));
             SPECIES_ACTIVITY(c) = -d;
             if (std::fabs(d) > ITERATION_TOLERANCE) LIMIT_STEP_RATIO(c, st.s, st.s_ratio);
         }

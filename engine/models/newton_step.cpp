@@ -2,6 +2,8 @@
 // the minimiser and the solution models that iterate internally.
 #include "models/newton_step.hpp"
 
+#include "models/phase_curvature.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -172,13 +174,54 @@ void solve(int F, int N, bool full) {
     }
 }
 
+// The rows of a solution phase with a measured curvature: as for ideal
+// mixing, but the component rows take A' G A and A' G mu, G the inverse of
+// the curvature, in place of A' diag(n) A and A' diag(n) mu.
+int32_t add_curved_phase(const PhaseCurvature& cv, int s, int F, int C, int32_t active) {
+    const int m = cv.n;
+    double v[kCurvedMaxSize];
+    double w[kCurvedMaxSize][MAX_COMPONENTS];
+    for (int k = 0; k < m; ++k) {
+        const int32_t i = cv.species[k];
+        const double n = SPECIES_AMOUNT(i);
+        if (active < MAX_CONSTITUENTS) {
+            ++active;
+            ACTIVE_CONSTITUENT_SPECIES(active) = i;
+            ACTIVE_CONSTITUENT_ROW(active) = C + s;
+        }
+        b(C + s) += CHEMICAL_POTENTIAL(i) * n;
+        for (int j = 1; j <= C; ++j)
+            if (a(i, j) != 0.0) A(j, C + s) += n * a(i, j);
+    }
+    for (int k = 0; k < m; ++k) {
+        double s_mu = 0.0;
+        for (int l = 0; l < m; ++l) s_mu += cv.inverse[k][l] * CHEMICAL_POTENTIAL(cv.species[l]);
+        v[k] = s_mu;
+        for (int j = 1; j <= C; ++j) {
+            double s_a = 0.0;
+            for (int l = 0; l < m; ++l) s_a += cv.inverse[k][l] * a(cv.species[l], j);
+            w[k][j - 1] = s_a;
+        }
+    }
+    for (int k = 0; k < m; ++k) {
+        const int32_t i = cv.species[k];
+        for (int j = 1; j <= C; ++j) {
+            const double aij = a(i, j);
+            if (aij == 0.0) continue;
+            if (j >= F) b(j) += aij * v[k];
+            for (int c = j; c <= C; ++c) A(j, c) += aij * w[k][c - 1];
+        }
+    }
+    return active;
+}
+
 // The rows of the solution phases of the assemblage: each present
 // constituent adds to its phase row, to the component rows and to the
 // right-hand side. K > 0 is the number of component rows when it is known
 // at compile time (the loops over the components then unroll: small systems
 // take these sums on every pass); K = 0 reads it from C. The sums and their
 // order are the same either way.
-template <int K>
+template <int K, bool Curved = false>
 int32_t add_solution_phases(int F, int C, int S) {
     const int J = K > 0 ? K : C;
     // The count of active constituents is kept in a register while the
@@ -186,6 +229,12 @@ int32_t add_solution_phases(int F, int C, int S) {
     int32_t active = 0;
     for (int s = 1; s <= S; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
+        if (Curved) {
+            if (const PhaseCurvature* cv = curved_phases.at(s)) {
+                active = add_curved_phase(*cv, s, F, C, active);
+                continue;
+            }
+        }
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
             const double n = SPECIES_AMOUNT(i);
             if (!(n > 0.0)) continue;
@@ -214,12 +263,21 @@ void assemble_full(int F, int N) {
     for (int j = F; j <= C; ++j) b(j) = COMPONENT_AMOUNTS(j);
     for (int s = 1; s <= S; ++s) b(C + s) = 0.0;
     int32_t active;
-    switch (C) {
-        case 1: active = add_solution_phases<1>(F, C, S); break;
-        case 2: active = add_solution_phases<2>(F, C, S); break;
-        case 3: active = add_solution_phases<3>(F, C, S); break;
-        case 4: active = add_solution_phases<4>(F, C, S); break;
-        default: active = add_solution_phases<0>(F, C, S); break;
+    if (curved_phases.count > 0) {
+        switch (C) {
+            case 2: active = add_solution_phases<2, true>(F, C, S); break;
+            case 3: active = add_solution_phases<3, true>(F, C, S); break;
+            case 4: active = add_solution_phases<4, true>(F, C, S); break;
+            default: active = add_solution_phases<0, true>(F, C, S); break;
+        }
+    } else {
+        switch (C) {
+            case 1: active = add_solution_phases<1>(F, C, S); break;
+            case 2: active = add_solution_phases<2>(F, C, S); break;
+            case 3: active = add_solution_phases<3>(F, C, S); break;
+            case 4: active = add_solution_phases<4>(F, C, S); break;
+            default: active = add_solution_phases<0>(F, C, S); break;
+        }
     }
     NUM_ACTIVE_CONSTITUENTS = active;
     for (int c = FIRST_SOLUTION_ROW; c <= LAST_SOLUTION_ROW; ++c)

@@ -117,15 +117,11 @@ TEST(CalculationOrder, ForwardBackwardAndAfterReloadAgree) {
 // composition to the next. PdRuTcMo holds several copies of each phase: a
 // potential kept from another temperature moves where the searches of the
 // absent copies end, and with it their activities.
-TEST(CalculationOrder, SharedEvaluationsDoNotOutliveTheirConditions) {
-    const std::string file = "PdRuTcMo.dat";
-    if (!fs::exists(shared_data + file)) GTEST_SKIP() << "shared data-files not found";
-    const std::vector<Case> cases = {
-        {1400.0, 1.0, {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}},
-        {1800.0, 1.0, {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}},
-        {1800.0, 1.0, {{"Mo", 0.6}, {"Pd", 0.1}, {"Ru", 0.2}, {"Tc", 0.1}}},
-        {1000.0, 1.0, {{"Mo", 0.1}, {"Pd", 0.5}, {"Ru", 0.3}, {"Tc", 0.1}}},
-    };
+namespace {
+
+// Each case of a table calculated after a reload, then all forward, then all
+// backward: G and the activity of every solution phase agree exactly.
+void expect_order_free(const std::string& file, const std::vector<Case>& cases) {
     // G and the activity of every solution phase.
     const auto outcome = [](const Case& c) {
         const Outcome o = run(c);
@@ -150,6 +146,28 @@ TEST(CalculationOrder, SharedEvaluationsDoNotOutliveTheirConditions) {
         EXPECT_EQ(forward[k], reload[k]);
         EXPECT_EQ(backward[k], reload[k]);
     }
+}
+
+}  // namespace
+
+TEST(CalculationOrder, SharedEvaluationsDoNotOutliveTheirConditions) {
+    const std::string file = "PdRuTcMo.dat";
+    if (!fs::exists(shared_data + file)) GTEST_SKIP() << "shared data-files not found";
+    expect_order_free(file, {
+                                {1400.0, 1.0, {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}},
+                                {1800.0, 1.0, {{"Mo", 0.25}, {"Pd", 0.25}, {"Ru", 0.25}, {"Tc", 0.25}}},
+                                {1800.0, 1.0, {{"Mo", 0.6}, {"Pd", 0.1}, {"Ru", 0.2}, {"Tc", 0.1}}},
+                                {1000.0, 1.0, {{"Mo", 0.1}, {"Pd", 0.5}, {"Ru", 0.3}, {"Tc", 0.1}}},
+                            });
+}
+
+// The curvatures of a quadruplet liquid measured in the Newton passes of one
+// calculation are not taken into the next one, taken at other conditions.
+TEST(CalculationOrder, MeasuredCurvaturesDoNotOutliveTheirCalculation) {
+    const std::string file = "CuFeC-Kang.dat";
+    if (!fs::exists(shared_data + file)) GTEST_SKIP() << "shared data-files not found";
+    const std::vector<std::pair<const char*, double>> each = {{"C", 1.0}, {"Fe", 1.0}, {"Cu", 1.0}};
+    expect_order_free(file, {{1000.0, 1.0, each}, {1600.0, 1.0, each}, {1800.0, 1.0, each}, {1400.0, 1.0, each}});
 }
 
 // Loading another system after a calculation, and a calculation that fails:

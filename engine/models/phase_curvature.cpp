@@ -1,0 +1,228 @@
+// Measured curvature of the quadruplet phases of an assemblage (see the header).
+#include "models/phase_curvature.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "models/models.hpp"
+
+namespace thermocore {
+
+CurvedPhases curved_phases;
+bool quadruplet_phases_loaded = false;
+
+namespace {
+
+// Relative change of one amount for the differences: small against the
+// changes that shape the curvature, large against the rounding of the
+// potentials (a few 1e-14 of values of some tens).
+constexpr double kRelativeStep = 1e-6;
+// A curvature whose scaled form has a pivot below this is taken as not
+// positive definite: the phase keeps the ideal one.
+constexpr double kSmallestPivot = 1e-6;
+
+double saved_x[MAX_CONSTITUENTS];
+double saved_mu[MAX_CONSTITUENTS];
+
+// A measurement kept for the passes that follow while the phase's
+// composition stays near the one measured: the scaled inverse changes
+// little with it, and a curvature a little off still takes the passes
+// most of the way (each pass leaves the error times the relative error of
+// the curvature).
+struct Measured {
+    int32_t phase = 0;  // 0: slot free
+    bool definite = false;
+    int32_t n = 0, age = 0;
+    int32_t species[kCurvedMaxSize];
+    double x[kCurvedMaxSize];  // fractions over the present constituents when measured
+    // M^-1, M = D^-1/2 K D^-1/2 the curvature K scaled by the amounts D = diag(n).
+    double scaled_inverse[kCurvedMaxSize][kCurvedMaxSize];
+};
+Measured measured[kCurvedMaxPhases];
+int32_t next_slot = 0;
+// A measurement holds while no fraction has moved by more than kRemeasure
+// (relative) from the one measured, and, while the composition moves on, for
+// kKeptPasses passes: in the damped passes far from the equilibrium, where
+// the fractions move most, a curvature a few passes old steers as well as a
+// new one (CuFeC-Kang.dat, ClAlNa.dat: measured every pass, the measurements
+// cost more than the passes they saved).
+constexpr double kRemeasure = 0.1;
+constexpr int32_t kKeptPasses = 4;
+
+// Curvature of phase p over its present constituents c.species into the
+// record r; false when it is not positive definite.
+bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    const int32_t m = c.n;
+    double n[kCurvedMaxSize];
+    double total = 0.0;
+    for (int32_t i = f; i <= e; ++i) total += SPECIES_AMOUNT(i);
+    if (!(total > 0.0)) return false;
+    for (int32_t k = 0; k < m; ++k) n[k] = SPECIES_AMOUNT(c.species[k]);
+
+    const int32_t size = e - f + 1;
+    for (int32_t k = 0; k < size; ++k) {
+        saved_x[k] = MOLE_FRACTION(f + k);
+        saved_mu[k] = CHEMICAL_POTENTIAL(f + k);
+    }
+    // The fractions as the phase's evaluation forms them, with the amount
+    // of `bumped` raised by h.
+    auto evaluate_at = [&](int32_t bumped, double h) {
+        const double sum = total + h;
+        for (int32_t i = f; i <= e; ++i) MOLE_FRACTION(i) = SPECIES_AMOUNT(i) / sum;
+        if (bumped > 0) MOLE_FRACTION(bumped) = (SPECIES_AMOUNT(bumped) + h) / sum;
+        COMPUTE_PHASE_POTENTIALS(p, 4);
+    };
+    // h[i][k]: derivative of the potential of i with respect to the amount
+    // of k; the potentials with k's amount raised first, then those at the
+    // present amounts (whose evaluation leaves the work areas as the pass
+    // found them).
+    double h[kCurvedMaxSize][kCurvedMaxSize], step[kCurvedMaxSize];
+    for (int32_t k = 0; k < m; ++k) {
+        step[k] = kRelativeStep * n[k];
+        evaluate_at(c.species[k], step[k]);
+        for (int32_t i = 0; i < m; ++i) h[i][k] = CHEMICAL_POTENTIAL(c.species[i]);
+    }
+    evaluate_at(0, 0.0);
+    for (int32_t i = 0; i < m; ++i) {
+        const double mu0 = CHEMICAL_POTENTIAL(c.species[i]);
+        for (int32_t k = 0; k < m; ++k) h[i][k] = (h[i][k] - mu0) / step[k];
+    }
+    for (int32_t k = 0; k < size; ++k) {
+        MOLE_FRACTION(f + k) = saved_x[k];
+        CHEMICAL_POTENTIAL(f + k) = saved_mu[k];
+    }
+
+    // Excess over ideal mixing, symmetrised: h - (diag(1/n) - 1/N).
+    double ex[kCurvedMaxSize][kCurvedMaxSize];
+    for (int32_t i = 0; i < m; ++i)
+        for (int32_t k = 0; k < m; ++k) {
+            const double ideal = (i == k ? 1.0 / n[i] : 0.0) - 1.0 / total;
+            ex[i][k] = 0.5 * (h[i][k] + h[k][i]) - ideal;
+        }
+    // Projected so that it takes nothing from the amounts (ex n = 0: the
+    // potentials do not change when every amount grows in proportion), with
+    // R = I - n 1'/N: ex := R' ex R.
+    double row[kCurvedMaxSize], col[kCurvedMaxSize];
+    for (int32_t i = 0; i < m; ++i) {
+        double s = 0.0;
+        for (int32_t k = 0; k < m; ++k) s += ex[i][k] * n[k];
+        row[i] = s / total;  // (ex n)_i / N
+    }
+    for (int32_t i = 0; i < m; ++i)
+        for (int32_t k = 0; k < m; ++k) ex[i][k] -= row[i];  // ex R: ex - (ex n) 1'/N
+    for (int32_t k = 0; k < m; ++k) {
+        double s = 0.0;
+        for (int32_t i = 0; i < m; ++i) s += n[i] * ex[i][k];
+        col[k] = s / total;  // (n' ex R)_k / N
+    }
+    for (int32_t i = 0; i < m; ++i)
+        for (int32_t k = 0; k < m; ++k) ex[i][k] -= col[k];  // R' (ex R)
+
+    // Scaled: M = I + D^1/2 ex D^1/2 with D = diag(n); inverse = D^1/2 M^-1 D^1/2.
+    double r[kCurvedMaxSize];
+    for (int32_t i = 0; i < m; ++i) r[i] = std::sqrt(n[i]);
+    double L[kCurvedMaxSize][kCurvedMaxSize];
+    for (int32_t i = 0; i < m; ++i)
+        for (int32_t k = 0; k <= i; ++k) L[i][k] = (i == k ? 1.0 : 0.0) + r[i] * ex[i][k] * r[k];
+    // Cholesky, M = L L'.
+    for (int32_t j = 0; j < m; ++j) {
+        double d = L[j][j];
+        for (int32_t k = 0; k < j; ++k) d -= L[j][k] * L[j][k];
+        if (!(d > kSmallestPivot)) return false;
+        d = std::sqrt(d);
+        L[j][j] = d;
+        for (int32_t i = j + 1; i < m; ++i) {
+            double s = L[i][j];
+            for (int32_t k = 0; k < j; ++k) s -= L[i][k] * L[j][k];
+            L[i][j] = s / d;
+        }
+    }
+    // M^-1 column by column, then scaled back.
+    for (int32_t col_k = 0; col_k < m; ++col_k) {
+        double y[kCurvedMaxSize];
+        for (int32_t i = 0; i < m; ++i) {
+            double s = i == col_k ? 1.0 : 0.0;
+            for (int32_t k = 0; k < i; ++k) s -= L[i][k] * y[k];
+            y[i] = s / L[i][i];
+        }
+        for (int32_t i = m - 1; i >= 0; --i) {
+            double s = y[i];
+            for (int32_t k = i + 1; k < m; ++k) s -= L[k][i] * y[k];
+            y[i] = s / L[i][i];
+        }
+        for (int32_t i = 0; i < m; ++i) rec.scaled_inverse[i][col_k] = y[i];
+    }
+    return true;
+}
+
+// The record of p's curvature that holds at the present amounts, measured
+// anew where none does.
+const Measured& curvature_of(int32_t p, const PhaseCurvature& c) {
+    double total = 0.0;
+    for (int32_t k = 0; k < c.n; ++k) total += SPECIES_AMOUNT(c.species[k]);
+    Measured* slot = nullptr;
+    for (auto& r : measured)
+        if (r.phase == p) slot = &r;
+    if (slot != nullptr && slot->n == c.n) {
+        ++slot->age;
+        bool same = true;
+        double far = 0.0;
+        for (int32_t k = 0; k < c.n; ++k) {
+            const double x = SPECIES_AMOUNT(c.species[k]) / total;
+            same = same && slot->species[k] == c.species[k];
+            far = std::max(far, std::fabs(x - slot->x[k]) / slot->x[k]);
+        }
+        if (same && (far <= kRemeasure || slot->age < kKeptPasses)) return *slot;
+    }
+    if (slot == nullptr) {
+        slot = &measured[next_slot];
+        next_slot = (next_slot + 1) % kCurvedMaxPhases;
+    }
+    slot->phase = p;
+    slot->age = 0;
+    slot->n = c.n;
+    for (int32_t k = 0; k < c.n; ++k) {
+        slot->species[k] = c.species[k];
+        slot->x[k] = SPECIES_AMOUNT(c.species[k]) / total;
+    }
+    slot->definite = measure_phase(p, c, *slot);
+    return *slot;
+}
+
+}  // namespace
+
+void measure_curvature_of_assemblage() {
+    curved_phases.count = 0;
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE && curved_phases.count < kCurvedMaxPhases; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        if (!(PHASE_FLAGS(p, 3) & 1) || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) continue;
+        PhaseCurvature& c = curved_phases.phase[curved_phases.count];
+        c.position = s;
+        c.n = 0;
+        bool fits = true;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && fits; ++i) {
+            if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
+            if (c.n == kCurvedMaxSize) fits = false;
+            else c.species[c.n++] = i;
+        }
+        if (!fits || c.n < 2) continue;
+        const Measured& rec = curvature_of(p, c);
+        if (!rec.definite) continue;
+        // G = D^1/2 M^-1 D^1/2 at the present amounts.
+        double r[kCurvedMaxSize];
+        for (int32_t k = 0; k < c.n; ++k) r[k] = std::sqrt(SPECIES_AMOUNT(c.species[k]));
+        for (int32_t i = 0; i < c.n; ++i)
+            for (int32_t k = 0; k < c.n; ++k) c.inverse[i][k] = r[i] * rec.scaled_inverse[i][k] * r[k];
+        ++curved_phases.count;
+    }
+}
+
+void forget_measured_curvatures() {
+    for (auto& r : measured) r.phase = 0;
+    next_slot = 0;
+    quadruplet_phases_loaded = false;
+    for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) quadruplet_phases_loaded = quadruplet_phases_loaded || (PHASE_FLAGS(p, 3) & 1);
+}
+
+}  // namespace thermocore

@@ -1,0 +1,73 @@
+// Measured curvature of quadruplet phases for the Newton steps of an
+// assemblage.
+//
+// The Newton system of an assemblage takes the second derivatives of each
+// solution phase from ideal mixing: the change of a constituent is its
+// amount times its driving force. For a quadruplet phase, whose
+// configurational entropy and short-range order are far from ideal mixing,
+// that curvature is far off and the passes close in on the equilibrium by
+// only a tenth per pass. For such a phase of the assemblage the derivatives
+// of its chemical potentials with respect to the amounts of its present
+// constituents are measured by differences at the start of a pass, and the
+// system and the steps of that pass take its curvature in place of the ideal
+// one. The equilibrium the passes converge to is the same: where every
+// driving force vanishes, the step vanishes whatever the curvature.
+#pragma once
+
+#include <cstdint>
+
+#include "engine_state.hpp"
+
+namespace thermocore {
+
+// Largest number of present constituents of a phase whose curvature is measured.
+inline constexpr int32_t kCurvedMaxSize = 24;
+// Largest number of measured phases in one assemblage.
+inline constexpr int32_t kCurvedMaxPhases = 4;
+
+struct PhaseCurvature {
+    int32_t position = 0;  // position of the phase in ASSEMBLAGE_LIST
+    int32_t n = 0;         // its present constituents
+    int32_t species[kCurvedMaxSize];
+    // The inverse of the measured curvature over the present constituents;
+    // it maps the amounts onto the ones (inverse times 1 = the amounts), as the
+    // ideal one, diag(n), does.
+    double inverse[kCurvedMaxSize][kCurvedMaxSize];
+};
+
+// The curvatures the Newton system of the pass in hand uses; count 0 while
+// no pass of the assemblage loop has measured any.
+struct CurvedPhases {
+    int32_t count = 0;
+    PhaseCurvature phase[kCurvedMaxPhases];
+    // The curvature of the phase at assemblage position s, or null.
+    const PhaseCurvature* at(int32_t s) const {
+        for (int32_t k = 0; k < count; ++k)
+            if (phase[k].position == s) return &phase[k];
+        return nullptr;
+    }
+};
+extern CurvedPhases curved_phases;
+
+// Whether the system has a quadruplet phase (set by forget_measured_curvatures).
+extern bool quadruplet_phases_loaded;
+
+// Measures the curvature of every quadruplet phase of the assemblage at the
+// present amounts into curved_phases (those that have no positive definite
+// curvature keep the ideal one). The fractions and chemical potentials of the
+// phases are left as they were; their work areas are those of an evaluation
+// at the present amounts.
+[[gnu::noinline]] void measure_curvature_of_assemblage();
+inline void measure_assemblage_curvature() {
+    if (quadruplet_phases_loaded) measure_curvature_of_assemblage();
+}
+
+// Forgets the measurements kept for later passes: to be called whenever the
+// temperature, the pressure or the data of the phases may have changed (at
+// the start of every assemblage iteration).
+void forget_measured_curvatures();
+
+// Ends the pass: the system takes ideal mixing again.
+inline void forget_assemblage_curvature() { curved_phases.count = 0; }
+
+}  // namespace thermocore
