@@ -201,6 +201,19 @@ bool trace_beyond_bound = false;
 // then joins with the amounts it holds.
 bool start_prepared = false;
 
+// The loop resumes from a state put back: its record of assemblages and
+// namesake exchanges as they stood then, and the last present phase (else
+// `fallback`) selected to start from.
+void resume_from_state_put_back(int32_t history, int32_t exchanges, int32_t fallback, bool hold_traces) {
+    CALCULATION_STATE = std::min(CALCULATION_STATE, history);
+    rewind_namesake_exchanges(exchanges);
+    if (hold_traces) hold_absent_constituents_as_traces();
+    for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
+        if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
+    if (STEP_CONTROL.STEP_SELECTED == 0) STEP_CONTROL.STEP_SELECTED = fallback;
+    start_prepared = true;
+}
+
 // A present phase that the data-file lists again under its name with other
 // data (a miscibility gap listed as two phases), supersaturated in another
 // region of its own: moving it there alone can leave what its region held
@@ -411,13 +424,7 @@ bool move_to_other_region(int32_t ncomp) {
         if (!(g < back_retry.from.g - tol)) {
             back_retry.state = 2;
             back_retry.from.put_back(true);
-            CALCULATION_STATE = std::min(CALCULATION_STATE, back_retry.history);
-            rewind_namesake_exchanges(back_retry.namesake_exchanges);
-            hold_absent_constituents_as_traces();
-            for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
-                if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
-            if (STEP_CONTROL.STEP_SELECTED == 0) STEP_CONTROL.STEP_SELECTED = moves.last;
-            start_prepared = true;
+            resume_from_state_put_back(back_retry.history, back_retry.namesake_exchanges, moves.last, true);
             return true;
         }
     } else if (back_retry.state == 2 && moves.pending) {
@@ -621,12 +628,7 @@ bool move_to_other_region(int32_t ncomp) {
         failed_stalled_phase = moves.stalled_phase;
         failed_stalled_g = moves.before_stalled.g;
         moves.before_stalled.put_back(true);
-        CALCULATION_STATE = std::min(CALCULATION_STATE, moves.stalled_history);
-        rewind_namesake_exchanges(moves.stalled_exchanges);
-        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
-            if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
-        if (STEP_CONTROL.STEP_SELECTED == 0) STEP_CONTROL.STEP_SELECTED = moves.stalled_phase;
-        start_prepared = true;
+        resume_from_state_put_back(moves.stalled_history, moves.stalled_exchanges, moves.stalled_phase, false);
         return true;
     }
     // A series that started anew and lowered nothing goes back to its start
@@ -643,13 +645,7 @@ bool move_to_other_region(int32_t ncomp) {
         // they would read its own phases as a cycle. The namesake exchanges
         // the moves used up are the ones that settle which of two namesakes
         // holds its composition there.
-        CALCULATION_STATE = std::min(CALCULATION_STATE, moves.history);
-        rewind_namesake_exchanges(moves.namesake_exchanges);
-        hold_absent_constituents_as_traces();
-        for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q)
-            if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
-        if (STEP_CONTROL.STEP_SELECTED == 0) STEP_CONTROL.STEP_SELECTED = moves.first;
-        start_prepared = true;
+        resume_from_state_put_back(moves.history, moves.namesake_exchanges, moves.first, true);
         return true;
     }
     // An absent instance that joined by the first move has nothing to go
