@@ -1229,17 +1229,22 @@ TEST_F(Regression, RegionMovesThatCameBackOrLedBackUp) {
 // Made once more with those held as traces the move stays, 11.8-19.7 kJ
 // lower. At Cr 1.5, 520 K the move that stays is made from the state an
 // earlier move lowered G to, after the same move from the start came back.
-TEST_F(Regression, RegionMoveThatCameBackIsMadeOnceMoreWithTraces) {
-    const double bar = 1.0 / 1.01325;
-    const auto in = [](const char* changed, double n) {
-        Amounts a{{"Cr", 2.0}, {"Fe", 4.0}, {"H", 4.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"Sn", 2.0}, {"Zr", 0.5}};
-        for (auto& [name, amount] : a)
-            if (name == changed) amount = n;
-        return a;
-    };
-    run({{"Sn 1, 440 K", "ZIRC-noSUBI.dat", 440.0, bar, in("Sn", 1.0), -424270.1666},
-         {"Ni 3, 500 K", "ZIRC-noSUBI.dat", 500.0, bar, in("Ni", 3.0), -543360.1294},
-         {"Cr 1.5, 520 K", "ZIRC-noSUBI.dat", 520.0, bar, in("Cr", 1.5), -531204.2923}});
+// One test per row: each runs for minutes in the sanitizer builds, and
+// separate tests run side by side.
+Amounts zirc_base_with(const char* changed, double n) {
+    Amounts a{{"Cr", 2.0}, {"Fe", 4.0}, {"H", 4.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"Sn", 2.0}, {"Zr", 0.5}};
+    for (auto& [name, amount] : a)
+        if (name == changed) amount = n;
+    return a;
+}
+TEST_F(Regression, RegionMoveThatCameBackIsMadeOnceMoreWithTracesSn) {
+    run({{"Sn 1, 440 K", "ZIRC-noSUBI.dat", 440.0, 1.0 / 1.01325, zirc_base_with("Sn", 1.0), -424270.1666}});
+}
+TEST_F(Regression, RegionMoveThatCameBackIsMadeOnceMoreWithTracesNi) {
+    run({{"Ni 3, 500 K", "ZIRC-noSUBI.dat", 500.0, 1.0 / 1.01325, zirc_base_with("Ni", 3.0), -543360.1294}});
+}
+TEST_F(Regression, RegionMoveThatCameBackIsMadeOnceMoreWithTracesCr) {
+    run({{"Cr 1.5, 520 K", "ZIRC-noSUBI.dat", 520.0, 1.0 / 1.01325, zirc_base_with("Cr", 1.5), -531204.2923}});
 }
 
 // A present bcc moved to a region found inside it from a constituent-led
