@@ -977,21 +977,9 @@ void propose_instance(int32_t p, double v) {
 
 }  // namespace
 
-void hold_absent_constituents_as_traces() {
-    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
-        const double n = PHASE_AMOUNT(p);
-        if (!(n > 0.0)) continue;
-        double xmin = 1e-10;
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
-            if (SPECIES_AMOUNT(i) > 0.0) xmin = std::min(xmin, SPECIES_AMOUNT(i) / n);
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
-            if (SPECIES_CALC_STATUS(i) == 7 && SPECIES_AMOUNT(i) == 0.0) SPECIES_AMOUNT(i) = xmin * n;
-    }
-}
-
-void hold_traces_in_retried_move(int32_t p) {
-    if (p != back_retry.phase || back_retry.state != 1) return;
-    back_retry.phase = 0;
+// Each entered constituent phase p holds none of gets a trace: 1e-10 of the
+// phase, or its smallest fraction where that is less. Nothing for an absent phase.
+static void hold_traces_in_phase(int32_t p) {
     const double n = PHASE_AMOUNT(p);
     if (!(n > 0.0)) return;
     double xmin = 1e-10;
@@ -999,6 +987,16 @@ void hold_traces_in_retried_move(int32_t p) {
         if (SPECIES_AMOUNT(i) > 0.0) xmin = std::min(xmin, SPECIES_AMOUNT(i) / n);
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
         if (SPECIES_CALC_STATUS(i) == 7 && SPECIES_AMOUNT(i) == 0.0) SPECIES_AMOUNT(i) = xmin * n;
+}
+
+void hold_absent_constituents_as_traces() {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) hold_traces_in_phase(p);
+}
+
+void hold_traces_in_retried_move(int32_t p) {
+    if (p != back_retry.phase || back_retry.state != 1) return;
+    back_retry.phase = 0;
+    hold_traces_in_phase(p);
 }
 
 bool end_failed_region_moves() {
