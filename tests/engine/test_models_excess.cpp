@@ -316,7 +316,8 @@ TEST(ExcessModels, PowerTermsSharingOrChangingSigma) {
 
 // Integer exponents of Kohler/Toop pair terms and power terms are raised by
 // multiplication up to a bound and through logarithms beyond it or below 0:
-// both forms, and the exponent 0, must give the term and its derivatives.
+// both forms, and the exponent 0, must give the term and its derivatives, and
+// a search's term plan must give exactly the same.
 TEST(ExcessModels, TermExponentsInsideAndOutsideTheMultipliedRange) {
     struct Case { std::vector<int> indices; const char* name; };
     const Case cases[] = {
@@ -340,11 +341,17 @@ TEST(ExcessModels, TermExponentsInsideAndOutsideTheMultipliedRange) {
             for (int k = 0; k < 3; ++k) v *= std::pow(x[k] / sigma, c.indices[3 + k]);
             return v;
         };
-        const std::vector<double> x = {0.45, 0.3, 0.25};
+        // Fractions at which the two forms of 0.45^9 differ in the last bit.
+        const std::vector<double> x = {0.45, 0.35, 0.2};
         const auto mu = excess_potentials(x);
         EXPECT_NEAR(EXCESS_INTEGRAL, G(x), 1e-13 * std::fabs(G(x))) << c.name;
         const auto expected = numeric_potentials(x, G);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(mu[i], expected[i], 1e-7) << c.name << " constituent " << i + 1;
+        const double integral = EXCESS_INTEGRAL;
+        const TermPlanScope plan(1);
+        const auto planned = excess_potentials(x);
+        EXPECT_EQ(EXCESS_INTEGRAL, integral) << c.name << " planned";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(planned[i], mu[i]) << c.name << " planned, constituent " << i + 1;
     }
 }
 
