@@ -118,6 +118,12 @@ struct PlannedTerm {
     // Binary terms: 1 short form, 2 short form unless a constituent of class
     // 0 is present, 0 extrapolated.
     int32_t form;
+    // Power terms of 1, 3 or 4 constituents (whose exponents the descriptor
+    // row holds): their species and exponents, and whether all the powers are
+    // taken by multiplication.
+    bool multiplied;
+    int32_t k[4], nu[4];
+    double nu_sum;
 };
 constexpr int32_t kPlanMaxTerms = 2048;
 PlannedTerm planned_terms[kPlanMaxTerms];
@@ -139,7 +145,16 @@ void build_term_plan(int32_t p) {
         if (size == kPlanMaxTerms) return;
         const int32_t code = EXCESS_TERM_CODE(t);
         PlannedTerm& e = planned_terms[size++];
-        e = PlannedTerm{t, code >= 0 && code < 100 ? code : code % 100, 0, 0, 0};
+        e = PlannedTerm{t, code >= 0 && code < 100 ? code : code % 100, 0, 0, 0, false, {}, {}, 0.0};
+        if (e.n >= 1 && e.n != 2 && 2 * e.n <= 8) {
+            e.multiplied = e.n - 1 <= MAX_MULTIPLIED_POWER;
+            for (int32_t l = 1; l <= e.n; ++l) {
+                e.k[l - 1] = o + EXCESS_TERM_INDICES(t, l);
+                e.nu[l - 1] = EXCESS_TERM_INDICES(t, e.n + l);
+                e.nu_sum += e.nu[l - 1];
+                e.multiplied = e.multiplied && e.nu[l - 1] >= 0 && e.nu[l - 1] <= MAX_MULTIPLIED_POWER;
+            }
+        }
         if (e.n != 2) continue;
         e.M = o + EXCESS_TERM_INDICES(t, 1);
         e.N = o + EXCESS_TERM_INDICES(t, 2);
@@ -208,12 +223,54 @@ void kohler_toop_terms(int32_t p) {
         EXTRAPOLATE_TERNARY(p, t, last, n, 1);
     };
 
+    // A planned power term whose powers are all multiplied: what
+    // EXTRAPOLATE_TERNARY(p, t, last, n, 1) gives, from the kept species and
+    // exponents.
+    auto power_term = [&](const PlannedTerm& e) {
+        const int32_t n = e.n;
+        bool zero = false;
+        for (int32_t m = 0; m < n; ++m) {
+            it.TERM_CONSTITUENTS(m + 1) = e.k[m];
+            zero = zero || x(e.k[m]) == 0.0;
+        }
+        if (zero) return;
+        bool positive = true;
+        for (int32_t m = 0; m < n; ++m) {
+            EXCESS_GROUP_FRACTION(e.k[m]) = x(e.k[m]);
+            positive = positive && x(e.k[m]) > 0.0;
+        }
+        it.TERM_FIRST_COEFF = e.t;
+        double sigma = 0.0;
+        for (int32_t m = 0; m < n; ++m) sigma += x(e.k[m]);
+        if (!positive || !(sigma > 0.0)) {
+            EXTRAPOLATE_TERNARY(p, e.t, last, n, 1);
+            return;
+        }
+        double R = EXCESS_TERM_VALUE(e.t);
+        const double power = MULTIPLIED_POWER(sigma, n - 1);
+        if (power < 1e-75) return;
+        R *= power;
+        if (std::fabs(R) < 1e-75) return;
+        for (int32_t m = 0; m < n; ++m) {
+            const double f = MULTIPLIED_POWER(x(e.k[m]) / sigma, e.nu[m]);
+            if (f < 1e-75) return;
+            R *= f;
+            if (std::fabs(R) < 1e-75) return;
+        }
+        for (int32_t m = 0; m < n; ++m) {
+            const double nu = e.nu[m];
+            EXCESS_PARTIAL(e.k[m]) += (n - e.nu_sum) * R + nu * sigma * R / x(e.k[m]);
+        }
+        EXCESS_INTEGRAL += sigma * R;
+    };
+
     if (plan_phase == p && plan_size == -1) build_term_plan(p);
     const bool planned = plan_phase == p && plan_size >= 0;
     if (planned) {
         for (int32_t k = 0; k < plan_size; ++k) {
             const PlannedTerm& e = planned_terms[k];
             if (e.n == 2) binary_term(e.t, e.M, e.N, e.form);
+            else if (e.multiplied) power_term(e);
             else other_term(e.t, e.n);
         }
     } else {

@@ -252,8 +252,18 @@ FArray1<int32_t, 1, NSP> term_group;
 // ln x of a term's fraction, taken once while the fraction holds.
 double ln_fraction(int32_t k) { return LOG_OF_FRACTION(k, EXCESS_FRACTION(k)); }
 
-// a ln v with a term exponent a; an exponent of 0 contributes exactly 0.
-double power_log(double a, double v) { return a == 0.0 ? 0.0 : a * log_or_zero(v); }
+// The exponents of term t in descriptor columns first + 1 .. first + count lie
+// in 0..MAX_MULTIPLIED_POWER, and base and the fractions of the term's count
+// constituents are positive: the powers are then formed by multiplication.
+bool small_powers_of_positive(int32_t t, int32_t first, int32_t count, double base) {
+    if (!(base > 0.0)) return false;
+    for (int32_t l = 1; l <= count; ++l) {
+        const int32_t nu = term_column(t, first + l);
+        if (nu < 0 || nu > MAX_MULTIPLIED_POWER || !(EXCESS_FRACTION(INTERACTION_TERM.TERM_CONSTITUENTS(l)) > 0.0))
+            return false;
+    }
+    return true;
+}
 
 // The power terms of one set of constituents (a series of exponents on one
 // ternary) share sigma: ln sigma and sigma^(n-1) of the last sigma and n are
@@ -275,10 +285,18 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
 
     if (n == 4 && mode == 3) {
         // Product of powers of four fractions.
-        double E = 0.0;
-        for (int32_t l = 1; l <= 4; ++l) E += term_column(t, 5 + l) * ln_fraction(it.TERM_CONSTITUENTS(l));
-        if (E < LN_TINY) return;
-        const double R = L * std::exp(E);
+        double R = 0.0;
+        if (small_powers_of_positive(t, 5, 4, 1.0)) {
+            double P = 1.0;
+            for (int32_t l = 1; l <= 4; ++l) P *= MULTIPLIED_POWER(x(it.TERM_CONSTITUENTS(l)), term_column(t, 5 + l));
+            if (P < 1e-75) return;
+            R = L * P;
+        } else {
+            double E = 0.0;
+            for (int32_t l = 1; l <= 4; ++l) E += term_column(t, 5 + l) * ln_fraction(it.TERM_CONSTITUENTS(l));
+            if (E < LN_TINY) return;
+            R = L * std::exp(E);
+        }
         EXCESS_INTEGRAL = R;
         for (int32_t l = 1; l <= 4; ++l) {
             const int32_t k = it.TERM_CONSTITUENTS(l);
@@ -295,24 +313,38 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
             nu_sum += term_column(t, n + 1 + l);
         }
         double R = L;
-        SigmaFactor& sf = last_sigma;
-        if (!(sigma == sf.sigma && n == sf.n)) {
-            const double ln_sigma = log_or_zero(sigma);
-            const double arg = (n - 1) * ln_sigma;
-            if (arg < LN_TINY) return;
-            sf = SigmaFactor{sigma, ln_sigma, std::exp(arg), n};
-        }
-        const double ln_sigma = sf.ln_sigma;
-        {
+        if (n >= 1 && n - 1 <= MAX_MULTIPLIED_POWER && small_powers_of_positive(t, n + 1, n, sigma)) {
+            // Integer exponents of positive fractions: the powers by
+            // multiplication, each stage dropped below 1e-75 as the
+            // exponential form drops it.
+            const double power = MULTIPLIED_POWER(sigma, n - 1);
+            if (power < 1e-75) return;
+            R *= power;
+            if (std::fabs(R) < 1e-75) return;
+            for (int32_t l = 1; l <= n; ++l) {
+                const double f = MULTIPLIED_POWER(x(it.TERM_CONSTITUENTS(l)) / sigma, term_column(t, n + 1 + l));
+                if (f < 1e-75) return;
+                R *= f;
+                if (std::fabs(R) < 1e-75) return;
+            }
+        } else {
+            SigmaFactor& sf = last_sigma;
+            if (!(sigma == sf.sigma && n == sf.n)) {
+                const double ln_sigma = log_or_zero(sigma);
+                const double arg = (n - 1) * ln_sigma;
+                if (arg < LN_TINY) return;
+                sf = SigmaFactor{sigma, ln_sigma, std::exp(arg), n};
+            }
+            const double ln_sigma = sf.ln_sigma;
             R *= sf.power;
             if (std::fabs(R) < 1e-75) return;
-        }
-        for (int32_t l = 1; l <= n; ++l) {
-            const double nu = term_column(t, n + 1 + l);
-            const double arg = nu * (ln_fraction(it.TERM_CONSTITUENTS(l)) - ln_sigma);
-            if (arg < LN_TINY) return;
-            R *= std::exp(arg);
-            if (std::fabs(R) < 1e-75) return;
+            for (int32_t l = 1; l <= n; ++l) {
+                const double nu = term_column(t, n + 1 + l);
+                const double arg = nu * (ln_fraction(it.TERM_CONSTITUENTS(l)) - ln_sigma);
+                if (arg < LN_TINY) return;
+                R *= std::exp(arg);
+                if (std::fabs(R) < 1e-75) return;
+            }
         }
         for (int32_t l = 1; l <= n; ++l) {
             const int32_t k = it.TERM_CONSTITUENTS(l);
@@ -376,14 +408,10 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
     const double XM = EXCESS_GROUP_FRACTION(M), XN = EXCESS_GROUP_FRACTION(N);
     const double z = (XM - XN) / (2.0 * W);
     const double xiM = 0.5 + z, xiN = 0.5 - z;
-    double a = term_column(t, n + 2), b = term_column(t, n + 3);
-    if (mode < 4) {
-        a -= 1.0;
-        b -= 1.0;
-    }
-    const double F = power_log(b, xiN) + power_log(a, xiM);
-    if (F < LN_TINY) return;
-    const double eF = F == 0.0 ? 1.0 : std::exp(F);
+    const int32_t ia = term_column(t, n + 2) - (mode < 4 ? 1 : 0), ib = term_column(t, n + 3) - (mode < 4 ? 1 : 0);
+    double eF;
+    if (!KOHLER_GROUP_FACTOR(ia, ib, xiM, xiN, eF)) return;
+    const double a = ia, b = ib;
     const double G = mode < 4 ? L * x(M) * x(N) * eF : 0.5 * L * eF;
     const double I = (xiM != 0.0 && xiN != 0.0) ? (a / xiM - b / xiN) * G / W : 0.0;
 

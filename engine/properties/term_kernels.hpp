@@ -64,6 +64,42 @@ void ADD_SUBLATTICE_BINARY_TERM(int32_t phase, int32_t mode);
 // Mode 1 QKTO phases, 2 and 3 sublattice phases, 4 the pair model.
 void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, int32_t mode);
 
+// Integer exponents of the term descriptors up to this one are raised by
+// multiplication; larger or negative ones through exp and log.
+constexpr int32_t MAX_MULTIPLIED_POWER = 8;
+
+// v^k for 0 <= k <= MAX_MULTIPLIED_POWER by repeated multiplication (v^1 = v
+// and v^0 = 1 exactly).
+inline double MULTIPLIED_POWER(double v, int32_t k) {
+    // The common exponents without a loop (the same products).
+    if (k == 1) return v;
+    if (k == 2) return v * v;
+    double r = 1.0;
+    for (int32_t m = 0; m < k; ++m) r *= v;
+    return r;
+}
+
+// The factor xiM^a xiN^b of a Kohler/Toop grouped binary term, a and b its
+// integer exponents (a power of a non-positive base counting as 1, an
+// exponent of 0 contributing exactly 1). False when the factor is below 1e-75
+// and the term adds nothing.
+inline bool KOHLER_GROUP_FACTOR(int32_t a, int32_t b, double xiM, double xiN, double& factor) {
+    if (a >= 0 && a <= MAX_MULTIPLIED_POWER && b >= 0 && b <= MAX_MULTIPLIED_POWER) {
+        const double fN = xiN > 0.0 ? MULTIPLIED_POWER(xiN, b) : 1.0;
+        const double fM = xiM > 0.0 ? MULTIPLIED_POWER(xiM, a) : 1.0;
+        factor = fN * fM;
+        return !(factor < 1e-75);
+    }
+    constexpr double ln_tiny = -172.693881974553;  // ln 1e-75
+    const auto power_log = [](int32_t e, double v) {
+        return e == 0 ? 0.0 : static_cast<double>(e) * (v > 0.0 ? std::log(v) : 0.0);
+    };
+    const double F = power_log(b, xiN) + power_log(a, xiM);
+    if (F < ln_tiny) return false;
+    factor = F == 0.0 ? 1.0 : std::exp(F);
+    return true;
+}
+
 // The binary term t of a QKTO phase between M and N when no other constituent
 // joins its grouping (the phase has no ternary entries, and the pair has no
 // class or one class and no constituent of class 0 is present): what
@@ -72,11 +108,10 @@ void EXTRAPOLATE_TERNARY(int32_t phase, int32_t t, int32_t last, int32_t count, 
 // as their grouped fractions). Inline: it is called once per pair term of
 // every evaluation of such a phase.
 inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, double xN) {
-    constexpr double ln_tiny = -172.693881974553;  // ln 1e-75
     const double L = EXCESS_TERM_VALUE(t);
     const int32_t ia = EXCESS_TERM_INDICES(t, 3), ib = EXCESS_TERM_INDICES(t, 4);
     if (ia == 1 && ib == 1) {
-        // Both exponents 1: the factor e^F is exactly 1 and the slope term
+        // Both exponents 1: the factor is exactly 1 and the slope term
         // a/xiM - b/xiN a signed zero, so the term adds L xN and L xM alone
         // when these and G are finite and non-zero and the fractions positive.
         const double G = L * xM * xN, LxN = L * xN, LxM = L * xM;
@@ -90,13 +125,9 @@ inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, dou
     const double W = xM + xN;
     const double z = (xM - xN) / (2.0 * W);
     const double xiM = 0.5 + z, xiN = 0.5 - z;
-    // a ln v with an exponent a; an exponent of 0 contributes exactly 0, and
-    // the logarithm of a non-positive v counts as 0.
-    const auto power_log = [](double a, double v) { return a == 0.0 ? 0.0 : a * (v > 0.0 ? std::log(v) : 0.0); };
+    double eF;
+    if (!KOHLER_GROUP_FACTOR(ia - 1, ib - 1, xiM, xiN, eF)) return;
     const double a = ia - 1.0, b = ib - 1.0;
-    const double F = power_log(b, xiN) + power_log(a, xiM);
-    if (F < ln_tiny) return;
-    const double eF = F == 0.0 ? 1.0 : std::exp(F);
     const double G = L * xM * xN * eF;
     const double I = (xiM != 0.0 && xiN != 0.0) ? (a / xiM - b / xiN) * G / W : 0.0;
     EXCESS_PARTIAL(M) += xiN * I + L * xN * eF;

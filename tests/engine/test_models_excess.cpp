@@ -314,6 +314,47 @@ TEST(ExcessModels, PowerTermsSharingOrChangingSigma) {
     }
 }
 
+// Integer exponents of Kohler/Toop pair terms and power terms are raised by
+// multiplication up to a bound and through logarithms beyond it or below 0:
+// both forms, and the exponent 0, must give the term and its derivatives, and
+// a search's term plan must give exactly the same.
+TEST(ExcessModels, TermExponentsInsideAndOutsideTheMultipliedRange) {
+    struct Case { std::vector<int> indices; const char* name; };
+    const Case cases[] = {
+        {{1, 2, 2, 1}, "pair 1 0"},          {{1, 2, 9, 3}, "pair 8 2"},
+        {{1, 2, 10, 1}, "pair 9 0"},         {{1, 2, 0, 2}, "pair -1 1"},
+        {{1, 2, 3, 1, 1, 1}, "power 1 1 1"}, {{1, 2, 3, 8, 0, 2}, "power 8 0 2"},
+        {{1, 2, 3, 9, 1, 0}, "power 9 1 0"}, {{1, 2, 3, -1, 2, 1}, "power -1 2 1"},
+    };
+    const double L = -1.9;
+    for (const Case& c : cases) {
+        set_phase(" QKTO ", 3);
+        const bool pair = c.indices.size() == 4;
+        add_term(pair ? 2 : 3, c.indices, {L});
+        auto G = [&](const std::vector<double>& x) {
+            if (pair) {
+                const double W = x[0] + x[1], z = (x[0] - x[1]) / (2 * W);
+                return L * x[0] * x[1] * std::pow(0.5 + z, c.indices[2] - 1) * std::pow(0.5 - z, c.indices[3] - 1);
+            }
+            const double sigma = x[0] + x[1] + x[2];
+            double v = L * std::pow(sigma, 3.0);
+            for (int k = 0; k < 3; ++k) v *= std::pow(x[k] / sigma, c.indices[3 + k]);
+            return v;
+        };
+        // Fractions at which the two forms of 0.45^9 differ in the last bit.
+        const std::vector<double> x = {0.45, 0.35, 0.2};
+        const auto mu = excess_potentials(x);
+        EXPECT_NEAR(EXCESS_INTEGRAL, G(x), 1e-13 * std::fabs(G(x))) << c.name;
+        const auto expected = numeric_potentials(x, G);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(mu[i], expected[i], 1e-7) << c.name << " constituent " << i + 1;
+        const double integral = EXCESS_INTEGRAL;
+        const TermPlanScope plan(1);
+        const auto planned = excess_potentials(x);
+        EXPECT_EQ(EXCESS_INTEGRAL, integral) << c.name << " planned";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(planned[i], mu[i]) << c.name << " planned, constituent " << i + 1;
+    }
+}
+
 // The logarithms of fractions are kept per species while the fraction holds:
 // a changed fraction, or another species with the kept value, is taken anew.
 TEST(TermKernels, FractionLogarithmsFollowTheirValues) {
