@@ -290,16 +290,23 @@ Exchange exchange_into_basis(int32_t c) {
     bool cycle = false;
     int32_t remembered = 0;
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
-        const FChar<280> saved = BASIS_HISTORY(rec);
+        // The trial changes only the field of k; it is put back when the
+        // exchange does not stay.
+        FChar<280>& record = BASIS_HISTORY(rec);
+        const int32_t at = 4 * field_of(k) - 3;
+        const char saved[4] = {record.at(at), record.at(at + 1), record.at(at + 2), record.at(at + 3)};
+        const auto restore_field = [&record, &saved, at]() {
+            for (int32_t i = 0; i < 4; ++i) record.at(at + i) = saved[i];
+        };
         const int32_t old = BASIS_SPECIES(k);
         write_field(rec, k, c);
         if (basis_seen_before()) {
             if (SPECIES_DRIVING_FORCE(c) < 1e10) cycle = true;
-            BASIS_HISTORY(rec) = saved;
+            restore_field();
             continue;
         }
         if (basis_pattern.singular_with(k, c)) {
-            BASIS_HISTORY(rec) = saved;
+            restore_field();
             continue;
         }
         BASIS_SPECIES(k) = c;
@@ -310,7 +317,7 @@ Exchange exchange_into_basis(int32_t c) {
         if (feasible && (ELEMENT_POTENTIAL(k) > 0.0 || COMPONENT_AMOUNTS(k) < 0.0)) return Exchange::kept;
         if (feasible) remembered = k;
         BASIS_SPECIES(k) = old;
-        BASIS_HISTORY(rec) = saved;
+        restore_field();
     }
     if (remembered != 0) {
         write_field(rec, remembered, c);
