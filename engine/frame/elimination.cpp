@@ -135,12 +135,110 @@ void solve_steps(int32_t F, int32_t N, int32_t L, double R, double* const* col) 
     }
 }
 
+// ELIMINATE_FULL_PIVOT of a square block of n variables from F on, n known
+// at compile time: the same operations in the same order, on the block's
+// columns seen from row F - 1 (c[j][r] is element (F-1+r, F-1+j), c[0] the
+// right-hand side). The basis and potential solves of the minimiser are of
+// this kind, a few variables solved many times.
+template <int32_t n>
+void solve_square(int32_t F, double R) {
+    auto& A = WORK_MATRIX;
+    const int32_t off = F - 1;
+    double* c[n + 1];
+    c[0] = A.col(0) + off;
+    for (int32_t j = 1; j <= n; ++j) c[j] = A.col(off + j) + off;
+    double* magnitude = RHS_MAGNITUDE.based() + off;
+    int32_t* permutation = PIVOT_PERMUTATION.based() + off;
+    for (int32_t i = 1; i <= n; ++i) magnitude[i] = std::fabs(c[0][i]);
+    for (int32_t i = 1; i <= n; ++i) permutation[i] = off + i;
+
+    double factor[n + 1];
+    for (int32_t k = 1; k <= n; ++k) {
+        int32_t ip = k;
+        int32_t jp = k;
+        if (c[k][k] == 0.0) {
+            double best = 0.0;
+            for (int32_t i = k; i <= n; ++i) {
+                for (int32_t j = k; j <= n; ++j) {
+                    const double a = std::fabs(c[j][i]);
+                    if (a > best) {  // never true for a NaN
+                        best = a;
+                        ip = i;
+                        jp = j;
+                    }
+                }
+            }
+            if (best == 0.0) continue;
+        }
+        if (ip != k) {
+            for (int32_t j = k; j <= n; ++j) std::swap(c[j][ip], c[j][k]);
+            std::swap(c[0][ip], c[0][k]);
+            std::swap(magnitude[ip], magnitude[k]);
+        }
+        if (jp != k) {
+            for (int32_t i = 1; i <= n; ++i) std::swap(c[jp][i], c[k][i]);
+            std::swap(permutation[jp], permutation[k]);
+        }
+        const double pivot = c[k][k];
+        for (int32_t i = k + 1; i <= n; ++i) factor[i] = c[k][i] / pivot;
+        for (int32_t j = 0; j <= n; ++j) {
+            if (j != 0 && j <= k) continue;
+            double* column = c[j];
+            const double top = column[k];
+            for (int32_t i = k + 1; i <= n; ++i) {
+                const double t = factor[i] * top;
+                const double v = column[i] - t;
+                column[i] = std::fabs(t) > R * std::fabs(v) ? 0.0 : v;
+            }
+        }
+    }
+
+    double* rhs = c[0];
+    for (int32_t i = n; i >= 1; --i) {
+        const double d = c[i][i];
+        if (d == 0.0) {
+            ELEMENT_POTENTIAL(permutation[i]) = 0.0;
+            continue;
+        }
+        const double x = rhs[i] / d;
+        ELEMENT_POTENTIAL(permutation[i]) = x;
+        if (i == 1) return;
+        const double* column = c[i];
+        for (int32_t r = 1; r <= i - 1; ++r) {
+            const double t = column[r] * x;
+            double v = rhs[r] - t;
+            if (std::fabs(t) > R * std::fabs(v)) v = 0.0;
+            rhs[r] = (v != 0.0 && magnitude[r] > R * std::fabs(v)) ? 0.0 : v;
+        }
+    }
+}
+
+// The square solves of up to this many variables take solve_square.
+constexpr int32_t largest_fixed_square = 8;
+
+bool solve_fixed_square(int32_t F, int32_t n, double R) {
+    switch (n) {
+        case 1: solve_square<1>(F, R); return true;
+        case 2: solve_square<2>(F, R); return true;
+        case 3: solve_square<3>(F, R); return true;
+        case 4: solve_square<4>(F, R); return true;
+        case 5: solve_square<5>(F, R); return true;
+        case 6: solve_square<6>(F, R); return true;
+        case 7: solve_square<7>(F, R); return true;
+        case 8: solve_square<8>(F, R); return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 void ELIMINATE_FULL_PIVOT(const int32_t& F, const int32_t& N, const int32_t& L) {
     auto& A = WORK_MATRIX;
     if (L < F) return;
     constexpr double ratio = 1e13;
+    if (F >= 1 && N == L && L <= last_work_column && L - F + 1 <= largest_fixed_square &&
+        solve_fixed_square(F, L - F + 1, ratio))
+        return;
 
     // The magnitudes are recorded for every row of the block (rows beyond L
     // of a tall system too, since a row exchange can bring them up).

@@ -192,20 +192,121 @@ int32_t best_candidate(const Switches& sw, double threshold) {
 
 enum class Exchange { kept, ended, excluded };
 
+// The pattern of the basis matrix (component m, position k: the basis
+// species of k contains m) as an assignment of each free position to a
+// component its species contains. A trial basis whose pattern admits no such
+// assignment is singular whatever its coefficients: its elimination ends
+// with a zero pivot, and the exchange is rejected without it.
+class BasisPattern {
+public:
+    // Brings the assignment up to the current basis and stoichiometry. The
+    // last one holds while every position's species still contains the
+    // component assigned to it; otherwise it is made afresh. Without an
+    // assignment (or with more positions than the tables hold) nothing is
+    // screened.
+    void update() {
+        const int32_t first = FIRST_FREE_COMPONENT;
+        const int32_t last = NUM_MINIMISER_COMPONENTS;
+        bool same = usable_ && first == first_ && last == last_;
+        for (int32_t k = first; k <= last && same; ++k)
+            same = MINIMISER_STOICHIOMETRY(BASIS_SPECIES(k), component_of_[k]) != 0.0;
+        if (same) {
+            for (int32_t k = first; k <= last; ++k) species_[k] = BASIS_SPECIES(k);
+            return;
+        }
+        usable_ = false;
+        first_ = first;
+        last_ = last;
+        if (last_ > MAX_COMPONENTS || first_ < 1) return;
+        for (int32_t m = first_; m <= last_; ++m) position_of_[m] = 0;
+        for (int32_t k = first_; k <= last_; ++k) {
+            species_[k] = BASIS_SPECIES(k);
+            next_visit();
+            if (!augment(k, species_[k])) return;
+        }
+        usable_ = true;
+    }
+
+    // True when species c at position k leaves a pattern without an
+    // assignment: c reaches the component position k gives up by no
+    // alternating path.
+    bool singular_with(int32_t k, int32_t c) {
+        if (!usable_) return false;
+        next_visit();
+        return !reaches(c, component_of_[k]);
+    }
+
+private:
+    void next_visit() {
+        if (++visit_ == 0) {
+            for (auto& v : visited_) v = 0;
+            visit_ = 1;
+        }
+    }
+
+    // Kuhn's augmenting path from position k, which holds species s.
+    bool augment(int32_t k, int32_t s) {
+        for (int32_t m = first_; m <= last_; ++m) {
+            if (visited_[m] == visit_ || MINIMISER_STOICHIOMETRY(s, m) == 0.0) continue;
+            visited_[m] = visit_;
+            const int32_t holder = position_of_[m];
+            if (holder != 0 && !augment(holder, species_[holder])) continue;
+            position_of_[m] = k;
+            component_of_[k] = m;
+            return true;
+        }
+        return false;
+    }
+
+    // An alternating path from species s to the free component.
+    bool reaches(int32_t s, int32_t free) {
+        for (int32_t m = first_; m <= last_; ++m) {
+            if (visited_[m] == visit_ || MINIMISER_STOICHIOMETRY(s, m) == 0.0) continue;
+            if (m == free) return true;
+            visited_[m] = visit_;
+            if (reaches(species_[position_of_[m]], free)) return true;
+        }
+        return false;
+    }
+
+    bool usable_ = false;
+    int32_t first_ = 1;
+    int32_t last_ = 0;
+    uint32_t visit_ = 0;
+    int32_t species_[MAX_COMPONENTS + 1] = {};
+    int32_t position_of_[MAX_COMPONENTS + 1] = {};
+    int32_t component_of_[MAX_COMPONENTS + 1] = {};
+    uint32_t visited_[MAX_COMPONENTS + 1] = {};
+};
+
+BasisPattern basis_pattern;
+
 // Step D7: candidate c enters the basis at the first position where the mass
 // balance stays feasible.
 Exchange exchange_into_basis(int32_t c) {
     open_history_record();
     const int32_t rec = BASIS_HISTORY_COUNT;
+    basis_pattern.update();
     bool cycle = false;
     int32_t remembered = 0;
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
-        const FChar<280> saved = BASIS_HISTORY(rec);
+        // The trial changes only the field of k; it is put back when the
+        // exchange does not stay.
+        FChar<280>& record = BASIS_HISTORY(rec);
+        const int32_t at = 4 * field_of(k) - 3;
+        const char saved[4] = {record.at(at), record.at(at + 1), record.at(at + 2), record.at(at + 3)};
+        const auto restore_field = [&record, &saved, at]() {
+            for (int32_t i = 0; i < 4; ++i) record.at(at + i) = saved[i];
+        };
         const int32_t old = BASIS_SPECIES(k);
         write_field(rec, k, c);
         if (basis_seen_before()) {
             if (SPECIES_DRIVING_FORCE(c) < 1e10) cycle = true;
-            BASIS_HISTORY(rec) = saved;
+            restore_field();
+            continue;
+        }
+        if (basis_pattern.singular_with(k, c)) {
+            restore_field();
             continue;
         }
         BASIS_SPECIES(k) = c;
@@ -216,7 +317,7 @@ Exchange exchange_into_basis(int32_t c) {
         if (feasible && (ELEMENT_POTENTIAL(k) > 0.0 || COMPONENT_AMOUNTS(k) < 0.0)) return Exchange::kept;
         if (feasible) remembered = k;
         BASIS_SPECIES(k) = old;
-        BASIS_HISTORY(rec) = saved;
+        restore_field();
     }
     if (remembered != 0) {
         write_field(rec, remembered, c);

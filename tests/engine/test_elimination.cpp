@@ -188,6 +188,58 @@ TEST(EliminateFullPivot, TakesExactlyTheStepsOfTheSolveMode) {
     }
 }
 
+// Small square systems are solved by a kernel of their own size; each must
+// give, bit for bit, what the general solve gives for the same system with a
+// zero row below it (which takes part in no step): solution, reduced block,
+// exchanges and magnitudes. Sizes 1 to 9 cross the kernels' largest size;
+// the systems need exchanges (zero diagonals), run out of a pivot, cancel,
+// and sit in an inner block.
+TEST(EliminateFullPivot, SmallSquareSolvesMatchTheGeneralSolve) {
+    for (int first : {1, 2}) {
+        for (int n = 1; n <= 9; ++n) {
+            SCOPED_TRACE(testing::Message() << "first " << first << " size " << n);
+            Rows a(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n)));
+            std::vector<double> b(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                b[static_cast<std::size_t>(i)] = 1.0 + 0.37 * i - (i % 3 == 2 ? 4.0 : 0.0);
+                for (int j = 0; j < n; ++j) {
+                    // Zero diagonal in every other row, sparse above it.
+                    double v = ((i * 7 + j * 3) % 5 == 0 || (i % 2 == 0 && i == j)) ? 0.0 : 1.0 + ((i + 2 * j) % 4);
+                    if (i == 1 && j == n - 1) v = 1.0 + 1e-15;  // cancels against row 0 where it meets it
+                    a[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = v;
+                }
+            }
+            if (n >= 4) a[3] = a[2];  // one pivot fewer than variables
+            const int last = first + n - 1;
+
+            clear_work();
+            for (int j = 0; j <= last; ++j) WORK_MATRIX(last + 1, j) = 0.0;
+            load(a, b, first);
+            for (int i = 1; i < first; ++i) WORK_MATRIX(i, 0) = b[0];
+            ELIMINATE_FULL_PIVOT(first, last + 1, last);
+            std::vector<double> general;
+            for (int i = first; i <= last; ++i) {
+                general.push_back(ELEMENT_POTENTIAL(i));
+                general.push_back(RHS_MAGNITUDE(i));
+                general.push_back(PIVOT_PERMUTATION(i));
+                for (int j = 0; j <= last; ++j) general.push_back(WORK_MATRIX(i, j));
+            }
+
+            clear_work();
+            load(a, b, first);
+            for (int i = 1; i < first; ++i) WORK_MATRIX(i, 0) = b[0];
+            ELIMINATE_FULL_PIVOT(first, last, last);
+            std::size_t m = 0;
+            for (int i = first; i <= last; ++i) {
+                EXPECT_EQ(ELEMENT_POTENTIAL(i), general[m++]) << "x " << i;
+                EXPECT_EQ(RHS_MAGNITUDE(i), general[m++]) << "magnitude " << i;
+                EXPECT_EQ(PIVOT_PERMUTATION(i), general[m++]) << "order " << i;
+                for (int j = 0; j <= last; ++j) EXPECT_EQ(WORK_MATRIX(i, j), general[m++]) << i << "," << j;
+            }
+        }
+    }
+}
+
 TEST(EliminationStep, SearchesOnlyOnAnExactlyZeroDiagonal) {
     // Tiny but non-zero diagonal: taken as the pivot, nothing exchanged.
     clear_work();

@@ -1371,3 +1371,32 @@ TEST_F(Regression, RebaseOnAnIonicLiquidBasisMemberKeepsTheIncomingAmounts) {
         }
     }
 }
+
+// The basis estimate keeps what it learnt of the basis pattern from one
+// exchange to the next, also across calls; an equilibrium must not depend on
+// the calls before it. Each case is calculated again after calculations on
+// other systems (fewer components, another file, the same file with a
+// component absent) and must repeat its first answer exactly.
+TEST_F(Regression, BasisEstimateDoesNotDependOnTheCallsBefore) {
+    const Case cases[] = {
+        {"WAuArO", "WAuArO-1.dat", 1455.0, 1.0, {{"W", 1.95}, {"Au", 1}, {"Ar", 2}, {"O", 10}}, 0.0},
+        {"WAuArO without Au", "WAuArO-1.dat", 900.0, 1.0, {{"W", 1}, {"Ar", 0.5}, {"O", 3}}, 0.0},
+        {"CO", "CO.dat", 1600.0, 1.0, {{"C", 1}, {"O", 1}}, 0.0},
+        {"CsI", "CsI-Pham.dat", 1600.0, 1.0, {{"Cs", 2}, {"I", 1}}, 0.0},
+    };
+    for (const auto& c : cases)
+        if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
+    std::vector<double> first;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            // The second round takes the cases in the opposite order.
+            const Case& c = cases[round == 0 ? i : std::size(cases) - 1 - i];
+            SCOPED_TRACE(c.name);
+            ASSERT_EQ(test_support::load_datafile(c.file), 0);
+            const Outcome o = equilibrium(c.t, c.p_atm, c.amounts);
+            ASSERT_EQ(o.err, 0) << test_support::message_lines();
+            if (round == 0) first.push_back(o.g);
+            else EXPECT_EQ(o.g, first[std::size(cases) - 1 - i]);
+        }
+    }
+}
