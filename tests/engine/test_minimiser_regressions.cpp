@@ -1371,3 +1371,15 @@ TEST_F(Regression, RebaseOnAnIonicLiquidBasisMemberKeepsTheIncomingAmounts) {
         }
     }
 }
+
+// ZIRC_no_liq_mod2 at 300 K: the Nb hydride's NB:H and NB:VA reversed their
+// steps pass after pass, and each reversal halved the damping cap, which only
+// ever came back after 150 passes without one. A Cr trace of 1e-54 mol
+// reversing beside them halved it as well. Every assemblage crept on at steps
+// of 1e-3 until the history was full (702 after some 7 million passes).
+TEST_F(Regression, CollapsedDampingRecovers) {
+    const double bar = 1.0 / 1.01325;
+    run({{"gas, liquid, bcc, fcc, Laves, NbO, 300 K", "ZIRC_no_liq_mod2.dat", 300.0, bar,
+          {{"Cr", 0.5}, {"Fe", 0.5}, {"H", 0.5}, {"Nb", 1.0}, {"Ni", 2.0}, {"O", 1.0}, {"Sn", 0.5}, {"V", 2.0}},
+          -1039877.069518}});
+}
