@@ -1372,11 +1372,11 @@ TEST_F(Regression, RebaseOnAnIonicLiquidBasisMemberKeepsTheIncomingAmounts) {
     }
 }
 
-// ZIRC_no_liq_mod2 at 300 K: the Nb hydride's NB:H and NB:VA reversed their
-// steps pass after pass, and each reversal halved the damping cap, which only
-// ever came back after 150 passes without one. A Cr trace of 1e-54 mol
-// reversing beside them halved it as well. Every assemblage crept on at steps
-// of 1e-3 until the history was full (702 after some 7 million passes).
+// ZIRC_no_liq_mod2 at 300 K: the Nb hydride's NB:H and NB:VA, later the gas's
+// H2, reversed their steps every few passes. Once the damping cap had fallen
+// below 0.125 each reversal let it be halved again, and it came back only
+// after 150 passes without one. Every assemblage crept on at steps of 1e-3
+// until the history was full (702 after some 7 million passes).
 TEST_F(Regression, CollapsedDampingRecovers) {
     const double bar = 1.0 / 1.01325;
     run({{"gas, liquid, bcc, fcc, Laves, NbO, 300 K", "ZIRC_no_liq_mod2.dat", 300.0, bar,
