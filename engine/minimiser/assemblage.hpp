@@ -71,6 +71,7 @@ struct LoopState {
     int32_t counter_49 = 1;
     bool potentials_moving = true;
     bool trace_inserted = false;
+    int32_t cap_run = 0;           // passes in a row at a collapsed cap whose watched change kept its sign
     int32_t unsettled_passes = 0;  // passes in a row whose potentials lie beyond 1e4
     // Outcome details: the phase to drop, the convergence state (0 or 2).
     int32_t drop_phase = 0;

@@ -1063,6 +1063,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 st.counter_150 = 0;
                 st.counter_4 = 0;
                 st.counter_49 = 1;
+                st.cap_run = 0;
                 stage = Stage::iterate;
                 break;
 

@@ -503,6 +503,33 @@ double curved_step(int32_t j, double g) {
     return curved_entry[static_cast<size_t>(j)] ? curved_increase[static_cast<size_t>(j)] : g;
 }
 
+// Below this cap the damping has collapsed: the cap equals the floor and only
+// ratchets down (every reversal of the watched constituent halves it again).
+constexpr double collapsed_cap = 0.125;
+// Passes in a row at a collapsed cap without a reversal that double it.
+constexpr int32_t cap_recovery_run = 8;
+// Share of each of its components below which a constituent's amount has no
+// effect on the balance.
+constexpr double negligible_share = 1e-12;
+
+// Whether active constituent c, whose relative decrease in this pass is v,
+// is noise to the damping once it has collapsed: it reverses its direction
+// and holds a negligible share of every component it carries, all of which
+// have a non-zero amount (so that other species carry them). The sole
+// carrier of a component, or a carrier of a zero-amount component, is never
+// noise.
+bool damping_noise(const LoopState& st, int32_t c, double v) {
+    if (!(st.cap < collapsed_cap) || !(v * SPECIES_ACTIVITY(c) < 0.0)) return false;
+    const double n = SPECIES_AMOUNT(c);
+    for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS; ++k) {
+        const double a = MINIMISER_STOICHIOMETRY(c, k);
+        if (a == 0.0) continue;
+        const double total = std::fabs(COMPONENT_AMOUNTS(k));
+        if (!(n * std::fabs(a) < negligible_share * total)) return false;
+    }
+    return true;
+}
+
 void halve_cap(LoopState& st) {
     st.cap *= 0.5;
     st.floor = std::min(st.cap, 0.125);
@@ -510,6 +537,20 @@ void halve_cap(LoopState& st) {
         st.s = st.cap;
         st.s_ratio = st.s / (1.0 + st.s);
     }
+}
+
+// A collapsed cap doubles again (the floor with it) once the watched
+// constituent has kept its direction for a run of passes with the damping
+// value at the cap: the steps it allows no longer overshoot.
+void recover_cap(LoopState& st, bool same_sign) {
+    if (!(st.cap < collapsed_cap) || !same_sign || st.s < st.cap) {
+        st.cap_run = 0;
+        return;
+    }
+    if (++st.cap_run < cap_recovery_run) return;
+    st.cap_run = 0;
+    st.cap = std::min(2.0 * st.cap, collapsed_cap);
+    st.floor = std::min(2.0 * st.floor, collapsed_cap);
 }
 
 }  // namespace
@@ -545,6 +586,7 @@ Damping adapt_damping(LoopState& st) {
     const int32_t sel = sc.STEP_SELECTED;
     const double change = sel >= 1 && sel <= NUM_SPECIES ? SPECIES_ACTIVITY(sel) : 0.0;
     CONTROL_STEP_LENGTH(st.step_state, change, sc.STEP_LARGEST_PREVIOUS, st.s, st.s_ratio, st.cap);
+    recover_cap(st, change * sc.STEP_LARGEST_PREVIOUS > 0.0);
     return Damping::go_on;
 }
 
@@ -742,8 +784,9 @@ PassOutcome iteration_pass(LoopState& st) {
                 SPECIES_ACTIVITY(c) = 0.0;
                 continue;
             }
-            sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(c);
             const double d = (curved ? curved_step(j, g) : g) + ELEMENT_POTENTIAL(ACTIVE_CONSTITUENT_ROW(j));
+            // Noise is never the watched constituent (no previous change).
+            sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;
             if (std::fabs(d) > ITERATION_TOLERANCE) LIMIT_STEP_RATIO(c, st.s, st.s_ratio);
         }

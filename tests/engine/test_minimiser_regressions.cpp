@@ -1400,3 +1400,15 @@ TEST_F(Regression, BasisEstimateDoesNotDependOnTheCallsBefore) {
         }
     }
 }
+
+// ZIRC_no_liq_mod2 at 300 K: the Nb hydride's NB:H and NB:VA, later the gas's
+// H2, reversed their steps every few passes. Once the damping cap had fallen
+// below 0.125 each reversal let it be halved again, and it came back only
+// after 150 passes without one. Every assemblage crept on at steps of 1e-3
+// until the history was full (702 after some 7 million passes).
+TEST_F(Regression, CollapsedDampingRecovers) {
+    const double bar = 1.0 / 1.01325;
+    run({{"gas, liquid, bcc, fcc, Laves, NbO, 300 K", "ZIRC_no_liq_mod2.dat", 300.0, bar,
+          {{"Cr", 0.5}, {"Fe", 0.5}, {"H", 0.5}, {"Nb", 1.0}, {"Ni", 2.0}, {"O", 1.0}, {"Sn", 0.5}, {"V", 2.0}},
+          -1039877.069518}});
+}
