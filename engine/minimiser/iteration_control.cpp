@@ -503,6 +503,32 @@ double curved_step(int32_t j, double g) {
     return curved_entry[static_cast<size_t>(j)] ? curved_increase[static_cast<size_t>(j)] : g;
 }
 
+// A draining trace of a plain ideal mixture takes its step in ln n: n exp(t d)
+// in place of n (1 + t d), d its relative increase (negative) and t the step
+// fraction. There the potential of a constituent is its standard part and
+// ln x alone, so d is the change of ln n that brings the trace to
+// equilibrium at the new potentials, and a trace that must fall by decades
+// gets there in a pass or two. The linear step would turn such a trace
+// negative, so the ratio test held it, and with it every other amount, to a
+// small fraction of the step, a pass per halving. Such a trace no longer
+// limits the step; its effect on the mass balance is at most its own amount,
+// which the next Newton step corrects. Rising traces keep the linear step.
+constexpr double log_step_share = 1e-4;
+std::array<bool, MAX_CONSTITUENTS + 1> log_step_entry;
+
+// Whether constituent c, of relative increase d, takes its step in ln n: an
+// amount below log_step_share of its phase, which is a plain ideal mixture.
+bool takes_log_step(int32_t c, double d) {
+    if (!(d < 0.0)) return false;
+    const int32_t p = SPECIES_PHASE(c);
+    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && plain_ideal_mixture(p);
+}
+
+// New amount of a draining trace of amount n at step fraction t. It stays
+// above 0, so that the trace leaves through the cut of vanishing constituents
+// (and the re-basing that may need) as any other does.
+double log_step_amount(double n, double t, double d) { return std::max(n * std::exp(t * d), 1e-300); }
+
 void halve_cap(LoopState& st) {
     st.cap *= 0.5;
     st.floor = std::min(st.cap, 0.125);
@@ -738,6 +764,7 @@ PassOutcome iteration_pass(LoopState& st) {
         for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
             const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
             const double g = COMPUTE_DRIVING_FORCE_RANGE(force_mode, NUM_COMPONENT_ROWS, c);
+            log_step_entry[static_cast<size_t>(j)] = false;
             if (g == floor_log) {
                 SPECIES_ACTIVITY(c) = 0.0;
                 continue;
@@ -745,7 +772,15 @@ PassOutcome iteration_pass(LoopState& st) {
             sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(c);
             const double d = (curved ? curved_step(j, g) : g) + ELEMENT_POTENTIAL(ACTIVE_CONSTITUENT_ROW(j));
             SPECIES_ACTIVITY(c) = -d;
-            if (std::fabs(d) > ITERATION_TOLERANCE) LIMIT_STEP_RATIO(c, st.s, st.s_ratio);
+            const bool log_step = takes_log_step(c, d);
+            log_step_entry[static_cast<size_t>(j)] = log_step;
+            if (std::fabs(d) > ITERATION_TOLERANCE) {
+                // A draining trace is watched by the damping but does not
+                // limit the step.
+                const double limit = sc.STEP_LIMIT;
+                LIMIT_STEP_RATIO(c, st.s, st.s_ratio);
+                if (log_step) sc.STEP_LIMIT = limit;
+            }
         }
     }
     // Limit adjustment after the first pass.
@@ -763,7 +798,8 @@ PassOutcome iteration_pass(LoopState& st) {
         const double n = SPECIES_AMOUNT(c);
         const double relative = SPECIES_ACTIVITY(c);
         SPECIES_ACTIVITY(c) = n;
-        SPECIES_AMOUNT(c) = n - sc.STEP_LIMIT * relative * n;
+        SPECIES_AMOUNT(c) = log_step_entry[static_cast<size_t>(j)] ? log_step_amount(n, sc.STEP_LIMIT, -relative)
+                                                                   : n - sc.STEP_LIMIT * relative * n;
     }
     // Update of the stoichiometric phases.
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
