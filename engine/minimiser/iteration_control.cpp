@@ -516,6 +516,17 @@ double curved_step(int32_t j, double g) {
 constexpr double log_step_share = 1e-4;
 std::array<bool, MAX_CONSTITUENTS + 1> log_step_entry;
 
+void halve_cap(LoopState& st) {
+    st.cap *= 0.5;
+    st.floor = std::min(st.cap, 0.125);
+    if (st.cap < st.s) {
+        st.s = st.cap;
+        st.s_ratio = st.s / (1.0 + st.s);
+    }
+}
+
+}  // namespace
+
 // Whether constituent c, of relative increase d, takes its step in ln n: an
 // amount below log_step_share of its phase, which is a plain ideal mixture.
 bool takes_log_step(int32_t c, double d) {
@@ -528,17 +539,6 @@ bool takes_log_step(int32_t c, double d) {
 // above 0, so that the trace leaves through the cut of vanishing constituents
 // (and the re-basing that may need) as any other does.
 double log_step_amount(double n, double t, double d) { return std::max(n * std::exp(t * d), 1e-300); }
-
-void halve_cap(LoopState& st) {
-    st.cap *= 0.5;
-    st.floor = std::min(st.cap, 0.125);
-    if (st.cap < st.s) {
-        st.s = st.cap;
-        st.s_ratio = st.s / (1.0 + st.s);
-    }
-}
-
-}  // namespace
 
 // Adapts the damping; may drop a phase or give up.
 Damping adapt_damping(LoopState& st) {
