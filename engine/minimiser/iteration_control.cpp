@@ -761,6 +761,11 @@ PassOutcome iteration_pass(LoopState& st) {
     if (NUM_ASSEMBLAGE > 0) {
         const bool curved = curved_phases.count > 0;
         if (curved) curved_steps(force_mode);
+        // Traces step in ln n only while every phase of the assemblage is a
+        // plain ideal mixture (beside other phases the changed path led to
+        // higher equilibria).
+        bool all_ideal = true;
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_ideal; ++k) all_ideal = plain_ideal_mixture(ASSEMBLAGE_LIST(k));
         for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
             const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
             const double g = COMPUTE_DRIVING_FORCE_RANGE(force_mode, NUM_COMPONENT_ROWS, c);
@@ -772,7 +777,7 @@ PassOutcome iteration_pass(LoopState& st) {
             sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(c);
             const double d = (curved ? curved_step(j, g) : g) + ELEMENT_POTENTIAL(ACTIVE_CONSTITUENT_ROW(j));
             SPECIES_ACTIVITY(c) = -d;
-            const bool log_step = takes_log_step(c, d);
+            const bool log_step = all_ideal && takes_log_step(c, d);
             log_step_entry[static_cast<size_t>(j)] = log_step;
             if (std::fabs(d) > ITERATION_TOLERANCE) {
                 // A draining trace is watched by the damping but does not
