@@ -104,6 +104,12 @@ enum class Damping { go_on, drop, recovery };
 Damping adapt_damping(LoopState& st);
 PassOutcome count_and_decide(LoopState& st);
 
+// Whether active constituent c, of relative increase d, takes its step in
+// ln n (a draining trace of a plain ideal mixture), and its amount n after
+// such a step at step fraction t.
+bool takes_log_step(int32_t c, double d);
+double log_step_amount(double n, double t, double d);
+
 // Entry of the loop: the order of the stoichiometric species (present ones
 // first; SORTED_ORDER gets the slot of each species) and the components that
 // a single phase or slot carries alone.

@@ -530,6 +530,19 @@ bool damping_noise(const LoopState& st, int32_t c, double v) {
     return true;
 }
 
+// A draining trace of a plain ideal mixture takes its step in ln n: n exp(t d)
+// in place of n (1 + t d), d its relative increase (negative) and t the step
+// fraction. There the potential of a constituent is its standard part and
+// ln x alone, so d is the change of ln n that brings the trace to
+// equilibrium at the new potentials, and a trace that must fall by decades
+// gets there in a pass or two. The linear step would turn such a trace
+// negative, so the ratio test held it, and with it every other amount, to a
+// small fraction of the step, a pass per halving. Such a trace no longer
+// limits the step; its effect on the mass balance is at most its own amount,
+// which the next Newton step corrects. Rising traces keep the linear step.
+constexpr double log_step_share = 1e-4;
+std::array<bool, MAX_CONSTITUENTS + 1> log_step_entry;
+
 void halve_cap(LoopState& st) {
     st.cap *= 0.5;
     st.floor = std::min(st.cap, 0.125);
@@ -554,6 +567,19 @@ void recover_cap(LoopState& st, bool same_sign) {
 }
 
 }  // namespace
+
+// Whether constituent c, of relative increase d, takes its step in ln n: an
+// amount below log_step_share of its phase, which is a plain ideal mixture.
+bool takes_log_step(int32_t c, double d) {
+    if (!(d < 0.0)) return false;
+    const int32_t p = SPECIES_PHASE(c);
+    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && plain_ideal_mixture(p);
+}
+
+// New amount of a draining trace of amount n at step fraction t. It stays
+// above 0, so that the trace leaves through the cut of vanishing constituents
+// (and the re-basing that may need) as any other does.
+double log_step_amount(double n, double t, double d) { return std::max(n * std::exp(t * d), 1e-300); }
 
 // Adapts the damping; may drop a phase or give up.
 Damping adapt_damping(LoopState& st) {
@@ -777,9 +803,15 @@ PassOutcome iteration_pass(LoopState& st) {
     if (NUM_ASSEMBLAGE > 0) {
         const bool curved = curved_phases.count > 0;
         if (curved) curved_steps(force_mode);
+        // Traces step in ln n only while every phase of the assemblage is a
+        // plain ideal mixture (beside other phases the changed path led to
+        // higher equilibria).
+        bool all_ideal = true;
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_ideal; ++k) all_ideal = plain_ideal_mixture(ASSEMBLAGE_LIST(k));
         for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
             const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
             const double g = COMPUTE_DRIVING_FORCE_RANGE(force_mode, NUM_COMPONENT_ROWS, c);
+            log_step_entry[static_cast<size_t>(j)] = false;
             if (g == floor_log) {
                 SPECIES_ACTIVITY(c) = 0.0;
                 continue;
@@ -788,7 +820,15 @@ PassOutcome iteration_pass(LoopState& st) {
             // Noise is never the watched constituent (no previous change).
             sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;
-            if (std::fabs(d) > ITERATION_TOLERANCE) LIMIT_STEP_RATIO(c, st.s, st.s_ratio);
+            const bool log_step = all_ideal && takes_log_step(c, d);
+            log_step_entry[static_cast<size_t>(j)] = log_step;
+            if (std::fabs(d) > ITERATION_TOLERANCE) {
+                // A draining trace is watched by the damping but does not
+                // limit the step.
+                const double limit = sc.STEP_LIMIT;
+                LIMIT_STEP_RATIO(c, st.s, st.s_ratio);
+                if (log_step) sc.STEP_LIMIT = limit;
+            }
         }
     }
     // Limit adjustment after the first pass.
@@ -806,7 +846,8 @@ PassOutcome iteration_pass(LoopState& st) {
         const double n = SPECIES_AMOUNT(c);
         const double relative = SPECIES_ACTIVITY(c);
         SPECIES_ACTIVITY(c) = n;
-        SPECIES_AMOUNT(c) = n - sc.STEP_LIMIT * relative * n;
+        SPECIES_AMOUNT(c) = log_step_entry[static_cast<size_t>(j)] ? log_step_amount(n, sc.STEP_LIMIT, -relative)
+                                                                   : n - sc.STEP_LIMIT * relative * n;
     }
     // Update of the stoichiometric phases.
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {

@@ -3,6 +3,7 @@
 // component exchange, the degeneracy test and the choice of a phase to remove.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine_state.hpp"
@@ -657,6 +658,32 @@ TEST_F(LoopFixture, DampingDecisions) {
         EXPECT_EQ(d, Damping::go_on);
         EXPECT_EQ(st.cap, c.cap) << c.limit;
     }
+}
+
+// Draining traces of a plain ideal mixture step in ln n; main constituents,
+// rising traces and constituents of other models keep the linear step (in
+// those the ln step led to higher or failed equilibria). A trace falls by
+// exp(t d) and stays above 0, so that it leaves through the cut of vanishing
+// constituents like any other.
+TEST_F(LoopFixture, DrainingTracesOfIdealMixturesStepInLnN) {
+    PHASE_AMOUNT(2) = 1.0;
+    PHASE_AMOUNT(3) = 1.0;
+    struct Case {
+        int32_t species;  // 1: ideal mixture, 3: RKMP phase
+        double amount;
+        double d;  // relative increase
+        bool log_step;
+    };
+    for (const Case c : {Case{1, 1e-9, -30.0, true}, Case{1, 1e-9, 30.0, false}, Case{1, 0.5, -30.0, false},
+                         Case{3, 1e-9, -30.0, false}}) {
+        SPECIES_AMOUNT(c.species) = c.amount;
+        EXPECT_EQ(takes_log_step(c.species, c.d), c.log_step) << c.species << " " << c.amount << " " << c.d;
+    }
+    EXPECT_DOUBLE_EQ(log_step_amount(1e-7, 1.0, -50.0), 1e-7 * std::exp(-50.0));
+    EXPECT_DOUBLE_EQ(log_step_amount(1e-7, 0.5, -50.0), 1e-7 * std::exp(-25.0));
+    const double vanished = log_step_amount(1e-7, 1.0, -1e5);
+    EXPECT_GT(vanished, 0.0);
+    EXPECT_LT(vanished, 1e-68);
 }
 
 // ---------------------------------------------------------------------------
