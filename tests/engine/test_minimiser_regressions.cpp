@@ -1371,3 +1371,18 @@ TEST_F(Regression, RebaseOnAnIonicLiquidBasisMemberKeepsTheIncomingAmounts) {
         }
     }
 }
+
+// LAVES_C14 mixes Cr and Zr on its second sublattice beside Ni on its first
+// far below both end members. Its searches, from the composition it held and
+// from its end members alike, followed its most stable end member alone and
+// stayed on the Cr-rich side; only a start led by Ni:Zr climbs to the
+// Ni2(Cr,Zr) region. Without it the calculations ended with Ni7Zr2 or
+// LAVES_C15 instead (random grid, 1 bar: 102 kJ and 40 kJ above).
+TEST_F(Regression, SublatticePhaseFoundFromAnotherEndMemberLead) {
+    const double bar = 1.0 / 1.01325;
+    run({{"gas, bcc, two Laves, Sn2Zr, ZrO2, 673.2 K", "ZIRC-noSUBI.dat", 673.2, bar,
+          {{"Cr", 3.0}, {"H", 1.0}, {"Nb", 0.5}, {"Ni", 1.0}, {"O", 0.1}, {"Sn", 1.0}, {"V", 1.0}, {"Zr", 2.0}},
+          -703541.220858},
+         {"gas, bcc, two Laves, Sn2Zr, Sn3Zr5, 961 K", "ZIRC-noSUBI.dat", 961.0, bar,
+          {{"Cr", 0.1}, {"H", 0.1}, {"Nb", 0.5}, {"Ni", 1.0}, {"Sn", 2.0}, {"V", 0.1}, {"Zr", 3.0}}, -786297.204734}});
+}
