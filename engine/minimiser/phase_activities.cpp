@@ -2086,7 +2086,11 @@ bool found_from_sublattice_leads(int32_t p, int32_t ncomp) {
         if (search_ends.settled) search_ends.add(p, p);
         if (NUM_FREE_CONSTITUENTS < 2 || !kept_result.other_composition(p, 1e-3)) continue;
         elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
-        if (PHASE_ACTIVITY(p) > best) {
+        // A region far beyond saturation is not taken: the damped passes of
+        // the assemblage it joins run out before they reach it (the Laves
+        // phase above, ln a = 10.3 at 300 K), and the joins from there
+        // wander until the history is full.
+        if (PHASE_ACTIVITY(p) > best && PHASE_LOG_ACTIVITY(p) <= kMaxRetestLogActivity) {
             best = PHASE_ACTIVITY(p);
             best_result.take(p);
             found = true;
