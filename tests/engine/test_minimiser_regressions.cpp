@@ -1089,7 +1089,7 @@ TEST_F(Regression, EndMemberNearSaturationLeadsAStartOfItsOwn) {
 TEST_F(Regression, PhaseWhoseMoveCameBackStartsAnewInItsOtherRegion) {
     run({{"bcc hydride and A15, 2450 K", "ZIRC-noSUBI.dat", 2450.0, 1.0, {{"H", 2.0}, {"Nb", 4.0}}, -1797637.822411},
          {"bcc hydride, fcc oxide, hcp and liquid, 1900 K", "ZIRC-noSUBI.dat", 1900.0, 1.0,
-          {{"Cr", 1.0}, {"H", 1.7}, {"Nb", 1.0}, {"O", 1.7}, {"V", 1.0}, {"Zr", 1.7}}, -2200248.693645},
+          {{"Cr", 1.0}, {"H", 1.7}, {"Nb", 1.0}, {"O", 1.7}, {"V", 1.0}, {"Zr", 1.7}}, -2200249.161832},
          {"bcc hydride and liquid, 1850 K", "ZIRC-noSUBI.dat", 1850.0, 1.0,
           {{"Cr", 4.0}, {"H", 2.0}, {"Nb", 2.0}, {"Ni", 1.0}, {"Sn", 4.0}, {"V", 4.0}}, -2715377.218545},
          {"bcc hydride, liquid, A15 and NbO, 1800 K", "ZIRC-noSUBI.dat", 1800.0, 1.0,
