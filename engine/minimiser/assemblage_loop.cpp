@@ -99,6 +99,7 @@ void forget_join() {
 void restart_point(LoopState& st) {
     reset_region_moves();
     reset_settled_apart_joins();
+    reset_sublattice_lead_joins();
     forget_search_outcomes();
     namesake_exchanges = 0;
     forget_join();
@@ -1254,6 +1255,15 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 if (value > 0 && back_before_settled_apart_join(false)) {
                     // An absent instance found anew beside the present ones
                     // led to no equilibrium: back to the assemblage it joined.
+                    st.resume = 1;
+                    CALCULATION_STATE = 0;
+                    stage = Stage::new_assemblage;
+                    break;
+                }
+                if (back_before_sublattice_lead_join(value)) {
+                    // A phase found from a sublattice lead led to no
+                    // equilibrium, or to one above the assemblage it
+                    // joined: back to that assemblage.
                     st.resume = 1;
                     CALCULATION_STATE = 0;
                     stage = Stage::new_assemblage;

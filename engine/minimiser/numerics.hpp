@@ -283,6 +283,14 @@ void suspend_region_moves();
 // Reset with each calculation.
 void reset_settled_apart_joins();
 bool back_before_settled_apart_join(bool far_ionic);
+// An absent phase of several mixing sublattices found supersaturated from a
+// start led by one of its end members (besides the start from all of them)
+// joins; when the calculation then finds no equilibrium (`value` > 0), or
+// one above the G of the converged amounts at which the first such phase was
+// found, it goes back to those amounts, and such finds no longer join in
+// this calculation. Reset with each calculation.
+void reset_sublattice_lead_joins();
+bool back_before_sublattice_lead_join(int32_t value);
 // An assemblage change re-established a constituent of a present phase with
 // more than the system holds of it (SPECIES_AMOUNT_BOUND).
 void note_trace_beyond_bound();

@@ -1973,6 +1973,172 @@ bool exact_end_members(int32_t p) {
            PHASE_LAST_BASIC(p) == PHASE_END(p);
 }
 
+namespace {
+
+// The last searches from sublattice leads (below) that found nothing.
+std::array<SearchOutcome, 4> lead_outcomes;
+int32_t next_lead_outcome = 0;
+
+// The starts of a phase of two or more mixing sublattices beyond the one
+// from its end members: for each constituent of each mixing sublattice, the
+// free end member that holds it there and alone lies lowest below the
+// present potentials. The start from the end members follows the most
+// stable end member alone, and a region where two constituents mix on one
+// sublattice far below both their end members lies elsewhere (ZIRC_no_liq_mod2
+// at 300 K: LAVES_C14 held at Fe2Nb, activity 0.25, while a start led by
+// Ni:Zr, ln a = -3.9 alone, climbs to Ni2(Cr.07 Zr.93) at ln a = +10.3).
+// Leads in `leads`, the constituent leading the composition held left out;
+// their number.
+constexpr int32_t kMaxLeads = 5 * 30;
+using Leads = std::array<int32_t, kMaxLeads>;
+
+int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    const int32_t ns = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
+    int32_t mixing = 0;
+    for (int32_t s = 1; s <= ns; ++s) mixing += SUBLATTICE_NCON(p, s) > 1;
+    if (mixing < 2 || MODEL_CODE(p).view().substr(0, 5) != " SUBL" || !exact_end_members(p) ||
+        e - f + 1 > MAX_CONSTITUENTS)
+        return 0;
+    int32_t held = 0;
+    for (int32_t i = f; i <= e; ++i)
+        if (held == 0 || MOLE_FRACTION(i) > MOLE_FRACTION(held)) held = i;
+    int32_t n = 0;
+    for (int32_t s = 1; s <= ns; ++s) {
+        if (SUBLATTICE_NCON(p, s) < 2) continue;
+        for (int32_t slot = f; slot <= SITE_LAST(p, s); ++slot) {
+            int32_t best = 0;
+            double d_best = 0.0;
+            for (int32_t i = f; i <= e; ++i) {
+                if (MEMBER_SITE(i, s) != slot || !free_constituent(i, ncomp)) continue;
+                const double d = potential_sum(i, ncomp) - end_member_g(p, i);
+                if (best == 0 || d > d_best) {
+                    d_best = d;
+                    best = i;
+                }
+            }
+            if (best == 0 || best == held) continue;
+            bool listed = false;
+            for (int32_t k = 0; k < n && !listed; ++k) listed = leads[static_cast<size_t>(k)] == best;
+            if (!listed && n < kMaxLeads) leads[static_cast<size_t>(n++)] = best;
+        }
+    }
+    return n;
+}
+
+// Whether the start led by `lead` (as search_led_by makes it) is worth a
+// search: the first full step of the iteration from it, one evaluation,
+// already lifts the phase's activity above `bar`. Most leads fall back
+// towards the composition held, below it, after hundreds of passes each;
+// a lead at the foot of a deep region rises at once (the Laves phase above:
+// from 0.02 alone, by a factor of e^20 in one step). The fractions and
+// potentials of p are those kept in kept_result afterwards.
+bool lead_rises_beyond(int32_t p, int32_t lead, int32_t ncomp, double bar) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    int32_t nfree = 0;
+    for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
+    double a0 = 0.0;
+    for (int32_t i = f; i <= e; ++i) {
+        const double a = free_constituent(i, ncomp) ? (i == lead ? 0.999 : 0.001 / std::max(nfree - 1, 1))
+                                                    : kept_result.activities[static_cast<size_t>(i - f)];
+        MOLE_FRACTION(i) = a;
+        a0 += a;
+    }
+    if (!(a0 > 0.0)) return false;
+    for (int32_t i = f; i <= e; ++i) MOLE_FRACTION(i) /= a0;
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    double a1 = 0.0;
+    for (int32_t i = f; i <= e; ++i) {
+        if (!free_constituent(i, ncomp)) {
+            a1 += MOLE_FRACTION(i);
+            continue;
+        }
+        const double g = potential_sum(i, ncomp) - CHEMICAL_POTENTIAL(i);
+        if (g > kLnFloor) a1 += std::exp(std::min(g, -kLnFloor)) * MOLE_FRACTION(i);
+    }
+    kept_result.put_back(p);
+    return a1 > bar;
+}
+
+// The converged amounts at which a phase was first found from a sublattice
+// lead in a calculation, their G/RT, that phase and its search results
+// before, and whether such finds still join. The assemblage that such a
+// phase joins can fail to converge where its region is deep and narrow (the
+// Laves phase above: the damped passes run out), or the iteration can go on
+// from it to a state above the one it joined (ZIRC_no_liq_mod2 Cr .1 Fe .5 H
+// .5 Nb .1 Ni 3 O .5 Sn .1 V 1 Zr 1 at 1389 K: Ni-rich Laves beside bcc, 48
+// kJ above the ionic liquid beside Ni7Zr2, whose deep region no search
+// reaches from there); the calculation then goes back to those amounts,
+// without such finds.
+double lead_find_amounts[NSP + 1];
+double lead_find_g = 0.0;
+bool lead_find_kept = false;
+bool lead_finds_join = true;
+int32_t lead_find_phase = 0;
+CandidateResult lead_find_before;
+
+// Searches absent phase p from its sublattice leads in turn. The most
+// supersaturated composition found away from the one held replaces it; true
+// when one was found. Otherwise p is left as it was.
+bool found_from_sublattice_leads(int32_t p, int32_t ncomp) {
+    Leads leads;  // the first n are set
+    if (!lead_finds_join) return false;
+    const int32_t n = sublattice_leads(p, ncomp, leads);
+    if (n == 0) return false;
+    kept_result.take(p);
+    if (outcome_known_fruitless(lead_outcomes, p, ncomp, false, std::max(kept_result.activity, 1.0))) return false;
+    double best = std::max(kept_result.activity, 1.0) * (1.0 + 1e-6);
+    double elsewhere = 0.0;
+    bool found = false;
+    search_ends.begin(p, true);
+    for (int32_t k = 0; k < n; ++k) {
+        if (!lead_rises_beyond(p, leads[static_cast<size_t>(k)], ncomp, best)) continue;
+        search_led_by(p, leads[static_cast<size_t>(k)], ncomp, true);
+        if (search_ends.joined) continue;
+        if (search_ends.settled) search_ends.add(p, p);
+        if (NUM_FREE_CONSTITUENTS < 2 || !kept_result.other_composition(p, 1e-3)) continue;
+        elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
+        // A region far beyond saturation is not taken: the damped passes of
+        // the assemblage it joins run out before they reach it (the Laves
+        // phase above, ln a = 10.3 at 300 K), and the joins from there
+        // wander until the history is full.
+        if (PHASE_ACTIVITY(p) > best && PHASE_LOG_ACTIVITY(p) <= kMaxRetestLogActivity) {
+            best = PHASE_ACTIVITY(p);
+            best_result.take(p);
+            found = true;
+        }
+    }
+    search_ends.phase = 0;
+    (found ? best_result : kept_result).put_back(p);
+    if (!found) keep_outcome(lead_outcomes, next_lead_outcome, p, ncomp, false, elsewhere);
+    if (found && !lead_find_kept) {
+        lead_find_kept = true;
+        lead_find_phase = p;
+        lead_find_before = kept_result;
+        lead_find_g = assemblage_gibbs();
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) lead_find_amounts[i] = SPECIES_AMOUNT(i);
+    }
+    return found;
+}
+
+}  // namespace
+
+void reset_sublattice_lead_joins() {
+    lead_find_kept = false;
+    lead_finds_join = true;
+}
+
+bool back_before_sublattice_lead_join(int32_t value) {
+    if (!lead_find_kept || !lead_finds_join) return false;
+    if (value <= 0 && !(assemblage_gibbs() > lead_find_g + 1e-9 * std::max(1.0, std::fabs(lead_find_g)))) return false;
+    lead_finds_join = false;
+    lead_find_before.put_back(lead_find_phase);
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = lead_find_amounts[i];
+    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q)
+        PHASE_AMOUNT(q) = SUM_REAL_RANGE(PHASE_FIRST(q), PHASE_END(q), SPECIES_AMOUNT.based());
+    return true;
+}
+
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
     bool changed = false;
     retested_instance_found = 0;
@@ -2072,7 +2238,10 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
         // side of a gap (FeMnCaS-1 Ca 4 Fe .5 Mn 4 S .3 at 920-1060 K: bcc
         // held Mn-rich while Ca-rich bcc forms), so a start led by it follows.
         int32_t lead = supersaturated_end_member(p, ncomp);
-        if (lead == 0 && kept_on_start_side(p, ncomp)) continue;
+        if (lead == 0 && kept_on_start_side(p, ncomp)) {
+            changed = found_from_sublattice_leads(p, ncomp) || changed;
+            continue;
+        }
         // An end member near saturation alone that does not lead the
         // composition held can lead a region of its own beyond saturation
         // (ZIRC-noSUBI Cr 1 H 1.7 Nb 1 O 1.7 V 1 Zr 1.7 at 2000-2100 K: fcc
@@ -2102,6 +2271,7 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             changed = true;
         } else {
             kept_result.put_back(p);
+            changed = found_from_sublattice_leads(p, ncomp) || changed;
         }
     }
     return changed;
@@ -2579,6 +2749,7 @@ int32_t present_copy_elsewhere(int32_t p, int32_t ncomp) {
 void forget_search_outcomes() {
     for (SearchOutcome& o : search_outcomes) o.phase = 0;
     for (SearchOutcome& o : inside_outcomes) o.phase = 0;
+    for (SearchOutcome& o : lead_outcomes) o.phase = 0;
 }
 
 void avoid_namesake_regions(bool avoid) {

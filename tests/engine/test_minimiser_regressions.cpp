@@ -1089,7 +1089,7 @@ TEST_F(Regression, EndMemberNearSaturationLeadsAStartOfItsOwn) {
 TEST_F(Regression, PhaseWhoseMoveCameBackStartsAnewInItsOtherRegion) {
     run({{"bcc hydride and A15, 2450 K", "ZIRC-noSUBI.dat", 2450.0, 1.0, {{"H", 2.0}, {"Nb", 4.0}}, -1797637.822411},
          {"bcc hydride, fcc oxide, hcp and liquid, 1900 K", "ZIRC-noSUBI.dat", 1900.0, 1.0,
-          {{"Cr", 1.0}, {"H", 1.7}, {"Nb", 1.0}, {"O", 1.7}, {"V", 1.0}, {"Zr", 1.7}}, -2200248.693645},
+          {{"Cr", 1.0}, {"H", 1.7}, {"Nb", 1.0}, {"O", 1.7}, {"V", 1.0}, {"Zr", 1.7}}, -2200249.161832},
          {"bcc hydride and liquid, 1850 K", "ZIRC-noSUBI.dat", 1850.0, 1.0,
           {{"Cr", 4.0}, {"H", 2.0}, {"Nb", 2.0}, {"Ni", 1.0}, {"Sn", 4.0}, {"V", 4.0}}, -2715377.218545},
          {"bcc hydride, liquid, A15 and NbO, 1800 K", "ZIRC-noSUBI.dat", 1800.0, 1.0,
@@ -1411,4 +1411,19 @@ TEST_F(Regression, CollapsedDampingRecovers) {
     run({{"gas, liquid, bcc, fcc, Laves, NbO, 300 K", "ZIRC_no_liq_mod2.dat", 300.0, bar,
           {{"Cr", 0.5}, {"Fe", 0.5}, {"H", 0.5}, {"Nb", 1.0}, {"Ni", 2.0}, {"O", 1.0}, {"Sn", 0.5}, {"V", 2.0}},
           -1039877.069518}});
+}
+
+// LAVES_C14 mixes Cr and Zr on its second sublattice beside Ni on its first
+// far below both end members. Its searches, from the composition it held and
+// from its end members alike, followed its most stable end member alone and
+// stayed on the Cr-rich side; only a start led by Ni:Zr climbs to the
+// Ni2(Cr,Zr) region. Without it the calculations ended with Ni7Zr2 or
+// LAVES_C15 instead (random grid, 1 bar: 102 kJ and 40 kJ above).
+TEST_F(Regression, SublatticePhaseFoundFromAnotherEndMemberLead) {
+    const double bar = 1.0 / 1.01325;
+    run({{"gas, bcc, two Laves, Sn2Zr, ZrO2, 673.2 K", "ZIRC-noSUBI.dat", 673.2, bar,
+          {{"Cr", 3.0}, {"H", 1.0}, {"Nb", 0.5}, {"Ni", 1.0}, {"O", 0.1}, {"Sn", 1.0}, {"V", 1.0}, {"Zr", 2.0}},
+          -703541.220858},
+         {"gas, bcc, two Laves, Sn2Zr, Sn3Zr5, 961 K", "ZIRC-noSUBI.dat", 961.0, bar,
+          {{"Cr", 0.1}, {"H", 0.1}, {"Nb", 0.5}, {"Ni", 1.0}, {"Sn", 2.0}, {"V", 0.1}, {"Zr", 3.0}}, -786297.204734}});
 }
