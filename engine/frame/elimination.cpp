@@ -83,10 +83,20 @@ namespace {
 constexpr int32_t last_work_column = 71;
 
 // The steps of ELIMINATE_FULL_PIVOT: ELIMINATION_STEP in solve mode with
-// ratio R, operation for operation, on the columns of WORK_MATRIX through
-// col (col[j][i] is element (i, j)). The systems solved here are small and
-// solved often: the per-step set-up is what they cost.
-void solve_steps(int32_t F, int32_t N, int32_t L, double R, double* const* col) {
+// ratio R, operation for operation, on the columns col (col[j][i] is element
+// (i, j), col[0] the right-hand side) of rows F..N and unknowns F..L, with
+// magnitude[i] and permutation[i] those of row i and unknown i. With n > 0
+// the block is square and seen from its first row: F = 1 and N = L = n,
+// known at compile time. The systems solved here are small and solved often:
+// the per-step set-up is what they cost.
+template <int32_t n = 0>
+void solve_steps(int32_t F, int32_t N, int32_t L, double R, double* const* col, double* magnitude,
+                 int32_t* permutation) {
+    if constexpr (n > 0) {
+        F = 1;
+        N = n;
+        L = n;
+    }
     static double factor[NSP + 1];
     for (int32_t k = F; k <= L; ++k) {
         // No pivot left: the remaining steps find none either, but each is
@@ -111,13 +121,13 @@ void solve_steps(int32_t F, int32_t N, int32_t L, double R, double* const* col) 
         if (ip != k) {
             for (int32_t j = k; j <= L; ++j) std::swap(col[j][ip], col[j][k]);
             std::swap(col[0][ip], col[0][k]);
-            std::swap(RHS_MAGNITUDE(ip), RHS_MAGNITUDE(k));
+            std::swap(magnitude[ip], magnitude[k]);
         }
         if (jp != k) {
             double* a = col[jp];
             double* b = col[k];
             for (int32_t i = F; i <= N; ++i) std::swap(a[i], b[i]);
-            std::swap(PIVOT_PERMUTATION(jp), PIVOT_PERMUTATION(k));
+            std::swap(permutation[jp], permutation[k]);
         }
         const double* pivot_column = col[k];
         const double pivot = pivot_column[k];
@@ -151,47 +161,7 @@ void solve_square(int32_t F, double R) {
     int32_t* permutation = PIVOT_PERMUTATION.based() + off;
     for (int32_t i = 1; i <= n; ++i) magnitude[i] = std::fabs(c[0][i]);
     for (int32_t i = 1; i <= n; ++i) permutation[i] = off + i;
-
-    double factor[n + 1];
-    for (int32_t k = 1; k <= n; ++k) {
-        int32_t ip = k;
-        int32_t jp = k;
-        if (c[k][k] == 0.0) {
-            double best = 0.0;
-            for (int32_t i = k; i <= n; ++i) {
-                for (int32_t j = k; j <= n; ++j) {
-                    const double a = std::fabs(c[j][i]);
-                    if (a > best) {  // never true for a NaN
-                        best = a;
-                        ip = i;
-                        jp = j;
-                    }
-                }
-            }
-            if (best == 0.0) continue;
-        }
-        if (ip != k) {
-            for (int32_t j = k; j <= n; ++j) std::swap(c[j][ip], c[j][k]);
-            std::swap(c[0][ip], c[0][k]);
-            std::swap(magnitude[ip], magnitude[k]);
-        }
-        if (jp != k) {
-            for (int32_t i = 1; i <= n; ++i) std::swap(c[jp][i], c[k][i]);
-            std::swap(permutation[jp], permutation[k]);
-        }
-        const double pivot = c[k][k];
-        for (int32_t i = k + 1; i <= n; ++i) factor[i] = c[k][i] / pivot;
-        for (int32_t j = 0; j <= n; ++j) {
-            if (j != 0 && j <= k) continue;
-            double* column = c[j];
-            const double top = column[k];
-            for (int32_t i = k + 1; i <= n; ++i) {
-                const double t = factor[i] * top;
-                const double v = column[i] - t;
-                column[i] = std::fabs(t) > R * std::fabs(v) ? 0.0 : v;
-            }
-        }
-    }
+    solve_steps<n>(1, n, n, R, c, magnitude, permutation);
 
     double* rhs = c[0];
     for (int32_t i = n; i >= 1; --i) {
@@ -249,7 +219,7 @@ void ELIMINATE_FULL_PIVOT(const int32_t& F, const int32_t& N, const int32_t& L) 
     if (F >= 1 && L <= last_work_column) {
         double* col[last_work_column + 1];
         for (int32_t j = 0; j <= L; ++j) col[j] = A.col(j);
-        solve_steps(F, N, L, ratio, col);
+        solve_steps(F, N, L, ratio, col, RHS_MAGNITUDE.based(), PIVOT_PERMUTATION.based());
     } else {
         int32_t mode = 2;
         for (int32_t k = F; k <= L; ++k) ELIMINATION_STEP(mode, F, k, N, L, ratio);
