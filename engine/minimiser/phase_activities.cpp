@@ -1869,6 +1869,14 @@ bool apart_from_present_instances(int32_t p) {
     return present;
 }
 
+// Puts back species amounts saved at a converged state, and the amounts of
+// the solution phases that follow from them.
+void put_back_amounts(const double* saved) {
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = saved[i];
+    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q)
+        PHASE_AMOUNT(q) = SUM_REAL_RANGE(PHASE_FIRST(q), PHASE_END(q), SPECIES_AMOUNT.based());
+}
+
 // The converged amounts at which the first such instance (below) was found
 // supersaturated in a calculation, and whether such finds still join.
 double settled_apart_amounts[NSP + 1];
@@ -1947,9 +1955,7 @@ bool back_before_settled_apart_join(bool far_ionic) {
     settled_apart_joins = false;
     settled_apart_before.put_back(settled_apart_phase);
     settled_apart_scale.put_back(settled_apart_phase);
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = settled_apart_amounts[i];
-    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q)
-        PHASE_AMOUNT(q) = SUM_REAL_RANGE(PHASE_FIRST(q), PHASE_END(q), SPECIES_AMOUNT.based());
+    put_back_amounts(settled_apart_amounts);
     return true;
 }
 
@@ -2121,9 +2127,7 @@ bool back_before_sublattice_lead_join(int32_t value) {
     if (value <= 0 && !(assemblage_gibbs() > lead_find_g + 1e-9 * std::max(1.0, std::fabs(lead_find_g)))) return false;
     lead_finds_join = false;
     lead_find_before.put_back(lead_find_phase);
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = lead_find_amounts[i];
-    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q)
-        PHASE_AMOUNT(q) = SUM_REAL_RANGE(PHASE_FIRST(q), PHASE_END(q), SPECIES_AMOUNT.based());
+    put_back_amounts(lead_find_amounts);
     return true;
 }
 
