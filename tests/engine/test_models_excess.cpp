@@ -323,12 +323,13 @@ TEST(ExcessModels, TermPlansOfSeveralPhasesInOneScope) {
     };
     const std::vector<double> unplanned[] = {evaluate(1), evaluate(2)};
     const TermPlanScope outer;
-    for (const int p : {1, 2, 1, 2}) EXPECT_EQ(evaluate(p), unplanned[p - 1]) << "phase " << p;
+    EXPECT_EQ(evaluate(1), unplanned[0]) << "phase 1";
     {
+        // Phase 2 is first read here, beside the outer scope's plan of phase 1.
         const TermPlanScope inner;
-        for (const int p : {2, 1}) EXPECT_EQ(evaluate(p), unplanned[p - 1]) << "inner scope, phase " << p;
+        for (const int p : {2, 1, 2}) EXPECT_EQ(evaluate(p), unplanned[p - 1]) << "inner scope, phase " << p;
     }
-    for (const int p : {2, 1}) EXPECT_EQ(evaluate(p), unplanned[p - 1]) << "after the inner scope, phase " << p;
+    for (const int p : {1, 2}) EXPECT_EQ(evaluate(p), unplanned[p - 1]) << "after the inner scope, phase " << p;
 }
 
 // Power terms G = L sigma^n prod (x_m/sigma)^nu_m of a QKTO phase, in an
