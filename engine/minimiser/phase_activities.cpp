@@ -1075,6 +1075,13 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         bool evaluation_stands = false;
         const bool newton = !only_free_potentials && !subi_model && nsub == 0 && newton_model(p);
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
+        // The iteration limit reached.
+        auto run_out = [&]() {
+            if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
+                PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
+            }
+            search_ends.ran_out = true;
+        };
     restart:
         reversals = 0;
         newton_tries = 0;
@@ -1084,13 +1091,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         int32_t counter = 0;
         bool confirming = false;
         while (++total <= kMaxTotalIterations) {
-            if (++counter == limit) {
-                if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
-                    PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
-                }
-                search_ends.ran_out = true;
-                return;
-            }
+            if (++counter == limit) return run_out();
             note_evaluation(p);
             if (only_free_potentials) {
                 ideal_mixture_potentials_of(p, &FREE_CONSTITUENT_LIST(1), NUM_FREE_CONSTITUENTS);
@@ -1114,6 +1115,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 std::memcpy(evaluated_out.data(), MOLE_FRACTION.ptr(f), sizeof(double) * static_cast<size_t>(e - f + 1));
                 evaluation_stands = true;
             }
+        evaluated:
             if (subi_model) {
                 for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
                     const int32_t i = FREE_CONSTITUENT_LIST(k);
@@ -1291,7 +1293,13 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                             if (recording != nullptr) recording->compared = true;
                             if (TEST_RESULT_FLAG & 1) goto restart;
                         }
-                        continue;
+                        if (kept_evaluations) continue;  // the memo serves the next pass
+                        // The next pass: Newton's method ended on an
+                        // evaluation at the fractions it leaves.
+                        if (++total > kMaxTotalIterations) return;
+                        if (++counter == limit) return run_out();
+                        note_evaluation(p);
+                        goto evaluated;
                     }
                 }
             }
@@ -1307,8 +1315,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         }
     };
     {
-        // The search evaluates p alone, many times over, with fixed data.
-        const TermPlanScope plan(p);
+        // The search evaluates p many times over, with fixed data.
+        const TermPlanScope plan;
         search();
         if (last_served) {
             // The work areas as the last evaluation would have left them.
