@@ -2623,6 +2623,50 @@ double fraction_distance(int32_t p, int32_t q) {
     return d;
 }
 
+// Whether the composition p holds now lies at least 1e-3 away from every
+// present instance of its phase (p's own: the kept one); `copies` the number
+// of its other instances.
+bool away_from_present_instances(int32_t p, int32_t copies) {
+    for (int32_t c = 0; c <= copies; ++c) {
+        const int32_t q = c == 0 ? p : PHASE_COPY(p, c);
+        if (PHASE_AMOUNT(q) > 0.0 && fraction_distance(p, q) < 1e-3) return false;
+    }
+    return true;
+}
+
+// A second region close to a present instance (a shallow gap inside one side
+// of the phase's gap) can lie across a ridge that the starts from the end
+// members and from leading constituents do not cross: the search of p starts
+// again from the composition of each present instance with one of its minor
+// constituents taken down to 1e-3 of its fraction. True, p holding the
+// search result, when one ends supersaturated away from every present
+// instance.
+bool found_from_depleted_instances(int32_t p, int32_t ncomp, int32_t copies) {
+    const int32_t f = PHASE_FIRST(p), n = PHASE_END(p) - f + 1;
+    std::array<double, MAX_CONSTITUENTS> x{};
+    for (int32_t c = 0; c <= copies; ++c) {
+        const int32_t q = c == 0 ? p : PHASE_COPY(p, c);
+        if (!(PHASE_AMOUNT(q) > 0.0)) continue;
+        for (int32_t k = 0; k < n; ++k) {
+            const auto s = static_cast<size_t>(k);
+            x[s] = q == p ? kept_result.fractions[s] : MOLE_FRACTION(PHASE_FIRST(q) + k);
+        }
+        for (int32_t d = 0; d < n; ++d) {
+            const double xd = x[static_cast<size_t>(d)];
+            if (!free_constituent(f + d, ncomp) || !(xd > 0.0) || !(xd < 0.5)) continue;
+            kept_result.put_back(p);
+            for (int32_t k = 0; k < n; ++k)
+                if (free_constituent(f + k, ncomp))
+                    CONSTITUENT_ACTIVITY(f + k) = k == d ? 1e-3 * xd : x[static_cast<size_t>(k)];
+            StepLimits lim;
+            solution_phase(p, 2, ncomp, lim, false, Start::kept);
+            if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && away_from_present_instances(p, copies))
+                return true;
+        }
+    }
+    return false;
+}
+
 CandidateResult found_result;
 
 }  // namespace
@@ -2656,6 +2700,7 @@ int32_t present_instances_elsewhere(int32_t ncomp) {
         // and the search from the end members can come back to a present
         // instance: each constituent leads one more start then.
         if (!found && all_present) found = found_from_leading_constituents(p, ncomp);
+        if (!found && all_present) found = found_from_depleted_instances(p, ncomp, copies);
         PHASE_COPY_COUNT(p) = copies;
         give_back_order_words(p);
         // Supersaturated away from every present instance: an absent one

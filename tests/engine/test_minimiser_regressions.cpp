@@ -760,6 +760,19 @@ TEST_F(Regression, InstanceJoiningNextToAPresentOneStartsAcrossTheGap) {
           -142668.432657}});
 }
 
+// ternaryMiscibility-Kaye, Pd 2 Ru 2 Tc .5 Mo 1, all three BCCN instances
+// present: below 636.9 K the Ru-rich one is lowest with Pd 0.038 and almost
+// no Mo, a shallow second minimum beside the composition a full run reached
+// (Pd 0.006, Mo 0.024). The searches from the end members and from leading
+// constituents all came back to the present instances, and full runs ended
+// 0.5 J (636 K) to 9.7 J (615 K) above. A start from each present instance
+// with one minor constituent taken almost out finds it.
+TEST_F(Regression, InstanceMovesToAShallowMinimumBesideItsComposition) {
+    const Amounts pdru = {{"Pd", 2.0}, {"Ru", 2.0}, {"Tc", 0.5}, {"Mo", 1.0}};
+    run({{"615 K", "ternaryMiscibility-Kaye.dat", 615.0, 1.0, pdru, -108356.496208},
+         {"636 K", "ternaryMiscibility-Kaye.dat", 636.0, 1.0, pdru, -114711.581195}});
+}
+
 // An instance that joins beside a namesake after a move to another region
 // makes one phase too many, or takes the place of a namesake that vanishes.
 // Which phase leaves is a matter of mass balance: the phase rule's own choice
