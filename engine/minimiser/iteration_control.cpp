@@ -540,9 +540,10 @@ bool damping_noise(const LoopState& st, int32_t c, double v) {
 // small fraction of the step, a pass per halving. Such a trace no longer
 // limits the step; its effect on the mass balance is at most its own amount,
 // which the next Newton step corrects. A rising trace steps in ln n as well,
-// up to rising_log_share of its phase.
-constexpr double log_step_share = 1e-4;
-constexpr double rising_log_share = 1e-2;
+// up to log_step_share of its phase. At 1e-4 a trace of a few 1e-4 (CO2
+// beside CO at 1600 K) fell by a linear step held to s/(1+s), and so did
+// the rest of the gas.
+constexpr double log_step_share = 1e-2;
 // Kind of step of each active constituent in this pass.
 enum class AmountStep : uint8_t { linear, log_drain, log_rise };
 std::array<AmountStep, MAX_CONSTITUENTS + 1> log_step_entry;
@@ -600,11 +601,11 @@ bool takes_rising_log_step(int32_t c, double d) {
 }
 
 // New amount of a rising trace c of amount n at step fraction t: n exp(t d),
-// at most rising_log_share of its phase (its amount beyond the linear step
+// at most log_step_share of its phase (its amount beyond the linear step
 // is off the mass balance of the Newton step until the next one mends it),
 // and never below its linear step.
 double rising_log_step_amount(int32_t c, double n, double t, double d) {
-    const double bound = rising_log_share * PHASE_AMOUNT(SPECIES_PHASE(c));
+    const double bound = log_step_share * PHASE_AMOUNT(SPECIES_PHASE(c));
     return std::max(std::min(n * std::exp(t * d), bound), n * (1.0 + t * d));
 }
 

@@ -674,8 +674,8 @@ TEST_F(LoopFixture, DrainingTracesOfIdealMixturesStepInLnN) {
         double d;  // relative increase
         bool log_step;
     };
-    for (const Case c : {Case{1, 1e-9, -30.0, true}, Case{1, 1e-9, 30.0, false}, Case{1, 0.5, -30.0, false},
-                         Case{3, 1e-9, -30.0, false}}) {
+    for (const Case c : {Case{1, 1e-9, -30.0, true}, Case{1, 5e-3, -30.0, true}, Case{1, 1e-9, 30.0, false},
+                         Case{1, 0.5, -30.0, false}, Case{3, 1e-9, -30.0, false}}) {
         SPECIES_AMOUNT(c.species) = c.amount;
         EXPECT_EQ(takes_log_step(c.species, c.d), c.log_step) << c.species << " " << c.amount << " " << c.d;
     }
