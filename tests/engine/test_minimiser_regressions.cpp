@@ -1125,6 +1125,19 @@ TEST_F(Regression, PhasesMovingInTurnStartAnewInTheOtherRegion) {
           -2877014.261601}});
 }
 
+// Metallic bcc beside hydrogen gas and LAVES_C14, bcc's hydride far below the
+// potentials: its moves alone came back, and its new start as the hydride
+// found no amounts, as the Cr, Ni and V it gave up fitted no candidate at its
+// fixed composition. With the candidates' end members, fcc takes them
+// (random grid, 1 bar: 72 kJ above bcc hydride, fcc and LAVES_C14).
+TEST_F(Regression, NewStartInTheOtherRegionTakesCandidatesEndMembers) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Cr", 1.0}, {"Fe", 0.1}, {"H", 0.5}, {"Nb", 0.5},
+                        {"Ni", 3.0}, {"Sn", 0.1}, {"V", 0.5},  {"Zr", 1.0}};
+    run({{"bcc hydride, fcc, Laves, 1880 K", "ZIRC_no_liq.dat", 1880.0, bar, in, -1159582.095313},
+         {"bcc hydride, fcc, Laves, 1880 K", "ZIRC_no_liq_mod2.dat", 1880.0, bar, in, -1159582.095313}});
+}
+
 // A fresh calculation is steered by nothing the one before it left. The sort
 // of the stoichiometric species keeps the order of equal keys, and it started
 // from the order the last call had left: after ZIRC_no_liq at 650 K, the call
