@@ -531,11 +531,12 @@ bool damping_noise(const LoopState& st, int32_t c, double v) {
 }
 
 // A draining trace of a plain ideal mixture takes its step in ln n: n exp(t d)
-// in place of n (1 + t d), d its relative increase (negative) and t the step
-// fraction. There the potential of a constituent is its standard part and
-// ln x alone, so d is the change of ln n that brings the trace to
-// equilibrium at the new potentials, and a trace that must fall by decades
-// gets there in a pass or two. The linear step would turn such a trace
+// in place of n (1 + t d) where that would be negative, d its relative
+// increase and t the step fraction. There the potential of a constituent is
+// its standard part and ln x alone (with polynomial excess terms, plus a
+// term that stays bounded as x goes to 0), so d is the change of ln n that
+// brings the trace to equilibrium at the new potentials, and a trace that
+// must fall by decades gets there in a pass or two. The linear step would turn such a trace
 // negative, so the ratio test held it, and with it every other amount, to a
 // small fraction of the step, a pass per halving. Such a trace no longer
 // limits the step; its effect on the mass balance is at most its own amount,
@@ -573,12 +574,25 @@ void recover_cap(LoopState& st, bool same_sign) {
 
 }  // namespace
 
+// Whether the potential of a trace of solution phase p is its standard part,
+// ln x and a term that stays bounded and smooth as its fraction goes to 0, so
+// that the relative increase d of the Newton step is the change of ln n it
+// needs, as in an ideal mixture: a plain ideal mixture, or a substitutional
+// mixture whose excess is a polynomial in the fractions (RKMP, QKTO) without
+// magnetic term, additional constituents or composition-limit terms.
+bool smooth_trace_mixture(int32_t p) {
+    if (plain_ideal_mixture(p)) return true;
+    const FChar<6>& code = MODEL_CODE(p);
+    return (code.is(" RKMP ") || code.is(" QKTO ")) && PHASE_LAST_BASIC(p) == PHASE_LAST(p) &&
+           !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1);
+}
+
 // Whether constituent c, of relative increase d, takes its step in ln n: an
-// amount below log_step_share of its phase, which is a plain ideal mixture.
+// amount below log_step_share of its phase, whose traces step so.
 bool takes_log_step(int32_t c, double d) {
     if (!(d < 0.0)) return false;
     const int32_t p = SPECIES_PHASE(c);
-    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && plain_ideal_mixture(p);
+    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && smooth_trace_mixture(p);
 }
 
 // Whether a stoichiometric phase of Newton amount x leaves the step fraction
@@ -597,7 +611,7 @@ bool stoichiometric_step_unlimited(double x) { return x > 0.0; }
 bool takes_rising_log_step(int32_t c, double d) {
     if (!(d > 0.0)) return false;
     const int32_t p = SPECIES_PHASE(c);
-    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && plain_ideal_mixture(p);
+    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && smooth_trace_mixture(p);
 }
 
 // New amount of a rising trace c of amount n at step fraction t: n exp(t d),
@@ -609,10 +623,17 @@ double rising_log_step_amount(int32_t c, double n, double t, double d) {
     return std::max(std::min(n * std::exp(t * d), bound), n * (1.0 + t * d));
 }
 
-// New amount of a draining trace of amount n at step fraction t. It stays
-// above 0, so that the trace leaves through the cut of vanishing constituents
-// (and the re-basing that may need) as any other does.
-double log_step_amount(double n, double t, double d) { return std::max(n * std::exp(t * d), 1e-300); }
+// New amount of a draining trace of amount n at step fraction t. Where the
+// linear step keeps the amount at or above 0 it is taken: it falls further
+// than n exp(t d), and a trace that the balance alone fixes (one carrier too
+// many for a square system, as CO beside CO2 at C:O = 1:2) must reach 0,
+// which the ln step approaches by a factor e per pass. The amount stays above
+// 0, so that the trace leaves through the cut of vanishing constituents (and
+// the re-basing that may need) as any other does.
+double log_step_amount(double n, double t, double d) {
+    const double linear = n * (1.0 + t * d);
+    return std::max(linear >= 0.0 ? linear : n * std::exp(t * d), 1e-300);
+}
 
 // Adapts the damping; may drop a phase or give up.
 Damping adapt_damping(LoopState& st) {
@@ -817,12 +838,15 @@ PassOutcome iteration_pass(LoopState& st) {
     sc.STEP_LARGEST_PREVIOUS = 0.0;
     sc.STEP_LARGEST_CHANGE = ITERATION_TOLERANCE;
 
-    // Traces step in ln n, and stoichiometric phases take their Newton
-    // amount, only while every solution phase of the assemblage is a plain
-    // ideal mixture (beside other phases the changed path led to higher
-    // equilibria).
+    // Traces step in ln n only while every solution phase of the assemblage
+    // is an ideal mixture or one with polynomial excess terms, stoichiometric
+    // phases take their Newton amount only beside plain ideal mixtures
+    // (beside other phases the changed path led to higher equilibria).
     bool all_ideal = NUM_ASSEMBLAGE > 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_ideal; ++k) all_ideal = plain_ideal_mixture(ASSEMBLAGE_LIST(k));
+    bool all_smooth = NUM_ASSEMBLAGE > 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_smooth; ++k)
+        all_smooth = smooth_trace_mixture(ASSEMBLAGE_LIST(k));
     // Steps of the stoichiometric phases.
     const int32_t force_mode = driving_force_mode();
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
@@ -858,7 +882,7 @@ PassOutcome iteration_pass(LoopState& st) {
             // Noise is never the watched constituent (no previous change).
             sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;
-            const AmountStep kind = !all_ideal                   ? AmountStep::linear
+            const AmountStep kind = !all_smooth                  ? AmountStep::linear
                                     : takes_log_step(c, d)        ? AmountStep::log_drain
                                     : takes_rising_log_step(c, d) ? AmountStep::log_rise
                                                                   : AmountStep::linear;
