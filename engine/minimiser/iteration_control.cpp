@@ -600,6 +600,20 @@ bool takes_rising_log_step(int32_t c, double d) {
     return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && plain_ideal_mixture(p);
 }
 
+namespace {
+
+// The step kind of active constituent c of relative increase d once every
+// solution phase of the assemblage is known to be a plain ideal mixture: that
+// of takes_log_step and takes_rising_log_step, without testing the model of
+// c's phase again for each constituent on each pass.
+AmountStep ideal_amount_step(int32_t c, double d) {
+    if (!(d < 0.0) && !(d > 0.0)) return AmountStep::linear;
+    if (!(SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(SPECIES_PHASE(c)))) return AmountStep::linear;
+    return d < 0.0 ? AmountStep::log_drain : AmountStep::log_rise;
+}
+
+}  // namespace
+
 // New amount of a rising trace c of amount n at step fraction t: n exp(t d),
 // at most log_step_share of its phase (its amount beyond the linear step
 // is off the mass balance of the Newton step until the next one mends it),
@@ -858,10 +872,7 @@ PassOutcome iteration_pass(LoopState& st) {
             // Noise is never the watched constituent (no previous change).
             sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;
-            const AmountStep kind = !all_ideal                   ? AmountStep::linear
-                                    : takes_log_step(c, d)        ? AmountStep::log_drain
-                                    : takes_rising_log_step(c, d) ? AmountStep::log_rise
-                                                                  : AmountStep::linear;
+            const AmountStep kind = all_ideal ? ideal_amount_step(c, d) : AmountStep::linear;
             const bool log_step = kind != AmountStep::linear;
             log_step_entry[static_cast<size_t>(j)] = kind;
             if (std::fabs(d) > ITERATION_TOLERANCE) {
