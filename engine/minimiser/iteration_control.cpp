@@ -571,14 +571,22 @@ void recover_cap(LoopState& st, bool same_sign) {
     st.floor = std::min(2.0 * st.floor, collapsed_cap);
 }
 
+// The step kind of constituent c of relative increase d in a plain ideal
+// mixture: in ln n when its amount is below log_step_share of its phase. The
+// pass takes it so once every solution phase of the assemblage is known to be
+// a plain ideal mixture, without testing c's phase again.
+AmountStep ideal_amount_step(int32_t c, double d) {
+    if (!(d < 0.0) && !(d > 0.0)) return AmountStep::linear;
+    if (!(SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(SPECIES_PHASE(c)))) return AmountStep::linear;
+    return d < 0.0 ? AmountStep::log_drain : AmountStep::log_rise;
+}
+
 }  // namespace
 
 // Whether constituent c, of relative increase d, takes its step in ln n: an
 // amount below log_step_share of its phase, which is a plain ideal mixture.
 bool takes_log_step(int32_t c, double d) {
-    if (!(d < 0.0)) return false;
-    const int32_t p = SPECIES_PHASE(c);
-    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && plain_ideal_mixture(p);
+    return ideal_amount_step(c, d) == AmountStep::log_drain && plain_ideal_mixture(SPECIES_PHASE(c));
 }
 
 // Whether a stoichiometric phase of Newton amount x leaves the step fraction
@@ -595,24 +603,8 @@ bool stoichiometric_step_unlimited(double x) { return x > 0.0; }
 // while it holds every other amount to the same small fraction of its step
 // (C5 in the gas of C and O at 1600 K: 20 passes to rise by eight decades).
 bool takes_rising_log_step(int32_t c, double d) {
-    if (!(d > 0.0)) return false;
-    const int32_t p = SPECIES_PHASE(c);
-    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && plain_ideal_mixture(p);
+    return ideal_amount_step(c, d) == AmountStep::log_rise && plain_ideal_mixture(SPECIES_PHASE(c));
 }
-
-namespace {
-
-// The step kind of active constituent c of relative increase d once every
-// solution phase of the assemblage is known to be a plain ideal mixture: that
-// of takes_log_step and takes_rising_log_step, without testing the model of
-// c's phase again for each constituent on each pass.
-AmountStep ideal_amount_step(int32_t c, double d) {
-    if (!(d < 0.0) && !(d > 0.0)) return AmountStep::linear;
-    if (!(SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(SPECIES_PHASE(c)))) return AmountStep::linear;
-    return d < 0.0 ? AmountStep::log_drain : AmountStep::log_rise;
-}
-
-}  // namespace
 
 // New amount of a rising trace c of amount n at step fraction t: n exp(t d),
 // at most log_step_share of its phase (its amount beyond the linear step
