@@ -572,6 +572,17 @@ void recover_cap(LoopState& st, bool same_sign) {
     st.floor = std::min(2.0 * st.floor, collapsed_cap);
 }
 
+// The step kind of constituent c of relative increase d in a phase whose
+// traces step in ln n (smooth_trace_mixture): in ln n when its amount is below
+// log_step_share of its phase. The pass takes it so once every solution phase
+// of the assemblage is known to be such a phase, without testing c's phase
+// again.
+AmountStep ideal_amount_step(int32_t c, double d) {
+    if (!(d < 0.0) && !(d > 0.0)) return AmountStep::linear;
+    if (!(SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(SPECIES_PHASE(c)))) return AmountStep::linear;
+    return d < 0.0 ? AmountStep::log_drain : AmountStep::log_rise;
+}
+
 }  // namespace
 
 // Whether the potential of a trace of solution phase p is its standard part,
@@ -590,9 +601,7 @@ bool smooth_trace_mixture(int32_t p) {
 // Whether constituent c, of relative increase d, takes its step in ln n: an
 // amount below log_step_share of its phase, whose traces step so.
 bool takes_log_step(int32_t c, double d) {
-    if (!(d < 0.0)) return false;
-    const int32_t p = SPECIES_PHASE(c);
-    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && smooth_trace_mixture(p);
+    return ideal_amount_step(c, d) == AmountStep::log_drain && smooth_trace_mixture(SPECIES_PHASE(c));
 }
 
 // Whether a stoichiometric phase of Newton amount x leaves the step fraction
@@ -609,9 +618,7 @@ bool stoichiometric_step_unlimited(double x) { return x > 0.0; }
 // while it holds every other amount to the same small fraction of its step
 // (C5 in the gas of C and O at 1600 K: 20 passes to rise by eight decades).
 bool takes_rising_log_step(int32_t c, double d) {
-    if (!(d > 0.0)) return false;
-    const int32_t p = SPECIES_PHASE(c);
-    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && smooth_trace_mixture(p);
+    return ideal_amount_step(c, d) == AmountStep::log_rise && smooth_trace_mixture(SPECIES_PHASE(c));
 }
 
 // New amount of a rising trace c of amount n at step fraction t: n exp(t d),
@@ -882,10 +889,7 @@ PassOutcome iteration_pass(LoopState& st) {
             // Noise is never the watched constituent (no previous change).
             sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;
-            const AmountStep kind = !all_smooth                  ? AmountStep::linear
-                                    : takes_log_step(c, d)        ? AmountStep::log_drain
-                                    : takes_rising_log_step(c, d) ? AmountStep::log_rise
-                                                                  : AmountStep::linear;
+            const AmountStep kind = all_smooth ? ideal_amount_step(c, d) : AmountStep::linear;
             const bool log_step = kind != AmountStep::linear;
             log_step_entry[static_cast<size_t>(j)] = kind;
             if (std::fabs(d) > ITERATION_TOLERANCE) {
