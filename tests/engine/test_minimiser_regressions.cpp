@@ -1453,3 +1453,14 @@ TEST_F(Regression, SublatticePhaseFoundFromAnotherEndMemberLead) {
          {"gas, bcc, two Laves, Sn2Zr, Sn3Zr5, 961 K", "ZIRC-noSUBI.dat", 961.0, bar,
           {{"Cr", 0.1}, {"H", 0.1}, {"Nb", 0.5}, {"Ni", 1.0}, {"Sn", 2.0}, {"V", 0.1}, {"Zr", 3.0}}, -786297.204734}});
 }
+
+// ZIRC_no_liq_mod2 at 453 K: LAVES_C14, held as Fe2Nb, moved to its Ni2(Zr,Cr)
+// region; the gas then joining it, mu and bcc ran out of damped passes next to
+// its solution, the assemblage lost bcc, and the moves wandered back to Fe2Nb
+// beside Ni7Zr2 and Ni21Zr8, 87 kJ above, where the series of moves ended.
+TEST_F(Regression, AssemblageJoinedAfterARegionMoveIsNotGivenUpAtItsSolution) {
+    const double bar = 1.0 / 1.01325;
+    run({{"gas, liquid, bcc, Laves, mu, ZrH2, ZrO2, 453.4 K", "ZIRC_no_liq_mod2.dat", 453.4, bar,
+          {{"Cr", 1.0}, {"Fe", 3.0}, {"H", 2.0}, {"Nb", 2.0}, {"Ni", 3.0}, {"O", 3.0}, {"Sn", 1.0}, {"V", 3.0}, {"Zr", 3.0}},
+          -3372308.376685}});
+}
