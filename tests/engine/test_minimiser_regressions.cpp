@@ -1463,7 +1463,8 @@ TEST_F(Regression, SublatticePhaseFoundFromAnotherEndMemberLead) {
 // (sum n mu - G within 1e-6 of G).
 TEST_F(Regression, AssemblageJoinedAfterARegionMoveIsNotGivenUpAtItsSolution) {
     const Case c{"gas, liquid, bcc, Laves, mu, ZrH2, ZrO2, 453.4 K", "ZIRC_no_liq_mod2.dat", 453.4, 1.0 / 1.01325,
-                 {{"Cr", 1.0}, {"Fe", 3.0}, {"H", 2.0}, {"Nb", 2.0}, {"Ni", 3.0}, {"O", 3.0}, {"Sn", 1.0}, {"V", 3.0}, {"Zr", 3.0}},
+                 {{"Cr", 1.0}, {"Fe", 3.0}, {"H", 2.0}, {"Nb", 2.0}, {"Ni", 3.0}, {"O", 3.0}, {"Sn", 1.0}, {"V", 3.0},
+                  {"Zr", 3.0}},
                  -3372308.376685};
     if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
     ASSERT_EQ(test_support::load_datafile(c.file), 0);
