@@ -104,18 +104,14 @@ enum class Damping { go_on, drop, recovery };
 Damping adapt_damping(LoopState& st);
 PassOutcome count_and_decide(LoopState& st);
 
-// Whether the traces of solution phase p take their steps in ln n: a plain
-// ideal mixture or a substitutional one with polynomial excess terms.
-bool smooth_trace_mixture(int32_t p);
 // Whether active constituent c, of relative increase d, takes its step in
-// ln n (a draining trace of such a phase), and its amount n after such a
-// step at step fraction t.
+// ln n (a draining trace of a plain ideal mixture), and its amount n after
+// such a step at step fraction t.
 bool takes_log_step(int32_t c, double d);
 double log_step_amount(double n, double t, double d);
 // The same for a rising trace, whose new amount is bounded by a share of its
 // phase; and whether a stoichiometric phase of Newton amount x leaves the
-// step fraction to the others (the traces in assemblages of such phases
-// alone, the stoichiometric phases beside plain ideal mixtures alone).
+// step fraction to the others (both in assemblages of plain ideal mixtures).
 bool takes_rising_log_step(int32_t c, double d);
 double rising_log_step_amount(int32_t c, double n, double t, double d);
 bool stoichiometric_step_unlimited(double x);

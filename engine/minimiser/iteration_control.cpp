@@ -533,12 +533,11 @@ bool damping_noise(const LoopState& st, int32_t c, double v) {
 // A draining trace of a plain ideal mixture takes its step in ln n: n exp(t d)
 // in place of n (1 + t d) where that would be negative, d its relative
 // increase and t the step fraction. There the potential of a constituent is
-// its standard part and ln x alone (with polynomial excess terms, plus a
-// term that stays bounded as x goes to 0), so d is the change of ln n that
-// brings the trace to equilibrium at the new potentials, and a trace that
-// must fall by decades gets there in a pass or two. The linear step would turn such a trace
-// negative, so the ratio test held it, and with it every other amount, to a
-// small fraction of the step, a pass per halving. Such a trace no longer
+// its standard part and ln x alone, so d is the change of ln n that brings
+// the trace to equilibrium at the new potentials, and a trace that must fall
+// by decades gets there in a pass or two. The linear step would turn such a
+// trace negative, so the ratio test held it, and with it every other amount,
+// to a small fraction of the step, a pass per halving. Such a trace no longer
 // limits the step; its effect on the mass balance is at most its own amount,
 // which the next Newton step corrects. A rising trace steps in ln n as well,
 // up to log_step_share of its phase. At 1e-4 a trace of a few 1e-4 (CO2
@@ -572,11 +571,10 @@ void recover_cap(LoopState& st, bool same_sign) {
     st.floor = std::min(2.0 * st.floor, collapsed_cap);
 }
 
-// The step kind of constituent c of relative increase d in a phase whose
-// traces step in ln n (smooth_trace_mixture): in ln n when its amount is below
-// log_step_share of its phase. The pass takes it so once every solution phase
-// of the assemblage is known to be such a phase, without testing c's phase
-// again.
+// The step kind of constituent c of relative increase d in a plain ideal
+// mixture: in ln n when its amount is below log_step_share of its phase. The
+// pass takes it so once every solution phase of the assemblage is known to be
+// a plain ideal mixture, without testing c's phase again.
 AmountStep ideal_amount_step(int32_t c, double d) {
     if (!(d < 0.0) && !(d > 0.0)) return AmountStep::linear;
     if (!(SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(SPECIES_PHASE(c)))) return AmountStep::linear;
@@ -585,23 +583,10 @@ AmountStep ideal_amount_step(int32_t c, double d) {
 
 }  // namespace
 
-// Whether the potential of a trace of solution phase p is its standard part,
-// ln x and a term that stays bounded and smooth as its fraction goes to 0, so
-// that the relative increase d of the Newton step is the change of ln n it
-// needs, as in an ideal mixture: a plain ideal mixture, or a substitutional
-// mixture whose excess is a polynomial in the fractions (RKMP, QKTO) without
-// magnetic term, additional constituents or composition-limit terms.
-bool smooth_trace_mixture(int32_t p) {
-    if (plain_ideal_mixture(p)) return true;
-    const FChar<6>& code = MODEL_CODE(p);
-    return (code.is(" RKMP ") || code.is(" QKTO ")) && PHASE_LAST_BASIC(p) == PHASE_LAST(p) &&
-           !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1);
-}
-
 // Whether constituent c, of relative increase d, takes its step in ln n: an
-// amount below log_step_share of its phase, whose traces step so.
+// amount below log_step_share of its phase, which is a plain ideal mixture.
 bool takes_log_step(int32_t c, double d) {
-    return ideal_amount_step(c, d) == AmountStep::log_drain && smooth_trace_mixture(SPECIES_PHASE(c));
+    return ideal_amount_step(c, d) == AmountStep::log_drain && plain_ideal_mixture(SPECIES_PHASE(c));
 }
 
 // Whether a stoichiometric phase of Newton amount x leaves the step fraction
@@ -618,7 +603,7 @@ bool stoichiometric_step_unlimited(double x) { return x > 0.0; }
 // while it holds every other amount to the same small fraction of its step
 // (C5 in the gas of C and O at 1600 K: 20 passes to rise by eight decades).
 bool takes_rising_log_step(int32_t c, double d) {
-    return ideal_amount_step(c, d) == AmountStep::log_rise && smooth_trace_mixture(SPECIES_PHASE(c));
+    return ideal_amount_step(c, d) == AmountStep::log_rise && plain_ideal_mixture(SPECIES_PHASE(c));
 }
 
 // New amount of a rising trace c of amount n at step fraction t: n exp(t d),
@@ -845,15 +830,12 @@ PassOutcome iteration_pass(LoopState& st) {
     sc.STEP_LARGEST_PREVIOUS = 0.0;
     sc.STEP_LARGEST_CHANGE = ITERATION_TOLERANCE;
 
-    // Traces step in ln n only while every solution phase of the assemblage
-    // is an ideal mixture or one with polynomial excess terms, stoichiometric
-    // phases take their Newton amount only beside plain ideal mixtures
-    // (beside other phases the changed path led to higher equilibria).
+    // Traces step in ln n, and stoichiometric phases take their Newton
+    // amount, only while every solution phase of the assemblage is a plain
+    // ideal mixture (beside other phases, RKMP mixtures among them, the
+    // changed path led to higher equilibria).
     bool all_ideal = NUM_ASSEMBLAGE > 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_ideal; ++k) all_ideal = plain_ideal_mixture(ASSEMBLAGE_LIST(k));
-    bool all_smooth = NUM_ASSEMBLAGE > 0;
-    for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_smooth; ++k)
-        all_smooth = smooth_trace_mixture(ASSEMBLAGE_LIST(k));
     // Steps of the stoichiometric phases.
     const int32_t force_mode = driving_force_mode();
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
@@ -889,7 +871,7 @@ PassOutcome iteration_pass(LoopState& st) {
             // Noise is never the watched constituent (no previous change).
             sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;
-            const AmountStep kind = all_smooth ? ideal_amount_step(c, d) : AmountStep::linear;
+            const AmountStep kind = all_ideal ? ideal_amount_step(c, d) : AmountStep::linear;
             const bool log_step = kind != AmountStep::linear;
             log_step_entry[static_cast<size_t>(j)] = kind;
             if (std::fabs(d) > ITERATION_TOLERANCE) {

@@ -660,14 +660,13 @@ TEST_F(LoopFixture, DampingDecisions) {
     }
 }
 
-// Draining traces of ideal mixtures and of mixtures with polynomial excess
-// terms step in ln n; main constituents and constituents of other models
-// keep the linear step (in those the ln step led to higher or failed
-// equilibria). Where the linear step stays at or above 0 it is taken (a trace
+// Draining traces of a plain ideal mixture step in ln n; main constituents
+// and constituents of other models, RKMP and QKTO mixtures among them, keep
+// the linear step (in those the ln step led to higher or failed equilibria). Where the linear step stays at or above 0 it is taken (a trace
 // that the balance drives to 0 gets there); otherwise a trace falls by
 // exp(t d). It stays above 0, so that it leaves through the cut of vanishing
 // constituents like any other.
-TEST_F(LoopFixture, DrainingTracesOfSmoothMixturesStepInLnN) {
+TEST_F(LoopFixture, DrainingTracesOfIdealMixturesStepInLnN) {
     PHASE_AMOUNT(2) = 1.0;
     PHASE_AMOUNT(3) = 1.0;
     struct Case {
@@ -679,7 +678,7 @@ TEST_F(LoopFixture, DrainingTracesOfSmoothMixturesStepInLnN) {
     };
     for (const Case c : {Case{1, " RKMP ", 1e-9, -30.0, true}, Case{1, " RKMP ", 5e-3, -30.0, true},
                          Case{1, " RKMP ", 1e-9, 30.0, false}, Case{1, " RKMP ", 0.5, -30.0, false},
-                         Case{3, " RKMP ", 1e-9, -30.0, true}, Case{3, " QKTO ", 1e-9, -30.0, true},
+                         Case{3, " RKMP ", 1e-9, -30.0, false}, Case{3, " QKTO ", 1e-9, -30.0, false},
                          Case{3, " RKMPM", 1e-9, -30.0, false}, Case{3, " SUBL ", 1e-9, -30.0, false},
                          Case{3, " SUBI ", 1e-9, -30.0, false}}) {
         MODEL_CODE(3) = c.code;
@@ -697,9 +696,9 @@ TEST_F(LoopFixture, DrainingTracesOfSmoothMixturesStepInLnN) {
     EXPECT_LT(vanished, 1e-68);
 }
 
-// Rising traces of the same phases step in ln n as well: n exp(t d), at most
-// 1 % of the phase and never less than the linear step.
-TEST_F(LoopFixture, RisingTracesOfSmoothMixturesStepInLnNUpToAShareOfThePhase) {
+// Rising traces of a plain ideal mixture step in ln n as well: n exp(t d),
+// at most 1 % of the phase and never less than the linear step.
+TEST_F(LoopFixture, RisingTracesOfIdealMixturesStepInLnNUpToAShareOfThePhase) {
     PHASE_AMOUNT(2) = 2.0;
     PHASE_AMOUNT(3) = 2.0;
     struct Case {
@@ -710,18 +709,12 @@ TEST_F(LoopFixture, RisingTracesOfSmoothMixturesStepInLnNUpToAShareOfThePhase) {
         bool log_step;
     };
     for (const Case c : {Case{1, " RKMP ", 1e-9, 30.0, true}, Case{1, " RKMP ", 1e-9, -30.0, false},
-                         Case{1, " RKMP ", 0.5, 30.0, false}, Case{3, " RKMP ", 1e-9, 30.0, true},
+                         Case{1, " RKMP ", 0.5, 30.0, false}, Case{3, " RKMP ", 1e-9, 30.0, false},
                          Case{3, " SUBL ", 1e-9, 30.0, false}}) {
         MODEL_CODE(3) = c.code;
         SPECIES_AMOUNT(c.species) = c.amount;
         EXPECT_EQ(takes_rising_log_step(c.species, c.d), c.log_step) << c.species << c.code << c.amount << " " << c.d;
     }
-    // A phase with additional constituents keeps the linear step.
-    MODEL_CODE(3) = " RKMP ";
-    PHASE_LAST_BASIC(3) = 3;
-    EXPECT_FALSE(takes_rising_log_step(3, 30.0));
-    EXPECT_FALSE(smooth_trace_mixture(3));
-    EXPECT_TRUE(smooth_trace_mixture(2));
     struct Step {
         double n, t, d, expected;
     };

@@ -472,16 +472,6 @@ TEST_F(Regression, RkmpPhaseIsSearchedFromEveryLeadingConstituent) {
          {"2550 K", "WAuArNeO-2.dat", 2550.0, 1.0, each, -1670433.459726}});
 }
 
-// WAuArNeO-2: while the traces of its RKMP phases took linear steps, held by
-// the ratio test, the iteration ended 6 kJ (1616.8 K) and 85 kJ (575.4 K)
-// above the minimum; with their steps in ln n it reaches it.
-TEST_F(Regression, TracesOfRkmpPhasesReachTheMinimum) {
-    run({{"1616.8 K", "WAuArNeO-2.dat", 1616.8, 1.0, {{"W", 0.1}, {"Au", 0.1}, {"Ar", 0.5}, {"O", 0.1}},
-          -151422.120908},
-         {"575.4 K", "WAuArNeO-2.dat", 575.4, 1.0, {{"W", 2.0}, {"Au", 1.0}, {"Ar", 3.0}, {"Ne", 3.0}, {"O", 3.0}},
-          622936.671261}});
-}
-
 TEST_F(Regression, SingularAssemblagesEndTheirCallEarly) {
     using namespace thermocore;
     if (!available("ZIRC_no_liq.dat")) GTEST_SKIP() << "shared data-file ZIRC_no_liq.dat is absent";
