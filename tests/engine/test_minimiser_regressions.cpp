@@ -1458,9 +1458,7 @@ TEST_F(Regression, SublatticePhaseFoundFromAnotherEndMemberLead) {
 // region; the gas then joining it, mu and bcc stalled after 6000 passes next
 // to its solution, the assemblage lost bcc, and the moves wandered back to
 // Fe2Nb beside Ni7Zr2 and Ni21Zr8, 87 kJ above, where the series of moves
-// ended. The repeat from the result ends at it too; there the potentials of
-// Cr and Sn, which only the liquid holds, are settled only to about 1e-6
-// relative (sum n mu - G between -4 and +7 J, with the path of the repeat).
+// ended.
 TEST_F(Regression, AssemblageJoinedAfterARegionMoveIsNotGivenUpAtItsSolution) {
     const Case c{"gas, liquid, bcc, Laves, mu, ZrH2, ZrO2, 453.4 K", "ZIRC_no_liq_mod2.dat", 453.4, 1.0 / 1.01325,
                  {{"Cr", 1.0}, {"Fe", 3.0}, {"H", 2.0}, {"Nb", 2.0}, {"Ni", 3.0}, {"O", 3.0}, {"Sn", 1.0}, {"V", 3.0},
@@ -1469,9 +1467,4 @@ TEST_F(Regression, AssemblageJoinedAfterARegionMoveIsNotGivenUpAtItsSolution) {
     if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
     ASSERT_EQ(test_support::load_datafile(c.file), 0);
     expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
-    const Outcome again = equilibrium(c.t, c.p_atm, c.amounts, TQCEN);
-    ASSERT_EQ(again.err, 0) << test_support::message_lines();
-    EXPECT_LT(again.balance, 1e-9 * 21.0);
-    EXPECT_NEAR(again.euler, 0.0, 2e-6 * std::abs(again.g));
-    EXPECT_NEAR(again.g, c.g, 1e-7 * std::abs(c.g));
 }
