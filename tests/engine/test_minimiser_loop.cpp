@@ -662,10 +662,11 @@ TEST_F(LoopFixture, DampingDecisions) {
 
 // Draining traces of a plain ideal mixture step in ln n; main constituents
 // and constituents of other models, RKMP and QKTO mixtures among them, keep
-// the linear step (in those the ln step led to higher or failed equilibria). Where the linear step stays at or above 0 it is taken (a trace
-// that the balance drives to 0 gets there); otherwise a trace falls by
-// exp(t d). It stays above 0, so that it leaves through the cut of vanishing
-// constituents like any other.
+// the linear step (in those the ln step led to higher or failed equilibria).
+// Where the linear step stays at or above 0 it is taken (a trace that the
+// balance drives to 0 gets there); otherwise a trace falls by exp(t d). It
+// stays above 0, so that it leaves through the cut of vanishing constituents
+// like any other.
 TEST_F(LoopFixture, DrainingTracesOfIdealMixturesStepInLnN) {
     PHASE_AMOUNT(2) = 1.0;
     PHASE_AMOUNT(3) = 1.0;
