@@ -585,13 +585,18 @@ void recover_cap(LoopState& st, bool same_sign) {
 // the 9000 of the convergence count at the result, whose potentials of Cr
 // and Sn stayed some 1e-7 off). Growing slowly, the fraction settles below
 // the mode's limit and the mode dies out. The marker fraction 1e-9 is no
-// base for the growth.
+// base for the growth, and a pass at it, which moves nothing, does not show
+// such an assemblage converged.
 constexpr double stalled_step_growth = 1.05;
 constexpr int32_t stalled_passes = 3000;
 
+bool stalled(const LoopState& st) {
+    return st.cap < collapsed_cap && ITERATION_COUNT >= 2 &&
+           (CONVERGENCE_COUNT >= 0 || ITERATION_COUNT >= stalled_passes);
+}
+
 void limit_stalled_step_growth(const LoopState& st) {
-    if (!(st.cap < collapsed_cap) || ITERATION_COUNT < 2 || !(st.previous_limit > 1e-9)) return;
-    if (CONVERGENCE_COUNT < 0 && ITERATION_COUNT < stalled_passes) return;
+    if (!stalled(st) || !(st.previous_limit > 1e-9)) return;
     auto& sc = STEP_CONTROL;
     sc.STEP_LIMIT = std::min(sc.STEP_LIMIT, stalled_step_growth * st.previous_limit);
 }
@@ -765,9 +770,10 @@ PassOutcome count_and_decide(LoopState& st) {
         return PassOutcome::next_pass;
     }
     if (st.step_state == 6) {
+        const bool idle = sc.STEP_LIMIT == 1e-9 && stalled(st);
         for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
             const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
-            if (!(std::fabs(SPECIES_ACTIVITY(c)) < 1e-7 * SPECIES_AMOUNT(c))) {
+            if (idle || !(std::fabs(SPECIES_ACTIVITY(c)) < 1e-7 * SPECIES_AMOUNT(c))) {
                 if (++CONVERGENCE_COUNT >= CONVERGENCE_COUNT_LIMIT) {
                     st.converged_state = 2;
                     return PassOutcome::converged;
