@@ -571,6 +571,36 @@ void recover_cap(LoopState& st, bool same_sign) {
     st.floor = std::min(2.0 * st.floor, collapsed_cap);
 }
 
+// Largest growth of the step fraction from one pass to the next in an
+// assemblage that has stalled with its damping collapsed: its solution part
+// has converged and the passes only settle it, or it has run as many passes
+// as the loosest tolerances take. The ratio test sets the fraction from the
+// largest relative change. In a mode whose curvature the Newton system
+// underrates by orders of magnitude, a fraction that damps the mode lets the
+// next one grow by as much as the mode's change fell, which throws the mode
+// back out: the passes cycle there, every amount held to a small part of its
+// step, until a pass limit ends them (ZIRC_no_liq_mod2 Cr 1 Fe 3 H 2 Nb 2 Ni 3
+// O 3 Sn 1 V 3 Zr 3 at 453 K: the liquid's Sn and SnO2 trading O with ZrO2
+// and H with the gas and ZrH2, thousands of passes per assemblage and twice
+// the 9000 of the convergence count at the result, whose potentials of Cr
+// and Sn stayed some 1e-7 off). Growing slowly, the fraction settles below
+// the mode's limit and the mode dies out. The marker fraction 1e-9 is no
+// base for the growth, and a pass at it, which moves nothing, does not show
+// such an assemblage converged.
+constexpr double stalled_step_growth = 1.05;
+constexpr int32_t stalled_passes = 3000;
+
+bool stalled(const LoopState& st) {
+    return st.cap < collapsed_cap && ITERATION_COUNT >= 2 &&
+           (CONVERGENCE_COUNT >= 0 || ITERATION_COUNT >= stalled_passes);
+}
+
+void limit_stalled_step_growth(const LoopState& st) {
+    if (!stalled(st) || !(st.previous_limit > 1e-9)) return;
+    auto& sc = STEP_CONTROL;
+    sc.STEP_LIMIT = std::min(sc.STEP_LIMIT, stalled_step_growth * st.previous_limit);
+}
+
 // The step kind of constituent c of relative increase d in a plain ideal
 // mixture: in ln n when its amount is below log_step_share of its phase. The
 // pass takes it so once every solution phase of the assemblage is known to be
@@ -740,9 +770,10 @@ PassOutcome count_and_decide(LoopState& st) {
         return PassOutcome::next_pass;
     }
     if (st.step_state == 6) {
+        const bool idle = sc.STEP_LIMIT == 1e-9 && stalled(st);
         for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
             const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
-            if (!(std::fabs(SPECIES_ACTIVITY(c)) < 1e-7 * SPECIES_AMOUNT(c))) {
+            if (idle || !(std::fabs(SPECIES_ACTIVITY(c)) < 1e-7 * SPECIES_AMOUNT(c))) {
                 if (++CONVERGENCE_COUNT >= CONVERGENCE_COUNT_LIMIT) {
                     st.converged_state = 2;
                     return PassOutcome::converged;
@@ -891,6 +922,7 @@ PassOutcome iteration_pass(LoopState& st) {
             sc.STEP_LIMIT = 1e-9;
         }
     }
+    limit_stalled_step_growth(st);
     // Update of the active constituents; the old amount is kept in the
     // step vector for the absolute change below.
     for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {

@@ -1458,7 +1458,10 @@ TEST_F(Regression, SublatticePhaseFoundFromAnotherEndMemberLead) {
 // region; the gas then joining it, mu and bcc stalled after 6000 passes next
 // to its solution, the assemblage lost bcc, and the moves wandered back to
 // Fe2Nb beside Ni7Zr2 and Ni21Zr8, 87 kJ above, where the series of moves
-// ended.
+// ended. At the result the damped passes cycled in a mode of the liquid's Sn
+// and SnO2 (with the gas and ZrH2) until the convergence count ran out,
+// leaving the potentials of Cr and Sn, which only the liquid holds, off by
+// some 1e-7 relative (sum n mu - G 0.29 J); settled, they are far closer.
 TEST_F(Regression, AssemblageJoinedAfterARegionMoveIsNotGivenUpAtItsSolution) {
     const Case c{"gas, liquid, bcc, Laves, mu, ZrH2, ZrO2, 453.4 K", "ZIRC_no_liq_mod2.dat", 453.4, 1.0 / 1.01325,
                  {{"Cr", 1.0}, {"Fe", 3.0}, {"H", 2.0}, {"Nb", 2.0}, {"Ni", 3.0}, {"O", 3.0}, {"Sn", 1.0}, {"V", 3.0},
@@ -1466,5 +1469,7 @@ TEST_F(Regression, AssemblageJoinedAfterARegionMoveIsNotGivenUpAtItsSolution) {
                  -3372308.376685};
     if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
     ASSERT_EQ(test_support::load_datafile(c.file), 0);
-    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+    const Outcome o = equilibrium(c.t, c.p_atm, c.amounts);
+    expect_sound(c, o);
+    EXPECT_NEAR(o.euler, 0.0, 1e-8 * std::abs(o.g));
 }
