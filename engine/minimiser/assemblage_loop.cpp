@@ -1136,6 +1136,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     forget_join();
                     st.resume = 1;
                 } else {
+                    hold_traces_in_moved_phase(STEP_CONTROL.STEP_SELECTED);
                     add_selected_phase(st);
                     hold_traces_in_retried_move(STEP_CONTROL.STEP_SELECTED);
                     forget_join();

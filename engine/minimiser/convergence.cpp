@@ -993,6 +993,14 @@ void hold_absent_constituents_as_traces() {
     for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) hold_traces_in_phase(p);
 }
 
+void hold_traces_in_moved_phase(int32_t joining) {
+    const int32_t p = moves.target_phase;
+    if (!moves.pending || p == 0 || p == joining || !(PHASE_AMOUNT(p) > 0.0) ||
+        fractions_apart(p, moves.target_x.data(), true) >= kRegionsApart)
+        return;
+    hold_traces_in_phase(p);
+}
+
 void hold_traces_in_retried_move(int32_t p) {
     if (p != back_retry.phase || back_retry.state != 1) return;
     back_retry.phase = 0;

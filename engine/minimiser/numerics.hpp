@@ -335,6 +335,15 @@ void hold_absent_constituents_as_traces();
 // hold_absent_constituents_as_traces gives one). Nothing for another join.
 void hold_traces_in_retried_move(int32_t p);
 
+// Phase `joining` joins while a series of moves is under way: the phase the
+// last one-phase move moved, while it still holds the region it moved to,
+// gets a trace of each entered constituent it holds none of (as
+// hold_absent_constituents_as_traces gives one). The start of the assemblage
+// would give them the fractions the present potentials call for, and where
+// what the moved phase left sits in phases that hold it poorly (metals in the
+// gas) those lie in the region it left, across its gap.
+void hold_traces_in_moved_phase(int32_t joining);
+
 // When the assemblages after a series of moves (of one phase, or started
 // anew, see start_from_exchange) end in failure: the amounts of the lowest
 // assemblage the series reached or started from come back and the series

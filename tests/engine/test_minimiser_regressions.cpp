@@ -1473,3 +1473,25 @@ TEST_F(Regression, AssemblageJoinedAfterARegionMoveIsNotGivenUpAtItsSolution) {
     expect_sound(c, o);
     EXPECT_NEAR(o.euler, 0.0, 1e-8 * std::abs(o.g));
 }
+
+// ZIRC_no_liq_mod2 at 2405.5 K: bcc, held as the metal, moved to its NbH3
+// region and left its Cr, Fe, Ni and V to the gas. As fcc joined to take
+// them, the start gave bcc the fractions the gas's potentials call for, half
+// its sites vacant, and it slid back across its gap to the metal: every move
+// came back, and the calculation ended 434 kJ above the bcc hydride.
+TEST_F(Regression, PhaseMovedToItsOtherRegionStaysThereWhileWhatItLeftJoins) {
+    const Case c{"gas, liquid, bcc hydride, fcc, Laves, ZrO2, 2405.5 K", "ZIRC_no_liq_mod2.dat", 2405.5, 1.0 / 1.01325,
+                 {{"Cr", 2.0}, {"Fe", 0.1}, {"H", 3.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"O", 0.1}, {"Sn", 0.1}, {"V", 3.0},
+                  {"Zr", 0.5}},
+                 -2782075.740916};
+    if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(c.file), 0);
+    for (const auto calc : {TQCE, TQCEN}) {
+        const Outcome o = equilibrium(c.t, c.p_atm, c.amounts, calc);
+        ASSERT_EQ(o.err, 0) << test_support::message_lines();
+        EXPECT_LT(o.balance, 1e-9 * 11.3);
+        EXPECT_NEAR(o.euler, 0.0, 1e-7 * std::abs(o.g) + 1e-3);
+        // At most the state with the hydride beside fcc.
+        EXPECT_LT(o.g, c.g + 1e-7 * std::abs(c.g));
+    }
+}
