@@ -166,12 +166,16 @@ int32_t absent_joined = 0;
 // The phase the last move selected, while no phase has been removed since.
 int32_t moved_phase = 0;
 
-// Set once a series of moves has begun in this iteration of assemblages.
+// Set once a series of moves has begun in this iteration of assemblages;
+// the lowest G/RT the moves have seen since (a series' start and the states
+// its moves reached).
 bool series_begun = false;
+double lowest_seen = 0.0;
 
 // Amounts before the first move of a series, kept while it may end higher.
 void begin_series(int32_t p, double g0) {
     moves.pending = true;
+    lowest_seen = series_begun ? std::min(lowest_seen, g0) : g0;
     series_begun = true;
     absent_joined = 0;
     moves.first = p;
@@ -412,14 +416,18 @@ bool retry_move_with_traces(int32_t stalled, double g_here, double tol) {
 // higher, that state comes back at once (the mixture is not moved so again).
 // It is made only after other moves in this iteration of assemblages (phases
 // with two regions of low energy are at play; elsewhere its searches would
-// cost every calculation that ends with such a mixture present) and not
-// while region moves are suspended.
+// cost every calculation that ends with such a mixture present), only from
+// the lowest state they have seen, and not while region moves are suspended.
 bool mixture_move_under_way = false;
 bool region_moves_suspended = false;
 
 bool last_mixture_move_made(int32_t ncomp) {
     if (!series_begun || region_moves_suspended || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2) return false;
     const double g0 = assemblage_gibbs();
+    // Only from the lowest state seen: above it (traces put back into it led
+    // higher, WAuArNeO-2 W 1 Au 2 Ar .1 Ne 1 O .1 at 871.5 K) the loop goes
+    // back there by rules of its own, and a move made first ended 107 J high.
+    if (g0 > lowest_seen + 1e-9 * std::max(1.0, std::fabs(lowest_seen))) return false;
     const int32_t p = last_mixture_move(ncomp);
     if (p == 0) return false;
     begin_series(p, g0);
@@ -434,7 +442,8 @@ bool last_mixture_move_made(int32_t ncomp) {
 }
 
 // The series begun by a mixture's last move ended higher than the state it
-// left: true when that state has been put back (the loop resumes from it).
+// left: true when that state has been put back with the compositions every
+// phase then held, and the loop's record (the loop resumes from it).
 bool mixture_move_ended_higher(double g, double tol) {
     const bool judged = mixture_move_under_way;
     mixture_move_under_way = false;
@@ -459,6 +468,7 @@ bool move_to_other_region(int32_t ncomp) {
     // After a new start an assemblage counts as lower only by more than the
     // spread of converged results.
     const double tol = (moves.exchanged ? 1e-7 : 1e-9) * std::max(1.0, std::fabs(g));
+    if (moves.pending) lowest_seen = std::min(lowest_seen, g);
     if (mixture_move_ended_higher(g, tol)) return true;
     if (back_retry.state == 1 && moves.pending) {
         // The retry led no lower: the state it was made from comes back, with
