@@ -166,9 +166,17 @@ int32_t absent_joined = 0;
 // The phase the last move selected, while no phase has been removed since.
 int32_t moved_phase = 0;
 
+// Set once a series of moves has begun in this iteration of assemblages;
+// the lowest G/RT the moves have seen since (a series' start and the states
+// its moves reached).
+bool series_begun = false;
+double lowest_seen = 0.0;
+
 // Amounts before the first move of a series, kept while it may end higher.
 void begin_series(int32_t p, double g0) {
     moves.pending = true;
+    lowest_seen = series_begun ? std::min(lowest_seen, g0) : g0;
+    series_begun = true;
     absent_joined = 0;
     moves.first = p;
     moves.start.take(g0);
@@ -403,6 +411,49 @@ bool retry_move_with_traces(int32_t stalled, double g_here, double tol) {
     return true;
 }
 
+// The last move of a mixture (last_mixture_move), made only where the moves
+// leave the state as the answer, begins a series of its own; should it end
+// higher, that state comes back at once (the mixture is not moved so again).
+// It is made only after other moves in this iteration of assemblages (phases
+// with two regions of low energy are at play; elsewhere its searches would
+// cost every calculation that ends with such a mixture present), only from
+// the lowest state they have seen, and not while region moves are suspended.
+bool mixture_move_under_way = false;
+bool region_moves_suspended = false;
+
+bool last_mixture_move_made(int32_t ncomp) {
+    if (!series_begun || region_moves_suspended || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2) return false;
+    const double g0 = assemblage_gibbs();
+    // Only from the lowest state seen: above it (traces put back into it led
+    // higher, WAuArNeO-2 W 1 Au 2 Ar .1 Ne 1 O .1 at 871.5 K) the loop goes
+    // back there by rules of its own, and a move made first ended 107 J high.
+    if (g0 > lowest_seen + 1e-9 * std::max(1.0, std::fabs(lowest_seen))) return false;
+    const int32_t p = last_mixture_move(ncomp);
+    if (p == 0) return false;
+    begin_series(p, g0);
+    mixture_move_under_way = true;
+    moves.last = p;
+    moves.last_g = g0;
+    note_one_phase_move(p, g0);
+    STEP_CONTROL.STEP_SELECTED = p;
+    moved_phase = p;
+    trace_beyond_bound = false;
+    return true;
+}
+
+// The series begun by a mixture's last move ended higher than the state it
+// left: true when that state has been put back with the compositions every
+// phase then held, and the loop's record (the loop resumes from it).
+bool mixture_move_ended_higher(double g, double tol) {
+    const bool judged = mixture_move_under_way;
+    mixture_move_under_way = false;
+    if (!judged || !moves.pending || !(g > moves.start.g + tol)) return false;
+    moves.pending = false;
+    moves.start.put_back(true);
+    resume_from_state_put_back(moves.history, moves.namesake_exchanges, moves.first, true);
+    return true;
+}
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
 // composition joins again there, its search results holding it; a present
@@ -417,6 +468,8 @@ bool move_to_other_region(int32_t ncomp) {
     // After a new start an assemblage counts as lower only by more than the
     // spread of converged results.
     const double tol = (moves.exchanged ? 1e-7 : 1e-9) * std::max(1.0, std::fabs(g));
+    if (moves.pending) lowest_seen = std::min(lowest_seen, g);
+    if (mixture_move_ended_higher(g, tol)) return true;
     if (back_retry.state == 1 && moves.pending) {
         // The retry led no lower: the state it was made from comes back, with
         // the loop's record, and the moves go on from there as before.
@@ -614,7 +667,7 @@ bool move_to_other_region(int32_t ncomp) {
             return true;
         }
     }
-    if (!moves.pending) return false;
+    if (!moves.pending) return last_mixture_move_made(ncomp);
     moves.pending = false;
     // A new start of a stalled phase, the first of its series, that led no
     // lower than the state it left, level with the lowest reached before it:
@@ -635,7 +688,7 @@ bool move_to_other_region(int32_t ncomp) {
     // even where it ends level with it: the start had converged from the
     // first, the end only after the detours.
     const bool back = g > moves.best_g() + tol || (moves.exchanged && moves.best_is_start);
-    if (!back) return false;
+    if (!back) return last_mixture_move_made(ncomp);
     region_moves = kMaxRegionMoves;
     if (!moves.best_is_start || moves.exchanged) {
         (moves.best_is_start ? moves.start : moves.best).put_back(true);
@@ -1010,6 +1063,7 @@ void hold_traces_in_retried_move(int32_t p) {
 bool end_failed_region_moves() {
     back_retry.state = 0;
     back_retry.phase = 0;
+    mixture_move_under_way = false;
     if (!moves.pending) return false;
     moves.pending = false;
     region_moves = kMaxRegionMoves;
@@ -1038,10 +1092,15 @@ void close_region_move() { moved_phase = 0; }
 
 void suspend_region_moves() {
     region_moves = kMaxRegionMoves;
+    region_moves_suspended = true;
     last_move_counted = false;
 }
 
 void reset_region_moves() {
+    forget_last_mixture_moves();
+    mixture_move_under_way = false;
+    region_moves_suspended = false;
+    series_begun = false;
     reset_liquid_leads();
     region_moves = 0;
     region_moves_given_back = 0;

@@ -149,6 +149,15 @@ int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled);
 bool present_phase_region_again(int32_t p, int32_t ncomp, const double* x, double near);
 // Whether present phase p is one that stalled_phase_elsewhere may take.
 bool phase_to_start_anew(int32_t p, int32_t ncomp);
+// Where the moves leave the state as the answer: of the present RKMP and
+// QKTO mixtures listed once, not moved so yet in this iteration of
+// assemblages, the one most supersaturated in another region found by starts
+// led by each free constituent (the search from the end members can come
+// back to where the phase is), holding that composition as its search
+// result, as present_phase_elsewhere leaves a phase it returns; 0 when none.
+int32_t last_mixture_move(int32_t ncomp);
+// Forgets which mixtures last_mixture_move moved.
+void forget_last_mixture_moves();
 // When present_phase_elsewhere found a phase elsewhere after the last move,
 // of another phase, lowered nothing, and that other phase has a composition
 // with which the two together hold the incoming amounts more closely (the

@@ -3381,6 +3381,81 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g) {
 
 }  // namespace
 
+namespace {
+// A region a mixture's last move (last_mixture_move) goes to lies this far
+// above saturation: just above it, the other side of a gap inside the phase
+// may be one that no move can hold.
+constexpr double kMixtureLastActivity = 1.0512710963760241;  // ln a = 0.05
+
+// Mixtures moved by last_mixture_move in this iteration of assemblages: each
+// moves so once.
+std::array<bool, MAX_SOLUTION_PHASES + 1> mixture_moved_last{};
+CandidateResult lead_held, lead_best, mixture_best_held, mixture_best_found;
+
+// A present mixture whose model keeps no state between evaluations, listed
+// once: the phases last_mixture_move searches.
+bool mixture_to_move_last(int32_t p) {
+    return PHASE_AMOUNT(p) > 0.0 && !mixture_moved_last[static_cast<size_t>(p)] && rkmp_or_qkto(p) &&
+           region_search_phase(p) && !inner_state_phase(p) && !liquid_beside_compound(p);
+}
+
+// Present mixture p searched from a start led by each free constituent: true
+// when one ends supersaturated away from the composition held, above `bar`,
+// p then holding the most supersaturated such end as its search result and
+// lead_held what it held; otherwise p is left as it was.
+bool most_supersaturated_lead(int32_t p, int32_t ncomp, double bar) {
+    kept_result.take(p);
+    lead_held = kept_result;
+    enter_every_constituent(p);
+    double best = bar;
+    bool found = false;
+    for (int32_t lead = PHASE_FIRST(p); lead <= PHASE_END(p); ++lead) {
+        if (!free_constituent(lead, ncomp)) continue;
+        search_led_by(p, lead, ncomp, false);
+        if (supersaturated_elsewhere(p) && PHASE_ACTIVITY(p) > best) {
+            best = PHASE_ACTIVITY(p);
+            lead_best.take(p);
+            found = true;
+        }
+    }
+    give_back_order_words(p);
+    (found ? lead_best : lead_held).put_back(p);
+    kept_result = lead_held;
+    return found;
+}
+}  // namespace
+
+void forget_last_mixture_moves() { mixture_moved_last.fill(false); }
+
+// WAuArNeO-2 W .1 Au .1 Ar .5 O .1 at 1616.8 K: the moves, used up while
+// Quaternary's two regions traded places, ended with Delete held W-O-Ar
+// while its Au-O region, which the search from its end members does not
+// reach, lay at ln a 3.6; moved there, 6.4 kJ lower (and 85 kJ lower at
+// 575.4 K, W 2 Au 1 Ar 3 Ne 3 O 3, ln a 11.7).
+int32_t last_mixture_move(int32_t ncomp) {
+    int32_t best_phase = 0;
+    double best = 0.0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!mixture_to_move_last(p) || !most_supersaturated_lead(p, ncomp, kMixtureLastActivity)) continue;
+        if (PHASE_ACTIVITY(p) > best) {
+            best = PHASE_ACTIVITY(p);
+            best_phase = p;
+            mixture_best_held = lead_held;
+            mixture_best_found.take(p);
+        }
+        lead_held.put_back(p);
+    }
+    if (best_phase == 0) return 0;
+    // The phase taken holds its search result, what it held kept for
+    // restore_phase_elsewhere.
+    mixture_moved_last[static_cast<size_t>(best_phase)] = true;
+    found_scale_held = found_scale.take(best_phase);
+    kept_result = mixture_best_held;
+    mixture_best_found.put_back(best_phase);
+    return best_phase;
+}
+
 bool present_phase_found_again(int32_t p, int32_t ncomp) {
     trade.partner = 0;
     return PHASE_AMOUNT(p) > 0.0 && (region_search_phase(p) || end_member_below_present(p, ncomp)) &&

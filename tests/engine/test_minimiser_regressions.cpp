@@ -737,6 +737,22 @@ TEST_F(Regression, TracesPutBackThatEndHigherGoBackToTheConvergedAssemblage) {
           -781382.151272}});
 }
 
+// WAuArNeO-2: the moves, used up while Quaternary's two regions traded
+// places, ended with Delete held W-O-Ar while its Au-O region lay
+// supersaturated (ln a 3.6 at 1616.8 K, 11.7 at 575.4 K), where the search
+// from its end members does not reach: 6.4 and 85 kJ above the state with
+// Delete there. A start led by each constituent reaches it. At 871.5 K no
+// such move is made from the state traces put back led to, 107 J above the
+// one they went into.
+TEST_F(Regression, RkmpPhaseMovesLastToARegionALeadingConstituentFinds) {
+    const double bar = 1.0 / 1.01325;
+    run({{"1616.8 K", "WAuArNeO-2.dat", 1616.8, bar, {{"W", 0.1}, {"Au", 0.1}, {"Ar", 0.5}, {"O", 0.1}}, -151422.120908},
+         {"575.4 K", "WAuArNeO-2.dat", 575.4, bar, {{"W", 2.0}, {"Au", 1.0}, {"Ar", 3.0}, {"Ne", 3.0}, {"O", 3.0}},
+          622936.671261},
+         {"871.5 K", "WAuArNeO-2.dat", 871.5, bar, {{"W", 1.0}, {"Au", 2.0}, {"Ar", 0.1}, {"Ne", 1.0}, {"O", 0.1}},
+          658324.951749}});
+}
+
 // ternaryMiscibility-Kaye at Mo = Tc = Ru = Pd = 1 below 585 K: with all three
 // BCCN instances present, the Mo-rich one has a second composition of low
 // energy (Pd near 0, more Ru) that a search from the end members never
