@@ -689,12 +689,23 @@ constexpr double kNewtonReach = 1.0;      // change of ln a from where Newton st
 constexpr double kRatioLow = 0.1353352832366127;   // exp(-2)
 constexpr double kRatioHigh = 7.38905609893065;    // exp(2)
 
+// A sublattice phase in which one sublattice mixes, the others holding one
+// constituent each: its constituents' fractions are the site fractions of
+// that sublattice, the phase's Gibbs energy is the fraction-weighted sum of
+// their potentials, and the search is the one of a phase of one lattice.
+bool one_mixing_sublattice(int32_t p) {
+    return MODEL_CODE(p).begins_with(" SUBL") && (SINGLE_MIXING_SUBLATTICE(p) & 1) && !(PHASE_FLAGS(p, 3) & 1) &&
+           !(PHASE_FLAGS(p, 5) & 1) && MULTI_SUBLATTICE_PHASE(p) == 0;
+}
+
 bool newton_model(int32_t p) {
-    return p > 1 && p <= MAX_SOLUTION_PHASES && PHASE_END(p) - PHASE_FIRST(p) + 1 <= kNewtonSize &&
-           !(PHASE_FLAGS(p, 3) & 1) && !(PHASE_FLAGS(p, 4) & 1) && !(PHASE_FLAGS(p, 5) & 1) &&
-           PHASE_LAST_BASIC(p) == PHASE_END(p) && PHASE_LAST(p) == PHASE_END(p) &&
-           EQUIVALENT_SUBLATTICE_COUNT(p) == 0 && MULTI_SUBLATTICE_PHASE(p) == 0 && SUBO_PARTNER(p) == 0 &&
-           NUM_SUBLATTICES(p) <= 1 && rkmp_or_qkto(p);
+    if (!(p > 1 && p <= MAX_SOLUTION_PHASES && PHASE_END(p) - PHASE_FIRST(p) + 1 <= kNewtonSize &&
+          PHASE_LAST_BASIC(p) == PHASE_END(p) && PHASE_LAST(p) == PHASE_END(p) &&
+          EQUIVALENT_SUBLATTICE_COUNT(p) == 0 && SUBO_PARTNER(p) == 0))
+        return false;
+    if (one_mixing_sublattice(p)) return true;
+    return !(PHASE_FLAGS(p, 3) & 1) && !(PHASE_FLAGS(p, 4) & 1) && !(PHASE_FLAGS(p, 5) & 1) &&
+           MULTI_SUBLATTICE_PHASE(p) == 0 && NUM_SUBLATTICES(p) <= 1 && rkmp_or_qkto(p);
 }
 
 // Inverse of a (n by n) in place by Gauss-Jordan elimination with partial
@@ -1073,7 +1084,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const int32_t kind = only_free_potentials || subi_model || repeats_kept ? 0 : memo_kind(p);
         const bool kept_evaluations = kind != 0;
         bool evaluation_stands = false;
-        const bool newton = !only_free_potentials && !subi_model && nsub == 0 && newton_model(p);
+        const bool newton = !only_free_potentials && !subi_model && nsub <= 1 && newton_model(p);
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
     restart:
         reversals = 0;
