@@ -429,6 +429,9 @@ bool phase_below_own_tangent(int32_t p) {
     constexpr double apart = 1e-3;
     const int32_t first = PHASE_FIRST(p), end = PHASE_END(p);
     if (end - first + 1 > max_active) return false;
+    // A Gibbs energy convex in the phase's composition lies above its
+    // tangent plane everywhere but where the phase stands.
+    if (BinarySublatticeMixture b; binary_sublattice_mixture(p, b) && binary_mixture_convex(b)) return false;
     int32_t active[max_active];
     double plane[max_active];
     int32_t n = 0;

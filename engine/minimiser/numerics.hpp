@@ -321,6 +321,9 @@ bool binary_sublattice_mixture(int32_t p, BinarySublatticeMixture& b);
 // (pA, pB the potential sums of A and B over RT) lies below ln_bar: then
 // every search of it ends at one composition, below activity e^ln_bar.
 bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB, double ln_bar);
+// Whether such a phase's Gibbs energy is shown convex in y (false also where
+// the test cannot show it).
+bool binary_mixture_convex(const BinarySublatticeMixture& b);
 
 // Before a calculation goes back to amounts it converged to: each entered
 // constituent of a present solution phase that holds none of it gets a trace

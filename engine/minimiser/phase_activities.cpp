@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "helpers.hpp"
 #include "models/excess.hpp"
@@ -3482,6 +3483,12 @@ bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB
         u = next;
     }
     return false;
+}
+
+bool binary_mixture_convex(const BinarySublatticeMixture& b) {
+    // No bar limits the activity: the answer is the test of convexity, made
+    // at the end members' own potentials.
+    return binary_mixture_below(b, b.gA, b.gB, std::numeric_limits<double>::infinity());
 }
 
 namespace {
