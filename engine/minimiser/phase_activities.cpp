@@ -499,6 +499,30 @@ struct SearchEnds {
 };
 SearchEnds search_ends;
 
+// Set while found_inside searches: a start that runs out of passes is an end
+// later starts can run into, as one that converged (ZIRC-test64: bcc's starts
+// led by constituents with oxygen each ran its 750 passes to the same
+// composition at activity 1e28).
+bool inside_search = false;
+
+// A region these searches find is taken only this far above saturation: a
+// phase listed once found just above it far from where it is mostly has the
+// other side of a gap there that no move can hold (Fe-Cr bcc at activity
+// 1.03-1.75 beside its Cr-rich side), and each such move comes back and uses
+// up the moves of the series.
+constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
+
+// Whether a search that used up its passes goes on for as many again: a
+// start of found_inside's searches that stops supersaturated but below the
+// bar above can have stopped in mid-swing, the damped passes circling a deep,
+// narrow region slowly, and the pass it stops at would decide whether the
+// region is taken (ZIRC-noSUBI Cr 2 Fe 1 H 1 Nb 1 Ni 1 O .1 Sn 1 V 1 Zr 1 at
+// 405.6 K: LAVES_C14 led by Ni swings between ln a = 0.87 and 1.34 about its
+// 750th pass; its Ni2(Cr,Zr) region lies at 1.03).
+bool passes_go_on_below_bar(int32_t p, int32_t mode) {
+    return inside_search && mode == 2 && PHASE_ACTIVITY(p) > 1.0 && !(PHASE_ACTIVITY(p) > kInsideActivity);
+}
+
 // Evaluations of one scope of EvaluationMemoScope (a stability test, or one
 // call of activities_of_positions outside one). Within it the temperature,
 // the pressure and the phase data stay as they are, so a phase evaluated at
@@ -1087,6 +1111,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         bool evaluation_stands = false;
         const bool newton = !only_free_potentials && !subi_model && nsub <= 1 && newton_model(p);
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
+        bool passes_doubled = false;
     restart:
         reversals = 0;
         newton_tries = 0;
@@ -1097,11 +1122,16 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         bool confirming = false;
         while (++total <= kMaxTotalIterations) {
             if (++counter == limit) {
-                if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
-                    PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
+                if (!passes_doubled && passes_go_on_below_bar(p, mode)) {
+                    passes_doubled = true;
+                    limit *= 2;
+                } else {
+                    if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
+                        PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
+                    }
+                    search_ends.ran_out = true;
+                    return;
                 }
-                search_ends.ran_out = true;
-                return;
             }
             note_evaluation(p);
             if (only_free_potentials) {
@@ -1740,11 +1770,6 @@ bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double k
 // composition held; negative when it ran no starts.
 double last_elsewhere = -1.0;
 
-// Set while found_inside searches: a start that runs out of passes is an end
-// later starts can run into, as one that converged (ZIRC-test64: bcc's starts
-// led by constituents with oxygen each ran its 750 passes to the same
-// composition at activity 1e28).
-bool inside_search = false;
 
 // Searches p, held on its namesake's composition (or an ionic liquid), again:
 // from its end members and from a composition led by each free constituent in
@@ -3089,13 +3114,6 @@ bool sublattice_phase_listed_once(int32_t p) {
            PHASE_COPY_COUNT(p) == 0 && PHASE_END(p) - PHASE_FIRST(p) + 1 <= MAX_CONSTITUENTS &&
            !region_search_phase(p);
 }
-
-// A region these searches find is taken only this far above saturation: a
-// phase listed once found just above it far from where it is mostly has the
-// other side of a gap there that no move can hold (Fe-Cr bcc at activity
-// 1.03-1.75 beside its Cr-rich side), and each such move comes back and uses
-// up the moves of the series.
-constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
 
 // A phase of two end members mixing on one sublattice whose Gibbs energy is
 // convex there has one region: every start of the search below ends where the

@@ -1204,6 +1204,19 @@ TEST_F(Regression, SublatticePhaseSearchedFromConstituentLedStarts) {
          {"gas, bcc, fcc, Laves, mu, FeSn, 800 K", "ZIRC-noSUBI.dat", 800.0, bar, in, -791251.5404}});
 }
 
+// A start inside the present LAVES_C14, led by Ni, used up its passes
+// swinging about the phase's Ni2(Cr,Zr) region (ln a 0.87 to 1.34; the region
+// lies at 1.03) and stopped at 0.97, below the ln a of 1 at which such a
+// region is taken: the phase stayed mixed (Cr,Ni)2(Cr,Zr) beside FeSn2 and
+// NbSn2, 3.6 kJ above Ni2(Cr,Zr) beside gas.
+TEST_F(Regression, InsideStartStoppedBelowTheBarInMidSwingGoesOn) {
+    const Amounts in{{"Cr", 2.0}, {"Fe", 1.0}, {"H", 1.0}, {"Nb", 1.0}, {"Ni", 1.0},
+                     {"O", 0.1},  {"Sn", 1.0}, {"V", 1.0}, {"Zr", 1.0}};
+    run({{"gas, bcc, fcc, Laves, mu, Sn2Zr, ZrO2, 405.6 K", "ZIRC-noSUBI.dat", 405.6, 1.0 / 1.01325, in,
+          -440384.2749},
+         {"the same without the liquid", "ZIRC_no_liq.dat", 405.6, 1.0 / 1.01325, in, -440384.2749}});
+}
+
 // Moves of present phases to other regions: ZIRC-noSUBI's bcc moved into the
 // Fe-Cr gap beside its Cr-rich side came back each time and used up the moves
 // before the one of LAVES_C14 to Ni2(Zr,Cr) (480 K, 12.6 kJ high); and
