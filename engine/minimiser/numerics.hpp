@@ -134,9 +134,6 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g);
 // Forgets the states that moves to regions found inside present phases came
 // back from (a new series of moves, or a new calculation).
 void forget_inside_moves();
-// Forgets which phases the last moves to a region inside them were made of
-// (at the start of an iteration of assemblages).
-void forget_last_moves_inside();
 // The last move, of `stalled`, lowered nothing, and `stalled` is a present
 // phase listed once with an entered end member that alone lies below the
 // present potentials (no search of present phases above takes it): searched

@@ -511,10 +511,6 @@ bool inside_search = false;
 // 1.03-1.75 beside its Cr-rich side), and each such move comes back and uses
 // up the moves of the series.
 constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
-// Where no other move is left, a region found inside a present phase is
-// taken from this far above saturation: the calculation would otherwise end
-// with the phase supersaturated there.
-constexpr double kInsideActivityLast = 1.0512710963760241;  // ln a = 0.05
 
 // Whether a search that used up its passes goes on for as many again: a
 // start of found_inside's searches that stops supersaturated but below the
@@ -3124,30 +3120,30 @@ bool sublattice_phase_listed_once(int32_t p) {
 // activity is largest, which lies well below the bar (half way to it on the
 // log scale, room for where the starts stop). Known so, the search is not
 // made (ZrH-Dupin: bcc, ZrH and ZrH2 at every point of a temperature series).
-bool one_region_below_bar(int32_t p, int32_t ncomp, double bar) {
+bool one_region_below_bar(int32_t p, int32_t ncomp) {
     BinarySublatticeMixture b;
     const int32_t a = PHASE_FIRST(p);
     return binary_sublattice_mixture(p, b) && free_constituent(a, ncomp) && free_constituent(a + 1, ncomp) &&
-           binary_mixture_below(b, potential_sum(a, ncomp), potential_sum(a + 1, ncomp), 0.5 * std::log(bar));
+           binary_mixture_below(b, potential_sum(a, ncomp), potential_sum(a + 1, ncomp), 0.5 * std::log(kInsideActivity));
 }
 
 // Searches present phase p again from its end members and from a start led
 // by each free constituent, every entered constituent taking part (as in
 // found_elsewhere); the most supersaturated composition found away from the
-// one held, at an activity above `bar`, is left as its search
+// one held, at an activity above kInsideActivity, is left as its search
 // result. Otherwise the fractions go back to those held. The evaluation work
 // (site fractions) follows the fractions left.
-bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
+bool found_inside(int32_t p, int32_t ncomp) {
     found_scale_held = found_scale.take(p);
     enter_every_constituent(p);
     bool found = false;
-    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, bar) || one_region_below_bar(p, ncomp, bar)) {
+    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity) || one_region_below_bar(p, ncomp)) {
         kept_result.take(p);
     } else {
         inside_search = true;
         found = search_off_namesake(p, ncomp, false);
         inside_search = false;
-        if (found && !(PHASE_ACTIVITY(p) > bar)) {
+        if (found && !(PHASE_ACTIVITY(p) > kInsideActivity)) {
             found = false;
             kept_result.put_back(p);
         }
@@ -3220,21 +3216,18 @@ bool inside_move_came_back_from_here(int32_t p, int32_t ncomp, int32_t stalled, 
 }
 
 // Of the present sublattice phases listed once other than `stalled`, the one
-// most supersaturated away from its composition above `bar`, holding that
-// composition as its search result; 0 when none. The others keep what they
-// held. Phases marked in `left_out` are not searched.
-int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, double bar,
-                                   const std::array<bool, MAX_SOLUTION_PHASES + 1>* left_out = nullptr) {
+// most supersaturated away from its composition, holding that composition as
+// its search result; 0 when none. The others keep what they held.
+int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g) {
     int32_t best_phase = 0;
     double best = 0.0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
-        if (p == stalled || (left_out != nullptr && (*left_out)[static_cast<size_t>(p)]) ||
-            !sublattice_phase_listed_once(p) || end_member_below_present(p, ncomp) ||
+        if (p == stalled || !sublattice_phase_listed_once(p) || end_member_below_present(p, ncomp) ||
             inside_move_came_back_from_here(p, ncomp, stalled, g))
             continue;
         inside_held.take(p);
-        if (!found_inside(p, ncomp, bar)) continue;
+        if (!found_inside(p, ncomp)) continue;
         if (PHASE_ACTIVITY(p) > best) {
             best = PHASE_ACTIVITY(p);
             best_phase = p;
@@ -3270,36 +3263,6 @@ int32_t moved_inside = 0;
 
 void forget_inside_moves() { num_inside_moves_back = 0; }
 
-namespace {
-// Phases moved by last_move_inside in this iteration of assemblages.
-std::array<bool, MAX_SOLUTION_PHASES + 1> last_moved_inside{};
-}  // namespace
-
-void forget_last_moves_inside() { last_moved_inside.fill(false); }
-
-namespace {
-
-// Nothing else moves: a present phase found supersaturated in another of its
-// regions below the bar of the moves above still moves there, the most
-// supersaturated first (ZIRC_no_liq_mod2 Cr 3 Fe .1 H 1 Nb .1 Ni 2 O 1 Sn 1
-// Zr 3 at 1109.8 K: bcc held Nb-rich beside hcp and LAVES_C15, its
-// Zr(H,O,Va) region at ln a 0.12 and LAVES_C14's other region at 0.14; the
-// call ended 314 J high). Each phase moves so once in an iteration: a move
-// that comes back would otherwise be made again at every end of the moves
-// (there, a continued run moved LAVES_C14 and bcc in turn until the moves
-// were used up).
-int32_t last_move_inside(int32_t ncomp, int32_t stalled, double g) {
-    const int32_t p = most_supersaturated_inside(ncomp, stalled, g, kInsideActivityLast, &last_moved_inside);
-    if (p != 0) {
-        last_moved_inside[static_cast<size_t>(p)] = true;
-        moved_inside = p;
-        inside_move_made.take(p, ncomp, g);
-    }
-    return p;
-}
-
-}  // namespace
-
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     trade.partner = 0;
     const int32_t came_back_inside = stalled != 0 && stalled == moved_inside ? stalled : 0;
@@ -3323,7 +3286,7 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
         }
         if (found_elsewhere(p, ncomp, false)) return p;
     }
-    if (const int32_t p = most_supersaturated_inside(ncomp, stalled, g, kInsideActivity); p != 0) {
+    if (const int32_t p = most_supersaturated_inside(ncomp, stalled, g); p != 0) {
         moved_inside = p;
         inside_move_made.take(p, ncomp, g);
         return p;
@@ -3335,7 +3298,7 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     if (came_back_inside != 0 && PHASE_AMOUNT(came_back_inside) > 0.0 &&
         end_member_below_present(came_back_inside, ncomp) && found_elsewhere(came_back_inside, ncomp, false))
         return came_back_inside;
-    if (stalled == 0) return last_move_inside(ncomp, 0, g);
+    if (stalled == 0) return 0;
     // The last move, of `stalled`, lowered nothing: two phases may have to
     // trade regions, each holding what the other's other region would. The
     // others are searched from starts led by each constituent too (the
@@ -3354,7 +3317,7 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     }
     if (PHASE_AMOUNT(stalled) > 0.0 && region_search_phase(stalled) && found_elsewhere(stalled, ncomp, false))
         return stalled;
-    return last_move_inside(ncomp, stalled, g);
+    return 0;
 }
 
 bool phase_to_start_anew(int32_t p, int32_t ncomp) {
