@@ -4,6 +4,7 @@
 
 #include "calculation/calculation.hpp"
 #include "minimiser/minimiser.hpp"
+#include "models/excess.hpp"
 
 namespace thermocore {
 
@@ -101,6 +102,9 @@ void PREPARE_AND_MINIMISE(int32_t mode) {
     }
     set_component_amounts();
     MAP_LOCATING = TARGET_KIND == TARGET_KIND_MAP_LOCATING ? -1 : 0;
+    // The phase data stay as they are through the minimisation and the
+    // results: each phase's term descriptors are read once.
+    const TermPlanScope plans;
     MINIMISE_GIBBS_ENERGY(mode);
     // A failed minimisation leaves no equilibrium to evaluate (its tables
     // hold a search abandoned part-way).

@@ -109,6 +109,12 @@ PassOutcome count_and_decide(LoopState& st);
 // such a step at step fraction t.
 bool takes_log_step(int32_t c, double d);
 double log_step_amount(double n, double t, double d);
+// The same for a rising trace, whose new amount is bounded by a share of its
+// phase; and whether a stoichiometric phase of Newton amount x leaves the
+// step fraction to the others (both in assemblages of plain ideal mixtures).
+bool takes_rising_log_step(int32_t c, double d);
+double rising_log_step_amount(int32_t c, double n, double t, double d);
+bool stoichiometric_step_unlimited(double x);
 
 // Entry of the loop: the order of the stoichiometric species (present ones
 // first; SORTED_ORDER gets the slot of each species) and the components that

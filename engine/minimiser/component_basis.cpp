@@ -2,6 +2,7 @@
 // species, and the potentials and amounts of the basis species.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "elimination.hpp"
@@ -133,10 +134,93 @@ void solve_reduced_basis(const ReducedBasis& r, double* rhs, double* magnitude) 
 
 ReducedBasis reduced_basis;
 
+// The last change of basis, kept whole: the minimiser starts every
+// calculation by changing the loaded stoichiometry to a basis of species that
+// is mostly the same from one calculation to the next. The change is a
+// function of the basis rows and the stoichiometry alone where no unit row
+// had to be chosen by rank and no tiny coefficient was looked up among the
+// incoming species; such a change is kept, and the same input again takes
+// the kept results (the stoichiometry in the new basis, the basis matrix and
+// what the last solve leaves in the work areas) instead of solving again.
+struct KeptBasisChange {
+    bool valid = false;
+    int32_t n_fixed = 0, n = 0, species = 0;
+    int32_t basis[MAX_COMPONENTS + 1];
+    FArray2<double, 1, NSP, 1, MAX_COMPONENTS> before, after;
+    double matrix[MAX_COMPONENTS + 1][MAX_COMPONENTS + 1];
+    double work[MAX_COMPONENTS + 1][MAX_COMPONENTS + 1];
+    double magnitude[MAX_COMPONENTS + 1], potential[MAX_COMPONENTS + 1];
+    int32_t permutation[MAX_COMPONENTS + 1];
+};
+KeptBasisChange kept_change;
+
+size_t column_bytes(int32_t species) { return static_cast<size_t>(species) * sizeof(double); }
+
+bool same_basis_change(int32_t n_fixed, int32_t n) {
+    const KeptBasisChange& k = kept_change;
+    if (!k.valid || k.n_fixed != n_fixed || k.n != n || k.species != LAST_COMPONENT_INDEX) return false;
+    for (int32_t r = 1; r <= n_fixed; ++r)
+        if (k.basis[r] != BASIS_SPECIES(r)) return false;
+    for (int32_t m = 1; m <= n; ++m)
+        if (std::memcmp(k.before.ptr(1, m), MINIMISER_STOICHIOMETRY.ptr(1, m), column_bytes(k.species)) != 0)
+            return false;
+    return true;
+}
+
+void take_kept_basis_change() {
+    const KeptBasisChange& k = kept_change;
+    auto& B = MINIMISER_MATRIX;
+    for (int32_t m = 1; m <= k.n; ++m)
+        std::memcpy(MINIMISER_STOICHIOMETRY.ptr(1, m), k.after.ptr(1, m), column_bytes(k.species));
+    for (int32_t i = 1; i <= k.n; ++i) {
+        for (int32_t m = 1; m <= k.n; ++m) B(i, m) = k.matrix[i][m];
+        for (int32_t m = 0; m <= k.n; ++m) WORK_MATRIX(i, m) = k.work[i][m];
+        RHS_MAGNITUDE(i) = k.magnitude[i];
+        PIVOT_PERMUTATION(i) = k.permutation[i];
+        ELEMENT_POTENTIAL(i) = k.potential[i];
+    }
+}
+
+void keep_basis_change_input(int32_t n_fixed, int32_t n) {
+    KeptBasisChange& k = kept_change;
+    k.valid = false;
+    k.n_fixed = n_fixed;
+    k.n = n;
+    k.species = LAST_COMPONENT_INDEX;
+    for (int32_t r = 1; r <= n_fixed; ++r) k.basis[r] = BASIS_SPECIES(r);
+    for (int32_t m = 1; m <= n; ++m)
+        std::memcpy(k.before.ptr(1, m), MINIMISER_STOICHIOMETRY.ptr(1, m), column_bytes(k.species));
+}
+
+void keep_basis_change_result() {
+    KeptBasisChange& k = kept_change;
+    const auto& B = MINIMISER_MATRIX;
+    for (int32_t m = 1; m <= k.n; ++m)
+        std::memcpy(k.after.ptr(1, m), MINIMISER_STOICHIOMETRY.ptr(1, m), column_bytes(k.species));
+    for (int32_t i = 1; i <= k.n; ++i) {
+        for (int32_t m = 1; m <= k.n; ++m) k.matrix[i][m] = B(i, m);
+        for (int32_t m = 0; m <= k.n; ++m) k.work[i][m] = WORK_MATRIX(i, m);
+        k.magnitude[i] = RHS_MAGNITUDE(i);
+        k.permutation[i] = PIVOT_PERMUTATION(i);
+        k.potential[i] = ELEMENT_POTENTIAL(i);
+    }
+    k.valid = true;
+}
+
 }  // namespace
 
 void BUILD_COMPONENT_BASIS(int32_t n_fixed, int32_t n) {
     auto& B = MINIMISER_MATRIX;
+    const bool keepable = n >= 1 && n <= MAX_COMPONENTS && n_fixed >= 0 && n_fixed <= n &&
+                          LAST_COMPONENT_INDEX >= 1 && LAST_COMPONENT_INDEX <= NSP;
+    if (keepable && same_basis_change(n_fixed, n)) {
+        take_kept_basis_change();
+        return;
+    }
+    if (keepable) keep_basis_change_input(n_fixed, n);
+    // Whether the change depended on more than the basis rows and the
+    // stoichiometry (a unit row chosen by rank, the incoming species).
+    bool plain = keepable;
     for (int32_t k = 1; k <= n; ++k)
         for (int32_t m = 1; m <= n; ++m)
             B(k, m) = k <= n_fixed ? MINIMISER_STOICHIOMETRY(BASIS_SPECIES(k), m) : 0.0;
@@ -151,6 +235,7 @@ void BUILD_COMPONENT_BASIS(int32_t n_fixed, int32_t n) {
             B(k, k) = 1.0;
             continue;
         }
+        plain = false;
         int32_t best_j = 1;
         int32_t best_rank = -1;
         for (int32_t j = 1; j < k; ++j) {
@@ -199,12 +284,14 @@ void BUILD_COMPONENT_BASIS(int32_t n_fixed, int32_t n) {
             const double x = ELEMENT_POTENTIAL(m);
             if (x != 0.0 && std::fabs(x) <= 1e-7) {
                 if (incoming < 0) incoming = is_incoming_amount_species(s) ? 1 : 0;
+                plain = false;
                 MINIMISER_STOICHIOMETRY(s, m) = incoming == 1 ? x : 0.0;
             } else {
                 MINIMISER_STOICHIOMETRY(s, m) = x;
             }
         }
     }
+    if (plain && reduce_once) keep_basis_change_result();
 }
 
 void COMPUTE_ELEMENT_POTENTIALS(const double* amounts) {

@@ -539,9 +539,14 @@ bool damping_noise(const LoopState& st, int32_t c, double v) {
 // negative, so the ratio test held it, and with it every other amount, to a
 // small fraction of the step, a pass per halving. Such a trace no longer
 // limits the step; its effect on the mass balance is at most its own amount,
-// which the next Newton step corrects. Rising traces keep the linear step.
-constexpr double log_step_share = 1e-4;
-std::array<bool, MAX_CONSTITUENTS + 1> log_step_entry;
+// which the next Newton step corrects. A rising trace steps in ln n as well,
+// up to log_step_share of its phase. At 1e-4 a trace of a few 1e-4 (CO2
+// beside CO at 1600 K) fell by a linear step held to s/(1+s), and so did
+// the rest of the gas.
+constexpr double log_step_share = 1e-2;
+// Kind of step of each active constituent in this pass.
+enum class AmountStep : uint8_t { linear, log_drain, log_rise };
+std::array<AmountStep, MAX_CONSTITUENTS + 1> log_step_entry;
 
 void halve_cap(LoopState& st) {
     st.cap *= 0.5;
@@ -574,6 +579,34 @@ bool takes_log_step(int32_t c, double d) {
     if (!(d < 0.0)) return false;
     const int32_t p = SPECIES_PHASE(c);
     return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && plain_ideal_mixture(p);
+}
+
+// Whether a stoichiometric phase of Newton amount x leaves the step fraction
+// to the solution constituents. Its amount enters the Newton system
+// linearly, and every step towards a positive x keeps it positive; held to
+// a factor 1 + s per pass, a solid that joined far from its amount (graphite
+// beside the gas of C and O: 0.1 mol for 3e-4) took a pass per halving or
+// doubling.
+bool stoichiometric_step_unlimited(double x) { return x > 0.0; }
+
+// Whether constituent c, of relative increase d, rises in ln n: a trace as
+// for a draining one, rising instead. Its amount at the new potentials is
+// n exp(d), which the linear step reaches only by factors of 1 + s per pass
+// while it holds every other amount to the same small fraction of its step
+// (C5 in the gas of C and O at 1600 K: 20 passes to rise by eight decades).
+bool takes_rising_log_step(int32_t c, double d) {
+    if (!(d > 0.0)) return false;
+    const int32_t p = SPECIES_PHASE(c);
+    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && plain_ideal_mixture(p);
+}
+
+// New amount of a rising trace c of amount n at step fraction t: n exp(t d),
+// at most log_step_share of its phase (its amount beyond the linear step
+// is off the mass balance of the Newton step until the next one mends it),
+// and never below its linear step.
+double rising_log_step_amount(int32_t c, double n, double t, double d) {
+    const double bound = log_step_share * PHASE_AMOUNT(SPECIES_PHASE(c));
+    return std::max(std::min(n * std::exp(t * d), bound), n * (1.0 + t * d));
 }
 
 // New amount of a draining trace of amount n at step fraction t. It stays
@@ -784,6 +817,12 @@ PassOutcome iteration_pass(LoopState& st) {
     sc.STEP_LARGEST_PREVIOUS = 0.0;
     sc.STEP_LARGEST_CHANGE = ITERATION_TOLERANCE;
 
+    // Traces step in ln n, and stoichiometric phases take their Newton
+    // amount, only while every solution phase of the assemblage is a plain
+    // ideal mixture (beside other phases the changed path led to higher
+    // equilibria).
+    bool all_ideal = NUM_ASSEMBLAGE > 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_ideal; ++k) all_ideal = plain_ideal_mixture(ASSEMBLAGE_LIST(k));
     // Steps of the stoichiometric phases.
     const int32_t force_mode = driving_force_mode();
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
@@ -797,21 +836,20 @@ PassOutcome iteration_pass(LoopState& st) {
         if (COMPUTE_DRIVING_FORCE_RANGE(force_mode, NUM_COMPONENT_ROWS, t) == floor_log) return PassOutcome::recovery;
         sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(t);
         SPECIES_ACTIVITY(t) = (n - x) / n;
-        if (std::fabs(SPECIES_ACTIVITY(t)) > ITERATION_TOLERANCE) LIMIT_STEP_RATIO(t, st.s, st.s_ratio);
+        if (std::fabs(SPECIES_ACTIVITY(t)) > ITERATION_TOLERANCE) {
+            const double limit = sc.STEP_LIMIT;
+            LIMIT_STEP_RATIO(t, st.s, st.s_ratio);
+            if (all_ideal && stoichiometric_step_unlimited(x)) sc.STEP_LIMIT = limit;
+        }
     }
     // Steps of the active constituents (relative decreases).
     if (NUM_ASSEMBLAGE > 0) {
         const bool curved = curved_phases.count > 0;
         if (curved) curved_steps(force_mode);
-        // Traces step in ln n only while every phase of the assemblage is a
-        // plain ideal mixture (beside other phases the changed path led to
-        // higher equilibria).
-        bool all_ideal = true;
-        for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_ideal; ++k) all_ideal = plain_ideal_mixture(ASSEMBLAGE_LIST(k));
         for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
             const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
             const double g = COMPUTE_DRIVING_FORCE_RANGE(force_mode, NUM_COMPONENT_ROWS, c);
-            log_step_entry[static_cast<size_t>(j)] = false;
+            log_step_entry[static_cast<size_t>(j)] = AmountStep::linear;
             if (g == floor_log) {
                 SPECIES_ACTIVITY(c) = 0.0;
                 continue;
@@ -820,10 +858,14 @@ PassOutcome iteration_pass(LoopState& st) {
             // Noise is never the watched constituent (no previous change).
             sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;
-            const bool log_step = all_ideal && takes_log_step(c, d);
-            log_step_entry[static_cast<size_t>(j)] = log_step;
+            const AmountStep kind = !all_ideal                   ? AmountStep::linear
+                                    : takes_log_step(c, d)        ? AmountStep::log_drain
+                                    : takes_rising_log_step(c, d) ? AmountStep::log_rise
+                                                                  : AmountStep::linear;
+            const bool log_step = kind != AmountStep::linear;
+            log_step_entry[static_cast<size_t>(j)] = kind;
             if (std::fabs(d) > ITERATION_TOLERANCE) {
-                // A draining trace is watched by the damping but does not
+                // A trace in ln n is watched by the damping but does not
                 // limit the step.
                 const double limit = sc.STEP_LIMIT;
                 LIMIT_STEP_RATIO(c, st.s, st.s_ratio);
@@ -846,8 +888,13 @@ PassOutcome iteration_pass(LoopState& st) {
         const double n = SPECIES_AMOUNT(c);
         const double relative = SPECIES_ACTIVITY(c);
         SPECIES_ACTIVITY(c) = n;
-        SPECIES_AMOUNT(c) = log_step_entry[static_cast<size_t>(j)] ? log_step_amount(n, sc.STEP_LIMIT, -relative)
-                                                                   : n - sc.STEP_LIMIT * relative * n;
+        switch (log_step_entry[static_cast<size_t>(j)]) {
+            case AmountStep::linear: SPECIES_AMOUNT(c) = n - sc.STEP_LIMIT * relative * n; break;
+            case AmountStep::log_drain: SPECIES_AMOUNT(c) = log_step_amount(n, sc.STEP_LIMIT, -relative); break;
+            case AmountStep::log_rise:
+                SPECIES_AMOUNT(c) = rising_log_step_amount(c, n, sc.STEP_LIMIT, -relative);
+                break;
+        }
     }
     // Update of the stoichiometric phases.
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {

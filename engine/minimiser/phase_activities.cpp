@@ -1112,6 +1112,19 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const bool newton = !only_free_potentials && !subi_model && nsub <= 1 && newton_model(p);
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
         bool passes_doubled = false;
+        // The iteration limit reached: whether the search stops there.
+        auto run_out = [&]() {
+            if (!passes_doubled && passes_go_on_below_bar(p, mode)) {
+                passes_doubled = true;
+                limit *= 2;
+                return false;
+            }
+            if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
+                PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
+            }
+            search_ends.ran_out = true;
+            return true;
+        };
     restart:
         reversals = 0;
         newton_tries = 0;
@@ -1121,18 +1134,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         int32_t counter = 0;
         bool confirming = false;
         while (++total <= kMaxTotalIterations) {
-            if (++counter == limit) {
-                if (!passes_doubled && passes_go_on_below_bar(p, mode)) {
-                    passes_doubled = true;
-                    limit *= 2;
-                } else {
-                    if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
-                        PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
-                    }
-                    search_ends.ran_out = true;
-                    return;
-                }
-            }
+            if (++counter == limit && run_out()) return;
             note_evaluation(p);
             if (only_free_potentials) {
                 ideal_mixture_potentials_of(p, &FREE_CONSTITUENT_LIST(1), NUM_FREE_CONSTITUENTS);
@@ -1156,6 +1158,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 std::memcpy(evaluated_out.data(), MOLE_FRACTION.ptr(f), sizeof(double) * static_cast<size_t>(e - f + 1));
                 evaluation_stands = true;
             }
+        evaluated:
             if (subi_model) {
                 for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
                     const int32_t i = FREE_CONSTITUENT_LIST(k);
@@ -1333,7 +1336,13 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                             if (recording != nullptr) recording->compared = true;
                             if (TEST_RESULT_FLAG & 1) goto restart;
                         }
-                        continue;
+                        if (kept_evaluations) continue;  // the memo serves the next pass
+                        // The next pass: Newton's method ended on an
+                        // evaluation at the fractions it leaves.
+                        if (++total > kMaxTotalIterations) return;
+                        if (++counter == limit && run_out()) return;
+                        note_evaluation(p);
+                        goto evaluated;
                     }
                 }
             }
@@ -1349,8 +1358,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         }
     };
     {
-        // The search evaluates p alone, many times over, with fixed data.
-        const TermPlanScope plan(p);
+        // The search evaluates p many times over, with fixed data.
+        const TermPlanScope plan;
         search();
         if (last_served) {
             // The work areas as the last evaluation would have left them.
@@ -2652,6 +2661,50 @@ double fraction_distance(int32_t p, int32_t q) {
     return d;
 }
 
+// Whether the composition p holds now lies at least 1e-3 away from every
+// present instance of its phase (p's own: the kept one); `copies` the number
+// of its other instances.
+bool away_from_present_instances(int32_t p, int32_t copies) {
+    for (int32_t c = 0; c <= copies; ++c) {
+        const int32_t q = c == 0 ? p : PHASE_COPY(p, c);
+        if (PHASE_AMOUNT(q) > 0.0 && fraction_distance(p, q) < 1e-3) return false;
+    }
+    return true;
+}
+
+// A second region close to a present instance (a shallow gap inside one side
+// of the phase's gap) can lie across a ridge that the starts from the end
+// members and from leading constituents do not cross: the search of p starts
+// again from the composition of each present instance with one of its minor
+// constituents taken down to 1e-3 of its fraction. True, p holding the
+// search result, when one ends supersaturated away from every present
+// instance.
+bool found_from_depleted_instances(int32_t p, int32_t ncomp, int32_t copies) {
+    const int32_t f = PHASE_FIRST(p), n = PHASE_END(p) - f + 1;
+    std::array<double, MAX_CONSTITUENTS> x{};
+    for (int32_t c = 0; c <= copies; ++c) {
+        const int32_t q = c == 0 ? p : PHASE_COPY(p, c);
+        if (!(PHASE_AMOUNT(q) > 0.0)) continue;
+        for (int32_t k = 0; k < n; ++k) {
+            const auto s = static_cast<size_t>(k);
+            x[s] = q == p ? kept_result.fractions[s] : MOLE_FRACTION(PHASE_FIRST(q) + k);
+        }
+        for (int32_t d = 0; d < n; ++d) {
+            const double xd = x[static_cast<size_t>(d)];
+            if (!free_constituent(f + d, ncomp) || !(xd > 0.0) || !(xd < 0.5)) continue;
+            kept_result.put_back(p);
+            for (int32_t k = 0; k < n; ++k)
+                if (free_constituent(f + k, ncomp))
+                    CONSTITUENT_ACTIVITY(f + k) = k == d ? 1e-3 * xd : x[static_cast<size_t>(k)];
+            StepLimits lim;
+            solution_phase(p, 2, ncomp, lim, false, Start::kept);
+            if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && away_from_present_instances(p, copies))
+                return true;
+        }
+    }
+    return false;
+}
+
 CandidateResult found_result;
 
 }  // namespace
@@ -2685,6 +2738,7 @@ int32_t present_instances_elsewhere(int32_t ncomp) {
         // and the search from the end members can come back to a present
         // instance: each constituent leads one more start then.
         if (!found && all_present) found = found_from_leading_constituents(p, ncomp);
+        if (!found && all_present) found = found_from_depleted_instances(p, ncomp, copies);
         PHASE_COPY_COUNT(p) = copies;
         give_back_order_words(p);
         // Supersaturated away from every present instance: an absent one

@@ -163,7 +163,7 @@ bool add_phase_column(Programme& lp, int32_t q, double cost, bool from_amounts) 
     return true;
 }
 
-// Adds each entered end member of present phase q alone as a column.
+// Adds each entered end member of phase q alone as a column.
 bool add_end_member_columns(Programme& lp, int32_t q) {
     for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
         if (SPECIES_CALC_STATUS(i) != 7 || contains_absent_component(i)) continue;
@@ -183,9 +183,11 @@ bool add_end_member_columns(Programme& lp, int32_t q) {
 // present phase `moved` at the composition its search left; with
 // `end_members`, each other present phase may also take up its end members
 // alone (a phase that has to give up part of what it holds to the new
-// composition may itself have to change sides of a gap inside it). The
-// value (G/RT relative to the present potentials) when solved.
-bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value, bool end_members = false) {
+// composition may itself have to change sides of a gap inside it), and with
+// `candidate_end_members` each candidate as well (see start_from_exchange).
+// The value (G/RT relative to the present potentials) when solved.
+bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value, bool end_members = false,
+                 bool candidate_end_members = false) {
     lp.rows = NUM_MINIMISER_COMPONENTS;
     lp.cols = 0;
     for (int32_t j = 1; j <= lp.rows; ++j) lp_b[j] = COMPONENT_AMOUNTS(j);
@@ -204,6 +206,7 @@ bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value, bool en
         const double a = PHASE_ACTIVITY(q);
         if (!(a > 0.0) || !(a < kNone) || -std::log(a) > kCostLimit) continue;
         fits = add_phase_column(lp, q, -std::log(a), false);
+        if (fits && candidate_end_members && exact_end_members(q)) fits = add_end_member_columns(lp, q);
     }
     if (stoichiometric_phases())
         for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES && fits; ++k) {
@@ -435,7 +438,17 @@ bool start_from_exchange(int32_t p, int32_t ncomp) {
     }
     // No start holds p while the other present phases keep their
     // compositions: they may take up their end members as well.
-    if (!solve_start(first_start, p, 0, own, true)) return false;
+    if (solve_start(first_start, p, 0, own, true)) {
+        set_start(first_start, p, 0);
+        return true;
+    }
+    // Nor then: what p held on its old side may need a candidate of another
+    // composition than its search found, so the candidates may take up their
+    // end members too (ZIRC_no_liq Cr 1 Fe .1 H .5 Nb .5 Ni 3 Sn .1 V .5 Zr 1
+    // at 1880 K: bcc moved from the metal beside gas to its hydride leaves
+    // Cr, Ni and V that no candidate at its fixed composition takes in those
+    // proportions; fcc takes them, 72 kJ below the metallic bcc).
+    if (!solve_start(first_start, p, 0, own, true, true)) return false;
     set_start(first_start, p, 0);
     return true;
 }

@@ -109,9 +109,9 @@ void hoch_terms(int32_t p) {
     EXCESS_INTEGRAL = total;
 }
 
-// The term descriptors of a Kohler/Toop phase, read once for the evaluations
-// of one search of that phase (TermPlanScope): a search evaluates the phase
-// hundreds of times, and nothing changes its descriptors meanwhile.
+// The term descriptors of a Kohler/Toop phase, read once per phase for the
+// evaluations within a TermPlanScope (a calculation evaluates each phase
+// hundreds of times, and nothing changes its descriptors meanwhile).
 struct PlannedTerm {
     int32_t t, n;  // the term's first coefficient row and its constituent count
     int32_t M, N;  // binary terms: the two constituents
@@ -125,26 +125,39 @@ struct PlannedTerm {
     int32_t k[4], nu[4];
     double nu_sum;
 };
-constexpr int32_t kPlanMaxTerms = 2048;
+// The plans of all phases share one pool; a phase whose terms do not fit is
+// evaluated from its descriptors.
+constexpr int32_t kPlanMaxTerms = 4096;
 PlannedTerm planned_terms[kPlanMaxTerms];
-int32_t plan_phase = 0;  // phase of the scope in force, 0 when none
-int32_t plan_size = -1;  // terms of the plan; -1 not yet read, -2 not usable
-// Every basic constituent of the plan's phase has charge 1: the weighting of
-// the fractions and of the potentials by charge leaves them as they are.
-bool plan_unit_charges = false;
+int32_t plan_used = 0;  // terms of the pool taken
+int32_t plan_depth = 0;  // scopes open
+// Generation of the outermost scope open, 0 when none; a phase's plan
+// belongs to the scope of its generation.
+uint32_t plan_generation = 0, plan_scopes = 0;
+struct PhasePlan {
+    uint32_t generation;
+    int32_t first, size;  // in the pool; size -2: not usable
+    // Every basic constituent has charge 1: the weighting of the fractions
+    // and of the potentials by charge leaves them as they are.
+    bool unit_charges;
+};
+PhasePlan phase_plans[MAX_SOLUTION_PHASES + 1];
 
-// Reads the plan of phase p; the site classes of its constituents are set.
-void build_term_plan(int32_t p) {
+// Reads the plan of phase p into the pool; the site classes of its
+// constituents are set.
+void build_term_plan(int32_t p, PhasePlan& plan) {
     const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p), o = PHASE_OFFSET(p);
     const bool pairs_alone = TERNARY_FIRST(p) > TERNARY_LAST(p);
-    plan_size = -2;
-    plan_unit_charges = true;
-    for (int32_t i = first; i <= last; ++i) plan_unit_charges = plan_unit_charges && CONSTITUENT_CHARGE(i) == 1.0;
+    plan.generation = plan_generation;
+    plan.first = plan_used;
+    plan.size = -2;
+    plan.unit_charges = true;
+    for (int32_t i = first; i <= last; ++i) plan.unit_charges = plan.unit_charges && CONSTITUENT_CHARGE(i) == 1.0;
     int32_t size = 0;
     for (int32_t t = EXCESS_FIRST(p), tl = EXCESS_LAST(p); t <= tl; ++t) {
-        if (size == kPlanMaxTerms) return;
+        if (plan_used + size == kPlanMaxTerms) return;
         const int32_t code = EXCESS_TERM_CODE(t);
-        PlannedTerm& e = planned_terms[size++];
+        PlannedTerm& e = planned_terms[plan_used + size++];
         e = PlannedTerm{t, code >= 0 && code < 100 ? code : code % 100, 0, 0, 0, false, {}, {}, 0.0};
         if (e.n >= 1 && e.n != 2 && 2 * e.n <= 8) {
             e.multiplied = e.n - 1 <= MAX_MULTIPLIED_POWER;
@@ -164,7 +177,17 @@ void build_term_plan(int32_t p) {
         if (pairs_alone && (cM == -1 || cN == -1)) e.form = 1;
         else if (pairs_alone && cM == cN && cM != 0) e.form = 2;
     }
-    plan_size = size;
+    plan.size = size;
+    plan_used += size;
+}
+
+// The plan of phase p within the scope open, built at its first use; null
+// outside a scope and where the phase has no usable plan.
+const PhasePlan* term_plan(int32_t p) {
+    if (plan_generation == 0 || p < 1 || p > MAX_SOLUTION_PHASES) return nullptr;
+    PhasePlan& plan = phase_plans[p];
+    if (plan.generation != plan_generation) build_term_plan(p, plan);
+    return plan.size >= 0 ? &plan : nullptr;
 }
 
 // Kohler/Toop extrapolated terms on charge-weighted fractions.
@@ -264,10 +287,9 @@ void kohler_toop_terms(int32_t p) {
         EXCESS_INTEGRAL += sigma * R;
     };
 
-    if (plan_phase == p && plan_size == -1) build_term_plan(p);
-    const bool planned = plan_phase == p && plan_size >= 0;
-    if (planned) {
-        for (int32_t k = 0; k < plan_size; ++k) {
+    const PhasePlan* plan = term_plan(p);
+    if (plan != nullptr) {
+        for (int32_t k = plan->first, kl = plan->first + plan->size; k < kl; ++k) {
             const PlannedTerm& e = planned_terms[k];
             if (e.n == 2) binary_term(e.t, e.M, e.N, e.form);
             else if (e.multiplied) power_term(e);
@@ -301,7 +323,7 @@ void kohler_toop_terms(int32_t p) {
         for (int32_t i = first; i <= end; ++i)
             if (all || (SPECIES_MODEL_FLAGS(i) & 1)) CHEMICAL_POTENTIAL(i) = g + EXCESS_PARTIAL(i);
     }
-    if (!(planned && plan_unit_charges))
+    if (!(plan != nullptr && plan->unit_charges))
         for (int32_t i = first; i <= last; ++i) CHEMICAL_POTENTIAL(i) *= CONSTITUENT_CHARGE(i);
 }
 
@@ -441,14 +463,19 @@ void charged_gas_correction() {
 
 }  // namespace
 
-TermPlanScope::TermPlanScope(int32_t phase) : outer_phase(plan_phase) {
-    plan_phase = phase;
-    plan_size = -1;
+TermPlanScope::TermPlanScope() {
+    if (plan_depth++ > 0) return;  // within an open scope, which goes on
+    if (++plan_scopes == 0) {
+        // The generations wrap: every plan is forgotten.
+        for (PhasePlan& plan : phase_plans) plan.generation = 0;
+        plan_scopes = 1;
+    }
+    plan_generation = plan_scopes;
+    plan_used = 0;
 }
 
 TermPlanScope::~TermPlanScope() {
-    plan_phase = outer_phase;
-    plan_size = -1;
+    if (--plan_depth == 0) plan_generation = 0;
 }
 
 void EVALUATE_BDEF_PHASE(int32_t p) {

@@ -15,18 +15,16 @@ namespace thermocore {
 // updates the pressure of a virial gas; modes above 2 add the magnetic term.
 void COMPUTE_EXCESS_GIBBS(int32_t phase, int32_t mode);
 
-// While one lives, the evaluations of the given phase read the descriptors of
-// its Kohler/Toop terms once and keep them: for a run of evaluations of one
-// phase (a search of its composition) during which nothing changes the data.
+// While one lives, the evaluations of each phase read the descriptors of its
+// Kohler/Toop terms once, at the first, and keep them: for a run of
+// evaluations (a calculation, a search of a composition) during which nothing
+// changes the phase data. Scopes nest; the outermost one reads anew.
 class TermPlanScope {
 public:
-    explicit TermPlanScope(int32_t phase);
+    TermPlanScope();
     ~TermPlanScope();
     TermPlanScope(const TermPlanScope&) = delete;
     TermPlanScope& operator=(const TermPlanScope&) = delete;
-
-private:
-    int32_t outer_phase;
 };
 
 // The BDEF, WAGN and non-ideal gas branches of COMPUTE_EXCESS_GIBBS.

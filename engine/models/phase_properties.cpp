@@ -194,6 +194,25 @@ bool fixed_properties_may_wait(int32_t n) {
     return true;
 }
 
+// Whether the standard state of stoichiometric species first..last is the
+// same at every pressure: no pressure columns among the Gibbs-energy terms,
+// no volume data, and no gas, aqueous, electron or model-parameter term.
+bool pressure_free(int32_t first, int32_t last) {
+    if (first < 1 || first < FIRST_PURE_SPECIES || last < first || last > NUM_SPECIES || last > NSP) return false;
+    const int32_t terms = std::clamp<int32_t>(GIBBS_TERM_COUNT, 0, MAX_TERM_LIST);
+    for (int32_t j = 1; j <= terms; ++j)
+        if (GIBBS_TERM_LIST(j) == 7 || GIBBS_TERM_LIST(j) == 8) return false;
+    for (int32_t i = first; i <= last; ++i) {
+        const int32_t p = SPECIES_PHASE(i);
+        if (p <= 1 || p <= NUM_SOLUTION_PHASES || p > NPH || i == ELECTRON_SPECIES) return false;
+        const FChar<6>& code = MODEL_CODE(p);
+        if (code == " IDSR " || code == " IDBS " || code == " PICZ " || code == " PIMZ " || code.begins_with(" HT"))
+            return false;
+        if (VOLUME_TERM_COUNT(i) > 1 && MOLAR_VOLUME(i) != 0.0) return false;
+    }
+    return true;
+}
+
 void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, bool again) {
     // 1. The evaluation list; n entries get properties (solution phases only
     //    in mode 3, whose stoichiometric entries are only evaluated).
@@ -228,6 +247,9 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
         }
     }
 
+    // Whether the potentials and standard states of the list are still
+    // those of the reference evaluation when the pressure trials start.
+    bool at_reference = mode == 1;
     if (mode != 1) {
         // 4. Temperature derivatives from T0 -/+ 0.1 K and T0 -/+ 0.2 K:
         //    Cp/RT0 = -(2 g' + T0 g''), H/RT0 = -T0 g', S/RT0 = (H/RT0 - g)/T0.
@@ -278,6 +300,7 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
         if (pure_waits) {
             pure_deferred = true;
             pure_temperature = T0;
+            at_reference = true;
         }
         if ((deferred && fixed_deferred) || pure_waits) {
             for_each_species([](int32_t i) {
@@ -325,6 +348,17 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
         const int32_t from = EVAL_LIST_DERIVED_FIRST(1);
         const int32_t to = EVAL_RANGE_LAST(1);
         const double dp = (idbs || p == 1) ? 0.001 * P0 : PRESSURE_STEP(P0);
+        if (at_reference && pressure_level == 0 && pressure_free(from, to)) {
+            // Both trials would give the reference potentials again.
+            for (int32_t i = from; i <= to; ++i) {
+                const double g = CHEMICAL_POTENTIAL(i);
+                double delta = g - g;
+                if (std::fabs(g) > 1e13 * std::fabs(delta)) delta = 0.0;
+                CHEMICAL_POTENTIAL(i) = delta;
+                SPECIES_PROPERTY(i, 5) = delta * 0.01 / (2.0 * dp);
+            }
+            continue;
+        }
         CURRENT_PRESSURE = P0 - dp;
         EVALUATE_PHASES_AGAIN(2, pressure_level);
         for (int32_t i = from; i <= to; ++i) low_pressure_potential(i) = CHEMICAL_POTENTIAL(i);

@@ -2,6 +2,7 @@
 // hand-set systems.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "calculation/calculation.hpp"
@@ -105,6 +106,71 @@ TEST(ComponentBasis, EverySpeciesAsItsOwnFullEliminationGivesIt) {
     // The basis species themselves become unit rows.
     for (int s = 1; s <= n; ++s)
         for (int m = 1; m <= n; ++m) EXPECT_EQ(MINIMISER_STOICHIOMETRY(s, m), s == m ? 1.0 : 0.0) << s << " " << m;
+}
+
+namespace {
+
+constexpr int32_t kept_n = 3, kept_ns = 6;
+using Stoichiometry = std::array<std::array<double, kept_n>, kept_ns>;
+
+// Loads stoichiometry a, changes it to the basis of species basis[0..2] and
+// checks everything the change leaves against a full elimination of each
+// species' own system in the basis matrix of those species' rows.
+void expect_basis_change(const Stoichiometry& a, const std::array<int32_t, kept_n>& basis, const char* what) {
+    SCOPED_TRACE(what);
+    NUM_ELEMENTS = kept_n;
+    NUM_SPECIES = kept_ns;
+    LAST_COMPONENT_INDEX = kept_ns;
+    FIRST_PURE_SPECIES = 4;
+    CONDITION_COUNT = 0;
+    for (int j = 1; j <= kept_ns; ++j)
+        for (int k = 1; k <= kept_n; ++k) MINIMISER_STOICHIOMETRY(j, k) = a[j - 1][k - 1];
+    for (int k = 1; k <= kept_n; ++k) BASIS_SPECIES(k) = basis[k - 1];
+    BUILD_COMPONENT_BASIS(kept_n, kept_n);
+
+    double got[kept_ns + 1][kept_n + 1], left[kept_n + 1][kept_n + 1], magnitude[kept_n + 1], potential[kept_n + 1];
+    int32_t permutation[kept_n + 1];
+    for (int s = 1; s <= kept_ns; ++s)
+        for (int m = 1; m <= kept_n; ++m) got[s][m] = MINIMISER_STOICHIOMETRY(s, m);
+    for (int i = 1; i <= kept_n; ++i) {
+        for (int m = 1; m <= kept_n; ++m) EXPECT_EQ(MINIMISER_MATRIX(i, m), a[basis[i - 1] - 1][m - 1]) << i << m;
+        for (int m = 0; m <= kept_n; ++m) left[i][m] = WORK_MATRIX(i, m);
+        magnitude[i] = RHS_MAGNITUDE(i);
+        permutation[i] = PIVOT_PERMUTATION(i);
+        potential[i] = ELEMENT_POTENTIAL(i);
+    }
+    for (int s = 1; s <= kept_ns; ++s) {
+        for (int i = 1; i <= kept_n; ++i) {
+            WORK_MATRIX(i, 0) = a[s - 1][i - 1];
+            for (int m = 1; m <= kept_n; ++m) WORK_MATRIX(i, m) = a[basis[m - 1] - 1][i - 1];
+        }
+        ELIMINATE_FULL_PIVOT(1, kept_n, kept_n);
+        for (int m = 1; m <= kept_n; ++m) EXPECT_EQ(got[s][m], ELEMENT_POTENTIAL(m)) << s << " " << m;
+    }
+    for (int i = 1; i <= kept_n; ++i) {
+        for (int m = 0; m <= kept_n; ++m) EXPECT_EQ(left[i][m], WORK_MATRIX(i, m)) << i << " " << m;
+        EXPECT_EQ(magnitude[i], RHS_MAGNITUDE(i)) << i;
+        EXPECT_EQ(permutation[i], PIVOT_PERMUTATION(i)) << i;
+        EXPECT_EQ(potential[i], ELEMENT_POTENTIAL(i)) << i;
+    }
+}
+
+}  // namespace
+
+TEST(ComponentBasis, AChangeOfBasisIsTakenAgainOnlyForTheSameInput) {
+    // The minimiser keeps the last change of basis for the next calculation:
+    // every change of input must give what solving afresh gives.
+    const Stoichiometry a = {{{0, 1, 0}, {0, 0, 0.25}, {0.5, 1, 1}, {1, 1, 1}, {2, 0.5, 3}, {0.25, 4, 0}}};
+    Stoichiometry other_species = a;
+    other_species[4][1] = 7.0;
+    Stoichiometry other_basis_row = a;
+    other_basis_row[2][0] = 3.0;
+    expect_basis_change(a, {1, 2, 3}, "first");
+    expect_basis_change(a, {1, 2, 3}, "the same again");
+    expect_basis_change(other_species, {1, 2, 3}, "a coefficient of a species outside the basis");
+    expect_basis_change(other_basis_row, {1, 2, 3}, "a coefficient of a basis species");
+    expect_basis_change(other_basis_row, {4, 2, 3}, "another basis species");
+    expect_basis_change(a, {1, 2, 3}, "the first input once more");
 }
 
 TEST(ComponentBasis, BasisAmountsFromTheMassBalance) {

@@ -660,11 +660,11 @@ TEST_F(LoopFixture, DampingDecisions) {
     }
 }
 
-// Draining traces of a plain ideal mixture step in ln n; main constituents,
-// rising traces and constituents of other models keep the linear step (in
-// those the ln step led to higher or failed equilibria). A trace falls by
-// exp(t d) and stays above 0, so that it leaves through the cut of vanishing
-// constituents like any other.
+// Draining traces of a plain ideal mixture step in ln n; main constituents
+// and constituents of other models keep the linear step (in those the ln
+// step led to higher or failed equilibria). A trace falls by exp(t d) and
+// stays above 0, so that it leaves through the cut of vanishing constituents
+// like any other.
 TEST_F(LoopFixture, DrainingTracesOfIdealMixturesStepInLnN) {
     PHASE_AMOUNT(2) = 1.0;
     PHASE_AMOUNT(3) = 1.0;
@@ -674,8 +674,8 @@ TEST_F(LoopFixture, DrainingTracesOfIdealMixturesStepInLnN) {
         double d;  // relative increase
         bool log_step;
     };
-    for (const Case c : {Case{1, 1e-9, -30.0, true}, Case{1, 1e-9, 30.0, false}, Case{1, 0.5, -30.0, false},
-                         Case{3, 1e-9, -30.0, false}}) {
+    for (const Case c : {Case{1, 1e-9, -30.0, true}, Case{1, 5e-3, -30.0, true}, Case{1, 1e-9, 30.0, false},
+                         Case{1, 0.5, -30.0, false}, Case{3, 1e-9, -30.0, false}}) {
         SPECIES_AMOUNT(c.species) = c.amount;
         EXPECT_EQ(takes_log_step(c.species, c.d), c.log_step) << c.species << " " << c.amount << " " << c.d;
     }
@@ -684,6 +684,32 @@ TEST_F(LoopFixture, DrainingTracesOfIdealMixturesStepInLnN) {
     const double vanished = log_step_amount(1e-7, 1.0, -1e5);
     EXPECT_GT(vanished, 0.0);
     EXPECT_LT(vanished, 1e-68);
+}
+
+// Rising traces of a plain ideal mixture step in ln n as well: n exp(t d),
+// at most 1 % of the phase and never less than the linear step.
+TEST_F(LoopFixture, RisingTracesOfIdealMixturesStepInLnNUpToAShareOfThePhase) {
+    PHASE_AMOUNT(2) = 2.0;
+    PHASE_AMOUNT(3) = 2.0;
+    struct Case {
+        int32_t species;  // 1: ideal mixture, 3: RKMP phase
+        double amount;
+        double d;  // relative increase
+        bool log_step;
+    };
+    for (const Case c : {Case{1, 1e-9, 30.0, true}, Case{1, 1e-9, -30.0, false}, Case{1, 0.5, 30.0, false},
+                         Case{3, 1e-9, 30.0, false}}) {
+        SPECIES_AMOUNT(c.species) = c.amount;
+        EXPECT_EQ(takes_rising_log_step(c.species, c.d), c.log_step) << c.species << " " << c.amount << " " << c.d;
+    }
+    struct Step {
+        double n, t, d, expected;
+    };
+    for (const Step c : {Step{1e-9, 1.0, 6.0, 1e-9 * std::exp(6.0)}, Step{1e-9, 0.5, 6.0, 1e-9 * std::exp(3.0)},
+                         Step{1e-9, 1.0, 30.0, 0.02},  // bounded by 1 % of the phase
+                         Step{1e-3, 1.0, 40.0, 1e-3 * 41.0}}) {  // the linear step goes beyond the bound
+        EXPECT_DOUBLE_EQ(rising_log_step_amount(1, c.n, c.t, c.d), c.expected) << c.n << " " << c.t << " " << c.d;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -760,6 +760,19 @@ TEST_F(Regression, InstanceJoiningNextToAPresentOneStartsAcrossTheGap) {
           -142668.432657}});
 }
 
+// ternaryMiscibility-Kaye, Pd 2 Ru 2 Tc .5 Mo 1, all three BCCN instances
+// present: below 636.9 K the Ru-rich one is lowest with Pd 0.038 and almost
+// no Mo, a shallow second minimum beside the composition a full run reached
+// (Pd 0.006, Mo 0.024). The searches from the end members and from leading
+// constituents all came back to the present instances, and full runs ended
+// 0.5 J (636 K) to 9.7 J (615 K) above. A start from each present instance
+// with one minor constituent taken almost out finds it.
+TEST_F(Regression, InstanceMovesToAShallowMinimumBesideItsComposition) {
+    const Amounts pdru = {{"Pd", 2.0}, {"Ru", 2.0}, {"Tc", 0.5}, {"Mo", 1.0}};
+    run({{"615 K", "ternaryMiscibility-Kaye.dat", 615.0, 1.0, pdru, -108356.496208},
+         {"636 K", "ternaryMiscibility-Kaye.dat", 636.0, 1.0, pdru, -114711.581195}});
+}
+
 // An instance that joins beside a namesake after a move to another region
 // makes one phase too many, or takes the place of a namesake that vanishes.
 // Which phase leaves is a matter of mass balance: the phase rule's own choice
@@ -1110,6 +1123,19 @@ TEST_F(Regression, PhasesMovingInTurnStartAnewInTheOtherRegion) {
          {"bcc hydride, liquid and ZrO2, 1960 K", "ZIRC-noSUBI.dat", 1960.0, bar,
           {{"Cr", 1.0}, {"Fe", 0.5}, {"H", 0.3}, {"Nb", 0.5}, {"O", 1.0}, {"Sn", 4.0}, {"V", 1.7}, {"Zr", 4.0}},
           -2877014.261601}});
+}
+
+// Metallic bcc beside hydrogen gas and LAVES_C14, bcc's hydride far below the
+// potentials: its moves alone came back, and its new start as the hydride
+// found no amounts, as the Cr, Ni and V it gave up fitted no candidate at its
+// fixed composition. With the candidates' end members, fcc takes them
+// (random grid, 1 bar: 72 kJ above bcc hydride, fcc and LAVES_C14).
+TEST_F(Regression, NewStartInTheOtherRegionTakesCandidatesEndMembers) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Cr", 1.0}, {"Fe", 0.1}, {"H", 0.5}, {"Nb", 0.5},
+                        {"Ni", 3.0}, {"Sn", 0.1}, {"V", 0.5},  {"Zr", 1.0}};
+    run({{"bcc hydride, fcc, Laves, 1880 K", "ZIRC_no_liq.dat", 1880.0, bar, in, -1159582.095313},
+         {"bcc hydride, fcc, Laves, 1880 K", "ZIRC_no_liq_mod2.dat", 1880.0, bar, in, -1159582.095313}});
 }
 
 // A fresh calculation is steered by nothing the one before it left. The sort

@@ -257,22 +257,79 @@ TEST(ExcessModels, SearchTermPlanGivesTheSamePotentials) {
     };
     const auto unplanned = evaluate_all();
     {
-        const TermPlanScope plan(1);
+        const TermPlanScope plan;
         expect_same(unplanned, evaluate_all(), "within the scope");
     }
     EXCESS_TERM_INDICES(changed, 2) = 3;  // the pair becomes (2, 3)
     const auto unplanned_changed = evaluate_all();
     {
-        const TermPlanScope plan(1);
+        const TermPlanScope plan;
         expect_same(unplanned_changed, evaluate_all(), "a later scope");
     }
     CONSTITUENT_CHARGE(3) = 2.0;
     const auto unplanned_charged = evaluate_all();
     EXPECT_NE(unplanned_changed[0][2], unplanned_charged[0][2]);
     {
-        const TermPlanScope plan(1);
+        const TermPlanScope plan;
         expect_same(unplanned_charged, evaluate_all(), "a scope after a charge changed");
     }
+}
+
+// Within one scope each phase keeps a plan of its own, read at its first
+// evaluation; a scope opened and closed within another leaves the outer
+// plans in force. Two phases of different terms, evaluated in turn, must give
+// what they give without a scope.
+TEST(ExcessModels, TermPlansOfSeveralPhasesInOneScope) {
+    set_phase(" QKTO ", 3);
+    add_term(2, {1, 2, 1, 2}, {1.7});
+    add_term(3, {1, 2, 3, 1, 1, 1}, {-0.8});
+    // Phase 2: constituents 4 to 7, terms after those of phase 1.
+    MODEL_CODE(2) = " QKTO ";
+    PHASE_FIRST(2) = 4;
+    PHASE_OFFSET(2) = 3;
+    PHASE_LAST_BASIC(2) = PHASE_LAST(2) = PHASE_END(2) = 7;
+    for (int c = 1; c <= 5; ++c) PHASE_FLAGS(2, c) = 0;
+    AVERAGING_FLAG(2) = 0;
+    TERNARY_FIRST(2) = 1;
+    TERNARY_LAST(2) = 0;
+    for (int i = 4; i <= 7; ++i) {
+        SPECIES_MODEL_FLAGS(i) = -1;
+        CONSTITUENT_CHARGE(i) = 1.0;
+        SUBLATTICE_INDEX(i, 1) = 1;
+    }
+    EXCESS_FIRST(2) = EXCESS_LAST(1) + 1;
+    EXCESS_LAST(2) = EXCESS_LAST(1);
+    auto add_term_2 = [](int kind, std::vector<int> indices, double value) {
+        const int t = EXCESS_LAST(2) + 1;
+        EXCESS_TERM_CODE(t) = kind;
+        for (int c = 1; c <= 8; ++c) EXCESS_TERM_INDICES(t, c) = c <= int(indices.size()) ? indices[c - 1] : 0;
+        EXCESS_TERM_ROWS(t) = 1;
+        EXCESS_TERM_VALUE(t) = value;
+        EXCESS_LAST(2) = t;
+    };
+    add_term_2(2, {1, 3, 2, 1}, -2.3);
+    add_term_2(2, {2, 4, 1, 1}, 0.9);
+    add_term_2(3, {2, 3, 4, 2, 1, 1}, 1.1);
+    const double x1[] = {0.2, 0.5, 0.3}, x2[] = {0.1, 0.4, 0.3, 0.2};
+    auto evaluate = [&](int p) {
+        const double* x = p == 1 ? x1 : x2;
+        const int f = PHASE_FIRST(p), n = PHASE_END(p) - f + 1;
+        for (int k = 0; k < n; ++k) MOLE_FRACTION(f + k) = x[k];
+        COMPUTE_EXCESS_GIBBS(p, 3);
+        std::vector<double> mu;
+        for (int k = 0; k < n; ++k) mu.push_back(CHEMICAL_POTENTIAL(f + k));
+        mu.push_back(EXCESS_INTEGRAL);
+        return mu;
+    };
+    const std::vector<double> unplanned[] = {evaluate(1), evaluate(2)};
+    const TermPlanScope outer;
+    EXPECT_EQ(evaluate(1), unplanned[0]) << "phase 1";
+    {
+        // Phase 2 is first read here, beside the outer scope's plan of phase 1.
+        const TermPlanScope inner;
+        for (const int p : {2, 1, 2}) EXPECT_EQ(evaluate(p), unplanned[p - 1]) << "inner scope, phase " << p;
+    }
+    for (const int p : {1, 2}) EXPECT_EQ(evaluate(p), unplanned[p - 1]) << "after the inner scope, phase " << p;
 }
 
 // Power terms G = L sigma^n prod (x_m/sigma)^nu_m of a QKTO phase, in an
@@ -348,7 +405,7 @@ TEST(ExcessModels, TermExponentsInsideAndOutsideTheMultipliedRange) {
         const auto expected = numeric_potentials(x, G);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(mu[i], expected[i], 1e-7) << c.name << " constituent " << i + 1;
         const double integral = EXCESS_INTEGRAL;
-        const TermPlanScope plan(1);
+        const TermPlanScope plan;
         const auto planned = excess_potentials(x);
         EXPECT_EQ(EXCESS_INTEGRAL, integral) << c.name << " planned";
         for (int i = 0; i < 3; ++i) EXPECT_EQ(planned[i], mu[i]) << c.name << " planned, constituent " << i + 1;
