@@ -943,6 +943,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     // Curvatures measured by an earlier iteration were taken at other
     // conditions or data.
     forget_measured_curvatures();
+    forget_last_moves_inside();
 
     // Entry: the gas phase enters trials only when a gas constituent is a
     // basis species; otherwise both switches of the loop are armed.

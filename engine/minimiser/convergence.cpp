@@ -346,6 +346,49 @@ struct BackRetry {
 };
 BackRetry back_retry;
 
+// A last move (last_move_inside), made only from the lowest state of the
+// series: should it end higher, that state comes back at once, with the
+// loop's record, and the moves go on from there (the phase moved is not
+// moved so again). From a state above the lowest no such move is made.
+struct LastMove {
+    bool under_way = false;
+    Amounts from;  // the state it was made from
+    int32_t history = 0, namesake_exchanges = 0;
+};
+LastMove last_move;
+
+// Nothing else moves and the state is the lowest of the series: the last
+// move of a phase with another region supersaturated below the bar of the
+// moves (an end otherwise not an equilibrium). The phase moved, or 0.
+int32_t last_region_move(int32_t ncomp, int32_t stalled, double g_here, double tol) {
+    if (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2 || (moves.pending && g_here > moves.best_g() + tol) ||
+        !phase_to_move_last(stalled))
+        return 0;
+    // Taken before the searches, which leave the phase found holding its
+    // new region as its search result.
+    last_move.from.take(g_here);
+    const int32_t p = last_move_inside(ncomp, stalled, g_here);
+    if (p == 0) return 0;
+    last_move.under_way = true;
+    last_move.history = CALCULATION_STATE;
+    last_move.namesake_exchanges = namesake_exchange_count();
+    return p;
+}
+
+// The last move ended higher than the state it left: true when that state
+// has been put back (the loop resumes from it).
+bool last_move_ended_higher(double g, double tol) {
+    const bool judged = last_move.under_way;
+    last_move.under_way = false;
+    if (!judged || !moves.pending || !(g > last_move.from.g + tol)) return false;
+    last_move.from.put_back(true);
+    resume_from_state_put_back(last_move.history, last_move.namesake_exchanges, moves.last, true);
+    // Not made once more with traces held (retry_move_with_traces): it
+    // ended higher, not back where it was.
+    moves.target_phase = 0;
+    return true;
+}
+
 // A phase whose move led to the lowest state of the series, found again in
 // the region it then left while it no longer holds the region it moved to
 // (the iteration carried it on into a third one): going back leads back up to
@@ -432,6 +475,7 @@ bool move_to_other_region(int32_t ncomp) {
         trace_beyond_bound = back_retry.trace_beyond_bound;
     }
     back_retry.state = 0;
+    if (last_move_ended_higher(g, tol)) return true;
     if (moves.pending && g < moves.best_g() - tol) {
         moves.best.take(g);
         moves.best_is_start = false;
@@ -594,6 +638,7 @@ bool move_to_other_region(int32_t ncomp) {
                 p = 0;
             }
         }
+        if (p == 0 && (p = last_region_move(ncomp, stalled, g_here, tol)) != 0 && !moves.pending) begin_series(p, g0);
         if (p != 0) {
             const bool repeat = continuing && moves.exchanged && p == moves.last &&
                                 std::fabs(g_here - moves.last_g) <= tol && moves.repeats < kMaxRegionMoves;
@@ -1001,6 +1046,7 @@ void hold_traces_in_retried_move(int32_t p) {
 
 bool end_failed_region_moves() {
     back_retry.state = 0;
+    last_move.under_way = false;
     back_retry.phase = 0;
     if (!moves.pending) return false;
     moves.pending = false;
@@ -1040,6 +1086,7 @@ void reset_region_moves() {
     absent_joined = 0;
     back_retry.state = 0;
     back_retry.phase = 0;
+    last_move.under_way = false;
     moves.pending = false;
     start_prepared = false;
     trace_beyond_bound = false;

@@ -134,6 +134,18 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g);
 // Forgets the states that moves to regions found inside present phases came
 // back from (a new series of moves, or a new calculation).
 void forget_inside_moves();
+// Where no other move is left: of the present sublattice phases listed once
+// other than `stalled`, not moved so yet in this iteration of assemblages,
+// the one most supersaturated in another region of its own below the bar
+// present_phase_elsewhere takes such regions from (down to ln a = 0.05),
+// holding that composition as its search result, as present_phase_elsewhere
+// leaves a phase it returns; 0 when none.
+int32_t last_move_inside(int32_t ncomp, int32_t stalled, double g);
+// Whether last_move_inside has a phase to search.
+bool phase_to_move_last(int32_t stalled);
+// Forgets which phases last_move_inside moved (at the start of an iteration
+// of assemblages).
+void forget_last_moves_inside();
 // The last move, of `stalled`, lowered nothing, and `stalled` is a present
 // phase listed once with an entered end member that alone lies below the
 // present potentials (no search of present phases above takes it): searched

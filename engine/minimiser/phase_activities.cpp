@@ -511,6 +511,10 @@ bool inside_search = false;
 // 1.03-1.75 beside its Cr-rich side), and each such move comes back and uses
 // up the moves of the series.
 constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
+// Where no other move is left, a region found inside a present phase is
+// taken from this far above saturation: the calculation would otherwise end
+// with the phase supersaturated there.
+constexpr double kInsideActivityLast = 1.0512710963760241;  // ln a = 0.05
 
 // Whether a search that used up its passes goes on for as many again: a
 // start of found_inside's searches that stops supersaturated but below the
@@ -3174,30 +3178,30 @@ bool sublattice_phase_listed_once(int32_t p) {
 // activity is largest, which lies well below the bar (half way to it on the
 // log scale, room for where the starts stop). Known so, the search is not
 // made (ZrH-Dupin: bcc, ZrH and ZrH2 at every point of a temperature series).
-bool one_region_below_bar(int32_t p, int32_t ncomp) {
+bool one_region_below_bar(int32_t p, int32_t ncomp, double bar) {
     BinarySublatticeMixture b;
     const int32_t a = PHASE_FIRST(p);
     return binary_sublattice_mixture(p, b) && free_constituent(a, ncomp) && free_constituent(a + 1, ncomp) &&
-           binary_mixture_below(b, potential_sum(a, ncomp), potential_sum(a + 1, ncomp), 0.5 * std::log(kInsideActivity));
+           binary_mixture_below(b, potential_sum(a, ncomp), potential_sum(a + 1, ncomp), 0.5 * std::log(bar));
 }
 
 // Searches present phase p again from its end members and from a start led
 // by each free constituent, every entered constituent taking part (as in
 // found_elsewhere); the most supersaturated composition found away from the
-// one held, at an activity above kInsideActivity, is left as its search
+// one held, at an activity above `bar`, is left as its search
 // result. Otherwise the fractions go back to those held. The evaluation work
 // (site fractions) follows the fractions left.
-bool found_inside(int32_t p, int32_t ncomp) {
+bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
     found_scale_held = found_scale.take(p);
     enter_every_constituent(p);
     bool found = false;
-    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity) || one_region_below_bar(p, ncomp)) {
+    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, bar) || one_region_below_bar(p, ncomp, bar)) {
         kept_result.take(p);
     } else {
         inside_search = true;
         found = search_off_namesake(p, ncomp, false);
         inside_search = false;
-        if (found && !(PHASE_ACTIVITY(p) > kInsideActivity)) {
+        if (found && !(PHASE_ACTIVITY(p) > bar)) {
             found = false;
             kept_result.put_back(p);
         }
@@ -3270,18 +3274,21 @@ bool inside_move_came_back_from_here(int32_t p, int32_t ncomp, int32_t stalled, 
 }
 
 // Of the present sublattice phases listed once other than `stalled`, the one
-// most supersaturated away from its composition, holding that composition as
-// its search result; 0 when none. The others keep what they held.
-int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g) {
+// most supersaturated away from its composition above `bar`, holding that
+// composition as its search result; 0 when none. The others keep what they
+// held. Phases marked in `left_out` are not searched.
+int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, double bar,
+                                   const std::array<bool, MAX_SOLUTION_PHASES + 1>* left_out = nullptr) {
     int32_t best_phase = 0;
     double best = 0.0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
-        if (p == stalled || !sublattice_phase_listed_once(p) || end_member_below_present(p, ncomp) ||
+        if (p == stalled || (left_out != nullptr && (*left_out)[static_cast<size_t>(p)]) ||
+            !sublattice_phase_listed_once(p) || end_member_below_present(p, ncomp) ||
             inside_move_came_back_from_here(p, ncomp, stalled, g))
             continue;
         inside_held.take(p);
-        if (!found_inside(p, ncomp)) continue;
+        if (!found_inside(p, ncomp, bar)) continue;
         if (PHASE_ACTIVITY(p) > best) {
             best = PHASE_ACTIVITY(p);
             best_phase = p;
@@ -3317,6 +3324,37 @@ int32_t moved_inside = 0;
 
 void forget_inside_moves() { num_inside_moves_back = 0; }
 
+namespace {
+// Phases moved by last_move_inside in this iteration of assemblages: each
+// moves so once, as a move that comes back would otherwise be made again at
+// every end of the moves.
+std::array<bool, MAX_SOLUTION_PHASES + 1> last_moved_inside{};
+}  // namespace
+
+void forget_last_moves_inside() { last_moved_inside.fill(false); }
+
+bool phase_to_move_last(int32_t stalled) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (p != stalled && !last_moved_inside[static_cast<size_t>(p)] && sublattice_phase_listed_once(p)) return true;
+    }
+    return false;
+}
+
+// ZIRC_no_liq_mod2 Cr 3 Fe .1 H 1 Nb .1 Ni 2 O 1 Sn 1 Zr 3 at 1109.8 K: bcc
+// held Nb-rich beside hcp and LAVES_C15, its Zr(H,O,Va) region at ln a 0.12
+// and LAVES_C14's other region at 0.14, and the calculation ended 314 J above
+// bcc Zr(H,O,Va) beside mu.
+int32_t last_move_inside(int32_t ncomp, int32_t stalled, double g) {
+    const int32_t p = most_supersaturated_inside(ncomp, stalled, g, kInsideActivityLast, &last_moved_inside);
+    if (p != 0) {
+        last_moved_inside[static_cast<size_t>(p)] = true;
+        moved_inside = p;
+        inside_move_made.take(p, ncomp, g);
+    }
+    return p;
+}
+
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     trade.partner = 0;
     const int32_t came_back_inside = stalled != 0 && stalled == moved_inside ? stalled : 0;
@@ -3340,7 +3378,7 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
         }
         if (found_elsewhere(p, ncomp, false)) return p;
     }
-    if (const int32_t p = most_supersaturated_inside(ncomp, stalled, g); p != 0) {
+    if (const int32_t p = most_supersaturated_inside(ncomp, stalled, g, kInsideActivity); p != 0) {
         moved_inside = p;
         inside_move_made.take(p, ncomp, g);
         return p;

@@ -1466,3 +1466,14 @@ TEST_F(Regression, SublatticePhaseFoundFromAnotherEndMemberLead) {
          {"gas, bcc, two Laves, Sn2Zr, Sn3Zr5, 961 K", "ZIRC-noSUBI.dat", 961.0, bar,
           {{"Cr", 0.1}, {"H", 0.1}, {"Nb", 0.5}, {"Ni", 1.0}, {"Sn", 2.0}, {"V", 0.1}, {"Zr", 3.0}}, -786297.204734}});
 }
+
+// At the end of the moves the present bcc held its Nb-rich region beside hcp
+// and LAVES_C15, its Zr(H,O,Va) region supersaturated at ln a 0.12 and
+// LAVES_C14's other region at 0.14, both below the ln a of 1 from which such
+// regions are taken: the calculation ended 314 J high. With no other move
+// left they are moved to, the most supersaturated first.
+TEST_F(Regression, RegionInsidePresentPhaseBelowTheBarTakenWhenNothingElseMoves) {
+    run({{"bcc Zr(H,O,Va), mu, 1109.8 K", "ZIRC_no_liq_mod2.dat", 1109.8, 1.0 / 1.01325,
+          {{"Cr", 3.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 0.1}, {"Ni", 2.0}, {"O", 1.0}, {"Sn", 1.0}, {"Zr", 3.0}},
+          -2564630.1828}});
+}
