@@ -289,12 +289,22 @@ void NEXT_TRIAL_ASSEMBLAGE() {
     }
 }
 
+namespace {
+// Rows above this one hold the entries of a component outside the free range
+// (species 0, scale 1) since the last note: the next note runs only over the
+// components present and those the last note wrote. All at first.
+int32_t noted_rows_last = MAX_COMPONENTS;
+}  // namespace
+
 void NOTE_SAVED_COMPONENT_ROWS() {
-    for (int32_t k = 1; k <= MAX_COMPONENTS; ++k) {
+    const int32_t last_free = std::clamp<int32_t>(NUM_MINIMISER_COMPONENTS, 0, MAX_COMPONENTS);
+    const int32_t upto = std::max(last_free, noted_rows_last);
+    for (int32_t k = 1; k <= upto; ++k) {
         const bool free = k >= FIRST_FREE_COMPONENT && k <= NUM_MINIMISER_COMPONENTS;
         saved_row_species(k) = free ? BASIS_SPECIES(k) : 0;
         saved_row_scale(k) = free ? ionic_row_scale(BASIS_SPECIES(k)) : 1.0;
     }
+    noted_rows_last = last_free;
 }
 
 void REBASE_COMPONENTS_ON_PRESENT_SPECIES() {

@@ -218,6 +218,29 @@ bool release_held_traces() {
 // Restarts of that kind in one call.
 constexpr int32_t max_balance_restarts = 4;
 
+// A move to another region can put a phase deep in a narrow valley of its
+// Gibbs energy, and an assemblage joined from there can fail after more than
+// 6000 damped passes next to its solution (ZIRC_no_liq_mod2 Cr 1 Fe 3 H 2 Nb
+// 2 Ni 3 O 3 Sn 1 V 3 Zr 3 at 453 K: the gas joining the Ni-Zr Laves phase, mu
+// and bcc stalls there, a step of mu held back each pass). Given up, the
+// assemblage loses a phase it needs and the series wanders back to the state
+// it left, 87 kJ above. While the series is under way (its end is weighed
+// against its start) and no retry of a join is in hand, such an assemblage
+// starts again from where its passes stopped, with the damping of a new
+// assemblage, at most this often in a call.
+constexpr int32_t max_run_out_restarts = 2;
+int32_t run_out_restarts = 0;
+
+bool restart_run_out_assemblage(LoopState& st) {
+    if (ITERATION_COUNT <= 6000 || run_out_restarts >= max_run_out_restarts || join_retry.attempt > 0 ||
+        !region_moves_under_way())
+        return false;
+    ++run_out_restarts;
+    st.resume = 1;
+    st.cap = 1024.0;
+    return true;
+}
+
 // The amounts of the last converged assemblage that held the mass balance:
 // a calculation whose last converged assemblage missed it by more than
 // `off_balance` goes back there once, and otherwise ends without an
@@ -971,6 +994,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     int32_t unsettled_failures = 0;   // assemblages failed with unsettled potentials
     bool moved_start = false;         // the next assemblage starts where a region move put it
     int32_t balance_restarts = 0;     // restarts of converged assemblages off the mass balance
+    run_out_restarts = 0;
     bool incoming_restarted = false;  // the component amounts were taken from the input once
     balanced_state.kept = false;
     balanced_state.restored = false;
@@ -1075,6 +1099,10 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     ++unsettled_failures >= max_unsettled_failures) {
                     value = 2;
                     stage = Stage::finish;
+                    break;
+                }
+                if (outcome == PassOutcome::recovery && restart_run_out_assemblage(st)) {
+                    stage = Stage::assemblage_start;
                     break;
                 }
                 if (join_retry.attempt > 0 && (outcome == PassOutcome::new_assemblage ||

@@ -1070,6 +1070,8 @@ bool take_prepared_start() {
 
 int32_t region_move_phase() { return moves.pending ? moved_phase : 0; }
 
+bool region_moves_under_way() { return moves.pending; }
+
 void close_region_move() { moved_phase = 0; }
 
 void suspend_region_moves() {

@@ -82,11 +82,24 @@ void restore_saved_system() {
             MINIMISER_STOICHIOMETRY(j, k) = ASSEMBLAGE_SAVED_STOICHIOMETRY(j, k);
 }
 
-bool is_basis_species(int32_t j) {
-    for (int32_t k = 1; k <= NUM_MINIMISER_COMPONENTS; ++k)
-        if (BASIS_SPECIES(k) == j) return true;
-    return false;
+// The basis species, marked with the stamp of the latest marking: the search
+// for the most stable species asks about every species.
+FArray1<uint32_t, 1, NSP> basis_stamp;
+uint32_t basis_stamp_now = 0;
+
+void mark_basis_species() {
+    if (++basis_stamp_now == 0) {
+        for (int32_t j = 1; j <= NSP; ++j) basis_stamp(j) = 0;
+        basis_stamp_now = 1;
+    }
+    for (int32_t k = 1; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        const int32_t s = BASIS_SPECIES(k);
+        if (s >= 1 && s <= NSP) basis_stamp(s) = basis_stamp_now;
+    }
 }
+
+// Whether species j is a basis species as the latest marking found them.
+bool is_basis_species(int32_t j) { return basis_stamp(j) == basis_stamp_now; }
 
 bool has_free_component(int32_t j) {
     for (int32_t m = FIRST_FREE_COMPONENT; m <= NUM_MINIMISER_COMPONENTS; ++m)
@@ -166,6 +179,7 @@ bool phase_searched(int32_t p) {
 int32_t best_candidate(const Switches& sw, double threshold) {
     double best = threshold;
     int32_t chosen = 0;
+    mark_basis_species();
     for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE; ++p) {
         if (!phase_searched(p)) continue;
         for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) {

@@ -531,13 +531,13 @@ bool damping_noise(const LoopState& st, int32_t c, double v) {
 }
 
 // A draining trace of a plain ideal mixture takes its step in ln n: n exp(t d)
-// in place of n (1 + t d), d its relative increase (negative) and t the step
-// fraction. There the potential of a constituent is its standard part and
-// ln x alone, so d is the change of ln n that brings the trace to
-// equilibrium at the new potentials, and a trace that must fall by decades
-// gets there in a pass or two. The linear step would turn such a trace
-// negative, so the ratio test held it, and with it every other amount, to a
-// small fraction of the step, a pass per halving. Such a trace no longer
+// in place of n (1 + t d) where that would be negative, d its relative
+// increase and t the step fraction. There the potential of a constituent is
+// its standard part and ln x alone, so d is the change of ln n that brings
+// the trace to equilibrium at the new potentials, and a trace that must fall
+// by decades gets there in a pass or two. The linear step would turn such a
+// trace negative, so the ratio test held it, and with it every other amount,
+// to a small fraction of the step, a pass per halving. Such a trace no longer
 // limits the step; its effect on the mass balance is at most its own amount,
 // which the next Newton step corrects. A rising trace steps in ln n as well,
 // up to log_step_share of its phase. At 1e-4 a trace of a few 1e-4 (CO2
@@ -571,14 +571,22 @@ void recover_cap(LoopState& st, bool same_sign) {
     st.floor = std::min(2.0 * st.floor, collapsed_cap);
 }
 
+// The step kind of constituent c of relative increase d in a plain ideal
+// mixture: in ln n when its amount is below log_step_share of its phase. The
+// pass takes it so once every solution phase of the assemblage is known to be
+// a plain ideal mixture, without testing c's phase again.
+AmountStep ideal_amount_step(int32_t c, double d) {
+    if (!(d < 0.0) && !(d > 0.0)) return AmountStep::linear;
+    if (!(SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(SPECIES_PHASE(c)))) return AmountStep::linear;
+    return d < 0.0 ? AmountStep::log_drain : AmountStep::log_rise;
+}
+
 }  // namespace
 
 // Whether constituent c, of relative increase d, takes its step in ln n: an
 // amount below log_step_share of its phase, which is a plain ideal mixture.
 bool takes_log_step(int32_t c, double d) {
-    if (!(d < 0.0)) return false;
-    const int32_t p = SPECIES_PHASE(c);
-    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && plain_ideal_mixture(p);
+    return ideal_amount_step(c, d) == AmountStep::log_drain && plain_ideal_mixture(SPECIES_PHASE(c));
 }
 
 // Whether a stoichiometric phase of Newton amount x leaves the step fraction
@@ -595,9 +603,7 @@ bool stoichiometric_step_unlimited(double x) { return x > 0.0; }
 // while it holds every other amount to the same small fraction of its step
 // (C5 in the gas of C and O at 1600 K: 20 passes to rise by eight decades).
 bool takes_rising_log_step(int32_t c, double d) {
-    if (!(d > 0.0)) return false;
-    const int32_t p = SPECIES_PHASE(c);
-    return SPECIES_AMOUNT(c) < log_step_share * PHASE_AMOUNT(p) && plain_ideal_mixture(p);
+    return ideal_amount_step(c, d) == AmountStep::log_rise && plain_ideal_mixture(SPECIES_PHASE(c));
 }
 
 // New amount of a rising trace c of amount n at step fraction t: n exp(t d),
@@ -609,10 +615,17 @@ double rising_log_step_amount(int32_t c, double n, double t, double d) {
     return std::max(std::min(n * std::exp(t * d), bound), n * (1.0 + t * d));
 }
 
-// New amount of a draining trace of amount n at step fraction t. It stays
-// above 0, so that the trace leaves through the cut of vanishing constituents
-// (and the re-basing that may need) as any other does.
-double log_step_amount(double n, double t, double d) { return std::max(n * std::exp(t * d), 1e-300); }
+// New amount of a draining trace of amount n at step fraction t. Where the
+// linear step keeps the amount at or above 0 it is taken: it falls further
+// than n exp(t d), and a trace that the balance alone fixes (one carrier too
+// many for a square system, as CO beside CO2 at C:O = 1:2) must reach 0,
+// which the ln step approaches by a factor e per pass. The amount stays above
+// 0, so that the trace leaves through the cut of vanishing constituents (and
+// the re-basing that may need) as any other does.
+double log_step_amount(double n, double t, double d) {
+    const double linear = n * (1.0 + t * d);
+    return std::max(linear >= 0.0 ? linear : n * std::exp(t * d), 1e-300);
+}
 
 // Adapts the damping; may drop a phase or give up.
 Damping adapt_damping(LoopState& st) {
@@ -819,8 +832,8 @@ PassOutcome iteration_pass(LoopState& st) {
 
     // Traces step in ln n, and stoichiometric phases take their Newton
     // amount, only while every solution phase of the assemblage is a plain
-    // ideal mixture (beside other phases the changed path led to higher
-    // equilibria).
+    // ideal mixture (beside other phases, RKMP mixtures among them, the
+    // changed path led to higher equilibria).
     bool all_ideal = NUM_ASSEMBLAGE > 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_ideal; ++k) all_ideal = plain_ideal_mixture(ASSEMBLAGE_LIST(k));
     // Steps of the stoichiometric phases.
@@ -858,10 +871,7 @@ PassOutcome iteration_pass(LoopState& st) {
             // Noise is never the watched constituent (no previous change).
             sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;
-            const AmountStep kind = !all_ideal                   ? AmountStep::linear
-                                    : takes_log_step(c, d)        ? AmountStep::log_drain
-                                    : takes_rising_log_step(c, d) ? AmountStep::log_rise
-                                                                  : AmountStep::linear;
+            const AmountStep kind = all_ideal ? ideal_amount_step(c, d) : AmountStep::linear;
             const bool log_step = kind != AmountStep::linear;
             log_step_entry[static_cast<size_t>(j)] = kind;
             if (std::fabs(d) > ITERATION_TOLERANCE) {

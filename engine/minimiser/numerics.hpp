@@ -367,6 +367,10 @@ int32_t region_move_phase();
 // A phase has been removed (or the removal declined) after the last move.
 void close_region_move();
 
+// A series of moves to other regions is under way: its end is still to be
+// weighed against the state it started from.
+bool region_moves_under_way();
+
 // ---------------------------------------------------------------------------
 // Miscibility-gap instances
 // ---------------------------------------------------------------------------

@@ -982,6 +982,100 @@ bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach) {
     return give_back();
 }
 
+// Restart starts of an absent instance that ran onto its present namesake.
+// Each stability test of a calculation restarts the search of such an
+// instance from the composition led by each of its constituents in turn, and
+// on a phase without a gap every one of them climbs back to the present
+// instance (NobleMetals-Kaye, 1973 K: three starts of some 15 evaluations
+// each, in every test). Within one calculation a start that ran onto the
+// present instance is not run again while the potentials the search reads and
+// the composition of that instance have stayed about where they were: it is
+// taken as joined at once and the next start follows. Kept for phases of one
+// lattice listed twice, whose starts depend on nothing else.
+constexpr int32_t kJoinSlots = 16;
+constexpr int32_t kJoinSize = 16;         // constituents of a phase recorded
+constexpr double kJoinPotentialMove = 0.03;  // largest change of a potential sum (mu/RT)
+constexpr double kJoinFractionMove = 0.01;   // largest change of a fraction of the present instance
+
+struct CornerJoin {
+    int32_t phase = 0;  // 0: slot free
+    int32_t start = 0;  // the restart count of the start
+    int32_t copy = 0;   // the present instance it ran onto
+    std::array<double, kJoinSize> psum{}, copy_frac{};
+    std::array<int8_t, kJoinSize> free{};
+};
+CornerJoin corner_joins[kJoinSlots];
+int32_t next_corner_join = 0;
+
+bool corner_join_phase(int32_t p) {
+    return PHASE_COPY_COUNT(p) == 1 && PHASE_END(p) - PHASE_FIRST(p) + 1 <= kJoinSize && NUM_SUBLATTICES(p) <= 1 &&
+           MULTI_SUBLATTICE_PHASE(p) == 0 && EQUIVALENT_SUBLATTICE_COUNT(p) == 0 && SUBO_PARTNER(p) == 0 &&
+           !ionic_liquid(p) && !(PHASE_FLAGS(p, 4) & 1) && PHASE_LAST_BASIC(p) == PHASE_END(p) &&
+           PHASE_LAST(p) == PHASE_END(p);
+}
+
+CornerJoin* find_corner_join(int32_t p, int32_t start) {
+    for (auto& j : corner_joins)
+        if (j.phase == p && j.start == start) return &j;
+    return nullptr;
+}
+
+// Notes that the search of p started at restart `start` ran onto its present
+// instance.
+void note_corner_join(int32_t p, int32_t start) {
+    const int32_t q = PHASE_COPY(p, 1);
+    if (start < 1 || !corner_join_phase(p) || !(PHASE_AMOUNT(q) > 0.0)) return;
+    // A start that lost every constituent ends empty, not on the instance.
+    bool empty = true;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && empty; ++i) empty = MOLE_FRACTION(i) == 0.0;
+    if (empty) return;
+    CornerJoin* j = find_corner_join(p, start);
+    if (j == nullptr) {
+        j = &corner_joins[next_corner_join];
+        next_corner_join = (next_corner_join + 1) % kJoinSlots;
+    }
+    const int32_t f = PHASE_FIRST(p), fq = PHASE_FIRST(q);
+    j->phase = p;
+    j->start = start;
+    j->copy = q;
+    for (int32_t i = f; i <= PHASE_END(p); ++i) {
+        const auto k = static_cast<size_t>(i - f);
+        j->free[k] = FREE_CONSTITUENT(i) ? 1 : 0;
+        j->psum[k] = FREE_CONSTITUENT(i) ? POTENTIAL_SUM(i) : 0.0;
+        j->copy_frac[k] = MOLE_FRACTION(fq + (i - f));
+    }
+}
+
+// Whether the start of p at the present restart count ran onto the present
+// instance before, at about the potentials and the instance's composition
+// of now.
+bool corner_joins_again(int32_t p) {
+    if (RESTART_COUNT < 1 || RESTART_POSITION != RESTART_COUNT || !corner_join_phase(p)) return false;
+    const CornerJoin* j = find_corner_join(p, RESTART_COUNT);
+    if (j == nullptr || j->copy != PHASE_COPY(p, 1) || !(PHASE_AMOUNT(j->copy) > 0.0)) return false;
+    const int32_t f = PHASE_FIRST(p), fq = PHASE_FIRST(j->copy);
+    for (int32_t i = f; i <= PHASE_END(p); ++i) {
+        const auto k = static_cast<size_t>(i - f);
+        if (j->free[k] != (FREE_CONSTITUENT(i) ? 1 : 0)) return false;
+        if (FREE_CONSTITUENT(i) && !(std::fabs(POTENTIAL_SUM(i) - j->psum[k]) <= kJoinPotentialMove)) return false;
+        if (!(std::fabs(MOLE_FRACTION(fq + (i - f)) - j->copy_frac[k]) <= kJoinFractionMove)) return false;
+    }
+    return true;
+}
+
+// p takes the composition of its present instance, as a start that ran onto
+// it leaves it.
+void join_present_instance(int32_t p) {
+    const int32_t q = PHASE_COPY(p, 1), f = PHASE_FIRST(p), fq = PHASE_FIRST(q);
+    for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+        const int32_t i = FREE_CONSTITUENT_LIST(k);
+        CONSTITUENT_ACTIVITY(i) = MOLE_FRACTION(fq + (i - f)) * PHASE_ACTIVITY(q);
+    }
+    const double a = activity_sum(p);
+    PHASE_ACTIVITY(p) = a;
+    if (a > 0.0) normalise_fractions(p, a);
+}
+
 // Solution phase at list position k. State of the step control carries over
 // from phase to phase within one call.
 void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, bool hold_followers,
@@ -1130,6 +1224,13 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             return true;
         };
     restart:
+        // Starts known to run onto the present instance are passed over.
+        while (mode == 2 && instances && NUM_FREE_CONSTITUENTS > 1 && corner_joins_again(p)) {
+            join_present_instance(p);
+            COMPARE_DUPLICATE_COMPOSITIONS(p, 0);
+            if (recording != nullptr) recording->compared = true;
+            if (!(TEST_RESULT_FLAG & 1)) break;
+        }
         reversals = 0;
         newton_tries = 0;
         next_newton = 0;
@@ -1306,8 +1407,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             }
             if (mode == 2 && instances && RESTART_POSITION == RESTART_COUNT) {
                 evaluation_stands = false;
+                const int32_t started = RESTART_COUNT;
                 COMPARE_DUPLICATE_COMPOSITIONS(p, check);
                 if (recording != nullptr) recording->compared = true;
+                if ((TEST_RESULT_FLAG & 1) && check != 0) note_corner_join(p, started);
                 if (TEST_RESULT_FLAG & 1) {
                     if (!adapted && recording != nullptr) recording->state_read = true;
                     goto restart;
@@ -1336,8 +1439,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                         // convergence: below the tolerance.
                         while (lim.c1 >= tol) lim.set(0.5 * lim.c1);
                         if (mode == 2 && instances && RESTART_POSITION == RESTART_COUNT) {
+                            const int32_t started = RESTART_COUNT;
                             COMPARE_DUPLICATE_COMPOSITIONS(p, check);
                             if (recording != nullptr) recording->compared = true;
+                            if ((TEST_RESULT_FLAG & 1) && check != 0) note_corner_join(p, started);
                             if (TEST_RESULT_FLAG & 1) goto restart;
                         }
                         if (kept_evaluations) continue;  // the memo serves the next pass
@@ -2834,6 +2939,8 @@ int32_t present_copy_elsewhere(int32_t p, int32_t ncomp) {
 // Each calculation starts without them: a kept outcome holds potentials and
 // fractions but not the temperature, pressure or data it was found under.
 void forget_search_outcomes() {
+    for (CornerJoin& j : corner_joins) j.phase = 0;
+    next_corner_join = 0;
     for (SearchOutcome& o : search_outcomes) o.phase = 0;
     for (SearchOutcome& o : inside_outcomes) o.phase = 0;
     for (SearchOutcome& o : lead_outcomes) o.phase = 0;

@@ -661,26 +661,37 @@ TEST_F(LoopFixture, DampingDecisions) {
 }
 
 // Draining traces of a plain ideal mixture step in ln n; main constituents
-// and constituents of other models keep the linear step (in those the ln
-// step led to higher or failed equilibria). A trace falls by exp(t d) and
+// and constituents of other models, RKMP and QKTO mixtures among them, keep
+// the linear step (in those the ln step led to higher or failed equilibria).
+// Where the linear step stays at or above 0 it is taken (a trace that the
+// balance drives to 0 gets there); otherwise a trace falls by exp(t d). It
 // stays above 0, so that it leaves through the cut of vanishing constituents
 // like any other.
 TEST_F(LoopFixture, DrainingTracesOfIdealMixturesStepInLnN) {
     PHASE_AMOUNT(2) = 1.0;
     PHASE_AMOUNT(3) = 1.0;
     struct Case {
-        int32_t species;  // 1: ideal mixture, 3: RKMP phase
+        int32_t species;  // 1: ideal mixture, 3: phase 3 under `code`
+        const char* code;
         double amount;
         double d;  // relative increase
         bool log_step;
     };
-    for (const Case c : {Case{1, 1e-9, -30.0, true}, Case{1, 5e-3, -30.0, true}, Case{1, 1e-9, 30.0, false},
-                         Case{1, 0.5, -30.0, false}, Case{3, 1e-9, -30.0, false}}) {
+    for (const Case c : {Case{1, " RKMP ", 1e-9, -30.0, true}, Case{1, " RKMP ", 5e-3, -30.0, true},
+                         Case{1, " RKMP ", 1e-9, 30.0, false}, Case{1, " RKMP ", 0.5, -30.0, false},
+                         Case{3, " RKMP ", 1e-9, -30.0, false}, Case{3, " QKTO ", 1e-9, -30.0, false},
+                         Case{3, " RKMPM", 1e-9, -30.0, false}, Case{3, " SUBL ", 1e-9, -30.0, false},
+                         Case{3, " SUBI ", 1e-9, -30.0, false}}) {
+        MODEL_CODE(3) = c.code;
         SPECIES_AMOUNT(c.species) = c.amount;
-        EXPECT_EQ(takes_log_step(c.species, c.d), c.log_step) << c.species << " " << c.amount << " " << c.d;
+        EXPECT_EQ(takes_log_step(c.species, c.d), c.log_step) << c.species << c.code << c.amount << " " << c.d;
     }
     EXPECT_DOUBLE_EQ(log_step_amount(1e-7, 1.0, -50.0), 1e-7 * std::exp(-50.0));
     EXPECT_DOUBLE_EQ(log_step_amount(1e-7, 0.5, -50.0), 1e-7 * std::exp(-25.0));
+    EXPECT_DOUBLE_EQ(log_step_amount(1e-7, 0.5, -1.0), 0.5e-7);  // the linear step
+    const double drained = log_step_amount(1e-7, 1.0, -1.0);      // linear to 0
+    EXPECT_GT(drained, 0.0);
+    EXPECT_LT(drained, 1e-68);
     const double vanished = log_step_amount(1e-7, 1.0, -1e5);
     EXPECT_GT(vanished, 0.0);
     EXPECT_LT(vanished, 1e-68);
@@ -692,15 +703,18 @@ TEST_F(LoopFixture, RisingTracesOfIdealMixturesStepInLnNUpToAShareOfThePhase) {
     PHASE_AMOUNT(2) = 2.0;
     PHASE_AMOUNT(3) = 2.0;
     struct Case {
-        int32_t species;  // 1: ideal mixture, 3: RKMP phase
+        int32_t species;  // 1: ideal mixture, 3: phase 3 under `code`
+        const char* code;
         double amount;
         double d;  // relative increase
         bool log_step;
     };
-    for (const Case c : {Case{1, 1e-9, 30.0, true}, Case{1, 1e-9, -30.0, false}, Case{1, 0.5, 30.0, false},
-                         Case{3, 1e-9, 30.0, false}}) {
+    for (const Case c : {Case{1, " RKMP ", 1e-9, 30.0, true}, Case{1, " RKMP ", 1e-9, -30.0, false},
+                         Case{1, " RKMP ", 0.5, 30.0, false}, Case{3, " RKMP ", 1e-9, 30.0, false},
+                         Case{3, " SUBL ", 1e-9, 30.0, false}}) {
+        MODEL_CODE(3) = c.code;
         SPECIES_AMOUNT(c.species) = c.amount;
-        EXPECT_EQ(takes_rising_log_step(c.species, c.d), c.log_step) << c.species << " " << c.amount << " " << c.d;
+        EXPECT_EQ(takes_rising_log_step(c.species, c.d), c.log_step) << c.species << c.code << c.amount << " " << c.d;
     }
     struct Step {
         double n, t, d, expected;

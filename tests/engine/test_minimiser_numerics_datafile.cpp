@@ -3,9 +3,13 @@
 // definition A = sum x_i exp(sum_j pi_j a_ij - mu_i).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "calculation/calculation.hpp"
 #include "minimiser/assemblage.hpp"
@@ -233,6 +237,107 @@ TEST_F(SteepPhaseActivity, SearchEndsAtTheMaximumOfTheActivity) {
             }
         }
         for (int32_t k = 0; k < n; ++k) MOLE_FRACTION(PHASE_FIRST(p) + k) = x[k];
+    }
+}
+
+// The BCC phase of ternaryMiscibility-Kaye listed twice (its third listing
+// dropped) has a gap at 1500 K, Pd .05 Ru .3 Mo .65. Searched beside the
+// present instance, the absent one reaches the other side of the gap from one
+// of its restart starts. Starts that ran onto the present instance before are
+// passed over only while that instance holds about the same composition.
+class AbsentInstanceSearch : public ::testing::Test {
+protected:
+    int32_t p = 0, q = 0;        // the absent and the present instance
+    std::vector<double> x1, x2;  // the present and the other side of the gap
+
+    static std::string two_instance_file() {
+        std::ifstream in(test_support::shared_dir + "/data/ternaryMiscibility-Kaye.dat");
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) {
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            lines.push_back(l);
+        }
+        // The header, the third BCCN listing (lines 141 to 206) and the first
+        // species after it.
+        if (lines.size() < 207 || lines[1] != "    4    4    0    4    4    4    8" || lines[140] != " BCCN" ||
+            lines[206].rfind(" Mo_solid(s)", 0) != 0)
+            return "";
+        const auto path = std::filesystem::temp_directory_path() / "equilix_two_instance_gap.dat";
+        std::ofstream out(path);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (k >= 140 && k < 206) continue;
+            out << (k == 1 ? std::string("    4    3    0    4    4    8") : lines[k]) << '\n';
+        }
+        return out ? path.string() : "";
+    }
+
+    void SetUp() override {
+        const std::string file = two_instance_file();
+        if (file.empty()) GTEST_SKIP() << "ternaryMiscibility-Kaye.dat absent or not as expected";
+        ASSERT_EQ(test_support::load_text_file(file), 0);
+        int32_t numcon = -2, err = 0, none = 0;
+        TQREMC(&numcon, &err);
+        auto set = [](const char* option, int32_t c, double v) {
+            int32_t ip = 0, ic = c, n = 0, e = 0;
+            TQSETC(option, static_cast<int64_t>(std::char_traits<char>::length(option)), &ip, &ic, &v, &n, &e);
+            return e;
+        };
+        ASSERT_EQ(set("T", 0, 1500.0), 0);
+        ASSERT_EQ(set("P", 0, 1.0), 0);
+        for (const auto& [name, n] : {std::pair{"Pd", 0.05}, {"Ru", 0.3}, {"Mo", 0.65}}) {
+            int32_t index = 0;
+            TQINSC(name, static_cast<int64_t>(std::char_traits<char>::length(name)), &index, &err);
+            ASSERT_EQ(set("IA", index, n), 0) << name;
+        }
+        double vals[2] = {0.0, 0.0};
+        TQCE(" ", 1, &none, &none, vals, &err);
+        ASSERT_EQ(err, 0);
+        for (int32_t r = FIRST_PHASE_INDEX; r <= NUM_SOLUTION_PHASES; ++r) {
+            if (PHASE_COPY_COUNT(r) != 1 || !(PHASE_AMOUNT(r) > 0.0)) continue;
+            (q == 0 ? q : p) = r;
+        }
+        ASSERT_TRUE(p != 0 && q != 0) << "no gap";
+        for (int32_t k = 0; k <= PHASE_END(q) - PHASE_FIRST(q); ++k) {
+            x1.push_back(MOLE_FRACTION(PHASE_FIRST(q) + k));
+            x2.push_back(MOLE_FRACTION(PHASE_FIRST(p) + k));
+        }
+        ASSERT_GT(distance(p, x1), 0.05);
+        // p absent, a candidate with every entered constituent taking part.
+        PHASE_AMOUNT(p) = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            SPECIES_AMOUNT(i) = 0.0;
+            SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+        }
+        forget_search_outcomes();
+    }
+
+    static double distance(int32_t r, const std::vector<double>& x) {
+        double d = 0.0;
+        for (int32_t k = 0; k <= PHASE_END(r) - PHASE_FIRST(r); ++k)
+            d = std::max(d, std::fabs(MOLE_FRACTION(PHASE_FIRST(r) + k) - x[static_cast<size_t>(k)]));
+        return d;
+    }
+
+    // q holds composition x; p starts from it and is searched.
+    void search_beside(const std::vector<double>& x) {
+        for (int32_t k = 0; k <= PHASE_END(q) - PHASE_FIRST(q); ++k) {
+            MOLE_FRACTION(PHASE_FIRST(q) + k) = x[static_cast<size_t>(k)];
+            CONSTITUENT_ACTIVITY(PHASE_FIRST(p) + k) = x[static_cast<size_t>(k)];
+        }
+        PHASE_ACTIVITY(q) = 1.0;
+        ASSEMBLAGE_LIST(1) = p;
+        COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+    }
+};
+
+TEST_F(AbsentInstanceSearch, RestartsReachTheOtherSideWhereverThePresentOneMoves) {
+    // The start led by Pd reaches the Pd-rich side, those led by Mo and Ru the
+    // other. A start that ran onto the present instance at one side must run
+    // again once the instance holds the other side (the start led by Pd ran
+    // onto it at the Pd-rich side, and would be passed over back at x1).
+    for (const auto* side : {&x1, &x2, &x1}) {
+        search_beside(*side);
+        EXPECT_LT(distance(p, side == &x1 ? x2 : x1), 1e-3);
     }
 }
 

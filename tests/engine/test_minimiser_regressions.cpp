@@ -1477,3 +1477,18 @@ TEST_F(Regression, RegionInsidePresentPhaseBelowTheBarTakenWhenNothingElseMoves)
           {{"Cr", 3.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 0.1}, {"Ni", 2.0}, {"O", 1.0}, {"Sn", 1.0}, {"Zr", 3.0}},
           -2564630.1828}});
 }
+
+// ZIRC_no_liq_mod2 at 453 K: LAVES_C14, held as Fe2Nb, moved to its Ni2(Zr,Cr)
+// region; the gas then joining it, mu and bcc stalled after 6000 passes next
+// to its solution, the assemblage lost bcc, and the moves wandered back to
+// Fe2Nb beside Ni7Zr2 and Ni21Zr8, 87 kJ above, where the series of moves
+// ended.
+TEST_F(Regression, AssemblageJoinedAfterARegionMoveIsNotGivenUpAtItsSolution) {
+    const Case c{"gas, liquid, bcc, Laves, mu, ZrH2, ZrO2, 453.4 K", "ZIRC_no_liq_mod2.dat", 453.4, 1.0 / 1.01325,
+                 {{"Cr", 1.0}, {"Fe", 3.0}, {"H", 2.0}, {"Nb", 2.0}, {"Ni", 3.0}, {"O", 3.0}, {"Sn", 1.0}, {"V", 3.0},
+                  {"Zr", 3.0}},
+                 -3372308.376685};
+    if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(c.file), 0);
+    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+}
