@@ -1167,8 +1167,14 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                         stage = Stage::assemblage_start;
                         break;
                     }
+                    // A miss within the step tolerance the passes converged
+                    // to is the spread of a converged result, not traces
+                    // holding the step back; the finish moves it onto the
+                    // balance. Started again with fresh damping, such a
+                    // state, stable as it stands, can be thrown out of its
+                    // assemblage for good.
                     if (st.converged_state == 0 && balance_restarts < max_balance_restarts &&
-                        release_held_traces()) {
+                        !mass_balanced(ITERATION_TOLERANCE) && release_held_traces()) {
                         ++balance_restarts;
                         st.resume = 1;
                         st.cap = 1024.0;
