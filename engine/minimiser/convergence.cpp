@@ -615,13 +615,19 @@ bool move_to_other_region(int32_t ncomp) {
         // state it came back to: the repeats came back there too, each after
         // a longer detour (FeMnCaS-2 Ca .5 Fe 4 Mn 4 S 2 at 750 K: four
         // repeats, thirteen times the time of the call).
-        const bool failed_here = (stalled != 0 && stalled == failed_stalled_phase &&
+        // A phase whose move inside it came back from this very state (its
+        // searches are not made again here) is taken as stalled too: moved
+        // there again it would come back again (ZIRC_no_liq_mod2 Cr 1 Fe .1
+        // H 3 Nb 3 Ni .5 O 3 Sn 1 V 3 Zr 2 at 1888.9 K: bcc beside gas, 452
+        // kJ above the new start of bcc in its other region).
+        const int32_t anew = stalled != 0 || retry || alone ? stalled : phase_held_back_inside();
+        const bool failed_here = (anew != 0 && anew == failed_stalled_phase &&
                                   std::fabs(g_here - failed_stalled_g) <= tol) ||
-                                 (moves.stalled_start && stalled == moves.stalled_phase &&
+                                 (moves.stalled_start && anew == moves.stalled_phase &&
                                   std::fabs(g_here - moves.before_stalled.g) <= tol);
-        const bool first_stalled = p == 0 && stalled != 0 && !moves.stalled_start;
+        const bool first_stalled = p == 0 && anew != 0 && !moves.stalled_start;
         if (first_stalled && !failed_here) moves.before_stalled.take(g_here);
-        if (p == 0 && !failed_here && (p = stalled_phase_elsewhere(ncomp, stalled)) != 0) {
+        if (p == 0 && !failed_here && (p = stalled_phase_elsewhere(ncomp, anew)) != 0) {
             if (start_from_exchange(p, ncomp)) {
                 if (first_stalled) {
                     moves.stalled_start = true;

@@ -131,6 +131,9 @@ int32_t retested_instance();
 // as the phase's search result (as a candidate's); 0 when none. g: G/RT of
 // the assemblage.
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g);
+// The present phase the last present_phase_elsewhere passed over as its move
+// to a region inside it came back from the present state; 0 when none.
+int32_t phase_held_back_inside();
 // Forgets the states that moves to regions found inside present phases came
 // back from (a new series of moves, or a new calculation).
 void forget_inside_moves();

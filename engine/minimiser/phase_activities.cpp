@@ -3462,8 +3462,17 @@ int32_t last_move_inside(int32_t ncomp, int32_t stalled, double g) {
     return p;
 }
 
+namespace {
+// The phase present_phase_elsewhere last passed over because its move to a
+// region inside it came back from the present state.
+int32_t inside_move_held_back = 0;
+}  // namespace
+
+int32_t phase_held_back_inside() { return inside_move_held_back; }
+
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     trade.partner = 0;
+    inside_move_held_back = 0;
     const int32_t came_back_inside = stalled != 0 && stalled == moved_inside ? stalled : 0;
     if (came_back_inside != 0 && inside_move_made.phase == came_back_inside &&
         num_inside_moves_back < static_cast<int32_t>(inside_moves_back.size()))
@@ -3476,7 +3485,10 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
         if (sublattice_phase_listed_once(p)) {
             // Neither search of p is made again where its inside move came
             // back from: that state led on only to the same moves.
-            if (inside_move_came_back_from_here(p, ncomp, stalled, g)) continue;
+            if (inside_move_came_back_from_here(p, ncomp, stalled, g)) {
+                inside_move_held_back = p;
+                continue;
+            }
             if (found_inside(p, ncomp)) {
                 moved_inside = p;
                 inside_move_made.take(p, ncomp, g);
