@@ -1492,3 +1492,15 @@ TEST_F(Regression, AssemblageJoinedAfterARegionMoveIsNotGivenUpAtItsSolution) {
     ASSERT_EQ(test_support::load_datafile(c.file), 0);
     expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
 }
+
+// ZIRC_no_liq_mod2 at 882.6 K reached gas, ionic liquid, bcc, fcc and two
+// compounds, stable, its balance 3e-9 to 2e-8 off at the step tolerance its
+// passes converged to. Taken for a state whose traces held the step back, it
+// started again with fresh damping, fcc drained, and the loop went through
+// up to 2500 assemblages: no equilibrium, or 1.05 MJ higher.
+TEST_F(Regression, StableStateWithinTheStepToleranceOfTheBalanceIsKept) {
+    run({{"gas, ionic liquid, bcc, fcc, 882.6 K", "ZIRC_no_liq_mod2.dat", 882.6, 1.0 / 1.01325,
+          {{"Cr", 0.5}, {"Fe", 0.1}, {"H", 0.1}, {"Nb", 1.0}, {"Ni", 3.0}, {"O", 3.0}, {"Sn", 2.0}, {"V", 2.0},
+           {"Zr", 1.0}},
+          -3080895.176285}});
+}
