@@ -452,6 +452,9 @@ bool phase_below_own_tangent(int32_t p) {
     constexpr double apart = 1e-3;
     const int32_t first = PHASE_FIRST(p), end = PHASE_END(p);
     if (end - first + 1 > max_active) return false;
+    // A Gibbs energy convex in the phase's composition lies above its
+    // tangent plane everywhere but where the phase stands.
+    if (BinarySublatticeMixture b; binary_sublattice_mixture(p, b) && binary_mixture_convex(b)) return false;
     int32_t active[max_active];
     double plane[max_active];
     int32_t n = 0;
@@ -963,6 +966,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     // Curvatures measured by an earlier iteration were taken at other
     // conditions or data.
     forget_measured_curvatures();
+    forget_last_moves_inside();
 
     // Entry: the gas phase enters trials only when a gas constituent is a
     // basis species; otherwise both switches of the loop are armed.
@@ -1164,8 +1168,14 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                         stage = Stage::assemblage_start;
                         break;
                     }
+                    // A miss within the step tolerance the passes converged
+                    // to is the spread of a converged result, not traces
+                    // holding the step back; the finish moves it onto the
+                    // balance. Started again with fresh damping, such a
+                    // state, stable as it stands, can be thrown out of its
+                    // assemblage for good.
                     if (st.converged_state == 0 && balance_restarts < max_balance_restarts &&
-                        release_held_traces()) {
+                        !mass_balanced(ITERATION_TOLERANCE) && release_held_traces()) {
                         ++balance_restarts;
                         st.resume = 1;
                         st.cap = 1024.0;

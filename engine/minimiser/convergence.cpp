@@ -354,6 +354,49 @@ struct BackRetry {
 };
 BackRetry back_retry;
 
+// A last move (last_move_inside), made only from the lowest state of the
+// series: should it end higher, that state comes back at once, with the
+// loop's record, and the moves go on from there (the phase moved is not
+// moved so again). From a state above the lowest no such move is made.
+struct LastMove {
+    bool under_way = false;
+    Amounts from;  // the state it was made from
+    int32_t history = 0, namesake_exchanges = 0;
+};
+LastMove last_move;
+
+// Nothing else moves and the state is the lowest of the series: the last
+// move of a phase with another region supersaturated below the bar of the
+// moves (an end otherwise not an equilibrium). The phase moved, or 0.
+int32_t last_region_move(int32_t ncomp, int32_t stalled, double g_here, double tol) {
+    if (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2 || (moves.pending && g_here > moves.best_g() + tol) ||
+        !phase_to_move_last(stalled))
+        return 0;
+    // Taken before the searches, which leave the phase found holding its
+    // new region as its search result.
+    last_move.from.take(g_here);
+    const int32_t p = last_move_inside(ncomp, stalled, g_here);
+    if (p == 0) return 0;
+    last_move.under_way = true;
+    last_move.history = CALCULATION_STATE;
+    last_move.namesake_exchanges = namesake_exchange_count();
+    return p;
+}
+
+// The last move ended higher than the state it left: true when that state
+// has been put back (the loop resumes from it).
+bool last_move_ended_higher(double g, double tol) {
+    const bool judged = last_move.under_way;
+    last_move.under_way = false;
+    if (!judged || !moves.pending || !(g > last_move.from.g + tol)) return false;
+    last_move.from.put_back(true);
+    resume_from_state_put_back(last_move.history, last_move.namesake_exchanges, moves.last, true);
+    // Not made once more with traces held (retry_move_with_traces): it
+    // ended higher, not back where it was.
+    moves.target_phase = 0;
+    return true;
+}
+
 // A phase whose move led to the lowest state of the series, found again in
 // the region it then left while it no longer holds the region it moved to
 // (the iteration carried it on into a third one): going back leads back up to
@@ -485,6 +528,7 @@ bool move_to_other_region(int32_t ncomp) {
         trace_beyond_bound = back_retry.trace_beyond_bound;
     }
     back_retry.state = 0;
+    if (last_move_ended_higher(g, tol)) return true;
     if (moves.pending && g < moves.best_g() - tol) {
         moves.best.take(g);
         moves.best_is_start = false;
@@ -624,13 +668,19 @@ bool move_to_other_region(int32_t ncomp) {
         // state it came back to: the repeats came back there too, each after
         // a longer detour (FeMnCaS-2 Ca .5 Fe 4 Mn 4 S 2 at 750 K: four
         // repeats, thirteen times the time of the call).
-        const bool failed_here = (stalled != 0 && stalled == failed_stalled_phase &&
+        // A phase whose move inside it came back from this very state (its
+        // searches are not made again here) is taken as stalled too: moved
+        // there again it would come back again (ZIRC_no_liq_mod2 Cr 1 Fe .1
+        // H 3 Nb 3 Ni .5 O 3 Sn 1 V 3 Zr 2 at 1888.9 K: bcc beside gas, 452
+        // kJ above the new start of bcc in its other region).
+        const int32_t anew = stalled != 0 || retry || alone ? stalled : phase_held_back_inside();
+        const bool failed_here = (anew != 0 && anew == failed_stalled_phase &&
                                   std::fabs(g_here - failed_stalled_g) <= tol) ||
-                                 (moves.stalled_start && stalled == moves.stalled_phase &&
+                                 (moves.stalled_start && anew == moves.stalled_phase &&
                                   std::fabs(g_here - moves.before_stalled.g) <= tol);
-        const bool first_stalled = p == 0 && stalled != 0 && !moves.stalled_start;
+        const bool first_stalled = p == 0 && anew != 0 && !moves.stalled_start;
         if (first_stalled && !failed_here) moves.before_stalled.take(g_here);
-        if (p == 0 && !failed_here && (p = stalled_phase_elsewhere(ncomp, stalled)) != 0) {
+        if (p == 0 && !failed_here && (p = stalled_phase_elsewhere(ncomp, anew)) != 0) {
             if (start_from_exchange(p, ncomp)) {
                 if (first_stalled) {
                     moves.stalled_start = true;
@@ -647,6 +697,7 @@ bool move_to_other_region(int32_t ncomp) {
                 p = 0;
             }
         }
+        if (p == 0 && (p = last_region_move(ncomp, stalled, g_here, tol)) != 0 && !moves.pending) begin_series(p, g0);
         if (p != 0) {
             const bool repeat = continuing && moves.exchanged && p == moves.last &&
                                 std::fabs(g_here - moves.last_g) <= tol && moves.repeats < kMaxRegionMoves;
@@ -1062,6 +1113,7 @@ void hold_traces_in_retried_move(int32_t p) {
 
 bool end_failed_region_moves() {
     back_retry.state = 0;
+    last_move.under_way = false;
     back_retry.phase = 0;
     mixture_move_under_way = false;
     if (!moves.pending) return false;
@@ -1109,6 +1161,7 @@ void reset_region_moves() {
     absent_joined = 0;
     back_retry.state = 0;
     back_retry.phase = 0;
+    last_move.under_way = false;
     moves.pending = false;
     start_prepared = false;
     trace_beyond_bound = false;

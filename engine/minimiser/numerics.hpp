@@ -131,9 +131,24 @@ int32_t retested_instance();
 // as the phase's search result (as a candidate's); 0 when none. g: G/RT of
 // the assemblage.
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g);
+// The present phase the last present_phase_elsewhere passed over as its move
+// to a region inside it came back from the present state; 0 when none.
+int32_t phase_held_back_inside();
 // Forgets the states that moves to regions found inside present phases came
 // back from (a new series of moves, or a new calculation).
 void forget_inside_moves();
+// Where no other move is left: of the present sublattice phases listed once
+// other than `stalled`, not moved so yet in this iteration of assemblages,
+// the one most supersaturated in another region of its own below the bar
+// present_phase_elsewhere takes such regions from (down to ln a = 0.05),
+// holding that composition as its search result, as present_phase_elsewhere
+// leaves a phase it returns; 0 when none.
+int32_t last_move_inside(int32_t ncomp, int32_t stalled, double g);
+// Whether last_move_inside has a phase to search.
+bool phase_to_move_last(int32_t stalled);
+// Forgets which phases last_move_inside moved (at the start of an iteration
+// of assemblages).
+void forget_last_moves_inside();
 // The last move, of `stalled`, lowered nothing, and `stalled` is a present
 // phase listed once with an entered end member that alone lies below the
 // present potentials (no search of present phases above takes it): searched
@@ -330,6 +345,9 @@ bool binary_sublattice_mixture(int32_t p, BinarySublatticeMixture& b);
 // (pA, pB the potential sums of A and B over RT) lies below ln_bar: then
 // every search of it ends at one composition, below activity e^ln_bar.
 bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB, double ln_bar);
+// Whether such a phase's Gibbs energy is shown convex in y (false also where
+// the test cannot show it).
+bool binary_mixture_convex(const BinarySublatticeMixture& b);
 
 // Before a calculation goes back to amounts it converged to: each entered
 // constituent of a present solution phase that holds none of it gets a trace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "helpers.hpp"
 #include "models/excess.hpp"
@@ -498,6 +499,34 @@ struct SearchEnds {
 };
 SearchEnds search_ends;
 
+// Set while found_inside searches: a start that runs out of passes is an end
+// later starts can run into, as one that converged (ZIRC-test64: bcc's starts
+// led by constituents with oxygen each ran its 750 passes to the same
+// composition at activity 1e28).
+bool inside_search = false;
+
+// A region these searches find is taken only this far above saturation: a
+// phase listed once found just above it far from where it is mostly has the
+// other side of a gap there that no move can hold (Fe-Cr bcc at activity
+// 1.03-1.75 beside its Cr-rich side), and each such move comes back and uses
+// up the moves of the series.
+constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
+// Where no other move is left, a region found inside a present phase is
+// taken from this far above saturation: the calculation would otherwise end
+// with the phase supersaturated there.
+constexpr double kInsideActivityLast = 1.0512710963760241;  // ln a = 0.05
+
+// Whether a search that used up its passes goes on for as many again: a
+// start of found_inside's searches that stops supersaturated but below the
+// bar above can have stopped in mid-swing, the damped passes circling a deep,
+// narrow region slowly, and the pass it stops at would decide whether the
+// region is taken (ZIRC-noSUBI Cr 2 Fe 1 H 1 Nb 1 Ni 1 O .1 Sn 1 V 1 Zr 1 at
+// 405.6 K: LAVES_C14 led by Ni swings between ln a = 0.87 and 1.34 about its
+// 750th pass; its Ni2(Cr,Zr) region lies at 1.03).
+bool passes_go_on_below_bar(int32_t p, int32_t mode) {
+    return inside_search && mode == 2 && PHASE_ACTIVITY(p) > 1.0 && !(PHASE_ACTIVITY(p) > kInsideActivity);
+}
+
 // Evaluations of one scope of EvaluationMemoScope (a stability test, or one
 // call of activities_of_positions outside one). Within it the temperature,
 // the pressure and the phase data stay as they are, so a phase evaluated at
@@ -689,12 +718,23 @@ constexpr double kNewtonReach = 1.0;      // change of ln a from where Newton st
 constexpr double kRatioLow = 0.1353352832366127;   // exp(-2)
 constexpr double kRatioHigh = 7.38905609893065;    // exp(2)
 
+// A sublattice phase in which one sublattice mixes, the others holding one
+// constituent each: its constituents' fractions are the site fractions of
+// that sublattice, the phase's Gibbs energy is the fraction-weighted sum of
+// their potentials, and the search is the one of a phase of one lattice.
+bool one_mixing_sublattice(int32_t p) {
+    return MODEL_CODE(p).begins_with(" SUBL") && (SINGLE_MIXING_SUBLATTICE(p) & 1) && !(PHASE_FLAGS(p, 3) & 1) &&
+           !(PHASE_FLAGS(p, 5) & 1) && MULTI_SUBLATTICE_PHASE(p) == 0;
+}
+
 bool newton_model(int32_t p) {
-    return p > 1 && p <= MAX_SOLUTION_PHASES && PHASE_END(p) - PHASE_FIRST(p) + 1 <= kNewtonSize &&
-           !(PHASE_FLAGS(p, 3) & 1) && !(PHASE_FLAGS(p, 4) & 1) && !(PHASE_FLAGS(p, 5) & 1) &&
-           PHASE_LAST_BASIC(p) == PHASE_END(p) && PHASE_LAST(p) == PHASE_END(p) &&
-           EQUIVALENT_SUBLATTICE_COUNT(p) == 0 && MULTI_SUBLATTICE_PHASE(p) == 0 && SUBO_PARTNER(p) == 0 &&
-           NUM_SUBLATTICES(p) <= 1 && rkmp_or_qkto(p);
+    if (!(p > 1 && p <= MAX_SOLUTION_PHASES && PHASE_END(p) - PHASE_FIRST(p) + 1 <= kNewtonSize &&
+          PHASE_LAST_BASIC(p) == PHASE_END(p) && PHASE_LAST(p) == PHASE_END(p) &&
+          EQUIVALENT_SUBLATTICE_COUNT(p) == 0 && SUBO_PARTNER(p) == 0))
+        return false;
+    if (one_mixing_sublattice(p)) return true;
+    return !(PHASE_FLAGS(p, 3) & 1) && !(PHASE_FLAGS(p, 4) & 1) && !(PHASE_FLAGS(p, 5) & 1) &&
+           MULTI_SUBLATTICE_PHASE(p) == 0 && NUM_SUBLATTICES(p) <= 1 && rkmp_or_qkto(p);
 }
 
 // Inverse of a (n by n) in place by Gauss-Jordan elimination with partial
@@ -1167,14 +1207,21 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const int32_t kind = only_free_potentials || subi_model || repeats_kept ? 0 : memo_kind(p);
         const bool kept_evaluations = kind != 0;
         bool evaluation_stands = false;
-        const bool newton = !only_free_potentials && !subi_model && nsub == 0 && newton_model(p);
+        const bool newton = !only_free_potentials && !subi_model && nsub <= 1 && newton_model(p);
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
-        // The iteration limit reached.
+        bool passes_doubled = false;
+        // The iteration limit reached: whether the search stops there.
         auto run_out = [&]() {
+            if (!passes_doubled && passes_go_on_below_bar(p, mode)) {
+                passes_doubled = true;
+                limit *= 2;
+                return false;
+            }
             if (mode == 2 && PHASE_ACTIVITY(p) > 1.0 + std::max(tol, 1e-10)) {
                 PHASE_LOG_ACTIVITY(p) = std::log(PHASE_ACTIVITY(p));
             }
             search_ends.ran_out = true;
+            return true;
         };
     restart:
         // Starts known to run onto the present instance are passed over.
@@ -1192,7 +1239,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         int32_t counter = 0;
         bool confirming = false;
         while (++total <= kMaxTotalIterations) {
-            if (++counter == limit) return run_out();
+            if (++counter == limit && run_out()) return;
             note_evaluation(p);
             if (only_free_potentials) {
                 ideal_mixture_potentials_of(p, &FREE_CONSTITUENT_LIST(1), NUM_FREE_CONSTITUENTS);
@@ -1402,7 +1449,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                         // The next pass: Newton's method ended on an
                         // evaluation at the fractions it leaves.
                         if (++total > kMaxTotalIterations) return;
-                        if (++counter == limit) return run_out();
+                        if (++counter == limit && run_out()) return;
                         note_evaluation(p);
                         goto evaluated;
                     }
@@ -1841,11 +1888,6 @@ bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double k
 // composition held; negative when it ran no starts.
 double last_elsewhere = -1.0;
 
-// Set while found_inside searches: a start that runs out of passes is an end
-// later starts can run into, as one that converged (ZIRC-test64: bcc's starts
-// led by constituents with oxygen each ran its 750 passes to the same
-// composition at activity 1e28).
-bool inside_search = false;
 
 // Searches p, held on its namesake's composition (or an ionic liquid), again:
 // from its end members and from a composition led by each free constituent in
@@ -3238,42 +3280,35 @@ bool sublattice_phase_listed_once(int32_t p) {
            !region_search_phase(p);
 }
 
-// A region these searches find is taken only this far above saturation: a
-// phase listed once found just above it far from where it is mostly has the
-// other side of a gap there that no move can hold (Fe-Cr bcc at activity
-// 1.03-1.75 beside its Cr-rich side), and each such move comes back and uses
-// up the moves of the series.
-constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
-
 // A phase of two end members mixing on one sublattice whose Gibbs energy is
 // convex there has one region: every start of the search below ends where the
 // activity is largest, which lies well below the bar (half way to it on the
 // log scale, room for where the starts stop). Known so, the search is not
 // made (ZrH-Dupin: bcc, ZrH and ZrH2 at every point of a temperature series).
-bool one_region_below_bar(int32_t p, int32_t ncomp) {
+bool one_region_below_bar(int32_t p, int32_t ncomp, double bar) {
     BinarySublatticeMixture b;
     const int32_t a = PHASE_FIRST(p);
     return binary_sublattice_mixture(p, b) && free_constituent(a, ncomp) && free_constituent(a + 1, ncomp) &&
-           binary_mixture_below(b, potential_sum(a, ncomp), potential_sum(a + 1, ncomp), 0.5 * std::log(kInsideActivity));
+           binary_mixture_below(b, potential_sum(a, ncomp), potential_sum(a + 1, ncomp), 0.5 * std::log(bar));
 }
 
 // Searches present phase p again from its end members and from a start led
 // by each free constituent, every entered constituent taking part (as in
 // found_elsewhere); the most supersaturated composition found away from the
-// one held, at an activity above kInsideActivity, is left as its search
+// one held, at an activity above `bar`, is left as its search
 // result. Otherwise the fractions go back to those held. The evaluation work
 // (site fractions) follows the fractions left.
-bool found_inside(int32_t p, int32_t ncomp) {
+bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
     found_scale_held = found_scale.take(p);
     enter_every_constituent(p);
     bool found = false;
-    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, kInsideActivity) || one_region_below_bar(p, ncomp)) {
+    if (outcome_known_fruitless(inside_outcomes, p, ncomp, false, bar) || one_region_below_bar(p, ncomp, bar)) {
         kept_result.take(p);
     } else {
         inside_search = true;
         found = search_off_namesake(p, ncomp, false);
         inside_search = false;
-        if (found && !(PHASE_ACTIVITY(p) > kInsideActivity)) {
+        if (found && !(PHASE_ACTIVITY(p) > bar)) {
             found = false;
             kept_result.put_back(p);
         }
@@ -3346,18 +3381,21 @@ bool inside_move_came_back_from_here(int32_t p, int32_t ncomp, int32_t stalled, 
 }
 
 // Of the present sublattice phases listed once other than `stalled`, the one
-// most supersaturated away from its composition, holding that composition as
-// its search result; 0 when none. The others keep what they held.
-int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g) {
+// most supersaturated away from its composition above `bar`, holding that
+// composition as its search result; 0 when none. The others keep what they
+// held. Phases marked in `left_out` are not searched.
+int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, double bar,
+                                   const std::array<bool, MAX_SOLUTION_PHASES + 1>* left_out = nullptr) {
     int32_t best_phase = 0;
     double best = 0.0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
-        if (p == stalled || !sublattice_phase_listed_once(p) || end_member_below_present(p, ncomp) ||
+        if (p == stalled || (left_out != nullptr && (*left_out)[static_cast<size_t>(p)]) ||
+            !sublattice_phase_listed_once(p) || end_member_below_present(p, ncomp) ||
             inside_move_came_back_from_here(p, ncomp, stalled, g))
             continue;
         inside_held.take(p);
-        if (!found_inside(p, ncomp)) continue;
+        if (!found_inside(p, ncomp, bar)) continue;
         if (PHASE_ACTIVITY(p) > best) {
             best = PHASE_ACTIVITY(p);
             best_phase = p;
@@ -3468,8 +3506,48 @@ int32_t moved_inside = 0;
 
 void forget_inside_moves() { num_inside_moves_back = 0; }
 
+namespace {
+// Phases moved by last_move_inside in this iteration of assemblages: each
+// moves so once, as a move that comes back would otherwise be made again at
+// every end of the moves.
+std::array<bool, MAX_SOLUTION_PHASES + 1> last_moved_inside{};
+}  // namespace
+
+void forget_last_moves_inside() { last_moved_inside.fill(false); }
+
+bool phase_to_move_last(int32_t stalled) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (p != stalled && !last_moved_inside[static_cast<size_t>(p)] && sublattice_phase_listed_once(p)) return true;
+    }
+    return false;
+}
+
+// ZIRC_no_liq_mod2 Cr 3 Fe .1 H 1 Nb .1 Ni 2 O 1 Sn 1 Zr 3 at 1109.8 K: bcc
+// held Nb-rich beside hcp and LAVES_C15, its Zr(H,O,Va) region at ln a 0.12
+// and LAVES_C14's other region at 0.14, and the calculation ended 314 J above
+// bcc Zr(H,O,Va) beside mu.
+int32_t last_move_inside(int32_t ncomp, int32_t stalled, double g) {
+    const int32_t p = most_supersaturated_inside(ncomp, stalled, g, kInsideActivityLast, &last_moved_inside);
+    if (p != 0) {
+        last_moved_inside[static_cast<size_t>(p)] = true;
+        moved_inside = p;
+        inside_move_made.take(p, ncomp, g);
+    }
+    return p;
+}
+
+namespace {
+// The phase present_phase_elsewhere last passed over because its move to a
+// region inside it came back from the present state.
+int32_t inside_move_held_back = 0;
+}  // namespace
+
+int32_t phase_held_back_inside() { return inside_move_held_back; }
+
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     trade.partner = 0;
+    inside_move_held_back = 0;
     const int32_t came_back_inside = stalled != 0 && stalled == moved_inside ? stalled : 0;
     if (came_back_inside != 0 && inside_move_made.phase == came_back_inside &&
         num_inside_moves_back < static_cast<int32_t>(inside_moves_back.size()))
@@ -3482,7 +3560,10 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
         if (sublattice_phase_listed_once(p)) {
             // Neither search of p is made again where its inside move came
             // back from: that state led on only to the same moves.
-            if (inside_move_came_back_from_here(p, ncomp, stalled, g)) continue;
+            if (inside_move_came_back_from_here(p, ncomp, stalled, g)) {
+                inside_move_held_back = p;
+                continue;
+            }
             if (found_inside(p, ncomp)) {
                 moved_inside = p;
                 inside_move_made.take(p, ncomp, g);
@@ -3491,7 +3572,7 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
         }
         if (found_elsewhere(p, ncomp, false)) return p;
     }
-    if (const int32_t p = most_supersaturated_inside(ncomp, stalled, g); p != 0) {
+    if (const int32_t p = most_supersaturated_inside(ncomp, stalled, g, kInsideActivity); p != 0) {
         moved_inside = p;
         inside_move_made.take(p, ncomp, g);
         return p;
@@ -3706,6 +3787,12 @@ bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB
         u = next;
     }
     return false;
+}
+
+bool binary_mixture_convex(const BinarySublatticeMixture& b) {
+    // No bar limits the activity: the answer is the test of convexity, made
+    // at the end members' own potentials.
+    return binary_mixture_below(b, b.gA, b.gB, std::numeric_limits<double>::infinity());
 }
 
 namespace {

@@ -91,6 +91,31 @@ TEST(BinaryMixtureBound, AgreesWithAScanOfTheComposition) {
     }
 }
 
+// Convexity alone, as the continuation check asks it before searching a
+// present phase from its corners: a mixture shown convex has no composition
+// below the tangent plane where it stands.
+TEST(BinaryMixtureBound, ConvexityAgreesWithAScan) {
+    struct Case {
+        const char* what;
+        BinarySublatticeMixture b;
+        bool convex;
+    };
+    const Case cases[] = {
+        {"ideal", mixture(1.0, {}), true},
+        {"regular below 2c", mixture(1.0, {1.9}), true},
+        {"regular above 2c", mixture(1.0, {2.1}), false},
+        {"strongly attracting", mixture(1.0, {-8.0}), true},
+        {"sub-regular with a gap", mixture(2.0 / 3.0, {0.48, -1.83}), false},
+        {"sub-regular, convex", mixture(3.0, {-14.2, -8.3}), true},
+        {"second order, gap away from the middle", mixture(1.0, {0.0, 0.0, 8.0}), false},
+        {"third order, convex", mixture(1.0, {0.5, 0.3, -0.2, 0.1}), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(binary_mixture_convex(c.b), c.convex) << c.what;
+        EXPECT_EQ(scan(c.b, 0.0, 0.0).concave, c.convex) << c.what;
+    }
+}
+
 // The potentials the rebuilt mixture gives are those the phase evaluation
 // gives, on every data-file phase it accepts, at temperatures that move the
 // terms' signs (ZrH-Dupin's ZrH2 has a gap at 800 K and none at 1200 K).

@@ -1246,6 +1246,19 @@ TEST_F(Regression, SublatticePhaseSearchedFromConstituentLedStarts) {
          {"gas, bcc, fcc, Laves, mu, FeSn, 800 K", "ZIRC-noSUBI.dat", 800.0, bar, in, -791251.5404}});
 }
 
+// A start inside the present LAVES_C14, led by Ni, used up its passes
+// swinging about the phase's Ni2(Cr,Zr) region (ln a 0.87 to 1.34; the region
+// lies at 1.03) and stopped at 0.97, below the ln a of 1 at which such a
+// region is taken: the phase stayed mixed (Cr,Ni)2(Cr,Zr) beside FeSn2 and
+// NbSn2, 3.6 kJ above Ni2(Cr,Zr) beside gas.
+TEST_F(Regression, InsideStartStoppedBelowTheBarInMidSwingGoesOn) {
+    const Amounts in{{"Cr", 2.0}, {"Fe", 1.0}, {"H", 1.0}, {"Nb", 1.0}, {"Ni", 1.0},
+                     {"O", 0.1},  {"Sn", 1.0}, {"V", 1.0}, {"Zr", 1.0}};
+    run({{"gas, bcc, fcc, Laves, mu, Sn2Zr, ZrO2, 405.6 K", "ZIRC-noSUBI.dat", 405.6, 1.0 / 1.01325, in,
+          -440384.2749},
+         {"the same without the liquid", "ZIRC_no_liq.dat", 405.6, 1.0 / 1.01325, in, -440384.2749}});
+}
+
 // Moves of present phases to other regions: ZIRC-noSUBI's bcc moved into the
 // Fe-Cr gap beside its Cr-rich side came back each time and used up the moves
 // before the one of LAVES_C14 to Ni2(Zr,Cr) (480 K, 12.6 kJ high); and
@@ -1470,6 +1483,17 @@ TEST_F(Regression, SublatticePhaseFoundFromAnotherEndMemberLead) {
           {{"Cr", 0.1}, {"H", 0.1}, {"Nb", 0.5}, {"Ni", 1.0}, {"Sn", 2.0}, {"V", 0.1}, {"Zr", 3.0}}, -786297.204734}});
 }
 
+// At the end of the moves the present bcc held its Nb-rich region beside hcp
+// and LAVES_C15, its Zr(H,O,Va) region supersaturated at ln a 0.12 and
+// LAVES_C14's other region at 0.14, both below the ln a of 1 from which such
+// regions are taken: the calculation ended 314 J high. With no other move
+// left they are moved to, the most supersaturated first.
+TEST_F(Regression, RegionInsidePresentPhaseBelowTheBarTakenWhenNothingElseMoves) {
+    run({{"bcc Zr(H,O,Va), mu, 1109.8 K", "ZIRC_no_liq_mod2.dat", 1109.8, 1.0 / 1.01325,
+          {{"Cr", 3.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 0.1}, {"Ni", 2.0}, {"O", 1.0}, {"Sn", 1.0}, {"Zr", 3.0}},
+          -2564630.1828}});
+}
+
 // ZIRC_no_liq_mod2 at 453 K: LAVES_C14, held as Fe2Nb, moved to its Ni2(Zr,Cr)
 // region; the gas then joining it, mu and bcc stalled after 6000 passes next
 // to its solution, the assemblage lost bcc, and the moves wandered back to
@@ -1510,4 +1534,16 @@ TEST_F(Regression, PhaseMovedToItsOtherRegionStaysThereWhileWhatItLeftJoins) {
         // At most the state with the hydride beside fcc.
         EXPECT_LT(o.g, c.g + 1e-7 * std::abs(c.g));
     }
+}
+
+// ZIRC_no_liq_mod2 at 882.6 K reached gas, ionic liquid, bcc, fcc and two
+// compounds, stable, its balance 3e-9 to 2e-8 off at the step tolerance its
+// passes converged to. Taken for a state whose traces held the step back, it
+// started again with fresh damping, fcc drained, and the loop went through
+// up to 2500 assemblages: no equilibrium, or 1.05 MJ higher.
+TEST_F(Regression, StableStateWithinTheStepToleranceOfTheBalanceIsKept) {
+    run({{"gas, ionic liquid, bcc, fcc, 882.6 K", "ZIRC_no_liq_mod2.dat", 882.6, 1.0 / 1.01325,
+          {{"Cr", 0.5}, {"Fe", 0.1}, {"H", 0.1}, {"Nb", 1.0}, {"Ni", 3.0}, {"O", 3.0}, {"Sn", 2.0}, {"V", 2.0},
+           {"Zr", 1.0}},
+          -3080895.176285}});
 }
