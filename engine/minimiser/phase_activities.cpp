@@ -3421,9 +3421,9 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, dou
 
 namespace {
 // A region a mixture's last move (last_mixture_move) goes to lies this far
-// above saturation: just above it, the other side of a gap inside the phase
-// may be one that no move can hold.
-constexpr double kMixtureLastActivity = 1.0512710963760241;  // ln a = 0.05
+// above saturation, as for a sublattice phase's last move: just above it, the
+// other side of a gap inside the phase may be one that no move can hold.
+constexpr double kMixtureLastActivity = kInsideActivityLast;
 
 // Mixtures moved by last_mixture_move in this iteration of assemblages: each
 // moves so once.
