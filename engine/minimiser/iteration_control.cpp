@@ -595,6 +595,23 @@ bool stalled(const LoopState& st) {
            (CONVERGENCE_COUNT >= 0 || ITERATION_COUNT >= stalled_passes);
 }
 
+// The convergence count of an assemblage that has run as many passes as the
+// loosest tolerances take, its damping collapsed or at collapsed_cap, ends
+// only in a pass whose largest relative change is small, or a while after
+// the limit. Its damping cycles between the collapsed cap, where the fraction
+// grows slowly, and the cap's recovery, whose larger fraction throws the
+// underrated mode back out: ended in the passes after such a throw, the
+// result is balanced but the potentials of the mode's components are off by
+// tens of J/mol (ZIRC_no_liq_mod2 O 3 Nb 2 at 408 K: Sn 213 J/mol).
+constexpr double settled_change = 0.1;
+constexpr int32_t count_end_grace = 1000;
+
+bool unsettled_at_count_end(const LoopState& st) {
+    return st.cap <= collapsed_cap && ITERATION_COUNT >= stalled_passes &&
+           std::fabs(STEP_CONTROL.STEP_LARGEST_CHANGE) > settled_change &&
+           CONVERGENCE_COUNT < CONVERGENCE_COUNT_LIMIT + count_end_grace;
+}
+
 void limit_stalled_step_growth(const LoopState& st) {
     if (!stalled(st) || !(st.previous_limit > 1e-9)) return;
     auto& sc = STEP_CONTROL;
@@ -774,7 +791,7 @@ PassOutcome count_and_decide(LoopState& st) {
         for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
             const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
             if (idle || !(std::fabs(SPECIES_ACTIVITY(c)) < 1e-7 * SPECIES_AMOUNT(c))) {
-                if (++CONVERGENCE_COUNT >= CONVERGENCE_COUNT_LIMIT) {
+                if (++CONVERGENCE_COUNT >= CONVERGENCE_COUNT_LIMIT && !unsettled_at_count_end(st)) {
                     st.converged_state = 2;
                     return PassOutcome::converged;
                 }

@@ -1515,6 +1515,31 @@ TEST_F(Regression, AssemblageJoinedAfterARegionMoveIsNotGivenUpAtItsSolution) {
     EXPECT_NEAR(o.euler, 0.0, 2e-8 * std::abs(o.g));
 }
 
+// ZIRC_no_liq_mod2 at 408 and 756 K: stalled assemblages whose damping cycled
+// between a collapsed cap and its recovery; the fraction the recovered cap
+// let through threw a mode that the Newton system underrates back out each
+// time, and the convergence count ran out a few passes after such a throw.
+// The results were balanced but their potentials loose: sum n mu - G -34 J
+// (mu of Cr 26 J/mol, of Sn 213 J/mol off) and 0.5 J.
+TEST_F(Regression, ConvergenceCountOfAStalledAssemblageEndsAtASettledPass) {
+    const double bar = 1.0 / 1.01325;
+    const std::vector<Case> cases{
+        {"O-rich, 407.9 K", "ZIRC_no_liq_mod2.dat", 407.9, bar,
+         {{"Cr", 0.5}, {"Fe", 1.0}, {"H", 1.0}, {"Nb", 2.0}, {"Ni", 1.0}, {"O", 3.0}, {"Sn", 0.1}, {"V", 0.1},
+          {"Zr", 0.5}},
+         -1618787.189719},
+        {"Cr-rich, 756.3 K", "ZIRC_no_liq_mod2.dat", 756.3, bar,
+         {{"Cr", 3.0}, {"H", 1.0}, {"Nb", 2.0}, {"Ni", 0.1}, {"O", 1.0}, {"Sn", 1.0}, {"V", 2.0}, {"Zr", 0.1}},
+         -1881368.502692}};
+    if (!available(cases[0].file)) GTEST_SKIP() << "shared data-file " << cases[0].file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(cases[0].file), 0);
+    for (const auto& c : cases) {
+        const Outcome o = equilibrium(c.t, c.p_atm, c.amounts);
+        expect_sound(c, o);
+        EXPECT_NEAR(o.euler, 0.0, 2e-8 * std::abs(o.g)) << c.name;
+    }
+}
+
 // ZIRC_no_liq_mod2 at 2405.5 K: bcc, held as the metal, moved to its NbH3
 // region and left its Cr, Fe, Ni and V to the gas. As fcc joined to take
 // them, the start gave bcc the fractions the gas's potentials call for, half
