@@ -3,13 +3,16 @@
 # UndefinedBehaviorSanitizer, array bounds checked) under ctest, then the
 # Python tests under pytest when the package has any. The equilibrium
 # benchmark runs once in its quick mode as a smoke run (its times are not
-# judged).
+# judged). Both sanitizer builds compile at -O1, as the sanitizers advise:
+# every check stays, and the minimiser's regression rows, which take seconds
+# each in a Release build, run about three times faster than at -O0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+debug_flags=(-DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1")
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON "${debug_flags[@]}" \
       -DTHERMOCORE_SANITIZE=ON -DEQUILIX_BENCHMARKS=ON >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure
@@ -24,7 +27,7 @@ fi
 # targets (libFuzzer) run once over the corpus of inputs that once failed.
 # A short fuzz run of its own is scripts/fuzz.sh.
 bash scripts/setup.sh --clang
-CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON "${debug_flags[@]}" \
       -DTHERMOCORE_SANITIZE=ON -DEQUILIX_FUZZ=ON >/dev/null
 cmake --build build/clang -j "$jobs"
 ctest --test-dir build/clang -j "$jobs" --output-on-failure
