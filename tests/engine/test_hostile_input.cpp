@@ -21,6 +21,13 @@
 using namespace thermocore;
 namespace fs = std::filesystem;
 
+// gcc, once it inlines the operators below into the test framework's
+// factories, takes the pair for a mismatch of new and free: both sides use
+// malloc and free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 // The largest single allocation of the program, to show that a reader takes
 // no more memory than a file can fill.
 namespace {
