@@ -705,7 +705,8 @@ bool same_as_evaluated(int32_t f, int32_t e) {
 // method on F_k = POTENTIAL_SUM - CHEMICAL_POTENTIAL - ln A over v_k = ln a_k
 // of the free constituents (F = 0 is the fixed point of the iteration), with
 // the Jacobian by differences, gets there in a few evaluations. It is used for
-// phases of one lattice whose evaluation reads nothing but their fractions.
+// phases of one lattice whose evaluation reads nothing but their fractions,
+// and for quadruplet liquids.
 constexpr int32_t kNewtonFree = 12;    // free constituents
 constexpr int32_t kNewtonSize = 16;    // constituents of the phase
 constexpr int32_t kNewtonSteps = 16;
@@ -718,6 +719,8 @@ constexpr double kNewtonReach = 1.0;      // change of ln a from where Newton st
 constexpr double kRatioLow = 0.1353352832366127;   // exp(-2)
 constexpr double kRatioHigh = 7.38905609893065;    // exp(2)
 
+bool quadruplet_liquid(int32_t p) { return MODEL_CODE(p).begins_with(" SUBG") || MODEL_CODE(p).begins_with(" SUBQ"); }
+
 // A sublattice phase in which one sublattice mixes, the others holding one
 // constituent each: its constituents' fractions are the site fractions of
 // that sublattice, the phase's Gibbs energy is the fraction-weighted sum of
@@ -729,9 +732,14 @@ bool one_mixing_sublattice(int32_t p) {
 
 bool newton_model(int32_t p) {
     if (!(p > 1 && p <= MAX_SOLUTION_PHASES && PHASE_END(p) - PHASE_FIRST(p) + 1 <= kNewtonSize &&
-          PHASE_LAST_BASIC(p) == PHASE_END(p) && PHASE_LAST(p) == PHASE_END(p) &&
           EQUIVALENT_SUBLATTICE_COUNT(p) == 0 && SUBO_PARTNER(p) == 0))
         return false;
+    // A quadruplet liquid: its quadruplet fractions, the added quadruplets
+    // among them, are the independent variables of its evaluation. The damped
+    // passes close in on its composition by about 0.9 per pass (some 200
+    // passes to the tolerance of a candidate).
+    if (quadruplet_liquid(p)) return true;
+    if (!(PHASE_LAST_BASIC(p) == PHASE_END(p) && PHASE_LAST(p) == PHASE_END(p))) return false;
     if (one_mixing_sublattice(p)) return true;
     return !(PHASE_FLAGS(p, 3) & 1) && !(PHASE_FLAGS(p, 4) & 1) && !(PHASE_FLAGS(p, 5) & 1) &&
            MULTI_SUBLATTICE_PHASE(p) == 0 && NUM_SUBLATTICES(p) <= 1 && rkmp_or_qkto(p);

@@ -31,6 +31,8 @@ protected:
     int32_t p = 0;  // a solution phase of at least two constituents
 
     virtual const char* datafile() const { return "WAuArO-1.dat"; }
+    // The constituents that set the potentials, each made of one element.
+    virtual int32_t last_setting_potentials(int32_t q) const { return PHASE_END(q); }
 
     void SetUp() override {
         const std::string file = datafile();
@@ -58,7 +60,7 @@ protected:
         // made of one element.
         for (int32_t j = 1; j <= NUM_ELEMENTS; ++j) ELEMENT_POTENTIAL(j) = 0.0;
         int32_t k = 0;
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        for (int32_t i = PHASE_FIRST(p); i <= last_setting_potentials(p); ++i) {
             int32_t only = 0, count = 0;
             for (int32_t j = 1; j <= NUM_ELEMENTS; ++j) {
                 if (MINIMISER_STOICHIOMETRY(i, j) != 0.0) {
@@ -203,42 +205,64 @@ protected:
         }
         return sum;
     }
+
+    // Searched from a cold start at the potentials shifted three ways, the
+    // phase ends at the composition of largest activity.
+    void search_ends_at_the_maximum() {
+        for (const double shift : {0.0, 0.6, -0.4}) {
+            SCOPED_TRACE(shift);
+            for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) ELEMENT_POTENTIAL(j) += shift;
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) CONSTITUENT_ACTIVITY(i) = 0.0;  // cold start
+            ASSEMBLAGE_LIST(1) = p;
+            COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+            const double a = PHASE_ACTIVITY(p);
+            ASSERT_GT(a, 0.0);
+            EXPECT_EQ(PHASE_LOG_ACTIVITY(p), a > 1.0 ? std::log(a) : 0.0);
+            // The search of a phase without instances stops at a relative change of 1e-7.
+            double spread = 0.0;
+            EXPECT_NEAR(definition(spread), a, 1e-6 * a);
+            EXPECT_LT(spread, 1e-6);
+            // Every move of 1e-4 between two constituents lowers the driving sum.
+            const int32_t n = PHASE_END(p) - PHASE_FIRST(p) + 1;
+            double x[16];
+            ASSERT_LE(n, 16);
+            for (int32_t k = 0; k < n; ++k) x[k] = MOLE_FRACTION(PHASE_FIRST(p) + k);
+            const double top = driving_sum(x);
+            EXPECT_NEAR(top, std::log(a), 1e-6);
+            for (int32_t u = 0; u < n; ++u) {
+                for (int32_t w = 0; w < n; ++w) {
+                    if (u == w || x[w] < 1e-4) continue;
+                    double y[16];
+                    for (int32_t k = 0; k < n; ++k) y[k] = x[k];
+                    y[u] += 1e-4;
+                    y[w] -= 1e-4;
+                    EXPECT_LT(driving_sum(y), top) << "towards constituent " << u + 1 << " from " << w + 1;
+                }
+            }
+            for (int32_t k = 0; k < n; ++k) MOLE_FRACTION(PHASE_FIRST(p) + k) = x[k];
+        }
+    }
 };
 
-TEST_F(SteepPhaseActivity, SearchEndsAtTheMaximumOfTheActivity) {
-    for (const double shift : {0.0, 0.6, -0.4}) {
-        SCOPED_TRACE(shift);
-        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) ELEMENT_POTENTIAL(j) += shift;
-        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) CONSTITUENT_ACTIVITY(i) = 0.0;  // cold start
-        ASSEMBLAGE_LIST(1) = p;
-        COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
-        const double a = PHASE_ACTIVITY(p);
-        ASSERT_GT(a, 0.0);
-        EXPECT_EQ(PHASE_LOG_ACTIVITY(p), a > 1.0 ? std::log(a) : 0.0);
-        // The search of a phase without instances stops at a relative change of 1e-7.
-        double spread = 0.0;
-        EXPECT_NEAR(definition(spread), a, 1e-6 * a);
-        EXPECT_LT(spread, 1e-6);
-        // Every move of 1e-4 between two constituents lowers the driving sum.
-        const int32_t n = PHASE_END(p) - PHASE_FIRST(p) + 1;
-        double x[16];
-        ASSERT_LE(n, 16);
-        for (int32_t k = 0; k < n; ++k) x[k] = MOLE_FRACTION(PHASE_FIRST(p) + k);
-        const double top = driving_sum(x);
-        EXPECT_NEAR(top, std::log(a), 1e-6);
-        for (int32_t u = 0; u < n; ++u) {
-            for (int32_t w = 0; w < n; ++w) {
-                if (u == w || x[w] < 1e-4) continue;
-                double y[16];
-                for (int32_t k = 0; k < n; ++k) y[k] = x[k];
-                y[u] += 1e-4;
-                y[w] -= 1e-4;
-                EXPECT_LT(driving_sum(y), top) << "towards constituent " << u + 1 << " from " << w + 1;
-            }
-        }
-        for (int32_t k = 0; k < n; ++k) MOLE_FRACTION(PHASE_FIRST(p) + k) = x[k];
+// The quadruplet liquid of CuFeC-Kang: the damped passes close in on its
+// composition slowly and the search ends by Newton's method on its
+// quadruplet fractions, the added quadruplets among them. The potentials are
+// set by the quadruplets of one element.
+class QuadrupletLiquidActivity : public SteepPhaseActivity {
+protected:
+    const char* datafile() const override { return "CuFeC-Kang.dat"; }
+    int32_t last_setting_potentials(int32_t q) const override { return PHASE_LAST_BASIC(q); }
+
+    void SetUp() override {
+        SteepPhaseActivity::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(MODEL_CODE(p).begins_with(" SUBG"));
+        ASSERT_GT(PHASE_END(p), PHASE_LAST_BASIC(p));  // the added quadruplets take part
     }
-}
+};
+
+TEST_F(SteepPhaseActivity, SearchEndsAtTheMaximumOfTheActivity) { search_ends_at_the_maximum(); }
+TEST_F(QuadrupletLiquidActivity, SearchEndsAtTheMaximumOfTheActivity) { search_ends_at_the_maximum(); }
 
 // The BCC phase of ternaryMiscibility-Kaye listed twice (its third listing
 // dropped) has a gap at 1500 K, Pd .05 Ru .3 Mo .65. Searched beside the
