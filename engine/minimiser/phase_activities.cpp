@@ -2255,11 +2255,13 @@ bool found_from_sublattice_leads(int32_t p, int32_t ncomp) {
         if (search_ends.settled) search_ends.add(p, p);
         if (NUM_FREE_CONSTITUENTS < 2 || !kept_result.other_composition(p, 1e-3)) continue;
         elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
-        // A region far beyond saturation is not taken: the damped passes of
-        // the assemblage it joins run out before they reach it (the Laves
-        // phase above, ln a = 10.3 at 300 K), and the joins from there
-        // wander until the history is full.
-        if (PHASE_ACTIVITY(p) > best && PHASE_LOG_ACTIVITY(p) <= kMaxRetestLogActivity) {
+        // However far beyond saturation the region lies, it is taken: such a
+        // region is the deep well of the model itself (the Laves phase above:
+        // ln a = 10.9 beside Ni7Zr2 for Ni 3 Cr .1 Zr .9 at 300 K, a state 57
+        // kJ below the one without it), not a fault of the search. A join
+        // that then finds no equilibrium, or ends above the assemblage it
+        // joined, goes back to that assemblage without such finds (below).
+        if (PHASE_ACTIVITY(p) > best) {
             best = PHASE_ACTIVITY(p);
             best_result.take(p);
             found = true;

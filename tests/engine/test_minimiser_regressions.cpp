@@ -1573,3 +1573,13 @@ TEST_F(Regression, StableStateWithinTheStepToleranceOfTheBalanceIsKept) {
            {"Zr", 1.0}},
           -3080895.176285}});
 }
+
+// Ni 3 Cr .1 Zr .9 at 300 K: the search of LAVES_C14 led by Ni:Zr reaches its
+// Ni2(Cr.07 Zr.93) well at ln a = 10.9 (10.1 on ZIRC_no_liq) beside bcc,
+// C15 and Ni7Zr2. Finds from a sublattice lead that far beyond saturation
+// were not taken, and the calculation ended 57 kJ above fcc with that phase.
+TEST_F(Regression, DeepRegionFoundFromASublatticeLeadJoins) {
+    const Amounts in{{"Cr", 0.1}, {"Ni", 3.0}, {"Zr", 0.9}};
+    run({{"fcc, Laves C14, 300 K", "ZIRC_no_liq_mod2.dat", 300.0, 1.0, in, -244553.469579},
+         {"fcc, Laves C14, 300 K", "ZIRC_no_liq.dat", 300.0, 1.0, in, -244553.469579}});
+}
