@@ -23,16 +23,21 @@ else
   echo "benchmark smoke run skipped: ../shared/data is absent"
 fi
 
-# The same tests built by clang with its sanitizers, and the reader fuzz
-# targets (libFuzzer) run once over the corpus of inputs that once failed.
-# A short fuzz run of its own is scripts/fuzz.sh.
+# The same tests built by clang with its sanitizers. The reader fuzz targets
+# (libFuzzer) are built apart, since the coverage instrumentation they need
+# would slow every test of the clang build about three times, and run once
+# over the corpus of inputs that once failed. A short fuzz run of its own is
+# scripts/fuzz.sh.
 bash scripts/setup.sh --clang
 CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON "${debug_flags[@]}" \
-      -DTHERMOCORE_SANITIZE=ON -DEQUILIX_FUZZ=ON >/dev/null
+      -DTHERMOCORE_SANITIZE=ON >/dev/null
 cmake --build build/clang -j "$jobs"
 ctest --test-dir build/clang -j "$jobs" --output-on-failure
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF "${debug_flags[@]}" \
+      -DTHERMOCORE_SANITIZE=ON -DEQUILIX_FUZZ=ON >/dev/null
+cmake --build build/fuzz -j "$jobs" --target fuzz_text fuzz_binary fuzz_transparent
 for kind in text binary transparent; do
-  build/clang/tests/fuzz/fuzz_$kind -runs=0 "tests/data/fuzz-corpus/$kind"
+  build/fuzz/tests/fuzz/fuzz_$kind -runs=0 "tests/data/fuzz-corpus/$kind"
 done
 
 if [ -f pyproject.toml ] && [ -d tests/python ] && ls tests/python/test_*.py >/dev/null 2>&1; then
