@@ -713,7 +713,11 @@ constexpr double kNewtonDiff = 1e-6;   // difference step in ln a
 constexpr double kNewtonMove = 0.5;    // largest change of one ln a per step
 constexpr double kNewtonLeast = 1e-12;  // least fraction of a free constituent
 constexpr int32_t kReversalsBeforeNewton = 3;
-constexpr double kNearFixedPoint = 0.05;  // largest relative change wanted
+// Largest relative change wanted for the damped passes to hand over to
+// Newton's method. Within 0.2 the passes close in on the composition by
+// halvings of their step limit at a pass each (ZrH-Dupin 1000 K, Zr 1 H .1:
+// 778k instructions per equilibrium at 0.2, 813k at 0.05).
+constexpr double kNearFixedPoint = 0.2;
 constexpr double kNewtonReach = 1.0;      // change of ln a from where Newton starts
 constexpr double kRatioLow = 0.1353352832366127;   // exp(-2)
 constexpr double kRatioHigh = 7.38905609893065;    // exp(2)
