@@ -713,11 +713,7 @@ constexpr double kNewtonDiff = 1e-6;   // difference step in ln a
 constexpr double kNewtonMove = 0.5;    // largest change of one ln a per step
 constexpr double kNewtonLeast = 1e-12;  // least fraction of a free constituent
 constexpr int32_t kReversalsBeforeNewton = 3;
-// Largest relative change wanted for the damped passes to hand over to
-// Newton's method. Within 0.2 the passes close in on the composition by
-// halvings of their step limit at a pass each (ZrH-Dupin 1000 K, Zr 1 H .1:
-// 778k instructions per equilibrium at 0.2, 813k at 0.05).
-constexpr double kNearFixedPoint = 0.2;
+constexpr double kNearFixedPoint = 0.05;  // largest relative change wanted
 constexpr double kNewtonReach = 1.0;      // change of ln a from where Newton starts
 constexpr double kRatioLow = 0.1353352832366127;   // exp(-2)
 constexpr double kRatioHigh = 7.38905609893065;    // exp(2)
@@ -819,23 +815,7 @@ struct NewtonSearch {
         // s[j][l]: x_j times the change of free constituent j's potential
         // with v_l, less the fraction-weighted change of all potentials.
         NewtonMatrix s;
-        // r: the free constituent of largest fraction.
-        int32_t r = 0;
-        for (int32_t j = 1; j < n; ++j)
-            if (x[free[j] - f] > x[free[r] - f]) r = j;
-        // Where the free constituents make up the whole phase (every other
-        // one has no activity), one change of every v leaves the fractions,
-        // and so the potentials, as they are and changes every F by minus
-        // that change: the columns of F sum to -1 and those of s to 0, and
-        // r's column follows from the others without an evaluation.
-        bool whole = n > 1;
-        for (int32_t k = 0; k < m && whole; ++k) {
-            bool is_free = false;
-            for (int32_t j = 0; j < n; ++j) is_free = is_free || free[j] == f + k;
-            whole = is_free || CONSTITUENT_ACTIVITY(f + k) == 0.0;
-        }
         for (int32_t l = 0; l < n; ++l) {
-            if (whole && l == r) continue;
             const double keep = v[l];
             v[l] = keep + kNewtonDiff;
             const bool ok = evaluate();
@@ -849,18 +829,6 @@ struct NewtonSearch {
                 s[j][l] = x[c] * ((mu[c] - mu0[c]) - mean) / kNewtonDiff;
             }
         }
-        if (whole) {
-            for (int32_t k = 0; k < n; ++k) {
-                double sum_f = 0.0, sum_s = 0.0;
-                for (int32_t l = 0; l < n; ++l) {
-                    if (l == r) continue;
-                    sum_f += jac[k][l];
-                    sum_s += s[k][l];
-                }
-                jac[k][r] = -1.0 - sum_f;
-                s[k][r] = -sum_s;
-            }
-        }
         fv = f0;
         mu = mu0;
         // Second variation of sum x (POTENTIAL_SUM - mu) along dx = P dv,
@@ -869,7 +837,11 @@ struct NewtonSearch {
         // the phase, dv = 1 leaves the fractions as they are and is taken out
         // (directions e_j - e_r, r the free constituent of largest fraction).
         double held = 1.0;
-        for (int32_t j = 0; j < n; ++j) held -= x[free[j] - f];
+        int32_t r = 0;
+        for (int32_t j = 0; j < n; ++j) {
+            held -= x[free[j] - f];
+            if (x[free[j] - f] > x[free[r] - f]) r = j;
+        }
         int32_t q = n;
         if (held < 1e-3) {
             NewtonMatrix t;
