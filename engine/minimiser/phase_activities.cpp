@@ -890,6 +890,40 @@ struct NewtonSearch {
     }
 };
 
+// The inverse Jacobian at the fixed point where Newton's method last
+// converged within the search in hand, and that point. The starts of one
+// search read the same potentials, and those of an absent instance led by each
+// constituent mostly climb back to the one composition (NobleMetals-Kaye,
+// 1973 K: the absent fcc and hcp instances, four starts each onto the present
+// instance). A later Newton start near that point takes the kept inverse in
+// place of one by differences (a free constituent's evaluation each); where
+// it does not converge as fast as Newton's method does, the start goes back
+// to its own Jacobian, as it would have without it.
+constexpr double kKeptInverseReach = 1.0;  // largest change of one ln a from the kept point
+struct KeptInverse {
+    bool valid = false;
+    int32_t p = 0, n = 0;
+    std::array<int32_t, kNewtonFree> free;
+    std::array<double, kNewtonFree> v;
+    NewtonMatrix inv;
+
+    bool serves(const NewtonSearch& s) const {
+        if (!valid || p != s.p || n != s.n) return false;
+        for (int32_t k = 0; k < n; ++k)
+            if (free[k] != s.free[k] || !(std::fabs(v[k] - s.v[k]) <= kKeptInverseReach)) return false;
+        return true;
+    }
+    void keep(const NewtonSearch& s, const NewtonMatrix& m) {
+        valid = true;
+        p = s.p;
+        n = s.n;
+        free = s.free;
+        v = s.v;
+        inv = m;
+    }
+};
+KeptInverse kept_inverse;
+
 // From the activities the damped passes reached, the fixed point by Newton's
 // method, taken when it lies within `reach` of them in every ln a and
 // satisfies F to `goal`. Otherwise the activities and fractions are put
@@ -925,69 +959,82 @@ bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach) {
         PHASE_ACTIVITY(p) = activity_sum(p);
         return false;
     };
-    // inv: inverse of the Jacobian, by differences at the start and after
-    // that by Broyden's updates.
-    NewtonMatrix inv;
     if (!s.evaluate()) return give_back();
     // sum x (POTENTIAL_SUM - mu) at the start: its maximum, ln A, is where F = 0.
     double start_value = std::log(PHASE_ACTIVITY(p));
     for (int32_t k = 0; k < n; ++k) start_value += MOLE_FRACTION(s.free[k]) * s.fv[k];
-    if (!s.jacobian(inv) || !invert(inv, n)) return give_back();
-    bool fresh = true;
-    double res = s.largest_residual();
-    for (int32_t step = 0; step < kNewtonSteps; ++step) {
-        std::array<double, kNewtonFree> dv;
-        const auto f_old = s.fv;
-        double big = 0.0;
-        for (int32_t k = 0; k < n; ++k) {
-            double d = 0.0;
-            for (int32_t j = 0; j < n; ++j) d -= inv[k][j] * s.fv[j];
-            dv[k] = d;
-            big = std::max(big, std::fabs(d));
+    // Newton's steps from v0 (evaluated) on inv, an inverse of the Jacobian by
+    // differences (fresh) or the kept one, updated by Broyden's method; true
+    // at the fixed point. On the kept inverse a step that fails or closes in
+    // slowly ends them.
+    NewtonMatrix inv;
+    auto steps = [&](bool fresh) {
+        const bool on_kept = !fresh;
+        double res = s.largest_residual();
+        for (int32_t step = 0; step < kNewtonSteps; ++step) {
+            std::array<double, kNewtonFree> dv;
+            const auto f_old = s.fv;
+            double big = 0.0;
+            for (int32_t k = 0; k < n; ++k) {
+                double d = 0.0;
+                for (int32_t j = 0; j < n; ++j) d -= inv[k][j] * s.fv[j];
+                dv[k] = d;
+                big = std::max(big, std::fabs(d));
+            }
+            const double damp = big > kNewtonMove ? kNewtonMove / big : 1.0;
+            for (int32_t k = 0; k < n; ++k) {
+                dv[k] *= damp;
+                s.v[k] += dv[k];
+                if (!(std::fabs(s.v[k] - v0[k]) <= reach)) return false;
+            }
+            if (!s.evaluate()) return false;
+            const double now = s.largest_residual();
+            if (now <= goal) return std::log(PHASE_ACTIVITY(p)) >= start_value - 1e-12;
+            if (now > 0.5 * res) {
+                // Slow: the Jacobian no longer serves.
+                if (on_kept || (fresh && now >= res)) return false;
+                if (!s.jacobian(inv) || !invert(inv, n)) return false;
+                fresh = true;
+            } else {
+                // inv += (dv - inv y) dv' inv / (dv' inv y), y the change of F.
+                std::array<double, kNewtonFree> y, iy, ti;
+                for (int32_t k = 0; k < n; ++k) y[k] = s.fv[k] - f_old[k];
+                double den = 0.0;
+                for (int32_t k = 0; k < n; ++k) {
+                    double a = 0.0, b = 0.0;
+                    for (int32_t j = 0; j < n; ++j) {
+                        a += inv[k][j] * y[j];
+                        b += dv[j] * inv[j][k];
+                    }
+                    iy[k] = a;
+                    ti[k] = b;
+                }
+                for (int32_t k = 0; k < n; ++k) den += dv[k] * iy[k];
+                if (std::fabs(den) > 1e-300) {
+                    for (int32_t k = 0; k < n; ++k) {
+                        const double c = (dv[k] - iy[k]) / den;
+                        for (int32_t j = 0; j < n; ++j) inv[k][j] += c * ti[j];
+                    }
+                }
+                fresh = false;
+            }
+            res = now;
         }
-        const double damp = big > kNewtonMove ? kNewtonMove / big : 1.0;
-        for (int32_t k = 0; k < n; ++k) {
-            dv[k] *= damp;
-            s.v[k] += dv[k];
-            if (!(std::fabs(s.v[k] - v0[k]) <= reach)) return give_back();
-        }
-        if (!s.evaluate()) return give_back();
-        const double now = s.largest_residual();
-        if (now <= goal) {
-            if (std::log(PHASE_ACTIVITY(p)) < start_value - 1e-12) return give_back();
+        return false;
+    };
+    if (kept_inverse.serves(s)) {
+        inv = kept_inverse.inv;
+        if (steps(false)) {
+            kept_inverse.keep(s, inv);
             return true;
         }
-        if (now > 0.5 * res) {
-            // Slow: the Jacobian no longer serves.
-            if (fresh && now >= res) return give_back();
-            if (!s.jacobian(inv) || !invert(inv, n)) return give_back();
-            fresh = true;
-        } else {
-            // inv += (dv - inv y) dv' inv / (dv' inv y), y the change of F.
-            std::array<double, kNewtonFree> y, iy, ti;
-            for (int32_t k = 0; k < n; ++k) y[k] = s.fv[k] - f_old[k];
-            double den = 0.0;
-            for (int32_t k = 0; k < n; ++k) {
-                double a = 0.0, b = 0.0;
-                for (int32_t j = 0; j < n; ++j) {
-                    a += inv[k][j] * y[j];
-                    b += dv[j] * inv[j][k];
-                }
-                iy[k] = a;
-                ti[k] = b;
-            }
-            for (int32_t k = 0; k < n; ++k) den += dv[k] * iy[k];
-            if (std::fabs(den) > 1e-300) {
-                for (int32_t k = 0; k < n; ++k) {
-                    const double c = (dv[k] - iy[k]) / den;
-                    for (int32_t j = 0; j < n; ++j) inv[k][j] += c * ti[j];
-                }
-            }
-            fresh = false;
-        }
-        res = now;
+        // Once more from the start, as without the kept inverse.
+        s.v = v0;
+        if (!s.evaluate()) return give_back();
     }
-    return give_back();
+    if (!s.jacobian(inv) || !invert(inv, n) || !steps(true)) return give_back();
+    kept_inverse.keep(s, inv);
+    return true;
 }
 
 // Restart starts of an absent instance that ran onto its present namesake.
@@ -1091,6 +1138,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     const bool instances = PHASE_COPY_COUNT(p) > 0;
     const double cap = mode == 2 ? 1.0 : 1024.0;
+    kept_inverse.valid = false;  // the potentials it was found at may have moved
     bool saved = false;
     search_ends.joined = false;
     search_ends.settled = false;
