@@ -642,6 +642,18 @@ bool smooth_trace_mixture(int32_t p) {
            !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1);
 }
 
+// Share of its phase below which a trace of such a mixture has the curvature
+// of ln x: RT/n there outweighs the excess term's second derivative by
+// orders of magnitude, while at a larger share the excess can turn the step.
+constexpr double smooth_trace_share = 1e-6;
+
+// Whether a trace of step kind `kind` of a mixture beside RKMP or QKTO
+// mixtures takes its step in ln n: a draining one within that share.
+bool smooth_trace_drains(int32_t c, AmountStep kind) {
+    return kind == AmountStep::log_drain &&
+           SPECIES_AMOUNT(c) < smooth_trace_share * PHASE_AMOUNT(SPECIES_PHASE(c));
+}
+
 }  // namespace
 
 // Whether constituent c, of relative increase d, takes its step in ln n: an
@@ -898,8 +910,9 @@ PassOutcome iteration_pass(LoopState& st) {
     // changed path led to higher equilibria).
     bool all_ideal = NUM_ASSEMBLAGE > 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_ideal; ++k) all_ideal = plain_ideal_mixture(ASSEMBLAGE_LIST(k));
-    // Beside RKMP or QKTO mixtures only draining traces step in ln n; a
-    // rising one, whose excess term grows with it, keeps the linear step.
+    // Beside RKMP or QKTO mixtures only draining traces below
+    // smooth_trace_share of their phase step in ln n; a rising one, whose
+    // excess term grows with it, keeps the linear step.
     bool all_smooth = all_ideal;
     if (!all_ideal && NUM_ASSEMBLAGE > 0) {
         all_smooth = true;
@@ -942,7 +955,7 @@ PassOutcome iteration_pass(LoopState& st) {
             sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;
             AmountStep kind = all_smooth ? ideal_amount_step(c, d) : AmountStep::linear;
-            if (!all_ideal && kind == AmountStep::log_rise) kind = AmountStep::linear;
+            if (!all_ideal && kind != AmountStep::linear && !smooth_trace_drains(c, kind)) kind = AmountStep::linear;
             const bool log_step = kind != AmountStep::linear;
             log_step_entry[static_cast<size_t>(j)] = kind;
             if (std::fabs(d) > ITERATION_TOLERANCE) {
