@@ -628,6 +628,32 @@ AmountStep ideal_amount_step(int32_t c, double d) {
     return d < 0.0 ? AmountStep::log_drain : AmountStep::log_rise;
 }
 
+// Whether the potential of a trace of solution phase p is its standard
+// part, ln x and an excess term that stays bounded and smooth as its
+// fraction goes to 0: a substitutional mixture whose excess is a polynomial
+// in the fractions (RKMP, QKTO) without magnetic term, additional
+// constituents or composition-limit terms, or a plain ideal mixture. Near 0
+// the curvature of such a trace is that of ln x, so a draining trace falls
+// in ln n there as in an ideal mixture.
+bool smooth_trace_mixture(int32_t p) {
+    if (plain_ideal_mixture(p)) return true;
+    const FChar<6>& code = MODEL_CODE(p);
+    return (code.is(" RKMP ") || code.is(" QKTO ")) && PHASE_LAST_BASIC(p) == PHASE_LAST(p) &&
+           !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1);
+}
+
+// Share of its phase below which a trace of such a mixture has the curvature
+// of ln x: RT/n there outweighs the excess term's second derivative by
+// orders of magnitude, while at a larger share the excess can turn the step.
+constexpr double smooth_trace_share = 1e-6;
+
+// Whether a trace of step kind `kind` of a mixture beside RKMP or QKTO
+// mixtures takes its step in ln n: a draining one within that share.
+bool smooth_trace_drains(int32_t c, AmountStep kind) {
+    return kind == AmountStep::log_drain &&
+           SPECIES_AMOUNT(c) < smooth_trace_share * PHASE_AMOUNT(SPECIES_PHASE(c));
+}
+
 }  // namespace
 
 // Whether constituent c, of relative increase d, takes its step in ln n: an
@@ -884,6 +910,15 @@ PassOutcome iteration_pass(LoopState& st) {
     // changed path led to higher equilibria).
     bool all_ideal = NUM_ASSEMBLAGE > 0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_ideal; ++k) all_ideal = plain_ideal_mixture(ASSEMBLAGE_LIST(k));
+    // Beside RKMP or QKTO mixtures only draining traces below
+    // smooth_trace_share of their phase step in ln n; a rising one, whose
+    // excess term grows with it, keeps the linear step.
+    bool all_smooth = all_ideal;
+    if (!all_ideal && NUM_ASSEMBLAGE > 0) {
+        all_smooth = true;
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE && all_smooth; ++k)
+            all_smooth = smooth_trace_mixture(ASSEMBLAGE_LIST(k));
+    }
     // Steps of the stoichiometric phases.
     const int32_t force_mode = driving_force_mode();
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
@@ -919,7 +954,8 @@ PassOutcome iteration_pass(LoopState& st) {
             // Noise is never the watched constituent (no previous change).
             sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;
-            const AmountStep kind = all_ideal ? ideal_amount_step(c, d) : AmountStep::linear;
+            AmountStep kind = all_smooth ? ideal_amount_step(c, d) : AmountStep::linear;
+            if (!all_ideal && kind != AmountStep::linear && !smooth_trace_drains(c, kind)) kind = AmountStep::linear;
             const bool log_step = kind != AmountStep::linear;
             log_step_entry[static_cast<size_t>(j)] = kind;
             if (std::fabs(d) > ITERATION_TOLERANCE) {

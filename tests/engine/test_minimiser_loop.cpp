@@ -662,7 +662,9 @@ TEST_F(LoopFixture, DampingDecisions) {
 
 // Draining traces of a plain ideal mixture step in ln n; main constituents
 // and constituents of other models, RKMP and QKTO mixtures among them, keep
-// the linear step (in those the ln step led to higher or failed equilibria).
+// the linear step (in those the ln step led to higher or failed equilibria;
+// only in an assemblage of such mixtures does a pass let their traces below
+// 1e-6 of the phase drain in ln n).
 // Where the linear step stays at or above 0 it is taken (a trace that the
 // balance drives to 0 gets there); otherwise a trace falls by exp(t d). It
 // stays above 0, so that it leaves through the cut of vanishing constituents

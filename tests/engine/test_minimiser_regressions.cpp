@@ -1583,3 +1583,23 @@ TEST_F(Regression, DeepRegionFoundFromASublatticeLeadJoins) {
     run({{"fcc, Laves C14, 300 K", "ZIRC_no_liq_mod2.dat", 300.0, 1.0, in, -244553.469579},
          {"fcc, Laves C14, 300 K", "ZIRC_no_liq.dat", 300.0, 1.0, in, -244553.469579}});
 }
+
+// CsI-Pham at 1600 K starts the gas beside the RKMP liquid with about 1e-7 mol
+// of I2 in each, both to drain. Their linear steps would turn them negative,
+// and the ratio test held every amount to a step of 0.005 for three passes,
+// then the gas's I2 for a fourth; stepping in ln n, they leave at once and the
+// assemblage converges in 12 passes rather than 14. WAuArNeO-2 at 1352.4 K
+// (W 1 Au 1 Ar .1 Ne 1 O 1) ended 11.8 kJ higher when the traces of its RKMP
+// mixtures stepped in ln n rising as well as draining, and at up to 1 % of
+// their phase.
+TEST_F(Regression, DrainingTracesBesideRkmpMixturesStepInLnN) {
+    const Case csi = {"CsI-Pham 1600 K", "CsI-Pham.dat", 1600.0, 1.0 / 1.01325, {{"Cs", 2.0}, {"I", 1.0}},
+                      -898605.592769};
+    if (!available(csi.file)) GTEST_SKIP() << "shared data-file " << csi.file << " is absent";
+    run({csi,
+         {"WAuArNeO-2 1352.4 K", "WAuArNeO-2.dat", 1352.4, 1.0 / 1.01325,
+          {{"W", 1.0}, {"Au", 1.0}, {"Ar", 0.1}, {"Ne", 1.0}, {"O", 1.0}}, -60560.646690}});
+    ASSERT_EQ(test_support::load_datafile(csi.file), 0);
+    expect_sound(csi, equilibrium(csi.t, csi.p_atm, csi.amounts));
+    EXPECT_LE(thermocore::ITERATION_COUNT, 12);  // the passes of its one assemblage
+}
