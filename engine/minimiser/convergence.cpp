@@ -457,21 +457,30 @@ bool retry_move_with_traces(int32_t stalled, double g_here, double tol) {
 // The last move of a mixture (last_mixture_move), made only where the moves
 // leave the state as the answer, begins a series of its own; should it end
 // higher, that state comes back at once (the mixture is not moved so again).
-// It is made only after other moves in this iteration of assemblages (phases
-// with two regions of low energy are at play; elsewhere its searches would
-// cost every calculation that ends with such a mixture present), only from
-// the lowest state they have seen, and not while region moves are suspended.
+// After other moves in this iteration of assemblages (phases with two regions
+// of low energy are at play) every free constituent leads a start; where no
+// move has been made, only those that lead_held_back takes (starts led by
+// every constituent would cost every calculation that ends with such a
+// mixture present: AlMg-Liang Al .9 Mg .1 at 800 K, 1.57 -> 2.47 M
+// instructions, CsI-Pham 0.17 -> 0.62 M). It is made only from the lowest
+// state the moves have seen, and not while region moves are suspended.
 bool mixture_move_under_way = false;
 bool region_moves_suspended = false;
 
+// WAuArNeO-2 W 1 Au 1 Ar 2 O 2 at 1124.1 K: with no move made, Delete held
+// W-O-Ar and no Au beside Quaternary, while its Au-O region, which the
+// search from its end members does not reach, lay at ln a 6.2; moved there,
+// 73 kJ lower.
 bool last_mixture_move_made(int32_t ncomp) {
-    if (!series_begun || region_moves_suspended || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2) return false;
+    if (region_moves_suspended || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2 ||
+        (!series_begun && !mixture_lead_held_back(ncomp)))
+        return false;
     const double g0 = assemblage_gibbs();
     // Only from the lowest state seen: above it (traces put back into it led
     // higher, WAuArNeO-2 W 1 Au 2 Ar .1 Ne 1 O .1 at 871.5 K) the loop goes
     // back there by rules of its own, and a move made first ended 107 J high.
-    if (g0 > lowest_seen + 1e-9 * std::max(1.0, std::fabs(lowest_seen))) return false;
-    const int32_t p = last_mixture_move(ncomp);
+    if (series_begun && g0 > lowest_seen + 1e-9 * std::max(1.0, std::fabs(lowest_seen))) return false;
+    const int32_t p = last_mixture_move(ncomp, !series_begun);
     if (p == 0) return false;
     begin_series(p, g0);
     mixture_move_under_way = true;

@@ -170,7 +170,13 @@ bool phase_to_start_anew(int32_t p, int32_t ncomp);
 // led by each free constituent (the search from the end members can come
 // back to where the phase is), holding that composition as its search
 // result, as present_phase_elsewhere leaves a phase it returns; 0 when none.
-int32_t last_mixture_move(int32_t ncomp);
+// With `held_back_leads` only the constituents the present composition holds
+// far below their end members' activities lead, and only where the phase is
+// supersaturated at the first evaluation of the start (see lead_held_back).
+int32_t last_mixture_move(int32_t ncomp, bool held_back_leads);
+// Whether a mixture last_mixture_move searches has a constituent that may
+// lead a search with `held_back_leads`.
+bool mixture_lead_held_back(int32_t ncomp);
 // Forgets which mixtures last_mixture_move moved.
 void forget_last_mixture_moves();
 // When present_phase_elsewhere found a phase elsewhere after the last move,

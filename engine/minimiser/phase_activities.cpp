@@ -3495,18 +3495,76 @@ bool mixture_to_move_last(int32_t p) {
            region_search_phase(p) && !inner_state_phase(p) && !liquid_beside_compound(p);
 }
 
-// Present mixture p searched from a start led by each free constituent: true
-// when one ends supersaturated away from the composition held, above `bar`,
-// p then holding the most supersaturated such end as its search result and
-// lead_held what it held; otherwise p is left as it was.
-bool most_supersaturated_lead(int32_t p, int32_t ncomp, double bar) {
+// A lead whose end member lies this far below saturation (ln a) or further
+// is not held back in the sense of lead_held_back.
+constexpr double kHeldBackEndMember = -5.0;
+// ln a - ln x of a lead that the present composition holds back.
+constexpr double kHeldBack = 2.0;
+
+// A start of a present mixture led by a constituent can find a region that
+// the search from the end members misses where that region lies across a
+// gap, on the side of a constituent the mixture repels where it is. Judged at
+// no cost: the composition held keeps `lead` at x, less than e^-2 of the
+// fraction the activity of its end member calls for in an ideal mixture (or
+// at none), while that end member lies within e^5 of saturation.
+bool lead_held_back(int32_t p, int32_t lead, int32_t ncomp, double x) {
+    const double ln_a = potential_sum(lead, ncomp) - end_member_g(p, lead);
+    return ln_a > kHeldBackEndMember && (!(x > 0.0) || ln_a - std::log(x) > kHeldBack);
+}
+
+// Whether present mixture p has a constituent free in its searches (as
+// enter_every_constituent makes them) that lead_held_back takes.
+bool held_back_lead(int32_t p, int32_t ncomp) {
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (SPECIES_CALC_STATUS(i) > 5 && lead_held_back(p, i, ncomp, MOLE_FRACTION(i)) && !contains_absent(i, ncomp))
+            return true;
+    return false;
+}
+
+// Whether present mixture p is supersaturated at the first evaluation of the
+// start led by `lead` (nfree free constituents), as it is by a wide margin
+// where a held-back lead finds a region (WAuArNeO-2: 1e10 and more, against
+// at most 1.4 where the search came back to the composition held). The
+// evaluation leaves p's fractions and potentials to be put back.
+bool supersaturated_at_start(int32_t p, int32_t lead, int32_t ncomp, int32_t nfree) {
+    const int32_t f = PHASE_FIRST(p);
+    // The start as search_led_by sets it, normalised as the search does.
+    double sum = 0.0;
+    for (int32_t i = f; i <= PHASE_END(p); ++i) {
+        const double held = contains_absent(i, ncomp) ? 0.0 : lead_held.fractions[static_cast<size_t>(i - f)];
+        MOLE_FRACTION(i) = !free_constituent(i, ncomp) ? held : i == lead ? 0.999 : 0.001 / std::max(nfree - 1, 1);
+        sum += MOLE_FRACTION(i);
+    }
+    for (int32_t i = f; i <= PHASE_END(p); ++i) MOLE_FRACTION(i) /= sum;
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    double a = 0.0;
+    for (int32_t i = f; i <= PHASE_END(p); ++i)
+        if (free_constituent(i, ncomp))
+            a += MOLE_FRACTION(i) * std::exp(std::min(potential_sum(i, ncomp) - CHEMICAL_POTENTIAL(i), -kLnFloor));
+    return a > 1.0;
+}
+
+// Present mixture p searched from a start led by each free constituent (with
+// `held_back`, each that lead_held_back takes, where the phase is
+// supersaturated_at_start): true when one ends supersaturated away from the
+// composition held, above `bar`, p then holding the most supersaturated such
+// end as its search result and lead_held what it held; otherwise p is left
+// as it was.
+bool most_supersaturated_lead(int32_t p, int32_t ncomp, double bar, bool held_back) {
     kept_result.take(p);
     lead_held = kept_result;
     enter_every_constituent(p);
+    int32_t nfree = 0;
+    for (int32_t i = PHASE_FIRST(p); held_back && i <= PHASE_END(p); ++i) nfree += free_constituent(i, ncomp);
     double best = bar;
     bool found = false;
     for (int32_t lead = PHASE_FIRST(p); lead <= PHASE_END(p); ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
+        if (held_back) {
+            const double x = lead_held.fractions[static_cast<size_t>(lead - PHASE_FIRST(p))];
+            if (nfree < 2 || !lead_held_back(p, lead, ncomp, x) || !supersaturated_at_start(p, lead, ncomp, nfree))
+                continue;
+        }
         search_led_by(p, lead, ncomp, false);
         if (supersaturated_elsewhere(p) && PHASE_ACTIVITY(p) > best) {
             best = PHASE_ACTIVITY(p);
@@ -3523,17 +3581,30 @@ bool most_supersaturated_lead(int32_t p, int32_t ncomp, double bar) {
 
 void forget_last_mixture_moves() { mixture_moved_last.fill(false); }
 
+// The cheap tests first: most calculations end with no such mixture present.
+bool mixture_lead_held_back(int32_t ncomp) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (PHASE_AMOUNT(p) > 0.0 && PHASE_COPY_COUNT(p) == 0 && rkmp_or_qkto(p) && held_back_lead(p, ncomp) &&
+            mixture_to_move_last(p))
+            return true;
+    }
+    return false;
+}
+
 // WAuArNeO-2 W .1 Au .1 Ar .5 O .1 at 1616.8 K: the moves, used up while
 // Quaternary's two regions traded places, ended with Delete held W-O-Ar
 // while its Au-O region, which the search from its end members does not
 // reach, lay at ln a 3.6; moved there, 6.4 kJ lower (and 85 kJ lower at
 // 575.4 K, W 2 Au 1 Ar 3 Ne 3 O 3, ln a 11.7).
-int32_t last_mixture_move(int32_t ncomp) {
+int32_t last_mixture_move(int32_t ncomp, bool held_back_leads) {
     int32_t best_phase = 0;
     double best = 0.0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
-        if (!mixture_to_move_last(p) || !most_supersaturated_lead(p, ncomp, kMixtureLastActivity)) continue;
+        if (!mixture_to_move_last(p) || (held_back_leads && !held_back_lead(p, ncomp)) ||
+            !most_supersaturated_lead(p, ncomp, kMixtureLastActivity, held_back_leads))
+            continue;
         if (PHASE_ACTIVITY(p) > best) {
             best = PHASE_ACTIVITY(p);
             best_phase = p;

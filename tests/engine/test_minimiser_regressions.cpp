@@ -753,6 +753,19 @@ TEST_F(Regression, RkmpPhaseMovesLastToARegionALeadingConstituentFinds) {
           658324.951749}});
 }
 
+// WAuArNeO-2 without Ne: Delete held W-O-Ar beside Quaternary, and Au not at
+// all (or at 1e-6) though the activity of its Au end member was 0.1-0.3. No
+// move was made, so no start led by a constituent searched Delete, and its
+// Au-O region, supersaturated at ln a 1.9-7.4, was left: 18, 115 and 141 kJ
+// above the state with Delete there. Au, held back so far below its end
+// member's activity, now leads such a start.
+TEST_F(Regression, RkmpPhaseHoldingAConstituentBackIsSearchedFromItWithoutMoves) {
+    const double bar = 1.0 / 1.01325;
+    run({{"2196.8 K", "WAuArNeO-2.dat", 2196.8, bar, {{"W", 0.1}, {"Au", 0.5}, {"Ar", 3.0}, {"O", 3.0}}, -1869410.712596},
+         {"2044.5 K", "WAuArNeO-2.dat", 2044.5, bar, {{"W", 3.0}, {"Au", 2.0}, {"Ar", 3.0}, {"O", 1.0}}, -1661338.747563},
+         {"949.7 K", "WAuArNeO-2.dat", 949.7, bar, {{"W", 3.0}, {"Au", 2.0}, {"Ar", 3.0}, {"O", 1.0}}, 531316.793382}});
+}
+
 // ternaryMiscibility-Kaye at Mo = Tc = Ru = Pd = 1 below 585 K: with all three
 // BCCN instances present, the Mo-rich one has a second composition of low
 // energy (Pd near 0, more Ru) that a search from the end members never
