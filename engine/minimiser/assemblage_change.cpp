@@ -259,9 +259,14 @@ void set_trace_threshold(int32_t continuing) {
                     if (MOLE_FRACTION(i) > 0.0) xmin = std::min(xmin, MOLE_FRACTION(i));
                 }
             COMPUTE_PHASE_ACTIVITIES(k, k, 3, NUM_COMPONENT_ROWS);
+            // Supersaturated, the phase's most stable fractions lie in another
+            // region than the one it holds: its amount put there would start
+            // the phase with matter the system does not hold, so its traces
+            // enter at the smallest fraction.
+            const bool elsewhere = PHASE_ACTIVITY(p) > 1.0 + 1e-6;
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
                 if (SPECIES_CALC_STATUS(i) == 7 && SPECIES_AMOUNT(i) == 0.0) {
-                    MOLE_FRACTION(i) = std::max(xmin, MOLE_FRACTION(i));
+                    MOLE_FRACTION(i) = elsewhere ? xmin : std::max(xmin, MOLE_FRACTION(i));
                     SPECIES_AMOUNT(i) = amount * MOLE_FRACTION(i);
                     if (SPECIES_AMOUNT(i) > SPECIES_AMOUNT_BOUND(i)) note_trace_beyond_bound();
                 }

@@ -1597,6 +1597,16 @@ TEST_F(Regression, DeepRegionFoundFromASublatticeLeadJoins) {
          {"fcc, Laves C14, 300 K", "ZIRC_no_liq.dat", 300.0, 1.0, in, -244553.469579}});
 }
 
+// Ni 2 Cr .1 Zr .9 at 300 K on ZIRC_no_liq_mod2: as bcc joined fcc and
+// LAVES_C14, the traces put back into the Laves phase took the fractions of
+// its region at activity 2.25, 0.56 of the phase on an empty constituent.
+// The phase started at 4.55 mol in a system of 3 mol of atoms, its steps
+// vanished within 20 passes, and the call ended with no equilibrium.
+TEST_F(Regression, TracesOfASupersaturatedPhaseStartAsTraces) {
+    run({{"bcc, fcc, Laves C14, 300 K", "ZIRC_no_liq_mod2.dat", 300.0, 1.0,
+          {{"Cr", 0.1}, {"Ni", 2.0}, {"Zr", 0.9}}, -235478.500715}});
+}
+
 // CsI-Pham at 1600 K starts the gas beside the RKMP liquid with about 1e-7 mol
 // of I2 in each, both to drain. Their linear steps would turn them negative,
 // and the ratio test held every amount to a step of 0.005 for three passes,
