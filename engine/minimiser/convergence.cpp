@@ -1188,13 +1188,52 @@ bool unstepped_constituent(int32_t p) {
     return false;
 }
 
+// A stoichiometric phase far supersaturated at the potentials of a lone
+// ideal mixture that is still converging (a gas supersaturated in carbon
+// beside graphite) would only join once the mixture has converged, and the
+// passes spent on it alone are thrown away when it does. When the mixture
+// determines every component's potential and a single stoichiometric phase
+// is supersaturated, by far, that phase joins at once; with several the
+// choice is left to the full test at convergence.
+constexpr double kEarlyJoinForce = 2.0;  // per atom, in units of RT
+
+void join_supersaturated_stoichiometric() {
+    if (PURE_PSEUDO_PHASE <= NUM_SOLUTION_PHASES || NUM_PURE_ASSEMBLAGE != 0 || NUM_ASSEMBLAGE != 1 ||
+        !plain_ideal_mixture(ASSEMBLAGE_LIST(1)) ||
+        NUM_COMPONENT_ROWS != NUM_MINIMISER_COMPONENTS || NUM_SOLUTION_CONSTITUENTS == 0)
+        return;
+    double best = 0.0;
+    int32_t pick = 0, supersaturated = 0;
+    for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) {
+        const int32_t q = SORT_INDEX(k);
+        if (SPECIES_AMOUNT(q) > 0.0 || SPECIES_CALC_STATUS(q) < 6) continue;
+        const double w = COMPUTE_DRIVING_FORCE(1, q) * INVERSE_ATOM_COUNT(q);
+        if (w > 0.0 && ++supersaturated > 1) return;
+        if (w > best) {
+            best = w;
+            pick = k;
+        }
+    }
+    if (pick == 0 || !(best > kEarlyJoinForce)) return;
+    auto& sc = STEP_CONTROL;
+    RECORD_PHASE_TO_ADD(SPECIES_PURE_PHASE(pick), best);
+    // A join that would repeat an earlier transition is left to the full test.
+    if (sc.STEP_FLAG == 1) {
+        sc.STEP_FLAG = 0;
+        sc.STEP_SELECTED = 0;
+    }
+}
+
 }  // namespace
 
 void TEST_ASSEMBLAGE_CONVERGENCE() {
     auto& sc = STEP_CONTROL;
     sc.STEP_SELECTED = 0;
     sc.STEP_FLAG = 0;
-    if (!step_converged()) return;
+    if (!step_converged()) {
+        join_supersaturated_stoichiometric();
+        return;
+    }
     // The searches of the test share their evaluations.
     const EvaluationMemoScope kept;
 
