@@ -1717,6 +1717,11 @@ bool held_on_namesake(int32_t p) {
 
 CandidateResult best_result;
 
+// Share of free constituent i at a start led by `lead`, of nfree free ones.
+double led_start_share(int32_t i, int32_t lead, int32_t nfree) {
+    return i == lead ? 0.999 : 0.001 / std::max(nfree - 1, 1);
+}
+
 // A search of p from the composition kept, its start led by constituent
 // `lead` (0.999 of the phase), the other free constituents sharing the rest.
 void search_led_by(int32_t p, int32_t lead, int32_t ncomp, bool hold_followers) {
@@ -1724,7 +1729,7 @@ void search_led_by(int32_t p, int32_t lead, int32_t ncomp, bool hold_followers) 
     int32_t nfree = 0;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) nfree += free_constituent(i, ncomp);
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
-        if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / std::max(nfree - 1, 1);
+        if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = led_start_share(i, lead, nfree);
     StepLimits lim;
     solution_phase(p, 2, ncomp, lim, hold_followers, Start::kept);
 }
@@ -2509,8 +2514,7 @@ double formula_multiple(int32_t j, int32_t t) {
 // far from that end member (ClAlNa: AlCl3-rich liquid and NaCl(s) at 1500 K).
 // Its search, costly for these models, runs only then.
 bool liquid_below_present_solid(int32_t p) {
-    const auto code = MODEL_CODE(p).view().substr(0, 5);
-    if (code != " SUBQ" && code != " SUBG") return false;
+    if (!quadruplet_liquid(p)) return false;
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
         const int32_t t = PURE_ASSEMBLAGE_LIST(k);
         if (!(SPECIES_AMOUNT(t) > 0.0)) continue;
@@ -2552,9 +2556,8 @@ void add_species(std::array<double, MAX_COMPONENTS + 1>& c, int32_t i, double n)
 // nearly pure Al liquid beside NaCl(s) and NaAlCl4(s), where a salt melt is
 // lower). Its search, costly for these models, runs only then.
 bool quadruplet_liquid_to_search(int32_t p) {
-    const auto code = MODEL_CODE(p).view().substr(0, 5);
     const int32_t others = NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE - 1;
-    if ((code != " SUBQ" && code != " SUBG") || unlike_namesake(p, 1) != 0 || unlike_namesake(p, 2) != 0)
+    if (!quadruplet_liquid(p) || unlike_namesake(p, 1) != 0 || unlike_namesake(p, 2) != 0)
         return false;
     if (NUM_GAS_CONSTITUENTS > 0 && p != 1 && PHASE_AMOUNT(1) > 0.0) return true;
     if (NUM_ELEMENTS > MAX_COMPONENTS || others < 1 || others > MAX_COMPONENTS + 2) return false;
@@ -2706,8 +2709,7 @@ bool new_liquid_region(int32_t p, int32_t ncomp) {
 // beside NaCl(s) is lower; at 400 K the other way round). A compound of one
 // end member's formula is settled without a search (above).
 bool liquid_beside_compound(int32_t p) {
-    const auto code = MODEL_CODE(p).view().substr(0, 5);
-    if ((code != " SUBQ" && code != " SUBG") || PHASE_COPY_COUNT(p) > 0 || unlike_namesake(p, 1) != 0 ||
+    if (!quadruplet_liquid(p) || PHASE_COPY_COUNT(p) > 0 || unlike_namesake(p, 1) != 0 ||
         unlike_namesake(p, 2) != 0 || FIRST_PURE_SPECIES < 1)
         return false;
     for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) {
@@ -3532,7 +3534,7 @@ bool supersaturated_at_start(int32_t p, int32_t lead, int32_t ncomp, int32_t nfr
     double sum = 0.0;
     for (int32_t i = f; i <= PHASE_END(p); ++i) {
         const double held = contains_absent(i, ncomp) ? 0.0 : lead_held.fractions[static_cast<size_t>(i - f)];
-        MOLE_FRACTION(i) = !free_constituent(i, ncomp) ? held : i == lead ? 0.999 : 0.001 / std::max(nfree - 1, 1);
+        MOLE_FRACTION(i) = !free_constituent(i, ncomp) ? held : led_start_share(i, lead, nfree);
         sum += MOLE_FRACTION(i);
     }
     for (int32_t i = f; i <= PHASE_END(p); ++i) MOLE_FRACTION(i) /= sum;
