@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine_state.hpp"
+#include "models/phase_evaluation.hpp"
 #include "models/phase_properties.hpp"
 #include "models/system_properties.hpp"
 #include "test_support.hpp"
@@ -122,5 +124,78 @@ TEST(SystemProperties, SumsLeaveEveryPhaseAsTheEquilibriumLeftIt) {
         ASSERT_EQ(before.size(), after.size());
         for (size_t k = 0; k < before.size(); ++k)
             EXPECT_EQ(std::memcmp(&before[k], &after[k], sizeof(double)), 0) << what(k);
+    }
+}
+
+// The volumes of the gas constituents are those of the pressure trials: the
+// gas evaluated at P0 -/+ 0.001 P0 at the equilibrium's fractions, bit for
+// bit, whether the trials can take the standard parts of the reference
+// evaluation (ln P alone depends on the pressure) or not (a constituent given
+// a molar volume, whose standard state then has a pressure term of its own:
+// 20 cm3/mol adds about 1e-4 of RT/P to its volume).
+TEST(SystemProperties, GasVolumesAreThoseOfTheTrialEvaluations) {
+    struct GasCase {
+        Case c;
+        double pressure;
+        bool molar_volume;  // give the first gas constituent V0 = 20 cm3/mol
+    };
+    const std::vector<GasCase> cases = {
+        {{"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}}, 1.0, false},
+        {{"CO.dat", 900.0, {{"C", 1.0}, {"O", 1.5}}}, 50.0, false},
+        {{"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}}, 1.0, true},
+        {{"HO.dat", 1200.0, {{"H", 2.0}, {"O", 1.0}}}, 1.0, false},
+        {{"CsI-Pham.dat", 1600.0, {{"Cs", 2.0}, {"I", 1.0}}}, 1.0, false},
+    };
+    for (const GasCase& g : cases) {
+        SCOPED_TRACE(std::string(g.c.file) + " at " + std::to_string(g.c.t) + " K, " + std::to_string(g.pressure) +
+                     " bar" + (g.molar_volume ? ", with a molar volume" : ""));
+        if (test_support::load_datafile(g.c.file) != 0) GTEST_SKIP() << g.c.file << " absent or unreadable";
+        const int32_t first = PHASE_FIRST(1), last = PHASE_LAST(1);
+        ASSERT_LT(first, last) << "needs a gas phase";
+        if (g.molar_volume) {
+            VOLUME_TERM_COUNT(first) = 2;
+            MOLAR_VOLUME(first) = 20.0;
+        }
+        ASSERT_TRUE(equilibrate(g.c));
+        ASSERT_EQ(setc("P", 0, g.pressure), 0);
+        int32_t zero = 0, err = 0;
+        double vals[2] = {0.0, 0.0};
+        TQCE(" ", 1, &zero, &zero, vals, &err);
+        ASSERT_EQ(err, 0);
+        ASSERT_GT(PHASE_AMOUNT(1), 0.0) << "the gas must be present";
+
+        SUM_SYSTEM_PROPERTIES();
+        std::vector<double> summed;
+        for (int32_t i = first; i <= last; ++i) summed.push_back(SPECIES_PROPERTY(i, 5));
+
+        const double P0 = CURRENT_PRESSURE, dp = 0.001 * P0;
+        auto potentials_at = [&](double P) {
+            EVAL_RANGE_COUNT = 1;
+            EVAL_RANGE_FIRST(1) = first;
+            EVAL_RANGE_LAST(1) = PHASE_END(1);
+            EVAL_LIST_PHASE(1) = 1;
+            EVAL_LIST_DERIVED_FIRST(1) = first;
+            EVAL_PHASE = 1;
+            CURRENT_PRESSURE = P;
+            EVALUATE_PHASES(2, 2);
+            std::vector<double> mu;
+            for (int32_t i = first; i <= last; ++i) mu.push_back(CHEMICAL_POTENTIAL(i));
+            return mu;
+        };
+        const auto low = potentials_at(P0 - dp), high = potentials_at(P0 + dp);
+        CURRENT_PRESSURE = P0;
+        bool pressure_term = false;
+        for (int32_t i = first; i <= last; ++i) {
+            const auto k = static_cast<size_t>(i - first);
+            double delta = high[k] - low[k];
+            if (std::fabs(low[k]) > 1e13 * std::fabs(delta)) delta = 0.0;
+            const double v = delta * 0.01 / (2.0 * dp);
+            EXPECT_EQ(std::memcmp(&v, &summed[k], sizeof v), 0) << "species " << i << ": " << summed[k] << " vs " << v;
+            // RT/P of an ideal gas (V/RT = 0.01/P in dm3/J), and more for the
+            // constituent given a molar volume.
+            const double ideal = 0.01 / P0;
+            if (std::fabs(summed[k] - ideal) > 1e-6 * ideal) pressure_term = true;
+        }
+        EXPECT_EQ(pressure_term, g.molar_volume);
     }
 }
