@@ -249,6 +249,38 @@ bool gas_trials_from_kept_parts(int32_t from, int32_t to, double T0, uint64_t si
     return true;
 }
 
+// Whether the evaluation of solution phase p at level 2 (standard state of
+// its constituents, model parameters, potentials) is the same at every
+// pressure: no pressure columns in the Gibbs-energy or excess term lists, no
+// molar-volume data, no electron, no excess term with a pressure part, and a
+// model that reads no pressure (ideal mixtures beside the gas, Redlich-Kister
+// and Kohler-Toop mixtures, compound-energy sublattice phases, magnetic or
+// not). Its two pressure trials then give the same potentials: the second is
+// not run, and the difference of the potentials is the same 0 (or NaN).
+bool same_at_every_pressure(int32_t p) {
+    if (p <= 1 || !solution_phase(p) || VOLUME_CONDITION != 0.0) return false;
+    const std::string_view code = MODEL_CODE(p).view();
+    const std::string_view head = code.substr(0, 5);
+    if (head != " IDMX" && head != " RKMP" && head != " QKTO" && head != " SUBL") return false;
+    if (code.substr(5) != " " && code.substr(5) != "M") return false;
+    if ((PHASE_FLAGS(p, 3) & 1) != 0) return false;
+    const int32_t first = PHASE_FIRST(p), end = PHASE_END(p);
+    if (first < 1 || end < first || end > NSP || first >= FIRST_PURE_SPECIES) return false;
+    const int32_t terms = std::clamp<int32_t>(GIBBS_TERM_COUNT, 0, MAX_TERM_LIST);
+    for (int32_t j = 1; j <= terms; ++j)
+        if (GIBBS_TERM_LIST(j) == 7 || GIBBS_TERM_LIST(j) == 8) return false;
+    const int32_t excess_terms = std::clamp<int32_t>(EXCESS_COEFF_COUNT, 0, MAX_TERM_LIST);
+    for (int32_t j = 1; j <= excess_terms; ++j)
+        if (EXCESS_COEFF_LIST(j) == 7 || EXCESS_COEFF_LIST(j) == 8) return false;
+    const int32_t last_term = std::min<int32_t>(EXCESS_LAST(p), MAX_EXCESS_TERMS);
+    for (int32_t r = std::max<int32_t>(EXCESS_FIRST(p), 1); r <= last_term; ++r)
+        if (EXCESS_TERM_CODE(r) > 100) return false;
+    if (ELECTRON_SPECIES >= first && ELECTRON_SPECIES <= end) return false;
+    for (int32_t i = first; i <= end; ++i)
+        if (VOLUME_TERM_COUNT(i) > 1 && MOLAR_VOLUME(i) != 0.0) return false;
+    return true;
+}
+
 // The gas phase's potentials at pressure P from the kept standard parts, as
 // its trial evaluation at P forms them.
 void gas_potentials_at(double P) {
@@ -421,7 +453,9 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
         };
         trial(P0 - dp);
         for (int32_t i = from; i <= to; ++i) low_pressure_potential(i) = CHEMICAL_POTENTIAL(i);
-        trial(P0 + dp);
+        // A phase the same at every pressure keeps the potentials of the
+        // first trial.
+        if (kept_gas || pressure_level != 2 || !same_at_every_pressure(p)) trial(P0 + dp);
         for (int32_t i = from; i <= to; ++i) {
             const double low = low_pressure_potential(i);
             double delta = CHEMICAL_POTENTIAL(i) - low;
