@@ -127,75 +127,101 @@ TEST(SystemProperties, SumsLeaveEveryPhaseAsTheEquilibriumLeftIt) {
     }
 }
 
-// The volumes of the gas constituents are those of the pressure trials: the
-// gas evaluated at P0 -/+ 0.001 P0 at the equilibrium's fractions, bit for
-// bit, whether the trials can take the standard parts of the reference
-// evaluation (ln P alone depends on the pressure) or not (a constituent given
-// a molar volume, whose standard state then has a pressure term of its own:
-// 20 cm3/mol adds about 1e-4 of RT/P to its volume).
-TEST(SystemProperties, GasVolumesAreThoseOfTheTrialEvaluations) {
-    struct GasCase {
+// The volumes of the constituents of every solution phase present are those
+// of its pressure trials: the phase evaluated at P0 -/+ dP at the
+// equilibrium's fractions, bit for bit. The gas (dP = 0.001 P0) may take the
+// standard parts of the reference evaluation (ln P alone depends on the
+// pressure); a phase that is the same at every pressure may leave out its
+// second trial. A constituent given a molar volume (20 cm3/mol) has a
+// pressure term of its own and must be evaluated at both pressures: its
+// volume then differs from RT/P (gas) or from 0 (other phases).
+TEST(SystemProperties, VolumesAreThoseOfThePressureTrials) {
+    struct VolumeCase {
         Case c;
         double pressure;
-        bool molar_volume;  // give the first gas constituent V0 = 20 cm3/mol
+        int32_t molar_volume;  // 0 none, else the first constituent of the gas (1) or of the first other present phase (2)
     };
-    const std::vector<GasCase> cases = {
-        {{"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}}, 1.0, false},
-        {{"CO.dat", 900.0, {{"C", 1.0}, {"O", 1.5}}}, 50.0, false},
-        {{"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}}, 1.0, true},
-        {{"HO.dat", 1200.0, {{"H", 2.0}, {"O", 1.0}}}, 1.0, false},
-        {{"CsI-Pham.dat", 1600.0, {{"Cs", 2.0}, {"I", 1.0}}}, 1.0, false},
+    const std::vector<VolumeCase> cases = {
+        {{"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}}, 1.0, 0},
+        {{"CO.dat", 900.0, {{"C", 1.0}, {"O", 1.5}}}, 50.0, 0},
+        {{"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}}, 1.0, 1},
+        {{"HO.dat", 1200.0, {{"H", 2.0}, {"O", 1.0}}}, 1.0, 0},
+        {{"CsI-Pham.dat", 1600.0, {{"Cs", 2.0}, {"I", 1.0}}}, 1.0, 0},
+        // A Redlich-Kister liquid; sublattice phases; a salt liquid.
+        {{"WAuArO-1.dat", 1455.0, {{"W", 1.95}, {"Au", 1.0}, {"Ar", 2.0}, {"O", 10.0}}}, 1.0, 0},
+        {{"WAuArO-1.dat", 1455.0, {{"W", 1.95}, {"Au", 1.0}, {"Ar", 2.0}, {"O", 10.0}}}, 30.0, 2},
+        {{"ZIRC-noSUBI.dat", 300.0, {{"O", 0.1}, {"Cr", 0.2}, {"Zr", 0.7}}}, 1.0, 0},
+        {{"ZIRC-noSUBI.dat", 300.0, {{"O", 0.1}, {"Cr", 0.2}, {"Zr", 0.7}}}, 1.0, 2},
+        {{"ClAlNa.dat", 1000.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}}, 1.0, 0},
     };
-    for (const GasCase& g : cases) {
-        SCOPED_TRACE(std::string(g.c.file) + " at " + std::to_string(g.c.t) + " K, " + std::to_string(g.pressure) +
-                     " bar" + (g.molar_volume ? ", with a molar volume" : ""));
-        if (test_support::load_datafile(g.c.file) != 0) GTEST_SKIP() << g.c.file << " absent or unreadable";
-        const int32_t first = PHASE_FIRST(1), last = PHASE_LAST(1);
-        ASSERT_LT(first, last) << "needs a gas phase";
-        if (g.molar_volume) {
-            VOLUME_TERM_COUNT(first) = 2;
-            MOLAR_VOLUME(first) = 20.0;
+    for (const VolumeCase& v : cases) {
+        SCOPED_TRACE(std::string(v.c.file) + " at " + std::to_string(v.c.t) + " K, " + std::to_string(v.pressure) +
+                     " bar, molar volume " + std::to_string(v.molar_volume));
+        if (test_support::load_datafile(v.c.file) != 0) GTEST_SKIP() << v.c.file << " absent or unreadable";
+        ASSERT_TRUE(equilibrate(v.c));
+        ASSERT_EQ(setc("P", 0, v.pressure), 0);
+        auto calculate = [] {
+            int32_t zero = 0, err = 0;
+            double vals[2] = {0.0, 0.0};
+            TQCE(" ", 1, &zero, &zero, vals, &err);
+            return err;
+        };
+        ASSERT_EQ(calculate(), 0);
+        int32_t given = 0;  // the phase whose first constituent has a molar volume
+        for (int32_t p = v.molar_volume; p >= 1 && p <= NUM_SOLUTION_PHASES && given == 0; ++p)
+            if (PHASE_AMOUNT(p) > 0.0) given = p;
+        if (v.molar_volume != 0) {
+            ASSERT_EQ(given == 1, v.molar_volume == 1) << "needs the phase present";
+            VOLUME_TERM_COUNT(PHASE_FIRST(given)) = 2;
+            MOLAR_VOLUME(PHASE_FIRST(given)) = 20.0;
+            ASSERT_EQ(calculate(), 0);
+            ASSERT_GT(PHASE_AMOUNT(given), 0.0) << "the phase must stay present";
         }
-        ASSERT_TRUE(equilibrate(g.c));
-        ASSERT_EQ(setc("P", 0, g.pressure), 0);
-        int32_t zero = 0, err = 0;
-        double vals[2] = {0.0, 0.0};
-        TQCE(" ", 1, &zero, &zero, vals, &err);
-        ASSERT_EQ(err, 0);
-        ASSERT_GT(PHASE_AMOUNT(1), 0.0) << "the gas must be present";
 
         SUM_SYSTEM_PROPERTIES();
-        std::vector<double> summed;
-        for (int32_t i = first; i <= last; ++i) summed.push_back(SPECIES_PROPERTY(i, 5));
+        std::vector<std::vector<double>> summed(static_cast<size_t>(NUM_SOLUTION_PHASES) + 1);
+        for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p)
+            if (PHASE_AMOUNT(p) > 0.0)
+                for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i)
+                    summed[static_cast<size_t>(p)].push_back(SPECIES_PROPERTY(i, 5));
 
-        const double P0 = CURRENT_PRESSURE, dp = 0.001 * P0;
-        auto potentials_at = [&](double P) {
-            EVAL_RANGE_COUNT = 1;
-            EVAL_RANGE_FIRST(1) = first;
-            EVAL_RANGE_LAST(1) = PHASE_END(1);
-            EVAL_LIST_PHASE(1) = 1;
-            EVAL_LIST_DERIVED_FIRST(1) = first;
-            EVAL_PHASE = 1;
-            CURRENT_PRESSURE = P;
-            EVALUATE_PHASES(2, 2);
-            std::vector<double> mu;
-            for (int32_t i = first; i <= last; ++i) mu.push_back(CHEMICAL_POTENTIAL(i));
-            return mu;
-        };
-        const auto low = potentials_at(P0 - dp), high = potentials_at(P0 + dp);
-        CURRENT_PRESSURE = P0;
-        bool pressure_term = false;
-        for (int32_t i = first; i <= last; ++i) {
-            const auto k = static_cast<size_t>(i - first);
-            double delta = high[k] - low[k];
-            if (std::fabs(low[k]) > 1e13 * std::fabs(delta)) delta = 0.0;
-            const double v = delta * 0.01 / (2.0 * dp);
-            EXPECT_EQ(std::memcmp(&v, &summed[k], sizeof v), 0) << "species " << i << ": " << summed[k] << " vs " << v;
-            // RT/P of an ideal gas (V/RT = 0.01/P in dm3/J), and more for the
-            // constituent given a molar volume.
-            const double ideal = 0.01 / P0;
-            if (std::fabs(summed[k] - ideal) > 1e-6 * ideal) pressure_term = true;
+        const double P0 = CURRENT_PRESSURE;
+        int32_t present = 0;
+        for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) {
+            if (!(PHASE_AMOUNT(p) > 0.0)) continue;
+            ++present;
+            const int32_t first = PHASE_FIRST(p), last = PHASE_LAST(p);
+            const double dp = p == 1 ? 0.001 * P0 : PRESSURE_STEP(P0);
+            auto potentials_at = [&](double P) {
+                EVAL_RANGE_COUNT = 1;
+                EVAL_RANGE_FIRST(1) = first;
+                EVAL_RANGE_LAST(1) = PHASE_END(p);
+                EVAL_LIST_PHASE(1) = p;
+                EVAL_LIST_DERIVED_FIRST(1) = first;
+                EVAL_PHASE = p;
+                CURRENT_PRESSURE = P;
+                EVALUATE_PHASES(2, 2);
+                std::vector<double> mu;
+                for (int32_t i = first; i <= last; ++i) mu.push_back(CHEMICAL_POTENTIAL(i));
+                return mu;
+            };
+            const auto low = potentials_at(P0 - dp), high = potentials_at(P0 + dp);
+            CURRENT_PRESSURE = P0;
+            bool pressure_term = false;
+            for (int32_t i = first; i <= last; ++i) {
+                const auto k = static_cast<size_t>(i - first);
+                const double V = summed[static_cast<size_t>(p)][k];
+                double delta = high[k] - low[k];
+                if (std::fabs(low[k]) > 1e13 * std::fabs(delta)) delta = 0.0;
+                const double trials = delta * 0.01 / (2.0 * dp);
+                EXPECT_EQ(std::memcmp(&trials, &V, sizeof V), 0)
+                    << "phase " << p << " species " << i << ": " << V << " vs " << trials;
+                // V/RT = 0.01/P in dm3/J for an ideal gas.
+                const double plain = p == 1 ? 0.01 / P0 : 0.0;
+                if (std::fabs(V - plain) > 1e-6 * std::max(plain, 1e-12)) pressure_term = true;
+            }
+            EXPECT_EQ(pressure_term, p == given) << "phase " << p;
         }
-        EXPECT_EQ(pressure_term, g.molar_volume);
+        EXPECT_GE(present, 1);
     }
 }
