@@ -10,6 +10,7 @@
 
 #include "frame/elimination.hpp"
 #include "models/deferred_heat_capacity.hpp"
+#include "models/models.hpp"
 #include "models/phase_evaluation.hpp"
 #include "properties/standard_state.hpp"
 
@@ -213,6 +214,84 @@ bool pressure_free(int32_t first, int32_t last) {
     return true;
 }
 
+// Standard parts of the gas constituents kept by the reference evaluation
+// for the pressure trials (gas_trials_from_kept_parts).
+FArray1<double, 1, NSP> gas_part;
+
+// Whether the pressure trials of the gas phase (entry 1, the whole phase)
+// may take the standard parts its reference evaluation kept (after the
+// evaluation count `since`, at T0) instead of evaluating the phase at both
+// pressures: a plain ideal mixture, no volume condition, and constituents
+// whose standard state depends on the pressure through ln P alone (no
+// pressure columns in the term list, no molar-volume data, no electron, no
+// activity term). The trial evaluation then sets each STANDARD_G to its part
+// plus ln P and forms the potentials from them and the fractions (the
+// fractions' logarithms, ideal_mixture_potentials) and changes nothing else
+// that is read before the next standard-state evaluation sets it again; the
+// trials from the kept parts give the same values. Keeps the parts in
+// gas_part.
+bool gas_trials_from_kept_parts(int32_t from, int32_t to, double T0, uint64_t since) {
+    const int32_t first = PHASE_FIRST(1), last = PHASE_LAST(1);
+    if (!solution_phase(1) || !plain_ideal_mixture(1) || VOLUME_CONDITION != 0.0) return false;
+    if (first < 1 || last < first || last > NSP || PHASE_END(1) != last || first >= FIRST_PURE_SPECIES) return false;
+    if (EVAL_RANGE_FIRST(1) != first || EVAL_RANGE_LAST(1) != last || from != first || to != last) return false;
+    const int32_t terms = std::clamp<int32_t>(GIBBS_TERM_COUNT, 0, MAX_TERM_LIST);
+    for (int32_t j = 1; j <= terms; ++j)
+        if (GIBBS_TERM_LIST(j) == 7 || GIBBS_TERM_LIST(j) == 8) return false;
+    const int32_t na = std::min<int32_t>(ACTIVITY_TERM_COUNT, MAX_CONSTITUENTS);
+    for (int32_t k = 1; k <= na; ++k)
+        if (ACTIVITY_TERM_SPECIES(k) >= first && ACTIVITY_TERM_SPECIES(k) <= last) return false;
+    if (ELECTRON_SPECIES >= first && ELECTRON_SPECIES <= last) return false;
+    for (int32_t i = first; i <= last; ++i) {
+        if (VOLUME_TERM_COUNT(i) > 1 && MOLAR_VOLUME(i) != 0.0) return false;
+        if (!KEPT_GAS_STANDARD_PART(i, since, T0, gas_part(i))) return false;
+    }
+    return true;
+}
+
+// Whether the evaluation of solution phase p at level 2 (standard state of
+// its constituents, model parameters, potentials) is the same at every
+// pressure: no pressure columns in the Gibbs-energy or excess term lists, no
+// molar-volume data, no electron, no excess term with a pressure part, and a
+// model that reads no pressure (ideal mixtures beside the gas, Redlich-Kister
+// and Kohler-Toop mixtures, compound-energy sublattice phases, magnetic or
+// not). Its two pressure trials then give the same potentials: the second is
+// not run, and the difference of the potentials is the same 0 (or NaN).
+bool same_at_every_pressure(int32_t p) {
+    if (p <= 1 || !solution_phase(p) || VOLUME_CONDITION != 0.0) return false;
+    const std::string_view code = MODEL_CODE(p).view();
+    const std::string_view head = code.substr(0, 5);
+    if (head != " IDMX" && head != " RKMP" && head != " QKTO" && head != " SUBL") return false;
+    if (code.substr(5) != " " && code.substr(5) != "M") return false;
+    if ((PHASE_FLAGS(p, 3) & 1) != 0) return false;
+    const int32_t first = PHASE_FIRST(p), end = PHASE_END(p);
+    if (first < 1 || end < first || end > NSP || first >= FIRST_PURE_SPECIES) return false;
+    const int32_t terms = std::clamp<int32_t>(GIBBS_TERM_COUNT, 0, MAX_TERM_LIST);
+    for (int32_t j = 1; j <= terms; ++j)
+        if (GIBBS_TERM_LIST(j) == 7 || GIBBS_TERM_LIST(j) == 8) return false;
+    const int32_t excess_terms = std::clamp<int32_t>(EXCESS_COEFF_COUNT, 0, MAX_TERM_LIST);
+    for (int32_t j = 1; j <= excess_terms; ++j)
+        if (EXCESS_COEFF_LIST(j) == 7 || EXCESS_COEFF_LIST(j) == 8) return false;
+    const int32_t last_term = std::min<int32_t>(EXCESS_LAST(p), MAX_EXCESS_TERMS);
+    for (int32_t r = std::max<int32_t>(EXCESS_FIRST(p), 1); r <= last_term; ++r)
+        if (EXCESS_TERM_CODE(r) > 100) return false;
+    if (ELECTRON_SPECIES >= first && ELECTRON_SPECIES <= end) return false;
+    for (int32_t i = first; i <= end; ++i)
+        if (VOLUME_TERM_COUNT(i) > 1 && MOLAR_VOLUME(i) != 0.0) return false;
+    return true;
+}
+
+// The gas phase's potentials at pressure P from the kept standard parts, as
+// its trial evaluation at P forms them.
+void gas_potentials_at(double P) {
+    const double lnP = PRESSURE_LOG(P);
+    for (int32_t i = PHASE_FIRST(1); i <= PHASE_LAST(1); ++i) {
+        STANDARD_G(i) = gas_part(i);
+        STANDARD_G(i) += lnP;
+    }
+    COMPUTE_PHASE_POTENTIALS(1, 2);
+}
+
 void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, bool again) {
     // 1. The evaluation list; n entries get properties (solution phases only
     //    in mode 3, whose stoichiometric entries are only evaluated).
@@ -228,9 +307,13 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
     auto for_each_species = [n](auto f) { for_each_listed_species(n, f); };
 
     // 2. Reference evaluation. The trial evaluations after it change nothing
-    //    of the phases they do not evaluate.
+    //    of the phases they do not evaluate. It keeps the standard parts of
+    //    the gas constituents for the pressure trials.
+    const uint64_t before_reference = STANDARD_STATE_EVALUATIONS();
+    if (mode != 2) KEEP_GAS_STANDARD_PARTS(true);
     if (again) EVALUATE_PHASES_AGAIN(mode, -level);
     else EVALUATE_PHASES(mode, -level);
+    KEEP_GAS_STANDARD_PARTS(false);
     const double T0 = CURRENT_TEMPERATURE;
     const double P0 = CURRENT_PRESSURE;
 
@@ -359,11 +442,20 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
             }
             continue;
         }
-        CURRENT_PRESSURE = P0 - dp;
-        EVALUATE_PHASES_AGAIN(2, pressure_level);
+        const bool kept_gas = p == 1 && pressure_level == 2 && gas_trials_from_kept_parts(from, to, T0, before_reference);
+        auto trial = [&](double P) {
+            if (kept_gas) {
+                gas_potentials_at(P);
+                return;
+            }
+            CURRENT_PRESSURE = P;
+            EVALUATE_PHASES_AGAIN(2, pressure_level);
+        };
+        trial(P0 - dp);
         for (int32_t i = from; i <= to; ++i) low_pressure_potential(i) = CHEMICAL_POTENTIAL(i);
-        CURRENT_PRESSURE = P0 + dp;
-        EVALUATE_PHASES_AGAIN(2, pressure_level);
+        // A phase the same at every pressure keeps the potentials of the
+        // first trial.
+        if (kept_gas || pressure_level != 2 || !same_at_every_pressure(p)) trial(P0 + dp);
         for (int32_t i = from; i <= to; ++i) {
             const double low = low_pressure_potential(i);
             double delta = CHEMICAL_POTENTIAL(i) - low;

@@ -274,6 +274,29 @@ double power_of_t(double t, double e) {
 
 }  // namespace
 
+double PRESSURE_LOG(double pressure) {
+    return pressure == 1e75 ? LN_HUGE : (pressure <= 0.0 ? 0.0 : std::log(pressure));
+}
+
+namespace {
+
+// Standard parts of the gas constituents before ln P, kept while asked for,
+// with the evaluation and temperature they come from.
+bool keeping_gas_parts = false;
+FArray1<double, 1, NSP> kept_gas_part;
+FArray1<double, 1, NSP> kept_gas_temperature;
+FArray1<uint64_t, 1, NSP> kept_gas_evaluation;
+
+}  // namespace
+
+void KEEP_GAS_STANDARD_PARTS(bool keep) { keeping_gas_parts = keep; }
+
+bool KEPT_GAS_STANDARD_PART(int32_t i, uint64_t since, double temperature, double& part) {
+    if (i < 1 || i > NSP || kept_gas_evaluation(i) <= since || kept_gas_temperature(i) != temperature) return false;
+    part = kept_gas_part(i);
+    return true;
+}
+
 void set_gibbs_t_functions() {
     const double T = CURRENT_TEMPERATURE;
     const double P = CURRENT_PRESSURE;
@@ -288,7 +311,7 @@ void set_gibbs_t_functions() {
         last_T = T;
     }
     if (P != last_P || last_P == 0.0) {
-        last_lnP = P == 1e75 ? LN_HUGE : (P <= 0.0 ? 0.0 : std::log(P));
+        last_lnP = PRESSURE_LOG(P);
         last_P = P;
     }
     const double lnT = last_lnT;
@@ -459,6 +482,13 @@ void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
             if (P > 0.0) EVALUATE_REAL_GAS_MODEL(p);
             for (int32_t i = std::max(lo, basic_last + 1); i <= hi; ++i) STANDARD_G(i) += lnP;
         } else if (p == 1) {
+            if (keeping_gas_parts) {
+                for (int32_t i = lo; i <= hi; ++i) {
+                    kept_gas_part(i) = STANDARD_G(i);
+                    kept_gas_temperature(i) = T;
+                    kept_gas_evaluation(i) = evaluation_count;
+                }
+            }
             for (int32_t i = lo; i <= hi; ++i) STANDARD_G(i) += lnP;
         }
         if (p == 1 && begins(code, " IDV") && NUM_GAS_CONSTITUENTS > 0) {

@@ -29,6 +29,17 @@ void set_gibbs_t_functions();
 // range is chosen by EVAL_TEMPERATURE. Needs set_gibbs_t_functions() first.
 double range_gibbs_over_rt(int32_t i);
 
+// ln P as the standard state adds it to gas constituents (ln 1e75 for 1e75,
+// 0 for P <= 0).
+double PRESSURE_LOG(double pressure);
+
+// While set, every evaluation of gas-phase (phase 1) constituents keeps each
+// one's STANDARD_G before ln P is added. KEPT_GAS_STANDARD_PART gives the
+// part kept for species i by an evaluation after the count `since`
+// (STANDARD_STATE_EVALUATIONS) at that temperature; false when there is none.
+void KEEP_GAS_STANDARD_PARTS(bool keep);
+bool KEPT_GAS_STANDARD_PART(int32_t i, uint64_t since, double temperature, double& part);
+
 // The number of standard-state evaluations so far: a caller that finds it
 // unchanged knows that the tables still stand as the last one left them.
 uint64_t STANDARD_STATE_EVALUATIONS();

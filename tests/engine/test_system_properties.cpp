@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine_state.hpp"
+#include "models/phase_evaluation.hpp"
 #include "models/phase_properties.hpp"
 #include "models/system_properties.hpp"
 #include "test_support.hpp"
@@ -122,5 +124,104 @@ TEST(SystemProperties, SumsLeaveEveryPhaseAsTheEquilibriumLeftIt) {
         ASSERT_EQ(before.size(), after.size());
         for (size_t k = 0; k < before.size(); ++k)
             EXPECT_EQ(std::memcmp(&before[k], &after[k], sizeof(double)), 0) << what(k);
+    }
+}
+
+// The volumes of the constituents of every solution phase present are those
+// of its pressure trials: the phase evaluated at P0 -/+ dP at the
+// equilibrium's fractions, bit for bit. The gas (dP = 0.001 P0) may take the
+// standard parts of the reference evaluation (ln P alone depends on the
+// pressure); a phase that is the same at every pressure may leave out its
+// second trial. A constituent given a molar volume (20 cm3/mol) has a
+// pressure term of its own and must be evaluated at both pressures: its
+// volume then differs from RT/P (gas) or from 0 (other phases).
+TEST(SystemProperties, VolumesAreThoseOfThePressureTrials) {
+    struct VolumeCase {
+        Case c;
+        double pressure;
+        int32_t molar_volume;  // 0 none, else the first constituent of the gas (1) or of the first other present phase (2)
+    };
+    const std::vector<VolumeCase> cases = {
+        {{"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}}, 1.0, 0},
+        {{"CO.dat", 900.0, {{"C", 1.0}, {"O", 1.5}}}, 50.0, 0},
+        {{"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}}, 1.0, 1},
+        {{"HO.dat", 1200.0, {{"H", 2.0}, {"O", 1.0}}}, 1.0, 0},
+        {{"CsI-Pham.dat", 1600.0, {{"Cs", 2.0}, {"I", 1.0}}}, 1.0, 0},
+        // A Redlich-Kister liquid; sublattice phases; a salt liquid.
+        {{"WAuArO-1.dat", 1455.0, {{"W", 1.95}, {"Au", 1.0}, {"Ar", 2.0}, {"O", 10.0}}}, 1.0, 0},
+        {{"WAuArO-1.dat", 1455.0, {{"W", 1.95}, {"Au", 1.0}, {"Ar", 2.0}, {"O", 10.0}}}, 30.0, 2},
+        {{"ZIRC-noSUBI.dat", 300.0, {{"O", 0.1}, {"Cr", 0.2}, {"Zr", 0.7}}}, 1.0, 0},
+        {{"ZIRC-noSUBI.dat", 300.0, {{"O", 0.1}, {"Cr", 0.2}, {"Zr", 0.7}}}, 1.0, 2},
+        {{"ClAlNa.dat", 1000.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}}, 1.0, 0},
+    };
+    for (const VolumeCase& v : cases) {
+        SCOPED_TRACE(std::string(v.c.file) + " at " + std::to_string(v.c.t) + " K, " + std::to_string(v.pressure) +
+                     " bar, molar volume " + std::to_string(v.molar_volume));
+        if (test_support::load_datafile(v.c.file) != 0) GTEST_SKIP() << v.c.file << " absent or unreadable";
+        ASSERT_TRUE(equilibrate(v.c));
+        ASSERT_EQ(setc("P", 0, v.pressure), 0);
+        auto calculate = [] {
+            int32_t zero = 0, err = 0;
+            double vals[2] = {0.0, 0.0};
+            TQCE(" ", 1, &zero, &zero, vals, &err);
+            return err;
+        };
+        ASSERT_EQ(calculate(), 0);
+        int32_t given = 0;  // the phase whose first constituent has a molar volume
+        for (int32_t p = v.molar_volume; p >= 1 && p <= NUM_SOLUTION_PHASES && given == 0; ++p)
+            if (PHASE_AMOUNT(p) > 0.0) given = p;
+        if (v.molar_volume != 0) {
+            ASSERT_EQ(given == 1, v.molar_volume == 1) << "needs the phase present";
+            VOLUME_TERM_COUNT(PHASE_FIRST(given)) = 2;
+            MOLAR_VOLUME(PHASE_FIRST(given)) = 20.0;
+            ASSERT_EQ(calculate(), 0);
+            ASSERT_GT(PHASE_AMOUNT(given), 0.0) << "the phase must stay present";
+        }
+
+        SUM_SYSTEM_PROPERTIES();
+        std::vector<std::vector<double>> summed(static_cast<size_t>(NUM_SOLUTION_PHASES) + 1);
+        for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p)
+            if (PHASE_AMOUNT(p) > 0.0)
+                for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i)
+                    summed[static_cast<size_t>(p)].push_back(SPECIES_PROPERTY(i, 5));
+
+        const double P0 = CURRENT_PRESSURE;
+        int32_t present = 0;
+        for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) {
+            if (!(PHASE_AMOUNT(p) > 0.0)) continue;
+            ++present;
+            const int32_t first = PHASE_FIRST(p), last = PHASE_LAST(p);
+            const double dp = p == 1 ? 0.001 * P0 : PRESSURE_STEP(P0);
+            auto potentials_at = [&](double P) {
+                EVAL_RANGE_COUNT = 1;
+                EVAL_RANGE_FIRST(1) = first;
+                EVAL_RANGE_LAST(1) = PHASE_END(p);
+                EVAL_LIST_PHASE(1) = p;
+                EVAL_LIST_DERIVED_FIRST(1) = first;
+                EVAL_PHASE = p;
+                CURRENT_PRESSURE = P;
+                EVALUATE_PHASES(2, 2);
+                std::vector<double> mu;
+                for (int32_t i = first; i <= last; ++i) mu.push_back(CHEMICAL_POTENTIAL(i));
+                return mu;
+            };
+            const auto low = potentials_at(P0 - dp), high = potentials_at(P0 + dp);
+            CURRENT_PRESSURE = P0;
+            bool pressure_term = false;
+            for (int32_t i = first; i <= last; ++i) {
+                const auto k = static_cast<size_t>(i - first);
+                const double V = summed[static_cast<size_t>(p)][k];
+                double delta = high[k] - low[k];
+                if (std::fabs(low[k]) > 1e13 * std::fabs(delta)) delta = 0.0;
+                const double trials = delta * 0.01 / (2.0 * dp);
+                EXPECT_EQ(std::memcmp(&trials, &V, sizeof V), 0)
+                    << "phase " << p << " species " << i << ": " << V << " vs " << trials;
+                // V/RT = 0.01/P in dm3/J for an ideal gas.
+                const double plain = p == 1 ? 0.01 / P0 : 0.0;
+                if (std::fabs(V - plain) > 1e-6 * std::max(plain, 1e-12)) pressure_term = true;
+            }
+            EXPECT_EQ(pressure_term, p == given) << "phase " << p;
+        }
+        EXPECT_GE(present, 1);
     }
 }
