@@ -73,6 +73,8 @@ struct LoopState {
     bool trace_inserted = false;
     int32_t cap_run = 0;           // passes in a row at a collapsed cap whose watched change kept its sign
     int32_t unsettled_passes = 0;  // passes in a row whose potentials lie beyond 1e4
+    int32_t mode_species = 0;      // watched constituent of the last pass's contraction ratio
+    double mode_ratio = 0.0;       // that ratio
     // Outcome details: the phase to drop, the convergence state (0 or 2).
     int32_t drop_phase = 0;
     int32_t converged_state = 0;

@@ -15,6 +15,7 @@
 #include "models/models.hpp"
 #include "models/phase_curvature.hpp"
 #include "properties/standard_state.hpp"
+#include "properties/term_kernels.hpp"
 
 namespace thermocore {
 
@@ -700,6 +701,75 @@ double log_step_amount(double n, double t, double d) {
     return std::max(linear >= 0.0 ? linear : n * std::exp(t * d), 1e-300);
 }
 
+// A pass among the first of an iteration whose step the damping holds is
+// taken in full where that is safe: the cap of the damping at least 1, every
+// amount that steps linearly kept between a tenth and twice its value, and
+// every solution phase an ideal mixture or a polynomial-excess mixture whose
+// present constituents have |ln gamma| <= 1 (traces that step in ln n left
+// aside). There the Newton step of ideal mixing is close to the true one,
+// while the damping value, which starts at 1/8 for every assemblage and at
+// most doubles per pass, held each of the first passes to a small part of it
+// (CsI-Pham at 1600 K: five passes at fractions 0.13 to 0.67, the liquid's CS
+// falling by 88 % in the full step). Later passes are left to the damping:
+// there a full step can keep a mode swinging that the damping settles.
+constexpr double safe_full_fall = 0.9;
+constexpr double safe_full_rise = 1.0;
+constexpr double safe_full_excess = 1.0;
+constexpr int32_t safe_full_passes = 8;
+
+bool full_step_safe(const LoopState& st, double fall, double rise) {
+    if (!(fall <= safe_full_fall) || !(rise <= safe_full_rise) || st.cap < 1.0 ||
+        ITERATION_COUNT >= safe_full_passes)
+        return false;
+    for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
+        if (log_step_entry[static_cast<size_t>(j)] != AmountStep::linear) continue;
+        const int32_t i = ACTIVE_CONSTITUENT_SPECIES(j);
+        const double x = MOLE_FRACTION(i);
+        if (!(x > 0.0) || plain_ideal_mixture(SPECIES_PHASE(i))) continue;
+        const double excess = CHEMICAL_POTENTIAL(i) - STANDARD_G(i) - LOG_OF_FRACTION(i, x);
+        if (!(std::fabs(excess) <= safe_full_excess)) return false;
+    }
+    return true;
+}
+
+// Near the equilibrium the full Newton step of a mixture whose excess
+// curvature the system leaves out contracts the error of each mode by a
+// steady ratio r per pass (CsI-Pham at 1600 K: r = -0.033, the liquid's CS
+// overshooting by a thirtieth each time). With e the error, the full step is
+// (r - 1) e, and the fraction 1/(1 - r) of it lands on the equilibrium. r is
+// read from the watched constituent: its full step now against its change in
+// the last pass, a full step too. The fraction is taken only once two such
+// passes in a row give the same ratio (within a quarter) for the same
+// constituent, every change is small, and a fraction above 1 keeps every
+// amount above half its value; a mode the damping holds, or one swinging at a
+// ratio near -1, is left to the damping. The equilibrium is the same: where
+// every driving force vanishes the step vanishes at any fraction.
+constexpr double steady_ratio_spread = 0.25;
+constexpr double steady_largest_change = 0.05;
+constexpr double steady_ratio_bound = 0.5;
+
+void accelerate_steady_contraction(LoopState& st, double fall) {
+    auto& sc = STEP_CONTROL;
+    const int32_t c = sc.STEP_SELECTED;
+    if (ITERATION_COUNT == 0) st.mode_species = 0;
+    double r = 0.0;
+    bool have = false;
+    if (ITERATION_COUNT >= 2 && c >= 1 && c < FIRST_PURE_SPECIES && sc.STEP_LARGEST_PREVIOUS != 0.0 &&
+        st.previous_limit == 1.0) {
+        r = sc.STEP_LARGEST_CHANGE * SPECIES_AMOUNT(c) / sc.STEP_LARGEST_PREVIOUS;
+        have = std::isfinite(r);
+    }
+    const bool steady = have && c == st.mode_species &&
+                        std::fabs(r - st.mode_ratio) <= steady_ratio_spread * std::fabs(st.mode_ratio);
+    st.mode_species = have ? c : 0;
+    st.mode_ratio = r;
+    if (!steady || sc.STEP_LIMIT != 1.0 || !(std::fabs(sc.STEP_LARGEST_CHANGE) < steady_largest_change) ||
+        !(std::fabs(r) < steady_ratio_bound))
+        return;
+    const double t = 1.0 / (1.0 - r);
+    if (t <= 1.0 || t * fall < 0.5) sc.STEP_LIMIT = t;
+}
+
 // Adapts the damping; may drop a phase or give up.
 Damping adapt_damping(LoopState& st) {
     auto& sc = STEP_CONTROL;
@@ -938,6 +1008,9 @@ PassOutcome iteration_pass(LoopState& st) {
             if (all_ideal && stoichiometric_step_unlimited(x)) sc.STEP_LIMIT = limit;
         }
     }
+    // Largest relative fall and rise of the amounts that step linearly.
+    double fall = 0.0, rise = 0.0;
+    const double limit_of_pure = sc.STEP_LIMIT;
     // Steps of the active constituents (relative decreases).
     if (NUM_ASSEMBLAGE > 0) {
         const bool curved = curved_phases.count > 0;
@@ -958,6 +1031,10 @@ PassOutcome iteration_pass(LoopState& st) {
             if (!all_ideal && kind != AmountStep::linear && !smooth_trace_drains(c, kind)) kind = AmountStep::linear;
             const bool log_step = kind != AmountStep::linear;
             log_step_entry[static_cast<size_t>(j)] = kind;
+            if (!log_step) {
+                fall = std::max(fall, -d);
+                rise = std::max(rise, d);
+            }
             if (std::fabs(d) > ITERATION_TOLERANCE) {
                 // A trace in ln n is watched by the damping but does not
                 // limit the step.
@@ -967,6 +1044,8 @@ PassOutcome iteration_pass(LoopState& st) {
             }
         }
     }
+    // A damped step that is safe in full is taken in full.
+    if (all_smooth && limit_of_pure == 1.0 && sc.STEP_LIMIT < 1.0 && full_step_safe(st, fall, rise)) sc.STEP_LIMIT = 1.0;
     // Limit adjustment after the first pass.
     if (ITERATION_COUNT != 0) {
         if (st.cap == 0.125) {
@@ -976,6 +1055,7 @@ PassOutcome iteration_pass(LoopState& st) {
         }
     }
     limit_stalled_step_growth(st);
+    if (all_smooth) accelerate_steady_contraction(st, fall);
     // Update of the active constituents; the old amount is kept in the
     // step vector for the absolute change below.
     for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {

@@ -1626,3 +1626,18 @@ TEST_F(Regression, DrainingTracesBesideRkmpMixturesStepInLnN) {
     expect_sound(csi, equilibrium(csi.t, csi.p_atm, csi.amounts));
     EXPECT_LE(thermocore::ITERATION_COUNT, 12);  // the passes of its one assemblage
 }
+
+// CsI-Pham at 1600 K again: the damping, starting at 1/8, held the first five
+// passes to fractions of 0.13 to 0.67 of a step that keeps every amount
+// within a tenth to twice its value in a liquid of |ln gamma| < 1, and the
+// full steps after them closed in on the liquid's CS by a steady ratio of
+// -0.033 per pass (the excess curvature the Newton system leaves out). Full
+// first steps and one step at the fraction 1/(1 - r) take 9 passes.
+TEST_F(Regression, SafeFirstStepsAndSteadyContractionOfAnRkmpLiquid) {
+    const Case csi = {"CsI-Pham 1600 K", "CsI-Pham.dat", 1600.0, 1.0 / 1.01325, {{"Cs", 2.0}, {"I", 1.0}},
+                      -898605.592769};
+    if (!available(csi.file)) GTEST_SKIP() << "shared data-file " << csi.file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(csi.file), 0);
+    expect_sound(csi, equilibrium(csi.t, csi.p_atm, csi.amounts));
+    EXPECT_LE(thermocore::ITERATION_COUNT, 9);
+}
