@@ -655,6 +655,67 @@ bool smooth_trace_drains(int32_t c, AmountStep kind) {
            SPECIES_AMOUNT(c) < smooth_trace_share * PHASE_AMOUNT(SPECIES_PHASE(c));
 }
 
+// Secant fraction of a reversing mode. The Newton system takes each phase's
+// curvature from ideal mixing; where a phase curves more steeply along some
+// mode, the full step overshoots that mode by the ratio r of the two
+// curvatures, and the relative increase d of the constituents in it reverses
+// from pass to pass. The damping value then halves on every reversal, and
+// once it holds the step the amounts settle by one binary digit per pass
+// (NobleMetals-Kaye at 1973 K: the full step overshot the last mode of its
+// two solution phases by r = 3, and some 30 passes bisected its last six
+// digits). Along the mode d falls by the factor 1 - r t at step fraction t,
+// so two passes give r = (1 - q) / t, q the ratio of the watched
+// constituent's increases, and the fraction 1/r takes the mode to its root.
+// A pass whose watched constituent reversed takes at most that fraction. The
+// base is a linear step of the same watched constituent in the pass before;
+// a reversal far beyond the linear range (q below -max_secant_reversal) is
+// left to the damping.
+constexpr double max_secant_reversal = 20.0;
+// Largest relative increase of the watched constituent, in both passes, for
+// which the linear model is taken (a trace that changes by whole factors is
+// far from it).
+constexpr double linear_increase = 0.1;
+// The mode is watched through a major constituent of its phase, at least
+// this share of it: a trace that reverses is not the mode that holds the
+// step. From secant_passes on, the stalls of a long iteration are left to
+// the damping of the cap.
+constexpr double major_share = 0.01;
+constexpr int32_t secant_passes = 250;
+// Smallest step fraction of the pass before that is a base (below it some
+// other amount held the step, and the mode did not take it), and smallest
+// secant fraction taken: a mode whose curvature the ideal one underrates by
+// more than a factor ten is stiff beyond the linear model (in WAuArNeO-2 at
+// 1352.4 K and ZIRC_no_liq_mod2 such fractions of 0.01 to 0.05 ended the
+// assemblages less converged or led to higher equilibria).
+constexpr double base_fraction = 0.1;
+// The watched constituent of the last pass that stepped, its relative
+// increase in a linear step (0 for another kind of step), the pass and the
+// step fraction.
+struct WatchedStep {
+    int32_t species = 0;
+    double increase = 0.0;
+    int32_t pass = -1;
+    double fraction = 0.0;
+};
+WatchedStep watched;
+
+void limit_reversing_mode(const LoopState& st) {
+    auto& sc = STEP_CONTROL;
+    const int32_t c = sc.STEP_SELECTED;
+    if (ITERATION_COUNT < 2 || ITERATION_COUNT >= secant_passes || CONVERGENCE_COUNT >= 0 || c < 1 ||
+        c >= FIRST_PURE_SPECIES || c != watched.species)
+        return;
+    if (!(SPECIES_AMOUNT(c) >= major_share * PHASE_AMOUNT(SPECIES_PHASE(c)))) return;
+    if (watched.pass != ITERATION_COUNT - 1 || watched.increase == 0.0) return;
+    if (!(watched.fraction >= base_fraction) || watched.fraction != st.previous_limit || sc.STEP_LIMIT == 1e-9) return;
+    const double d = -SPECIES_ACTIVITY(c);
+    if (!(std::fabs(d) < linear_increase) || !(std::fabs(watched.increase) < linear_increase)) return;
+    const double q = d / watched.increase;
+    if (!(q < 0.0) || !(q > -max_secant_reversal)) return;
+    const double fraction = watched.fraction / (1.0 - q);
+    if (fraction >= base_fraction) sc.STEP_LIMIT = std::min(sc.STEP_LIMIT, fraction);
+}
+
 }  // namespace
 
 // Whether constituent c, of relative increase d, takes its step in ln n: an
@@ -1054,8 +1115,10 @@ PassOutcome iteration_pass(LoopState& st) {
             sc.STEP_LIMIT = 1e-9;
         }
     }
+    limit_reversing_mode(st);
     limit_stalled_step_growth(st);
     if (all_smooth) accelerate_steady_contraction(st, fall);
+    watched = {sc.STEP_SELECTED, 0.0, ITERATION_COUNT, sc.STEP_LIMIT};
     // Update of the active constituents; the old amount is kept in the
     // step vector for the absolute change below.
     for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
@@ -1064,7 +1127,10 @@ PassOutcome iteration_pass(LoopState& st) {
         const double relative = SPECIES_ACTIVITY(c);
         SPECIES_ACTIVITY(c) = n;
         switch (log_step_entry[static_cast<size_t>(j)]) {
-            case AmountStep::linear: SPECIES_AMOUNT(c) = n - sc.STEP_LIMIT * relative * n; break;
+            case AmountStep::linear:
+                SPECIES_AMOUNT(c) = n - sc.STEP_LIMIT * relative * n;
+                if (c == watched.species) watched.increase = -relative;
+                break;
             case AmountStep::log_drain: SPECIES_AMOUNT(c) = log_step_amount(n, sc.STEP_LIMIT, -relative); break;
             case AmountStep::log_rise:
                 SPECIES_AMOUNT(c) = rising_log_step_amount(c, n, sc.STEP_LIMIT, -relative);

@@ -1641,3 +1641,18 @@ TEST_F(Regression, SafeFirstStepsAndSteadyContractionOfAnRkmpLiquid) {
     expect_sound(csi, equilibrium(csi.t, csi.p_atm, csi.amounts));
     EXPECT_LE(thermocore::ITERATION_COUNT, 9);
 }
+
+// NobleMetals-Kaye at 1973 K (Mo .3 Pd .4 Ru .3) ends in two solution phases.
+// The full Newton step overshot a mode of the two by a factor 3, the watched
+// constituent reversed every pass, and the damping halved on each reversal:
+// 66 passes, the last 30 settling one binary digit each. With the fraction
+// that the last two passes give for the mode, the assemblage converges in
+// 32.
+TEST_F(Regression, ReversingModeTakesItsSecantFraction) {
+    const Case noble = {"NobleMetals-Kaye 1973 K", "NobleMetals-Kaye.dat", 1973.0, 1.0 / 1.01325,
+                        {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}, -138528.556109};
+    run({noble});
+    ASSERT_EQ(test_support::load_datafile(noble.file), 0);
+    expect_sound(noble, equilibrium(noble.t, noble.p_atm, noble.amounts));
+    EXPECT_LE(thermocore::ITERATION_COUNT, 40) << "passes of the last assemblage";
+}
