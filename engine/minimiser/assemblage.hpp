@@ -75,6 +75,13 @@ struct LoopState {
     int32_t unsettled_passes = 0;  // passes in a row whose potentials lie beyond 1e4
     int32_t mode_species = 0;      // watched constituent of the last pass's contraction ratio
     double mode_ratio = 0.0;       // that ratio
+    // The watched constituent of the last pass that stepped, its relative
+    // increase in a linear step (0 for another kind of step), the pass and
+    // the step fraction.
+    int32_t watched_species = 0;
+    double watched_increase = 0.0;
+    int32_t watched_pass = -1;
+    double watched_fraction = 0.0;
     // Outcome details: the phase to drop, the convergence state (0 or 2).
     int32_t drop_phase = 0;
     int32_t converged_state = 0;

@@ -688,31 +688,20 @@ constexpr int32_t secant_passes = 250;
 // 1352.4 K and ZIRC_no_liq_mod2 such fractions of 0.01 to 0.05 ended the
 // assemblages less converged or led to higher equilibria).
 constexpr double base_fraction = 0.1;
-// The watched constituent of the last pass that stepped, its relative
-// increase in a linear step (0 for another kind of step), the pass and the
-// step fraction.
-struct WatchedStep {
-    int32_t species = 0;
-    double increase = 0.0;
-    int32_t pass = -1;
-    double fraction = 0.0;
-};
-WatchedStep watched;
-
 void limit_reversing_mode(const LoopState& st) {
     auto& sc = STEP_CONTROL;
     const int32_t c = sc.STEP_SELECTED;
     if (ITERATION_COUNT < 2 || ITERATION_COUNT >= secant_passes || CONVERGENCE_COUNT >= 0 || c < 1 ||
-        c >= FIRST_PURE_SPECIES || c != watched.species)
+        c >= FIRST_PURE_SPECIES || c != st.watched_species)
         return;
     if (!(SPECIES_AMOUNT(c) >= major_share * PHASE_AMOUNT(SPECIES_PHASE(c)))) return;
-    if (watched.pass != ITERATION_COUNT - 1 || watched.increase == 0.0) return;
-    if (!(watched.fraction >= base_fraction) || watched.fraction != st.previous_limit || sc.STEP_LIMIT == 1e-9) return;
+    if (st.watched_pass != ITERATION_COUNT - 1 || st.watched_increase == 0.0) return;
+    if (!(st.watched_fraction >= base_fraction) || st.watched_fraction != st.previous_limit || sc.STEP_LIMIT == 1e-9) return;
     const double d = -SPECIES_ACTIVITY(c);
-    if (!(std::fabs(d) < linear_increase) || !(std::fabs(watched.increase) < linear_increase)) return;
-    const double q = d / watched.increase;
+    if (!(std::fabs(d) < linear_increase) || !(std::fabs(st.watched_increase) < linear_increase)) return;
+    const double q = d / st.watched_increase;
     if (!(q < 0.0) || !(q > -max_secant_reversal)) return;
-    const double fraction = watched.fraction / (1.0 - q);
+    const double fraction = st.watched_fraction / (1.0 - q);
     if (fraction >= base_fraction) sc.STEP_LIMIT = std::min(sc.STEP_LIMIT, fraction);
 }
 
@@ -1118,7 +1107,10 @@ PassOutcome iteration_pass(LoopState& st) {
     limit_reversing_mode(st);
     limit_stalled_step_growth(st);
     if (all_smooth) accelerate_steady_contraction(st, fall);
-    watched = {sc.STEP_SELECTED, 0.0, ITERATION_COUNT, sc.STEP_LIMIT};
+    st.watched_species = sc.STEP_SELECTED;
+    st.watched_increase = 0.0;
+    st.watched_pass = ITERATION_COUNT;
+    st.watched_fraction = sc.STEP_LIMIT;
     // Update of the active constituents; the old amount is kept in the
     // step vector for the absolute change below.
     for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
@@ -1129,7 +1121,7 @@ PassOutcome iteration_pass(LoopState& st) {
         switch (log_step_entry[static_cast<size_t>(j)]) {
             case AmountStep::linear:
                 SPECIES_AMOUNT(c) = n - sc.STEP_LIMIT * relative * n;
-                if (c == watched.species) watched.increase = -relative;
+                if (c == st.watched_species) st.watched_increase = -relative;
                 break;
             case AmountStep::log_drain: SPECIES_AMOUNT(c) = log_step_amount(n, sc.STEP_LIMIT, -relative); break;
             case AmountStep::log_rise:
