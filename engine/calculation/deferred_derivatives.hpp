@@ -59,6 +59,14 @@ void NOTE_PENDING_STREAM_CHANGE(int32_t k, double incoming);
 void NOTE_PENDING_SYSTEM_CHANGE();
 void NOTE_PENDING_PHASE_CHANGE(int32_t q, double rt, double amount);
 void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X);
+// The volumes of the assemblage's phases wait (SUM_SYSTEM_PROPERTIES), and
+// with them the phases' densities, SYSTEM_DENSITY, NEGATIVE_VOLUME_FLAG,
+// PROPERTY_CHANGE(5) and the phases' volume derivatives, which the
+// completion evaluates at this state point (RT, T, P, pressure step).
+void NOTE_PENDING_VOLUMES(double R0, double T0, double P0, double dP);
+// Whether volumes wait: a read of one (TQGETR V, VM, VT) then completes the
+// pending work as a read of a heat capacity does.
+bool VOLUMES_PENDING();
 
 // A heat capacity of the last equilibrium is being read (TQGETR).
 void NOTE_HEAT_CAPACITY_READ();
