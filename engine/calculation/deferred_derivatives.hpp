@@ -9,7 +9,15 @@
 // the assemblage's phases and of the stoichiometric species wait as well
 // (their trials are those the reacting ones start from), and with them H and
 // S of the phases and the system and their changes; a read of H or S then
-// completes them as a read of a heat capacity does. After TQCE and TQCEN the evaluation
+// completes them as a read of a heat capacity does. With the fixed-composition
+// values of the assemblage's solution phases, their pressure trials wait
+// too: the constituents' and phases' volumes, PHASE_VOLUME, the system
+// volume (SYSTEM_PROPERTY(5), TOTAL_VOLUME, PROPERTY_CHANGE(5)), the phases'
+// densities, SYSTEM_DENSITY and NEGATIVE_VOLUME_FLAG, and the volume
+// derivatives (expansivity, bulk modulus, Cv, Grueneisen) of those phases;
+// a TQGETR of V, VM or VT completes them. No volume condition, target or
+// listing runs with a deferral, so nothing of the calculation reads them
+// meanwhile. After TQCE and TQCEN the evaluation
 // keeps the state the trial equilibria start from and marks those results
 // with PENDING_VALUE; DERIVATIVES_PENDING is then set. The work runs, with
 // the values it would have given then, at the first of:
