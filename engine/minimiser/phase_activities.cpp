@@ -719,6 +719,9 @@ constexpr double kNewtonReach = 1.0;      // change of ln a from where Newton st
 constexpr double kRatioLow = 0.1353352832366127;   // exp(-2)
 constexpr double kRatioHigh = 7.38905609893065;    // exp(2)
 
+// Widest step limit of a climb, in units of the step control's limit.
+constexpr double kClimbMost = 64.0;
+
 bool quadruplet_liquid(int32_t p) { return MODEL_CODE(p).begins_with(" SUBG") || MODEL_CODE(p).begins_with(" SUBQ"); }
 
 // A sublattice phase in which one sublattice mixes, the others holding one
@@ -1266,6 +1269,12 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const bool newton = !only_free_potentials && !subi_model && nsub <= 1 && newton_model(p);
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
         bool passes_doubled = false;
+        // Climb of a start from a corner: while the most-changed constituent
+        // keeps rising at the increase limit, pass after pass, its step
+        // limit is widened (the step factor 1 + c1 x climb); see below.
+        const bool climbs = mode == 2 && MULTI_SUBLATTICE_PHASE(p) == 0 && !subi_model;
+        double climb = 1.0;
+        bool climbed = false;  // the last pass's most-changed constituent rose at the limit
         // The iteration limit reached: whether the search stops there.
         auto run_out = [&]() {
             if (!passes_doubled && passes_go_on_below_bar(p, mode)) {
@@ -1290,6 +1299,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         reversals = 0;
         newton_tries = 0;
         next_newton = 0;
+        climb = 1.0;
+        climbed = false;
         evaluation_stands = false;
         lim.set(0.5);
         int32_t counter = 0;
@@ -1344,6 +1355,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             // Damped fixed-point update of the free constituents.
             const double a0 = std::max(PHASE_ACTIVITY(p), 1.0);
             double r = tol, prev = 0.0;
+            bool rise_at_limit = false;  // the recorded change is a rise held by the limit
+            const double up = lim.c1 * climb, down = climb == 1.0 ? lim.c2 : up / (1.0 + up);
             // Whether every relative change wanted, before the limits, is
             // small, and whether every ratio wanted / present (exp F of
             // Newton's method) lies within its range.
@@ -1363,9 +1376,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 }
                 double step = 0.0;
                 if (delta > 0.0) {
-                    step = std::min(delta, lim.c1 * d);
+                    step = std::min(delta, up * d);
                 } else if (delta < 0.0) {
-                    step = std::max(delta, -lim.c2 * d);
+                    step = std::max(delta, -down * d);
                 }
                 const double dn = d + step;
                 CONSTITUENT_ACTIVITY(i) = dn;
@@ -1381,6 +1394,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     if (take) {
                         r = q;
                         prev = SPECIES_ACTIVITY(i);
+                        rise_at_limit = step != delta;
                     }
                 }
                 SPECIES_ACTIVITY(i) = step;
@@ -1474,6 +1488,20 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             }
             lim.adapt(r, prev, cap);
             adapted = true;
+            // A restart from another composition climbs from fractions of
+            // 1e-3 or less, the step factor at most 2 a pass: some ten passes
+            // to a fraction of 0.3. A step never goes past the activity the
+            // constituent is given by the pass (the wanted change), so a wider
+            // limit only reaches it sooner; while the most-changed
+            // constituent keeps rising at the limit in the same direction and
+            // the limit is at its cap, the limit doubles each pass.
+            // Any other pass takes the limit of the step control again.
+            if (climbs && RESTART_COUNT >= 1 && rise_at_limit && climbed && r * prev > 0.0) {
+                climb = std::min(2.0 * climb, kClimbMost);
+            } else {
+                climb = 1.0;
+            }
+            climbed = rise_at_limit;
             if (newton && !go_on) {
                 // Newton's method where the passes oscillate about the
                 // composition, or close in on it slowly.
