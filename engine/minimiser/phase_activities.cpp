@@ -1269,12 +1269,12 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const bool newton = !only_free_potentials && !subi_model && nsub <= 1 && newton_model(p);
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
         bool passes_doubled = false;
-        // Climb of a start from a corner: while the most-changed constituent
-        // keeps rising at the increase limit, pass after pass, its step
-        // limit is widened (the step factor 1 + c1 x climb); see below.
+        // Climb of a restart: while the most-changed constituent keeps moving
+        // at its step limit, pass after pass, the limits are widened (the
+        // largest increase c1 x climb); see below.
         const bool climbs = mode == 2 && MULTI_SUBLATTICE_PHASE(p) == 0 && !subi_model;
         double climb = 1.0;
-        bool climbed = false;  // the last pass's most-changed constituent rose at the limit
+        bool climbed = false;  // the last pass's most-changed constituent moved at its limit
         // The iteration limit reached: whether the search stops there.
         auto run_out = [&]() {
             if (!passes_doubled && passes_go_on_below_bar(p, mode)) {
@@ -1355,8 +1355,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             // Damped fixed-point update of the free constituents.
             const double a0 = std::max(PHASE_ACTIVITY(p), 1.0);
             double r = tol, prev = 0.0;
-            bool rise_at_limit = false;  // the recorded change is a rise held by the limit
-            const double up = lim.c1 * climb, down = climb == 1.0 ? lim.c2 : up / (1.0 + up);
+            // A climb widens the limits for this pass only.
+            const bool widened = climb != 1.0;
+            const double held_c1 = lim.c1, held_c2 = lim.c2;
+            if (widened) lim.set(held_c1 * climb);
             // Whether every relative change wanted, before the limits, is
             // small, and whether every ratio wanted / present (exp F of
             // Newton's method) lies within its range.
@@ -1376,9 +1378,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 }
                 double step = 0.0;
                 if (delta > 0.0) {
-                    step = std::min(delta, up * d);
+                    step = std::min(delta, lim.c1 * d);
                 } else if (delta < 0.0) {
-                    step = std::max(delta, -down * d);
+                    step = std::max(delta, -lim.c2 * d);
                 }
                 const double dn = d + step;
                 CONSTITUENT_ACTIVITY(i) = dn;
@@ -1394,10 +1396,14 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     if (take) {
                         r = q;
                         prev = SPECIES_ACTIVITY(i);
-                        rise_at_limit = step != delta;
                     }
                 }
                 SPECIES_ACTIVITY(i) = step;
+            }
+            const double up = lim.c1;  // the largest increase this pass took
+            if (widened) {
+                lim.c1 = held_c1;
+                lim.c2 = held_c2;
             }
             if (nsub > 1) {
                 for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
@@ -1488,24 +1494,31 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             }
             lim.adapt(r, prev, cap);
             adapted = true;
-            // A restart from another composition climbs from fractions of
-            // 1e-3 or less, the step factor at most 2 a pass: some ten passes
-            // to a fraction of 0.3. A step never goes past the activity the
-            // constituent is given by the pass (the wanted change), so a wider
-            // limit only reaches it sooner; while the most-changed
-            // constituent keeps rising at the limit in the same direction and
-            // the limit is at its cap, the limit doubles each pass.
-            // Any other pass takes the limit of the step control again.
-            if (climbs && RESTART_COUNT >= 1 && rise_at_limit && climbed && r * prev > 0.0) {
+            // A restart from another composition starts from fractions of
+            // 1e-3 or less, and the step control lets an activity grow by a
+            // factor of at most 2 a pass: some ten passes to a fraction of 0.3
+            // (NobleMetals-Kaye at 1973 K: every restart of an absent fcc or
+            // hcp instance). A step never goes past the activity the pass
+            // gives the constituent, so a wider limit only gets there sooner:
+            // while the most-changed constituent moves at its limit in the
+            // same direction pass after pass, the limits widen by a factor of
+            // 2 a pass. Any other pass takes those of the step control again.
+            // Whether the recorded change was held by its limit: a rise by
+            // the factor 1 + up (r = up / (1 + up)) or a fall by it (r = -up).
+            const bool at_limit = climbs && RESTART_COUNT >= 1 &&
+                                  (std::fabs(r - up / (1.0 + up)) <= 1e-12 || std::fabs(r + up) <= 1e-12 * up);
+            if (at_limit && climbed && r * prev > 0.0) {
                 climb = std::min(2.0 * climb, kClimbMost);
             } else {
                 climb = 1.0;
             }
-            climbed = rise_at_limit;
+            climbed = at_limit;
             if (newton && !go_on) {
                 // Newton's method where the passes oscillate about the
                 // composition, or close in on it slowly.
-                if (lim.state == 6) ++reversals;
+                // A reversal that ends a climb is its overshoot, not yet the
+                // oscillation about the composition.
+                if (lim.state == 6 && !widened) ++reversals;
                 // Only where every F lies within 2 of 0: beyond that the passes
                 // are still far from the composition, or a constituent heads
                 // for a zero fraction, and Newton's method has no fixed point
