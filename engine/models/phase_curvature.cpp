@@ -13,6 +13,19 @@ bool quadruplet_phases_loaded = false;
 
 namespace {
 
+// Whether the curvature of solution phase p is measured: a quadruplet phase,
+// or a sublattice phase (SUBL, SUBLM) with two present constituents. Two end
+// members that differ on one sublattice mix there with its site count, so
+// that the curvature of their mode is that count times the ideal one, plus
+// the excess: the full step of ideal mixing
+// overshoots it several times over, and the mode swings from pass to pass
+// while the damping halves its step (ZrH-Dupin at 1000 K: the interstitial
+// H of BCC_A2 on three sites with a strongly negative L0, some 35 passes to
+// bisect the last digits). With two present constituents the measurement
+// takes two evaluations of the phase.
+bool sublattice_pair(int32_t p) { return PHASE_FLAGS(p, 1) > 0 && MODEL_CODE(p).view().substr(0, 5) == " SUBL"; }
+bool measured_kind(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) || sublattice_pair(p); }
+
 // Relative change of one amount for the differences: small against the
 // changes that shape the curvature, large against the rounding of the
 // potentials (a few 1e-14 of values of some tens).
@@ -23,6 +36,7 @@ constexpr double kSmallestPivot = 1e-6;
 
 double saved_x[MAX_CONSTITUENTS];
 double saved_mu[MAX_CONSTITUENTS];
+double saved_n[MAX_CONSTITUENTS];
 
 // A measurement kept for the passes that follow while the phase's
 // composition stays near the one measured: the scaled inverse changes
@@ -64,10 +78,14 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     for (int32_t k = 0; k < size; ++k) {
         saved_x[k] = MOLE_FRACTION(f + k);
         saved_mu[k] = CHEMICAL_POTENTIAL(f + k);
+        saved_n[k] = SPECIES_AMOUNT(f + k);
     }
     // The fractions as the phase's evaluation forms them, with the amount
-    // of `bumped` raised by h.
+    // of `bumped` raised by h. The evaluation of a sublattice phase writes
+    // the amounts back from its fractions: each one starts from the amounts
+    // the pass found.
     auto evaluate_at = [&](int32_t bumped, double h) {
+        for (int32_t k = 0; k < size; ++k) SPECIES_AMOUNT(f + k) = saved_n[k];
         const double sum = total + h;
         for (int32_t i = f; i <= e; ++i) MOLE_FRACTION(i) = SPECIES_AMOUNT(i) / sum;
         if (bumped > 0) MOLE_FRACTION(bumped) = (SPECIES_AMOUNT(bumped) + h) / sum;
@@ -77,8 +95,13 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     // of k; the potentials with k's amount raised first, then those at the
     // present amounts (whose evaluation leaves the work areas as the pass
     // found them).
+    // The potentials of a sublattice phase depend on its fractions alone, so
+    // that the derivatives with respect to the last amount follow from the
+    // others (sum over k of h[i][k] n[k] = 0), and one evaluation less is
+    // taken. A quadruplet phase measures every column.
+    const int32_t bumped = (PHASE_FLAGS(p, 3) & 1) ? m : m - 1;
     double h[kCurvedMaxSize][kCurvedMaxSize], step[kCurvedMaxSize];
-    for (int32_t k = 0; k < m; ++k) {
+    for (int32_t k = 0; k < bumped; ++k) {
         step[k] = kRelativeStep * n[k];
         evaluate_at(c.species[k], step[k]);
         for (int32_t i = 0; i < m; ++i) h[i][k] = CHEMICAL_POTENTIAL(c.species[i]);
@@ -86,11 +109,17 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     evaluate_at(0, 0.0);
     for (int32_t i = 0; i < m; ++i) {
         const double mu0 = CHEMICAL_POTENTIAL(c.species[i]);
-        for (int32_t k = 0; k < m; ++k) h[i][k] = (h[i][k] - mu0) / step[k];
+        for (int32_t k = 0; k < bumped; ++k) h[i][k] = (h[i][k] - mu0) / step[k];
+        if (bumped < m) {
+            double sum = 0.0;
+            for (int32_t k = 0; k < bumped; ++k) sum += h[i][k] * n[k];
+            h[i][m - 1] = -sum / n[m - 1];
+        }
     }
     for (int32_t k = 0; k < size; ++k) {
         MOLE_FRACTION(f + k) = saved_x[k];
         CHEMICAL_POTENTIAL(f + k) = saved_mu[k];
+        SPECIES_AMOUNT(f + k) = saved_n[k];
     }
 
     // Excess over ideal mixing, symmetrised: h - (diag(1/n) - 1/N).
@@ -196,7 +225,7 @@ void measure_curvature_of_assemblage() {
     curved_phases.count = 0;
     for (int32_t s = 1; s <= NUM_ASSEMBLAGE && curved_phases.count < kCurvedMaxPhases; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
-        if (!(PHASE_FLAGS(p, 3) & 1) || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) continue;
+        if (!measured_kind(p) || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) continue;
         PhaseCurvature& c = curved_phases.phase[curved_phases.count];
         c.position = s;
         c.n = 0;
@@ -206,7 +235,7 @@ void measure_curvature_of_assemblage() {
             if (c.n == kCurvedMaxSize) fits = false;
             else c.species[c.n++] = i;
         }
-        if (!fits || c.n < 2) continue;
+        if (!fits || c.n < 2 || (!(PHASE_FLAGS(p, 3) & 1) && c.n != 2)) continue;
         const Measured& rec = curvature_of(p, c);
         if (!rec.definite) continue;
         // G = D^1/2 M^-1 D^1/2 at the present amounts.
@@ -222,7 +251,7 @@ void forget_measured_curvatures() {
     for (auto& r : measured) r.phase = 0;
     next_slot = 0;
     quadruplet_phases_loaded = false;
-    for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) quadruplet_phases_loaded = quadruplet_phases_loaded || (PHASE_FLAGS(p, 3) & 1);
+    for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) quadruplet_phases_loaded = quadruplet_phases_loaded || measured_kind(p);
 }
 
 }  // namespace thermocore

@@ -15,6 +15,7 @@
 #include "minimiser/assemblage.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
+#include "models/phase_curvature.hpp"
 #include "properties/standard_state.hpp"
 #include "test_support.hpp"
 
@@ -1688,5 +1689,41 @@ TEST_F(Regression, ComponentSetsInAnyOrderGiveTheirOwnEquilibria) {
         } else {
             EXPECT_EQ(o.g, first[i]) << "set " << i;
         }
+    }
+}
+
+// ZrH-Dupin at 1000 K (Zr 1, H .1) ends in BCC_A2 and the hydride, each with
+// the two end members ZR:H and ZR:VA. BCC_A2 mixes them on three sites with
+// a strongly negative L0, so the true curvature of its mode is several times
+// the ideal one the Newton system took: the mode swung from pass to pass
+// while the damping halved, 44 passes. With the measured curvature the
+// assemblage converges in 12. The measurement leaves the amounts, fractions
+// and potentials of the phases exactly as it found them (the evaluation of a
+// sublattice phase writes its amounts back from the bumped fractions).
+TEST_F(Regression, SublatticePairTakesItsMeasuredCurvature) {
+    const Case zrh = {"ZrH-Dupin 1000 K", "ZrH-Dupin.dat", 1000.0, 1.0 / 1.01325, {{"Zr", 1.0}, {"H", 0.1}},
+                      -64035.626215};
+    if (!available(zrh.file)) GTEST_SKIP() << "shared data-file " << zrh.file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(zrh.file), 0);
+    expect_sound(zrh, equilibrium(zrh.t, zrh.p_atm, zrh.amounts));
+    EXPECT_LE(thermocore::ITERATION_COUNT, 16) << "passes of the last assemblage";
+
+    using namespace thermocore;
+    ASSERT_EQ(NUM_ASSEMBLAGE, 2);
+    std::vector<double> n, x, mu;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        n.push_back(SPECIES_AMOUNT(i));
+        x.push_back(MOLE_FRACTION(i));
+        mu.push_back(CHEMICAL_POTENTIAL(i));
+    }
+    forget_measured_curvatures();
+    measure_curvature_of_assemblage();
+    EXPECT_EQ(curved_phases.count, 2);
+    forget_assemblage_curvature();
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        const auto k = static_cast<size_t>(i - 1);
+        EXPECT_EQ(SPECIES_AMOUNT(i), n[k]) << "species " << i;
+        EXPECT_EQ(MOLE_FRACTION(i), x[k]) << "species " << i;
+        EXPECT_EQ(CHEMICAL_POTENTIAL(i), mu[k]) << "species " << i;
     }
 }
