@@ -22,6 +22,11 @@ constexpr double kAbsent = 1e-75;
 // Guard against a restart sequence that never settles: far above every
 // iteration limit of one search.
 constexpr int32_t kMaxTotalIterations = 1000000;
+// A trace in the record ties of candidate searches: an end member whose
+// fraction is below kTraceFraction, and relative changes equal to within
+// kTieRounding.
+constexpr double kTraceFraction = 1e-30;
+constexpr double kTieRounding = 1e-12;
 
 bool contains_absent(int32_t i, int32_t ncomp) {
     for (int32_t j = 1; j <= ncomp; ++j) {
@@ -1264,6 +1269,17 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const bool kept_evaluations = kind != 0;
         bool evaluation_stands = false;
         const bool newton = !only_free_potentials && !subi_model && nsub <= 1 && newton_model(p);
+        // Candidates of several mixing sublattices far from their composition
+        // hold end members whose fractions fall towards zero, each pass by as
+        // much as the step limit lets them (ZIRC-noSUBI at 300 K: the hcp
+        // phase at ln a = 39.7, its Cr end members at 1e-38 to 1e-72). Such a
+        // fall changes by the limit itself, as much as a constituent that
+        // overshoots and turns back at the limit; to within rounding the two
+        // tie, and the fall, which never turns, held the record on most passes:
+        // the limit grew again after each halving and the O/Va fractions swung
+        // at it to the iteration limit. There the turning constituent holds the
+        // record, so the step control sees the swing.
+        const bool traces_yield = mode == 2 && !subi_model && MULTI_SUBLATTICE_PHASE(p) != 0;
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
         bool passes_doubled = false;
         // The iteration limit reached: whether the search stops there.
@@ -1344,6 +1360,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             // Damped fixed-point update of the free constituents.
             const double a0 = std::max(PHASE_ACTIVITY(p), 1.0);
             double r = tol, prev = 0.0;
+            // Whether the record is a trace's fall at the decrease limit (the
+            // record turned back when r * prev < 0).
+            bool record_falls = false;
             // Whether every relative change wanted, before the limits, is
             // small, and whether every ratio wanted / present (exp F of
             // Newton's method) lies within its range.
@@ -1362,10 +1381,15 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     in_range = in_range && d + delta > kRatioLow * d && d + delta < kRatioHigh * d;
                 }
                 double step = 0.0;
+                // A trace falling at the decrease limit (looked at only where
+                // traces yield: the update runs for every constituent of every
+                // pass, and the test is only needed on this rare branch).
+                bool falls = false;
                 if (delta > 0.0) {
                     step = std::min(delta, lim.c1 * d);
                 } else if (delta < 0.0) {
                     step = std::max(delta, -lim.c2 * d);
+                    falls = traces_yield && delta < step && MOLE_FRACTION(i) < kTraceFraction;
                 }
                 const double dn = d + step;
                 CONSTITUENT_ACTIVITY(i) = dn;
@@ -1378,7 +1402,17 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     } else {
                         take = std::fabs(q) >= std::fabs(r);
                     }
+                    // Ties to within rounding between a trace's fall and a
+                    // change that turned back go to the latter.
                     if (take) {
+                        if (falls && r * prev < 0.0 && std::fabs(std::fabs(q) - std::fabs(r)) <= kTieRounding * std::fabs(r))
+                            take = false;
+                    } else if (record_falls && SPECIES_ACTIVITY(i) * step < 0.0 &&
+                               std::fabs(std::fabs(q) - std::fabs(r)) <= kTieRounding * std::fabs(r)) {
+                        take = true;
+                    }
+                    if (take) {
+                        record_falls = falls;
                         r = q;
                         prev = SPECIES_ACTIVITY(i);
                     }
