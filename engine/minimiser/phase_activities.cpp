@@ -1990,7 +1990,10 @@ double last_elsewhere = -1.0;
 // The most supersaturated composition found elsewhere replaces the one held;
 // true when one was found. Without `pair_starts` an ionic liquid gets no
 // starts led by two constituents.
-bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
+// pair_starts: the starts led by each pair of constituents follow where no
+// other start found anything, or, with pairs_below_saturation, where none
+// found the phase above saturation.
+bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool pairs_below_saturation = false) {
     last_elsewhere = -1.0;
     if (!kept_scale.take(p)) return false;
     kept_result.take(p);
@@ -2055,7 +2058,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     // (FeMnCaS-1 at 484-490 K: a matte of MnS and Mn beside alabandite that
     // every start led by one constituent misses): where none was found, each
     // pair of free constituents leads one more start in equal parts.
-    if (!found && pair_starts && nfree > 2 && ionic_liquid(p)) {
+    if ((!found || (pairs_below_saturation && !(best > 1.0))) && pair_starts && nfree > 2 && ionic_liquid(p)) {
         for (int32_t a = f; a <= e; ++a) {
             for (int32_t b = a + 1; b <= e && free_constituent(a, ncomp); ++b) {
                 if (!free_constituent(b, ncomp)) continue;
@@ -2428,14 +2431,21 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             }
             if (!absent_ionic_instances(p)) continue;
             // Searched as a phase listed once (its tolerance and iteration
-            // limit, no restarts off the other instances, all absent).
+            // limit, no restarts off the other instances, all absent). Its
+            // other region can lie between two constituents, where the starts
+            // from the end members and from each constituent leading settle
+            // below saturation (ZIRC_no_liq_mod2 Cr .5 Fe 2 H 3 Nb 3 Ni 3 O .1
+            // Sn 2 V .1 Zr 2 at 1189.3 K: they end at activity 0.72 while
+            // Cr-Sn liquid with SnO2 stands at ln a = 138, and without it the
+            // calculation ended 223 kJ high), so unless a start found the
+            // phase above saturation each pair of constituents leads one too.
             if (settled_apart_joins && !settled_apart_kept) {
                 settled_apart_before.take(p);
                 if (!settled_apart_scale.take(p)) settled_apart_scale.held = false;
             }
             const int32_t copies = PHASE_COPY_COUNT(p);
             PHASE_COPY_COUNT(p) = 0;
-            const bool found = search_off_namesake(p, ncomp, false);
+            const bool found = search_off_namesake(p, ncomp, true, true);
             PHASE_COPY_COUNT(p) = copies;
             if (!found) continue;
             // A region found far beyond saturation (ZIRC_no_liq_mod2, an
