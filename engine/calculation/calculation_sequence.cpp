@@ -394,6 +394,8 @@ void CALCULATE_EQUILIBRIUM(int32_t mode, int32_t list_unit) {
         p0 = plain_minimisation(mode);
         if (CALCULATION_STATE > 0) return;
         if (p0 <= 0.0) {
+            // The total volume decides: it may have been left for later.
+            if (DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
             if (NUM_FIXED_POTENTIALS != 0 || !(VOLUME_CONDITION > TOTAL_VOLUME)) {
                 CALCULATION_STATE = 6;
                 return;

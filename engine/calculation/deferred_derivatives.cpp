@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "calculation/evaluation.hpp"
 #include "engine_state.hpp"
 #include "models/deferred_heat_capacity.hpp"
 #include "models/phase_properties.hpp"
@@ -38,14 +39,19 @@ FArray1<double, 1, MAX_SOLUTION_PHASES> molar_cp;
 
 enum class Change { none, streams, system, phase };
 Change change_kind = Change::none;
-// The incoming Cp, H and S of a change against the streams.
-double change_incoming[4] = {0.0, 0.0, 0.0, 0.0};
+// The incoming Cp, H, S and V of a change against the streams.
+double change_incoming[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 double change_rt = 0.0, change_amount = 0.0;
 int32_t change_phase = 0;
 
 int32_t volume_count = 0;
 FArray1<int32_t, 1, MAX_SOLUTION_PHASES> volume_phase;
 FArray1<double, 1, MAX_SOLUTION_PHASES> volume_r1, volume_tx, volume_x;
+
+// Volumes of the assemblage's phases that wait, and the state point of the
+// evaluation's volume derivatives (RT, T, P, the pressure step).
+bool volumes_pending = false;
+double volume_rt = 0.0, volume_t = 0.0, volume_p = 0.0, volume_dp = 0.0;
 
 bool holds_pending(double v) { return IS_PENDING_VALUE(v); }
 
@@ -55,6 +61,7 @@ void clear_records() {
     for (int32_t k = 1; k <= MAX_SOLUTION_PHASES; ++k) phase_scaled(k) = 0;
     change_kind = Change::none;
     volume_count = 0;
+    volumes_pending = false;
 }
 
 void finish_pending() {
@@ -67,12 +74,12 @@ void finish_pending() {
 // waits: a later calculation that clears the results of a phase it does not
 // consider may leave some of them.
 bool phase_waits(int32_t p) {
-    for (int32_t c = 1; c <= 3; ++c)
-        if (holds_pending(PHASE_PROPERTY(p, c))) return true;
+    for (int32_t c = 1; c <= 5; ++c)
+        if (c != 4 && holds_pending(PHASE_PROPERTY(p, c))) return true;
     if (!FIXED_PROPERTIES_DEFERRED()) return false;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
-        for (int32_t c = 1; c <= 3; ++c)
-            if (holds_pending(SPECIES_PROPERTY(i, c))) return true;
+        for (int32_t c = 1; c <= 5; ++c)
+            if (c != 4 && holds_pending(SPECIES_PROPERTY(i, c))) return true;
     return false;
 }
 
@@ -87,6 +94,75 @@ bool leaves_pending_phase() {
         if (!rewritten) return true;
     }
     return ABSENT_PROPERTIES_LEFT_BEHIND();
+}
+
+// The volume derivatives of the phases whose volumes waited, in the state the
+// evaluation left, at its state point.
+void late_volume_derivatives() {
+    CURRENT_TEMPERATURE = EVAL_TEMPERATURE = volume_t;
+    CURRENT_PRESSURE = EVAL_PRESSURE = volume_p;
+    CURRENT_RT = volume_rt;
+    const PendingSums& s = PENDING_SUMS();
+    for (int32_t k = 1; k <= s.phases; ++k) {
+        const int32_t p = s.phase(k);
+        if (IS_PENDING_VALUE(s.volume(k)) && PHASE_DENSITY(p) < 1e75 && VOLUME_DERIVATIVES_NEED_TRIALS(p))
+            EVALUATE_VOLUME_DERIVATIVES(p, volume_rt, volume_t, volume_p, volume_dp);
+    }
+}
+
+// The volumes that waited and everything formed from them, as the
+// evaluation would have written them (only the values still marked), then
+// the volume derivatives of those phases.
+void complete_volumes() {
+    const PendingSums& s = PENDING_SUMS();
+    double system = 0.0, change_phase_volume = 0.0;
+    bool trials = false;
+    for (int32_t k = 1; k <= s.phases; ++k) {
+        const int32_t p = s.phase(k);
+        double molar = s.volume(k);
+        if (IS_PENDING_VALUE(molar)) {
+            molar = 0.0;
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+                double v = s.species_volume(i);
+                if (IS_PENDING_VALUE(v)) {
+                    v = DEFERRED_VOLUME(i);
+                    if (holds_pending(SPECIES_PROPERTY(i, 5))) SPECIES_PROPERTY(i, 5) = v;
+                }
+                molar += s.fraction(i) * v;
+            }
+            if (holds_pending(PHASE_PROPERTY(p, 5))) PHASE_PROPERTY(p, 5) = molar;
+            if (holds_pending(PHASE_VOLUME(p))) PHASE_VOLUME(p) = molar * s.factor(k);
+            if (holds_pending(PHASE_DENSITY(p))) {
+                const double v = PHASE_VOLUME(p);
+                PHASE_DENSITY(p) = v != 0.0 ? PHASE_MASS(p) * 0.001 / v : 1e75;
+                if (v < 0.0) NEGATIVE_VOLUME_FLAG = -1;
+                if (PHASE_DENSITY(p) < 1e75) {
+                    if (VOLUME_DERIVATIVES_NEED_TRIALS(p)) trials = true;
+                    else EVALUATE_VOLUME_DERIVATIVES(p, volume_rt, volume_t, volume_p, volume_dp);
+                }
+            }
+        }
+        if (change_kind == Change::phase && change_phase == p) change_phase_volume = molar;
+        system += molar * s.factor(k);
+    }
+    for (int32_t k = 1; k <= s.pure; ++k) system += s.pure_volume(k);
+    if (holds_pending(SYSTEM_PROPERTY(5))) SYSTEM_PROPERTY(5) = system;
+    if (holds_pending(TOTAL_VOLUME)) TOTAL_VOLUME = system;
+    if (holds_pending(SYSTEM_DENSITY))
+        SYSTEM_DENSITY = TOTAL_VOLUME != 0.0 ? TOTAL_MASS * 0.001 / TOTAL_VOLUME : 1e75;
+    if (holds_pending(PROPERTY_CHANGE(5))) {
+        switch (change_kind) {
+            case Change::streams: {
+                const double change = system - change_incoming[5];
+                PROPERTY_CHANGE(5) = std::fabs(change_incoming[5]) > 1e9 * std::fabs(change) ? 0.0 : change;
+                break;
+            }
+            case Change::system: PROPERTY_CHANGE(5) = system; break;
+            case Change::phase: PROPERTY_CHANGE(5) = change_phase_volume * change_rt * change_amount; break;
+            case Change::none: break;
+        }
+    }
+    if (trials) RUN_KEEPING_STATE(end_temperature, end_pressure, late_volume_derivatives);
 }
 
 }  // namespace
@@ -153,8 +229,18 @@ void NOTE_PENDING_SCALE(int32_t p, double f) {
 
 void NOTE_PENDING_STREAM_CHANGE(int32_t k, double incoming) {
     change_kind = Change::streams;
-    if (k >= 1 && k <= 3) change_incoming[k] = incoming;
+    if (k >= 1 && k <= 5) change_incoming[k] = incoming;
 }
+
+void NOTE_PENDING_VOLUMES(double R0, double T0, double P0, double dP) {
+    volumes_pending = true;
+    volume_rt = R0;
+    volume_t = T0;
+    volume_p = P0;
+    volume_dp = dP;
+}
+
+bool VOLUMES_PENDING() { return DERIVATIVES_PENDING != 0 && volumes_pending; }
 
 void NOTE_PENDING_SYSTEM_CHANGE() { change_kind = Change::system; }
 
@@ -241,6 +327,8 @@ void COMPLETE_PENDING_DERIVATIVES() {
             case Change::none: break;
         }
     }
+
+    if (volumes_pending) complete_volumes();
 
     for (int32_t v = 1; v <= volume_count; ++v) {
         const int32_t p = volume_phase(v);

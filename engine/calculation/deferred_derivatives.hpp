@@ -9,7 +9,15 @@
 // the assemblage's phases and of the stoichiometric species wait as well
 // (their trials are those the reacting ones start from), and with them H and
 // S of the phases and the system and their changes; a read of H or S then
-// completes them as a read of a heat capacity does. After TQCE and TQCEN the evaluation
+// completes them as a read of a heat capacity does. With the fixed-composition
+// values of the assemblage's solution phases, their pressure trials wait
+// too: the constituents' and phases' volumes, PHASE_VOLUME, the system
+// volume (SYSTEM_PROPERTY(5), TOTAL_VOLUME, PROPERTY_CHANGE(5)), the phases'
+// densities, SYSTEM_DENSITY and NEGATIVE_VOLUME_FLAG, and the volume
+// derivatives (expansivity, bulk modulus, Cv, Grueneisen) of those phases;
+// a TQGETR of V, VM or VT completes them. No volume condition, target or
+// listing runs with a deferral, so nothing of the calculation reads them
+// meanwhile. After TQCE and TQCEN the evaluation
 // keeps the state the trial equilibria start from and marks those results
 // with PENDING_VALUE; DERIVATIVES_PENDING is then set. The work runs, with
 // the values it would have given then, at the first of:
@@ -59,6 +67,14 @@ void NOTE_PENDING_STREAM_CHANGE(int32_t k, double incoming);
 void NOTE_PENDING_SYSTEM_CHANGE();
 void NOTE_PENDING_PHASE_CHANGE(int32_t q, double rt, double amount);
 void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X);
+// The volumes of the assemblage's phases wait (SUM_SYSTEM_PROPERTIES), and
+// with them the phases' densities, SYSTEM_DENSITY, NEGATIVE_VOLUME_FLAG,
+// PROPERTY_CHANGE(5) and the phases' volume derivatives, which the
+// completion evaluates at this state point (RT, T, P, pressure step).
+void NOTE_PENDING_VOLUMES(double R0, double T0, double P0, double dP);
+// Whether volumes wait: a read of one (TQGETR V, VM, VT) then completes the
+// pending work as a read of a heat capacity does.
+bool VOLUMES_PENDING();
 
 // A heat capacity of the last equilibrium is being read (TQGETR).
 void NOTE_HEAT_CAPACITY_READ();

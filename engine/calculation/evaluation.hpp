@@ -24,6 +24,14 @@ void COMPUTE_PHASE_COMPOSITION(int32_t phase);
 // in PHASE_PROPERTY(p, 5).
 void REEVALUATE_SWAPPED_PHASE(int32_t phase);
 
+// Thermal expansivity, bulk modulus, Cv and Grueneisen parameter of present
+// phase p (density below 1e75) from its volume at T0 -/+ 0.1 K and P0 -/+ dP;
+// R0 is RT at T0. Leaves T and P at T0 and P0.
+void EVALUATE_VOLUME_DERIVATIVES(int32_t phase, double R0, double T0, double P0, double dP);
+// Whether that takes trial evaluations (not for the gas phase, an aqueous
+// or an IDMX phase, whose values are only set to 0).
+bool VOLUME_DERIVATIVES_NEED_TRIALS(int32_t phase);
+
 // Re-expresses the results of solution phase p (fractions, amounts,
 // logarithmic activities, partial and integral properties) in the reported
 // formula units of its model. Once per phase after each equilibrium.

@@ -131,12 +131,19 @@ void set_masses_and_densities() {
         }
         TOTAL_MASS += m;
         PHASE_MASS(p) = m;
+        // A volume that waits: so do the density and the flag's share.
+        if (IS_PENDING_VALUE(PHASE_VOLUME(p))) {
+            PHASE_DENSITY(p) = PENDING_VALUE();
+            continue;
+        }
         if (PHASE_VOLUME(p) != 0.0) PHASE_DENSITY(p) = m * 0.001 / PHASE_VOLUME(p);
         // Only phases of this result count: absent phases keep the volumes
         // of an earlier one.
         if (PHASE_VOLUME(p) < 0.0) NEGATIVE_VOLUME_FLAG = -1;
     }
-    SYSTEM_DENSITY = TOTAL_VOLUME != 0.0 ? TOTAL_MASS * 0.001 / TOTAL_VOLUME : NOT_CALCULATED;
+    SYSTEM_DENSITY = IS_PENDING_VALUE(TOTAL_VOLUME) ? PENDING_VALUE()
+                     : TOTAL_VOLUME != 0.0          ? TOTAL_MASS * 0.001 / TOTAL_VOLUME
+                                                    : NOT_CALCULATED;
 }
 
 // A constituent of phase p whose volume depends on pressure.
@@ -151,9 +158,15 @@ bool has_pressure_dependent_volume(int32_t p) {
     return false;
 }
 
+}  // namespace
+
+bool VOLUME_DERIVATIVES_NEED_TRIALS(int32_t p) {
+    return p > NUM_SOLUTION_PHASES || !(MODEL_CODE(p).at(5) == 'Z' || code_is(p, " IDMX ") || p == 1);
+}
+
 // Cv and the Grueneisen parameter of present phase p from the volume's
 // temperature and pressure derivatives at (T0, P0).
-void set_volume_derivatives(int32_t p, double R0, double T0, double P0, double dP) {
+void EVALUATE_VOLUME_DERIVATIVES(int32_t p, double R0, double T0, double P0, double dP) {
     HEAT_CAPACITY_CV(p) = 0.0;
     GRUENEISEN_PARAMETER(p) = 0.0;
     THERMAL_EXPANSIVITY(p) = 0.0;
@@ -186,7 +199,7 @@ void set_volume_derivatives(int32_t p, double R0, double T0, double P0, double d
         dVP = pressure_difference(volume(), low);
         SPECIES_PROPERTY(s, 5) = V0;
     } else {
-        if (MODEL_CODE(p).at(5) == 'Z' || code_is(p, " IDMX ") || p == 1) return;
+        if (!VOLUME_DERIVATIVES_NEED_TRIALS(p)) return;
         V0 = PHASE_PROPERTY(p, 5);
         c = PHASE_PROPERTY(p, 1);
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST(p); ++i) SAVED_PARTIAL_VOLUME(i) = SPECIES_PROPERTY(i, 5);
@@ -232,8 +245,6 @@ void set_volume_derivatives(int32_t p, double R0, double T0, double P0, double d
     HEAT_CAPACITY_CV(p) = R1 * c - tx;
     if (HEAT_CAPACITY_CV(p) != 0.0) GRUENEISEN_PARAMETER(p) = X / HEAT_CAPACITY_CV(p);
 }
-
-}  // namespace
 
 void COMPUTE_PHASE_COMPOSITION(int32_t p) {
     const int32_t first = PHASE_FIRST(p);
@@ -305,8 +316,10 @@ void EVALUATE_RESULTS() {
     const double T0 = EVAL_TEMPERATURE;
     const double P0 = EVAL_PRESSURE;
     const double dP = PRESSURE_STEP(P0);
+    // Phases whose density waits (PENDING_VALUE) have theirs evaluated with it.
+    if (IS_PENDING_VALUE(TOTAL_VOLUME)) NOTE_PENDING_VOLUMES(R0, T0, P0, dP);
     for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p)
-        if (PHASE_DENSITY(p) < NOT_CALCULATED) set_volume_derivatives(p, R0, T0, P0, dP);
+        if (PHASE_DENSITY(p) < NOT_CALCULATED) EVALUATE_VOLUME_DERIVATIVES(p, R0, T0, P0, dP);
     CURRENT_RT = R0;
     if (STANDARD_STATE_EVALUATIONS() == evaluations_after_sums && NUM_SPECIES >= 1) entry_state.restore_values();
     else entry_state.restore();

@@ -139,8 +139,8 @@ void get_amounts(int32_t option, int32_t indexp, int32_t indexx, double* vals, i
 // CP..VM: extensive and molar properties.
 void get_properties(int32_t option, int32_t indexp, int32_t indexx, double* vals, int32_t& err) {
     const int32_t k = option <= OPT_CP + 4 ? option - 7 : option - 12;
-    // Cp, H and S may wait for the trial evaluations.
-    if (k <= 3) {
+    // Cp, H and S may wait for the trial evaluations, and V with them.
+    if (k <= 3 || (k == 5 && VOLUMES_PENDING())) {
         NOTE_HEAT_CAPACITY_READ();
         if (DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
     }
@@ -513,7 +513,8 @@ using namespace thermocore;
 
 extern "C" void TQGETR(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, int32_t* INDEXX, double* VALS,
                        int32_t* ERR) {
-    // Only the heat capacities need work left for later (get_properties).
+    // Only the heat capacities and the volumes need work left for later
+    // (get_properties, VT).
     run_exported_leaving_derivatives(ERR, [&] {
         if (!enter_exported("TQGETR", ERR, true)) return;
         int32_t& err = *ERR;
@@ -531,7 +532,13 @@ extern "C" void TQGETR(const char* OPTION, int64_t OPTION_len, int32_t* INDEXP, 
         const int32_t indexx = *INDEXX;
         switch (position) {
             case OPT_P: VALS[0] = CURRENT_PRESSURE * GET_UNIT_FACTOR(12); return;
-            case OPT_VT: VALS[0] = TOTAL_VOLUME * GET_UNIT_FACTOR(11); return;
+            case OPT_VT:
+                if (VOLUMES_PENDING()) {
+                    NOTE_HEAT_CAPACITY_READ();
+                    COMPLETE_PENDING_DERIVATIVES();
+                }
+                VALS[0] = TOTAL_VOLUME * GET_UNIT_FACTOR(11);
+                return;
             case OPT_T: VALS[0] = CONVERT_TEMPERATURE(CURRENT_TEMPERATURE, 2); return;
             case OPT_A:
             case OPT_IA: get_amounts(position, indexp, indexx, VALS, err); return;

@@ -1,8 +1,10 @@
 // Component basis of the minimiser: the change of components to a basis of
 // species, and the potentials and amounts of the basis species.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "elimination.hpp"
@@ -14,11 +16,39 @@ namespace thermocore {
 
 namespace {
 
+// A block that is the identity (1 on the diagonal, +0 elsewhere) with finite
+// non-zero right-hand sides: its elimination changes no value (every factor
+// is +0, each product a zero, and subtracting a zero leaves the operand), so
+// the solution is the right-hand side and the block stays as it is. Taken
+// as it stands: the potentials after the change of basis have this block.
+inline bool solved_as_identity(int32_t a, int32_t b) {
+    auto& A = WORK_MATRIX;
+    for (int32_t j = a; j <= b; ++j) {
+        const double* column = A.col(j);
+        for (int32_t i = a; i <= b; ++i) {
+            const double v = column[i];
+            if (i == j ? v != 1.0 : std::bit_cast<uint64_t>(v) != 0) return false;
+        }
+    }
+    const double* rhs = A.col(0);
+    for (int32_t i = a; i <= b; ++i) {
+        const double r = std::fabs(rhs[i]);
+        if (!(r > 0.0 && r <= std::numeric_limits<double>::max())) return false;
+    }
+    for (int32_t i = a; i <= b; ++i) {
+        RHS_MAGNITUDE(i) = std::fabs(rhs[i]);
+        PIVOT_PERMUTATION(i) = i;
+        ELEMENT_POTENTIAL(i) = rhs[i];
+    }
+    return true;
+}
+
 // Solves the system the caller left in rows and columns a..b of WORK_MATRIX
 // (right-hand side in column 0) into ELEMENT_POTENTIAL(a..b); the eliminated
 // pivots stay on the diagonal.
 void solve_block(int32_t a, int32_t b) {
     if (b < a) return;
+    if (a >= 1 && solved_as_identity(a, b)) return;
     ELIMINATE_FULL_PIVOT(a, b, b);
 }
 

@@ -724,6 +724,9 @@ constexpr double kNewtonReach = 1.0;      // change of ln a from where Newton st
 constexpr double kRatioLow = 0.1353352832366127;   // exp(-2)
 constexpr double kRatioHigh = 7.38905609893065;    // exp(2)
 
+// Widest step limit of a climb, in units of the step control's limit.
+constexpr double kClimbMost = 64.0;
+
 bool quadruplet_liquid(int32_t p) { return MODEL_CODE(p).begins_with(" SUBG") || MODEL_CODE(p).begins_with(" SUBQ"); }
 
 // A sublattice phase in which one sublattice mixes, the others holding one
@@ -1282,6 +1285,12 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const bool traces_yield = mode == 2 && !subi_model && MULTI_SUBLATTICE_PHASE(p) != 0;
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
         bool passes_doubled = false;
+        // Climb of a restart: while the most-changed constituent keeps moving
+        // at its step limit, pass after pass, the limits are widened (the
+        // largest increase c1 x climb); see below.
+        const bool climbs = mode == 2 && MULTI_SUBLATTICE_PHASE(p) == 0 && !subi_model;
+        double climb = 1.0;
+        bool climbed = false;  // the last pass's most-changed constituent moved at its limit
         // The iteration limit reached: whether the search stops there.
         auto run_out = [&]() {
             if (!passes_doubled && passes_go_on_below_bar(p, mode)) {
@@ -1306,6 +1315,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         reversals = 0;
         newton_tries = 0;
         next_newton = 0;
+        climb = 1.0;
+        climbed = false;
         evaluation_stands = false;
         lim.set(0.5);
         int32_t counter = 0;
@@ -1363,6 +1374,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             // Whether the record is a trace's fall at the decrease limit (the
             // record turned back when r * prev < 0).
             bool record_falls = false;
+            // A climb widens the limits for this pass only.
+            const bool widened = climb != 1.0;
+            const double held_c1 = lim.c1, held_c2 = lim.c2;
+            if (widened) lim.set(held_c1 * climb);
             // Whether every relative change wanted, before the limits, is
             // small, and whether every ratio wanted / present (exp F of
             // Newton's method) lies within its range.
@@ -1418,6 +1433,11 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     }
                 }
                 SPECIES_ACTIVITY(i) = step;
+            }
+            const double up = lim.c1;  // the largest increase this pass took
+            if (widened) {
+                lim.c1 = held_c1;
+                lim.c2 = held_c2;
             }
             if (nsub > 1) {
                 for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
@@ -1508,10 +1528,31 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             }
             lim.adapt(r, prev, cap);
             adapted = true;
+            // A restart from another composition starts from fractions of
+            // 1e-3 or less, and the step control lets an activity grow by a
+            // factor of at most 2 a pass: some ten passes to a fraction of 0.3
+            // (NobleMetals-Kaye at 1973 K: every restart of an absent fcc or
+            // hcp instance). A step never goes past the activity the pass
+            // gives the constituent, so a wider limit only gets there sooner:
+            // while the most-changed constituent moves at its limit in the
+            // same direction pass after pass, the limits widen by a factor of
+            // 2 a pass. Any other pass takes those of the step control again.
+            // Whether the recorded change was held by its limit: a rise by
+            // the factor 1 + up (r = up / (1 + up)) or a fall by it (r = -up).
+            const bool at_limit = climbs && RESTART_COUNT >= 1 &&
+                                  (std::fabs(r - up / (1.0 + up)) <= 1e-12 || std::fabs(r + up) <= 1e-12 * up);
+            if (at_limit && climbed && r * prev > 0.0) {
+                climb = std::min(2.0 * climb, kClimbMost);
+            } else {
+                climb = 1.0;
+            }
+            climbed = at_limit;
             if (newton && !go_on) {
                 // Newton's method where the passes oscillate about the
                 // composition, or close in on it slowly.
-                if (lim.state == 6) ++reversals;
+                // A reversal that ends a climb is its overshoot, not yet the
+                // oscillation about the composition.
+                if (lim.state == 6 && !widened) ++reversals;
                 // Only where every F lies within 2 of 0: beyond that the passes
                 // are still far from the composition, or a constituent heads
                 // for a zero fraction, and Newton's method has no fixed point

@@ -162,7 +162,18 @@ void RUN_KEPT_REACTING_TRIALS(double T, double P) {
     around.keep();
     start.put_back();
     COMPLETE_REACTING_HEAT_CAPACITIES(start_temperature);
+    COMPLETE_ASSEMBLAGE_VOLUMES();
     COMPLETE_PURE_PROPERTIES();
+    CURRENT_TEMPERATURE = T;
+    CURRENT_PRESSURE = P;
+    if (NUM_SPECIES >= 1) EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    around.put_back();
+}
+
+void RUN_KEEPING_STATE(double T, double P, void (*work)()) {
+    around.with_sites = true;
+    around.keep();
+    work();
     CURRENT_TEMPERATURE = T;
     CURRENT_PRESSURE = P;
     if (NUM_SPECIES >= 1) EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
@@ -183,10 +194,14 @@ void NOTE_PENDING_PHASE(int32_t p, double s) {
     ++sums.phases;
     sums.phase(sums.phases) = p;
     sums.factor(sums.phases) = s;
-    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) sums.fraction(i) = MOLE_FRACTION(i);
+    sums.volume(sums.phases) = PHASE_PROPERTY(p, 5);
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        sums.fraction(i) = MOLE_FRACTION(i);
+        sums.species_volume(i) = SPECIES_PROPERTY(i, 5);
+    }
 }
 
-void NOTE_PENDING_PURE_TERMS(int32_t i, double factor, double cp, double h, double s) {
+void NOTE_PENDING_PURE_TERMS(int32_t i, double factor, double cp, double h, double s, double v) {
     if (sums.pure >= NSP) return;
     ++sums.pure;
     sums.pure_species(sums.pure) = i;
@@ -194,6 +209,7 @@ void NOTE_PENDING_PURE_TERMS(int32_t i, double factor, double cp, double h, doub
     sums.pure_term(sums.pure, 1) = cp;
     sums.pure_term(sums.pure, 2) = h;
     sums.pure_term(sums.pure, 3) = s;
+    sums.pure_volume(sums.pure) = v;
 }
 
 }  // namespace thermocore

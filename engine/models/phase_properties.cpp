@@ -38,6 +38,17 @@ FArray2<double, 1, NSP, 1, 4> fixed_property;
 bool pure_deferral = false;
 bool pure_deferred = false;
 double pure_temperature = 0.0;
+// Whether the pressure trials of the assemblage's solution phases may wait
+// with their fixed-composition properties, whether they did, the state
+// point and the count of standard-state evaluations before their reference,
+// which entries took the gas phase's kept standard parts (and those parts),
+// and the constituent volumes once completed.
+bool volume_deferral = false;
+bool volumes_deferred = false;
+double volume_temperature = 0.0, volume_pressure = 0.0;
+FArray1<int32_t, 1, MAX_COMPONENTS> entry_kept_gas;
+FArray1<double, 1, NSP> deferred_gas_part;
+FArray1<double, 1, NSP> deferred_volume;
 
 bool solution_phase(int32_t p) { return p >= 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES; }
 
@@ -74,6 +85,12 @@ bool PURE_PROPERTIES_DEFERRED() { return pure_deferred; }
 double FIXED_COMPOSITION_PROPERTY(int32_t species, int32_t column) { return fixed_property(species, column); }
 
 void DEFER_REACTING_HEAT_CAPACITIES(bool defer) { reacting_deferral = defer; }
+
+void DEFER_ASSEMBLAGE_VOLUMES(bool defer) { volume_deferral = defer; }
+
+bool ASSEMBLAGE_VOLUMES_DEFERRED() { return volumes_deferred; }
+
+double DEFERRED_VOLUME(int32_t species) { return deferred_volume(species); }
 
 double PRESSURE_STEP(double pressure) {
     if (pressure < 20.0) return 0.5 * pressure;
@@ -283,13 +300,96 @@ bool same_at_every_pressure(int32_t p) {
 
 // The gas phase's potentials at pressure P from the kept standard parts, as
 // its trial evaluation at P forms them.
-void gas_potentials_at(double P) {
+void gas_potentials_at(double P, const FArray1<double, 1, NSP>& parts) {
     const double lnP = PRESSURE_LOG(P);
     for (int32_t i = PHASE_FIRST(1); i <= PHASE_LAST(1); ++i) {
-        STANDARD_G(i) = gas_part(i);
+        STANDARD_G(i) = parts(i);
         STANDARD_G(i) += lnP;
     }
     COMPUTE_PHASE_POTENTIALS(1, 2);
+}
+
+// How pressure_trials treats the trials of the assemblage's entries: runs
+// them, leaves them for later, or runs those left for later.
+enum class Trials { run, defer, complete };
+
+// The pressure derivative of the n listed entries, one entry at a time in
+// entry 1. The trial pressures keep the composition: a constituent's volume
+// is the derivative at fixed amounts (RT/P for an ideal gas). Letting the
+// phase re-equilibrate would give every constituent the sum of its
+// components' shares instead; the phase's own volume is the same either way,
+// as the composition is at its minimum. Deferred, the evaluation list is
+// left as the trials would leave it and the volumes are marked; completed,
+// they go to deferred_volume and the gas phase takes the parts kept then.
+void pressure_trials(int32_t n, int32_t pressure_level, bool at_reference, double T0, double P0,
+                     uint64_t before_reference, Trials how) {
+    if (how == Trials::defer) {
+        volumes_deferred = true;
+        volume_temperature = T0;
+        volume_pressure = P0;
+    }
+    EVAL_RANGE_COUNT = 1;
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t p = EVAL_LIST_PHASE(k);
+        const bool idbs = code_is(p, " IDBS ");
+        if (idbs && EVAL_RANGE_LAST(k) <= PHASE_LAST_BASIC(p)) continue;
+        if (k > 1) set_entry(1, EVAL_RANGE_FIRST(k), EVAL_RANGE_LAST(k), p);
+        EVAL_PHASE = p;
+        const int32_t from = EVAL_LIST_DERIVED_FIRST(1);
+        const int32_t to = EVAL_RANGE_LAST(1);
+        const double dp = (idbs || p == 1) ? 0.001 * P0 : PRESSURE_STEP(P0);
+        if (at_reference && pressure_level == 0 && pressure_free(from, to)) {
+            // Both trials would give the reference potentials again.
+            for (int32_t i = from; i <= to; ++i) {
+                const double g = CHEMICAL_POTENTIAL(i);
+                double delta = g - g;
+                if (std::fabs(g) > 1e13 * std::fabs(delta)) delta = 0.0;
+                CHEMICAL_POTENTIAL(i) = delta;
+                SPECIES_PROPERTY(i, 5) = delta * 0.01 / (2.0 * dp);
+            }
+            continue;
+        }
+        bool kept_gas = false;
+        if (how == Trials::complete) {
+            kept_gas = entry_kept_gas(k) != 0;
+        } else {
+            kept_gas = p == 1 && pressure_level == 2 && gas_trials_from_kept_parts(from, to, T0, before_reference);
+        }
+        if (how == Trials::defer) {
+            // The parts are those of this reference evaluation: kept with
+            // the entry, as later evaluations replace them.
+            entry_kept_gas(k) = kept_gas ? 1 : 0;
+            if (kept_gas)
+                for (int32_t i = from; i <= to; ++i) deferred_gas_part(i) = gas_part(i);
+            for (int32_t i = from; i <= to; ++i) SPECIES_PROPERTY(i, 5) = PENDING_VALUE();
+            continue;
+        }
+        const FArray1<double, 1, NSP>& parts = how == Trials::complete ? deferred_gas_part : gas_part;
+        auto trial = [&](double P) {
+            if (kept_gas) {
+                gas_potentials_at(P, parts);
+                return;
+            }
+            CURRENT_PRESSURE = P;
+            EVALUATE_PHASES_AGAIN(2, pressure_level);
+        };
+        trial(P0 - dp);
+        for (int32_t i = from; i <= to; ++i) low_pressure_potential(i) = CHEMICAL_POTENTIAL(i);
+        // A phase the same at every pressure keeps the potentials of the
+        // first trial.
+        if (kept_gas || pressure_level != 2 || !same_at_every_pressure(p)) trial(P0 + dp);
+        for (int32_t i = from; i <= to; ++i) {
+            const double low = low_pressure_potential(i);
+            double delta = CHEMICAL_POTENTIAL(i) - low;
+            if (std::fabs(low) > 1e13 * std::fabs(delta)) delta = 0.0;
+            CHEMICAL_POTENTIAL(i) = delta;
+            // 0.01 turns J/bar into dm3.
+            const double v = delta * 0.01 / (2.0 * dp);
+            if (how == Trials::complete) deferred_volume(i) = v;
+            else SPECIES_PROPERTY(i, 5) = v;
+        }
+        CURRENT_PRESSURE = P0;
+    }
 }
 
 void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, bool again) {
@@ -331,8 +431,10 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
     }
 
     // Whether the potentials and standard states of the list are still
-    // those of the reference evaluation when the pressure trials start.
+    // those of the reference evaluation when the pressure trials start, and
+    // whether the assemblage's pressure trials wait.
     bool at_reference = mode == 1;
+    bool volumes_wait = false;
     if (mode != 1) {
         // 4. Temperature derivatives from T0 -/+ 0.1 K and T0 -/+ 0.2 K:
         //    Cp/RT0 = -(2 g' + T0 g''), H/RT0 = -T0 g', S/RT0 = (H/RT0 - g)/T0.
@@ -365,6 +467,9 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
         if (deferred) {
             KEEP_REACTING_START(T0);
             fixed_deferred = fixed_properties_may_wait(n);
+            // Phases whose properties are reported as evaluated: their
+            // volumes enter the results unchanged and may wait as well.
+            volumes_wait = fixed_deferred && volume_deferral;
         } else if (reacting) {
             // The reference potentials g again, at the stored composition.
             for_each_species([](int32_t i) { reference_potential(i) = CHEMICAL_POTENTIAL(i); });
@@ -414,60 +519,13 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
         if (mode == 2) return;
     }
 
-    // 6. Pressure derivative, one entry at a time in entry 1. The trial
-    //    pressures keep the composition: a constituent's volume is the
-    //    derivative at fixed amounts (RT/P for an ideal gas). Letting the
-    //    phase re-equilibrate would give every constituent the sum of its
-    //    components' shares instead; the phase's own volume is the same
-    //    either way, as the composition is at its minimum.
-    const int32_t pressure_level = std::min(level, 2);
-    EVAL_RANGE_COUNT = 1;
-    for (int32_t k = 1; k <= n; ++k) {
-        const int32_t p = EVAL_LIST_PHASE(k);
-        const bool idbs = code_is(p, " IDBS ");
-        if (idbs && EVAL_RANGE_LAST(k) <= PHASE_LAST_BASIC(p)) continue;
-        if (k > 1) set_entry(1, EVAL_RANGE_FIRST(k), EVAL_RANGE_LAST(k), p);
-        EVAL_PHASE = p;
-        const int32_t from = EVAL_LIST_DERIVED_FIRST(1);
-        const int32_t to = EVAL_RANGE_LAST(1);
-        const double dp = (idbs || p == 1) ? 0.001 * P0 : PRESSURE_STEP(P0);
-        if (at_reference && pressure_level == 0 && pressure_free(from, to)) {
-            // Both trials would give the reference potentials again.
-            for (int32_t i = from; i <= to; ++i) {
-                const double g = CHEMICAL_POTENTIAL(i);
-                double delta = g - g;
-                if (std::fabs(g) > 1e13 * std::fabs(delta)) delta = 0.0;
-                CHEMICAL_POTENTIAL(i) = delta;
-                SPECIES_PROPERTY(i, 5) = delta * 0.01 / (2.0 * dp);
-            }
-            continue;
-        }
-        const bool kept_gas = p == 1 && pressure_level == 2 && gas_trials_from_kept_parts(from, to, T0, before_reference);
-        auto trial = [&](double P) {
-            if (kept_gas) {
-                gas_potentials_at(P);
-                return;
-            }
-            CURRENT_PRESSURE = P;
-            EVALUATE_PHASES_AGAIN(2, pressure_level);
-        };
-        trial(P0 - dp);
-        for (int32_t i = from; i <= to; ++i) low_pressure_potential(i) = CHEMICAL_POTENTIAL(i);
-        // A phase the same at every pressure keeps the potentials of the
-        // first trial.
-        if (kept_gas || pressure_level != 2 || !same_at_every_pressure(p)) trial(P0 + dp);
-        for (int32_t i = from; i <= to; ++i) {
-            const double low = low_pressure_potential(i);
-            double delta = CHEMICAL_POTENTIAL(i) - low;
-            if (std::fabs(low) > 1e13 * std::fabs(delta)) delta = 0.0;
-            CHEMICAL_POTENTIAL(i) = delta;
-            // 0.01 turns J/bar into dm3.
-            SPECIES_PROPERTY(i, 5) = delta * 0.01 / (2.0 * dp);
-        }
-        CURRENT_PRESSURE = P0;
-    }
+    // 6. Pressure derivative, one entry at a time in entry 1 (see
+    //    pressure_trials). The assemblage's may wait with its fixed-composition
+    //    properties: their constituents' volumes hold PENDING_VALUE until
+    //    COMPLETE_ASSEMBLAGE_VOLUMES runs the same trials.
+    pressure_trials(n, std::min(level, 2), at_reference, T0, P0, before_reference,
+                    mode == 3 && volumes_wait ? Trials::defer : Trials::run);
 }
-
 }  // namespace
 
 void COMPLETE_REACTING_HEAT_CAPACITIES(double T0) {
@@ -513,9 +571,23 @@ void COMPLETE_PURE_PROPERTIES() {
     CURRENT_TEMPERATURE = T0;
 }
 
+void COMPLETE_ASSEMBLAGE_VOLUMES() {
+    if (!volumes_deferred || NUM_ASSEMBLAGE == 0) return;
+    // The trials as the evaluation would have run them after its temperature
+    // trials: the list of the assemblage, at T0 and P0.
+    const int32_t n = list_assemblage();
+    EVAL_PHASE = EVAL_LIST_PHASE(1);
+    const double rt = CURRENT_RT;
+    CURRENT_TEMPERATURE = volume_temperature;
+    CURRENT_PRESSURE = volume_pressure;
+    pressure_trials(n, 2, false, volume_temperature, volume_pressure, 0, Trials::complete);
+    CURRENT_RT = rt;
+}
+
 void FORGET_FIXED_PROPERTIES() {
     fixed_deferred = false;
     pure_deferred = false;
+    volumes_deferred = false;
 }
 
 void REEVALUATE_SWAPPED_PHASE(int32_t p) {

@@ -49,6 +49,18 @@ void DEFER_PURE_TEMPERATURE_TRIALS(bool defer);
 bool PURE_PROPERTIES_DEFERRED();
 void COMPLETE_PURE_PROPERTIES();
 
+// While set, EVALUATE_PHASE_PROPERTIES(3, ..., 3) that leaves the partial
+// properties at fixed composition for later (FIXED_PROPERTIES_DEFERRED) also
+// leaves out the pressure trials of the assemblage's solution phases: their
+// constituents' volumes (SPECIES_PROPERTY column 5) hold PENDING_VALUE and
+// ASSEMBLAGE_VOLUMES_DEFERRED tells that they do. COMPLETE_ASSEMBLAGE_VOLUMES
+// (in the state the trials of the heat capacities start from, after them)
+// runs those trials; DEFERRED_VOLUME(i) then returns the volumes.
+void DEFER_ASSEMBLAGE_VOLUMES(bool defer);
+bool ASSEMBLAGE_VOLUMES_DEFERRED();
+void COMPLETE_ASSEMBLAGE_VOLUMES();
+double DEFERRED_VOLUME(int32_t species);
+
 // Pressure step (bar) of the numerical pressure derivatives at pressure P.
 double PRESSURE_STEP(double pressure);
 

@@ -30,6 +30,13 @@ void sum_phase_properties(int32_t p, int32_t from = 1) {
     }
 }
 
+// Whether a constituent of solution phase p has a volume that waits.
+bool volume_pending(int32_t p) {
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (IS_PENDING_VALUE(SPECIES_PROPERTY(i, 5))) return true;
+    return false;
+}
+
 // True when the stoichiometric species can take their properties from one
 // evaluation of them all: they all belong to the ideal pseudo phase of the
 // stoichiometric species, and no extra volume records are read (those are
@@ -187,26 +194,36 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
     entry_state.save();
     if (absent_wait) absent.count = 0;
     for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) = 0.0;
-    bool fixed = false;
+    bool fixed = false, volumes = false, volume_left = false;
     if (NUM_SOLUTION_CONSTITUENTS >= 1) {
         // Once the assemblage has been evaluated, the evaluations of the
         // absent phases follow it with nothing changed in between.
         bool evaluated = NUM_ASSEMBLAGE >= 1;
         DEFER_REACTING_HEAT_CAPACITIES(defer);
+        // The volumes of the assemblage's phases may wait with their
+        // fixed-composition properties, unless a volume condition reads them
+        // on the way.
+        DEFER_ASSEMBLAGE_VOLUMES(defer && VOLUME_CONDITION == 0.0);
         EVALUATE_PHASE_PROPERTIES(3, 1, NUM_SPECIES, 3);
+        DEFER_ASSEMBLAGE_VOLUMES(false);
         DEFER_REACTING_HEAT_CAPACITIES(false);
         fixed = defer && FIXED_PROPERTIES_DEFERRED();
+        volumes = defer && ASSEMBLAGE_VOLUMES_DEFERRED();
         PHASE_VOLUME(1) = 0.0;
         for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
             if (PHASE_AMOUNT(p) > 0.0) {
                 const double s = CURRENT_RT * PHASE_AMOUNT(p);
-                // Cp, and with the fixed-composition values H and S, wait.
+                // Cp, and with the fixed-composition values H and S, wait;
+                // so does the volume of a phase with a volume that waits.
                 const int32_t from = !defer ? 1 : fixed ? 4 : 2;
                 sum_phase_properties(p, from);
                 for (int32_t k = 1; k < from; ++k) PHASE_PROPERTY(p, k) = PENDING_VALUE();
+                const bool volume_waits = volumes && volume_pending(p);
+                if (volume_waits) PHASE_PROPERTY(p, 5) = PENDING_VALUE();
                 if (defer) NOTE_PENDING_PHASE(p, s);
-                for (int32_t k = from; k <= 5; ++k) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
-                PHASE_VOLUME(p) = PHASE_PROPERTY(p, 5) * s;
+                for (int32_t k = from; k <= (volume_waits ? 4 : 5); ++k) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
+                PHASE_VOLUME(p) = volume_waits ? PENDING_VALUE() : PHASE_PROPERTY(p, 5) * s;
+                volume_left |= volume_waits;
             } else if (PHASE_CALC_STATUS(p) > 0) {
                 Reexpression how = Reexpression::none;
                 bool state = false;
@@ -247,12 +264,13 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
         const int32_t from = !defer ? 1 : fixed ? 4 : 2;
         if (defer)
             NOTE_PENDING_PURE_TERMS(i, s, SPECIES_PROPERTY(i, 1) * s, SPECIES_PROPERTY(i, 2) * s,
-                                    SPECIES_PROPERTY(i, 3) * s);
+                                    SPECIES_PROPERTY(i, 3) * s, SPECIES_PROPERTY(i, 5) * s);
         for (int32_t k = from; k <= 5; ++k) SYSTEM_PROPERTY(k) += SPECIES_PROPERTY(i, k) * s;
         PHASE_VOLUME(SPECIES_PURE_PHASE(i)) = SPECIES_PROPERTY(i, 5) * s;
     }
     if (defer) SYSTEM_PROPERTY(1) = PENDING_VALUE();
     if (fixed) SYSTEM_PROPERTY(2) = SYSTEM_PROPERTY(3) = PENDING_VALUE();
+    if (volume_left) SYSTEM_PROPERTY(5) = PENDING_VALUE();
     TOTAL_VOLUME = SYSTEM_PROPERTY(5);
     entry_state.restore();
 }

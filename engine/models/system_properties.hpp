@@ -10,7 +10,11 @@ namespace thermocore {
 // totals; PHASE_VOLUME and TOTAL_VOLUME (dm3) current on return. With defer,
 // the reacting heat capacities of the assemblage are left out: the Cp of the
 // system and of the solution phases present hold PENDING_VALUE and their
-// terms are noted for COMPLETE_PENDING_DERIVATIVES.
+// terms are noted for COMPLETE_PENDING_DERIVATIVES. Without a volume
+// condition, the volumes of the assemblage's solution phases wait with their
+// fixed-composition properties where those wait (DEFER_ASSEMBLAGE_VOLUMES):
+// their molar volumes, PHASE_VOLUME, SYSTEM_PROPERTY(5) and TOTAL_VOLUME then
+// hold PENDING_VALUE as well.
 void SUM_SYSTEM_PROPERTIES(bool defer = false);
 // With absent_wait as well, the absent phases still considered whose models
 // allow it are not evaluated (an ionic liquid or a SUBQ liquid once, for the

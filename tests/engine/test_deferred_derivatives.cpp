@@ -103,6 +103,7 @@ void read_results(Reads& r, const std::string& tag) {
     TQNOSC(&components, &err);
     r.add(tag + " G", getr("G", 0, 0));
     r.add(tag + " T", getr("T", 0, 0));
+    r.add(tag + " VT", getr("VT", 0, 0));
     double mu[400] = {};
     getr("MU", 0, -1, mu);
     for (int32_t k = 0; k < components; ++k) r.add(tag + " MU" + std::to_string(k), mu[k]);
@@ -145,10 +146,22 @@ void read_tables(Reads& r, const std::string& tag) {
         r.add(tag + " system " + std::to_string(k), SYSTEM_PROPERTY(k));
         r.add(tag + " change " + std::to_string(k), PROPERTY_CHANGE(k));
     }
+    r.add(tag + " total volume", TOTAL_VOLUME);
+    r.add(tag + " system density", SYSTEM_DENSITY);
+    r.add(tag + " negative volume", NEGATIVE_VOLUME_FLAG);
     for (int32_t p = FIRST_PHASE_INDEX; p <= LAST_PHASE_INDEX; ++p) {
         const std::string ph = tag + " table phase " + std::to_string(p);
-        r.add(ph + " Cv", HEAT_CAPACITY_CV(p));
-        r.add(ph + " Grueneisen", GRUENEISEN_PARAMETER(p));
+        // The volume and its derivatives belong to the phases present with
+        // a volume (density below 1e75); the others keep older values that
+        // nothing reads.
+        r.add(ph + " density", PHASE_DENSITY(p));
+        if (PHASE_DENSITY(p) < 1e75) {
+            r.add(ph + " volume", PHASE_VOLUME(p));
+            r.add(ph + " expansivity", THERMAL_EXPANSIVITY(p));
+            r.add(ph + " bulk modulus", BULK_MODULUS(p));
+            r.add(ph + " Cv", HEAT_CAPACITY_CV(p));
+            r.add(ph + " Grueneisen", GRUENEISEN_PARAMETER(p));
+        }
         if (p > NUM_SOLUTION_PHASES) continue;
         for (int32_t k = 1; k <= 5; ++k) r.add(ph + " property " + std::to_string(k), PHASE_PROPERTY(p, k));
         r.add(ph + " Tc", PHASE_TC(p));
@@ -371,7 +384,10 @@ TEST(DeferredDerivatives, OnlyTheTemperatureDerivativesWaitAndTheFirstReadComple
         ASSERT_EQ(ce(), 0);
         ASSERT_EQ(DERIVATIVES_PENDING, 1);
         EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_PROPERTY(1)));
-        for (const char* key : {"G", "V", "A", "MU"}) {
+        // Its sublattice phases are re-expressed per site: their volumes
+        // are evaluated at once, and reading them completes nothing.
+        EXPECT_FALSE(IS_PENDING_VALUE(TOTAL_VOLUME));
+        for (const char* key : {"G", "V", "VT", "A", "MU"}) {
             getr(key, 0, key[0] == 'M' ? -1 : 0);
             EXPECT_EQ(DERIVATIVES_PENDING, 1) << key;
         }
@@ -395,19 +411,22 @@ TEST(DeferredDerivatives, OnlyTheTemperatureDerivativesWaitAndTheFirstReadComple
 
 TEST(DeferredDerivatives, EnthalpiesAndEntropiesOfPlainPhasesAndCompoundsWaitToo) {
     // CO: a gas beside graphite; the system's and both phases' H and S wait,
-    // their G and V do not.
+    // their G does not; the gas's volume waits, graphite's does not.
     const Case& c = cases[0];
     if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
     ASSERT_EQ(ce(), 0);
     ASSERT_EQ(DERIVATIVES_PENDING, 1);
-    for (int32_t k = 1; k <= 5; ++k) EXPECT_EQ(IS_PENDING_VALUE(SYSTEM_PROPERTY(k)), k <= 3) << k;
+    for (int32_t k = 1; k <= 5; ++k) EXPECT_EQ(IS_PENDING_VALUE(SYSTEM_PROPERTY(k)), k != 4) << k;
     int32_t compounds = 0;
     for (int32_t i = FIRST_PURE_SPECIES; i <= NUM_SPECIES; ++i) {
         if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
         ++compounds;
         EXPECT_TRUE(IS_PENDING_VALUE(SPECIES_PROPERTY(i, 2)));
         EXPECT_FALSE(IS_PENDING_VALUE(SPECIES_PROPERTY(i, 4)));
+        EXPECT_FALSE(IS_PENDING_VALUE(SPECIES_PROPERTY(i, 5)));
     }
+    EXPECT_TRUE(IS_PENDING_VALUE(PHASE_VOLUME(1)));
+    EXPECT_TRUE(IS_PENDING_VALUE(PHASE_DENSITY(1)));
     EXPECT_GT(compounds, 0);
     getr("G", 0, 0);
     EXPECT_EQ(DERIVATIVES_PENDING, 1);
@@ -491,4 +510,177 @@ TEST(DeferredDerivatives, AbsentQuadrupletAndIonicLiquidPhasesWait) {
                 ++waiting;
         EXPECT_GT(waiting, 0) << code;
     }
+}
+
+namespace {
+
+// Cases for the volumes: the first constituent of every solution phase but
+// the gas given a volume of kind 2 (constant) or 3 (Birch-Murnaghan, so that
+// the phase's volume depends on T and P and it gets Cv and a Grueneisen
+// parameter), or none. At 1 bar neither changes the equilibrium.
+struct VolumeCase {
+    Case c;
+    int32_t kind;
+    double v0;
+};
+
+const std::vector<VolumeCase> volume_cases = {
+    // A gas beside graphite; a gas beside an ideal liquid; an ionic liquid
+    // (SUBI) beside a quadruplet liquid, whose volumes do not wait.
+    {{"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}}, 0, 0.0},
+    {{"CsI-Pham.dat", 1600.0, {{"Cs", 2.0}, {"I", 1.0}}}, 0, 0.0},
+    {{"ClAlNa.dat", 1000.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}}, 3, 10.0},
+    {{"CsTe-1.dat", 700.0, {{"Te", 0.8}, {"Cs", 0.2}}}, 3, 10.0},
+    // Sublattice and Redlich-Kister solutions with volumes; a negative one.
+    {{"ZrH-Dupin.dat", 1000.0, {{"Zr", 1.0}, {"H", 0.1}}}, 3, 10.0},
+    {{"NobleMetals-Kaye.dat", 1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}}, 3, 8.0},
+    {{"WAuArO-1.dat", 1455.0, {{"W", 1.95}, {"Au", 1.0}, {"Ar", 2.0}, {"O", 10.0}}}, 2, 20.0},
+    {{"NobleMetals-Kaye.dat", 1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}}, 2, -20.0},
+};
+
+bool load_with_volumes(const VolumeCase& v) {
+    if (!load(v.c)) return false;
+    if (v.kind == 0) return true;
+    for (int32_t p = 2; p <= std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES); ++p) {
+        const int32_t i = PHASE_FIRST(p);
+        if (i < 1 || i > MAX_CONSTITUENTS) continue;
+        VOLUME_TERM_COUNT(i) = v.kind;
+        MOLAR_VOLUME(i) = v.v0;
+        for (int32_t c = 1; c <= 10; ++c) VOLUME_DATA(i, c) = 0.0;
+        if (v.kind == 3) {
+            VOLUME_DATA(i, 1) = 5e-5;
+            VOLUME_DATA(i, 5) = 1.0;
+            VOLUME_DATA(i, 9) = 4.0;
+        }
+    }
+    return true;
+}
+
+// Every volume a caller can read, by TQGETR and in the tables.
+void read_volumes(Reads& r, const std::string& tag) {
+    // The phases' volumes first: a query, which completes them itself.
+    double all[400] = {};
+    getr("V", -1, 0, all);
+    r.add(tag + " VT", getr("VT", 0, 0));
+    r.add(tag + " V", getr("V", 0, 0));
+    r.add(tag + " VM", getr("VM", 0, 0));
+    int32_t err = 0, phases = 0;
+    TQNOP(&phases, &err);
+    for (int32_t p = 1; p <= phases; ++p) r.add(tag + " V phase " + std::to_string(p), all[p - 1]);
+    for (int32_t p = 1; p <= phases; ++p) {
+        int32_t constituents = 0;
+        TQNOPC(&p, &constituents, &err);
+        double each[400] = {};
+        if (constituents > 1 && getr("VM", p, -1, each) != -1e300)
+            for (int32_t k = 0; k < constituents; ++k)
+                r.add(tag + " VM " + std::to_string(p) + " " + std::to_string(k), each[k]);
+    }
+    read_tables(r, tag);
+}
+
+// Volumes read at once; only after a later equilibrium that read nothing;
+// after other conditions were set; after a heat capacity; at the end of a
+// sweep whose points read their volumes or nothing; with the model state
+// that the waiting leaves.
+const std::vector<Scenario> volume_scenarios = {
+    {"TQCE, then the volumes",
+     [](const Case&, Reads& r) {
+         if (ce() != 0) return false;
+         read_volumes(r, "ce");
+         return true;
+     }},
+    {"TQCE unread, TQCEN 50 K higher, then the volumes",
+     [](const Case& c, Reads& r) {
+         if (ce() != 0) return false;
+         if (setc("T", 0, 0, c.t + 50.0) != 0 || cen() != 0) return false;
+         read_volumes(r, "cen");
+         return true;
+     }},
+    {"TQCE, TQSETC of T and P, the volumes, then TQCE at those conditions",
+     [](const Case& c, Reads& r) {
+         if (ce() != 0) return false;
+         if (setc("T", 0, 0, c.t - 40.0) != 0 || setc("P", 0, 0, 3.0) != 0) return false;
+         read_volumes(r, "set");
+         if (ce() != 0) return false;
+         read_volumes(r, "then");
+         return true;
+     }},
+    {"TQCE, the heat capacity, then the volumes; then an unread TQCEN and the volumes",
+     [](const Case& c, Reads& r) {
+         if (ce() != 0) return false;
+         r.add("CP", getr("CP", 0, 0));
+         read_volumes(r, "after CP");
+         if (setc("T", 0, 0, c.t + 20.0) != 0 || cen() != 0 || cen() != 0) return false;
+         read_volumes(r, "unread");
+         return true;
+     }},
+    {"A sweep reading the volumes at every other point",
+     [](const Case& c, Reads& r) {
+         if (ce() != 0) return false;
+         for (int k = 1; k <= 4; ++k) {
+             if (setc("T", 0, 0, c.t + 45.0 * k) != 0 || cen() != 0) return false;
+             if (k % 2 == 0) r.add("point VT " + std::to_string(k), getr("VT", 0, 0));
+         }
+         read_volumes(r, "end");
+         return true;
+     }},
+    {"TQCE, the model state left with nothing read, then the volumes",
+     [](const Case&, Reads& r) {
+         if (ce() != 0) return false;
+         read_model_state(r, "left");
+         read_volumes(r, "then");
+         return true;
+     }},
+};
+
+}  // namespace
+
+TEST(DeferredDerivatives, VolumesWaitAndEveryVolumeReadMatchesTheFullEvaluationBitForBit) {
+    int32_t waited = 0, with_derivatives = 0, negative = 0;
+    for (const VolumeCase& v : volume_cases) {
+        for (const Scenario& s : volume_scenarios) {
+            SCOPED_TRACE(std::string(v.c.file) + " volume kind " + std::to_string(v.kind) + ": " + s.name);
+            Reads reads[2];
+            for (int lazy = 0; lazy < 2; ++lazy) {
+                const DeferralSwitch deferral(lazy == 1);
+                if (!load_with_volumes(v)) GTEST_SKIP() << v.c.file << " absent or unreadable";
+                if (lazy == 1 && &s == &volume_scenarios.front()) {
+                    // The volumes wait, and only a volume read (or a routine
+                    // other than a query) completes them.
+                    ASSERT_EQ(ce(), 0);
+                    if (IS_PENDING_VALUE(TOTAL_VOLUME)) {
+                        ++waited;
+                        EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_DENSITY));
+                        getr("G", 0, 0);
+                        getr("A", -1, 0);
+                        EXPECT_EQ(DERIVATIVES_PENDING, 1);
+                    }
+                    if (!load_with_volumes(v)) {
+                        GTEST_SKIP();
+                    }
+                }
+                ASSERT_TRUE(s.run(v.c, reads[lazy]));
+                if (lazy == 1) EXPECT_EQ(DERIVATIVES_PENDING, 0) << "a read completes the pending work";
+                if (lazy == 0 && &s == &volume_scenarios.front()) {
+                    for (int32_t p = 2; p <= NUM_SOLUTION_PHASES; ++p)
+                        if (PHASE_DENSITY(p) < 1e75 && BULK_MODULUS(p) != 0.0) ++with_derivatives;
+                    negative += NEGATIVE_VOLUME_FLAG != 0;
+                }
+            }
+            ASSERT_EQ(reads[0].values.size(), reads[1].values.size());
+            int differences = 0;
+            for (size_t k = 0; k < reads[0].values.size(); ++k) {
+                const double a = reads[0].values[k], b = reads[1].values[k];
+                if (std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b)) continue;
+                if (++differences <= 5)
+                    ADD_FAILURE() << reads[0].names[k] << ": full " << a << ", deferred " << b;
+            }
+            EXPECT_EQ(differences, 0);
+        }
+    }
+    // The table covers waiting volumes, solution phases with volume
+    // derivatives and a negative volume.
+    EXPECT_GE(waited, 4);
+    EXPECT_GE(with_derivatives, 2);
+    EXPECT_GE(negative, 1);
 }

@@ -431,4 +431,50 @@ TEST(SublatticeCandidateSearch, FarAboveSaturationClosesInOnTheComposition) {
     }
 }
 
+// NobleMetals-Kaye at 1973 K, Mo .3 Pd .4 Ru .3, ends in fcc and hcp, each
+// listed twice and neither with a gap there. Searched beside its present
+// instance, an absent instance runs onto it and is restarted from the
+// composition of equal fractions and from one led by each constituent;
+// every restart climbs from fractions of 5e-4 and runs onto the present
+// instance again, where the search ends.
+TEST(AbsentInstanceWithoutGap, EveryRestartRunsOntoThePresentInstance) {
+    if (test_support::load_datafile("NobleMetals-Kaye.dat") != 0) GTEST_SKIP() << "NobleMetals-Kaye.dat absent";
+    int32_t numcon = -2, err = 0, none = 0;
+    TQREMC(&numcon, &err);
+    auto set = [](const char* option, int32_t c, double v) {
+        int32_t ip = 0, ic = c, n = 0, e = 0;
+        TQSETC(option, static_cast<int64_t>(std::char_traits<char>::length(option)), &ip, &ic, &v, &n, &e);
+        return e;
+    };
+    ASSERT_EQ(set("T", 0, 1973.0), 0);
+    ASSERT_EQ(set("P", 0, 1.0), 0);
+    for (const auto& [name, n] : {std::pair{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}) {
+        int32_t index = 0;
+        TQINSC(name, static_cast<int64_t>(std::char_traits<char>::length(name)), &index, &err);
+        ASSERT_EQ(set("IA", index, n), 0) << name;
+    }
+    double vals[2] = {0.0, 0.0};
+    TQCE(" ", 1, &none, &none, vals, &err);
+    ASSERT_EQ(err, 0);
+    int32_t searched = 0;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        const int32_t q = PHASE_COPY(p, 1);
+        if (PHASE_COPY_COUNT(p) != 1 || PHASE_AMOUNT(p) > 0.0 || !(PHASE_AMOUNT(q) > 0.0)) continue;
+        SCOPED_TRACE(p);
+        ++searched;
+        const int32_t f = PHASE_FIRST(p), fq = PHASE_FIRST(q), n = PHASE_END(p) - f + 1;
+        for (int32_t k = 0; k < n; ++k) {
+            SORTED_ORDER(f + k) = SPECIES_CALC_STATUS(f + k);
+            CONSTITUENT_ACTIVITY(f + k) = MOLE_FRACTION(fq + k);
+        }
+        forget_search_outcomes();
+        ASSEMBLAGE_LIST(1) = p;
+        COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+        EXPECT_NEAR(PHASE_ACTIVITY(p), 1.0, 1e-6);
+        EXPECT_EQ(PHASE_LOG_ACTIVITY(p), 0.0);
+        for (int32_t k = 0; k < n; ++k) EXPECT_NEAR(MOLE_FRACTION(f + k), MOLE_FRACTION(fq + k), 1e-3) << k;
+    }
+    EXPECT_EQ(searched, 2) << "absent instances beside a present one";
+}
+
 }  // namespace

@@ -1656,3 +1656,37 @@ TEST_F(Regression, ReversingModeTakesItsSecantFraction) {
     expect_sound(noble, equilibrium(noble.t, noble.p_atm, noble.amounts));
     EXPECT_LE(thermocore::ITERATION_COUNT, 40) << "passes of the last assemblage";
 }
+
+// The set-up keeps its rank test of the species rows from one equilibrium to
+// the next and takes it again for the same matrix only. Systems of other
+// components in turn (other rows, another rank) must each end as they do
+// when calculated first, bit for bit.
+TEST_F(Regression, ComponentSetsInAnyOrderGiveTheirOwnEquilibria) {
+    const char* file = "WAuArO-1.dat";
+    if (!available(file)) GTEST_SKIP() << "shared data-file " << file << " is absent";
+    const Amounts sets[] = {{{"W", 1.95}, {"Au", 1.0}, {"Ar", 2.0}, {"O", 10.0}},
+                            {{"W", 1.0}, {"O", 2.5}},
+                            {{"Au", 1.0}, {"O", 2.0}},
+                            {{"Ar", 1.0}, {"O", 0.5}},
+                            {{"W", 1.0}, {"Au", 0.5}},
+                            {{"W", 1.0}, {"Ar", 0.5}},
+                            {{"Au", 1.0}, {"Ar", 0.5}},
+                            {{"W", 1.0}, {"Au", 0.5}, {"O", 3.0}},
+                            {{"W", 1.0}, {"Ar", 0.5}, {"O", 3.0}},
+                            {{"Au", 1.0}, {"Ar", 0.5}, {"O", 3.0}}};
+    const int32_t order[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 2, 5, 8, 1, 4, 7, 0, 3, 6, 9};
+    double first[10] = {};
+    bool seen[10] = {};
+    ASSERT_EQ(test_support::load_datafile(file), 0);
+    for (const int32_t i : order) {
+        const Outcome o = equilibrium(1455.0, 1.0, sets[i]);
+        ASSERT_EQ(o.err, 0) << "set " << i;
+        EXPECT_LT(o.balance, 1e-9 * 10.0) << "set " << i;
+        if (!seen[i]) {
+            seen[i] = true;
+            first[i] = o.g;
+        } else {
+            EXPECT_EQ(o.g, first[i]) << "set " << i;
+        }
+    }
+}
