@@ -1227,7 +1227,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     std::array<double, EvaluationMemo::kMaxSize> served{};
     const bool subi_model = ionic_liquid(p);
     const bool only_free_potentials = free_potentials_only && plain_ideal_mixture(p);
-    auto search = [&]() {
+    // Inlined by force: called once, and out of line every variable of the
+    // call is read through the closure in the update loop.
+    auto search = [&]() __attribute__((always_inline)) {
         DUPLICATE_TEST_FLAG = -1;
         double a = activity_sum(p);
         PHASE_ACTIVITY(p) = a;
@@ -1397,14 +1399,19 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 }
                 double step = 0.0;
                 // A trace falling at the decrease limit (looked at only where
-                // traces yield: the update runs for every constituent of every
-                // pass, and the test is only needed on this rare branch).
+                // traces yield, and only on the clipped branch: the update runs
+                // for every constituent of every pass).
                 bool falls = false;
                 if (delta > 0.0) {
                     step = std::min(delta, lim.c1 * d);
                 } else if (delta < 0.0) {
-                    step = std::max(delta, -lim.c2 * d);
-                    falls = traces_yield && delta < step && MOLE_FRACTION(i) < kTraceFraction;
+                    const double lo = -lim.c2 * d;
+                    if (delta < lo) {
+                        step = lo;
+                        falls = traces_yield && MOLE_FRACTION(i) < kTraceFraction;
+                    } else {
+                        step = delta;
+                    }
                 }
                 const double dn = d + step;
                 CONSTITUENT_ACTIVITY(i) = dn;
