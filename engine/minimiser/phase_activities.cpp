@@ -22,6 +22,11 @@ constexpr double kAbsent = 1e-75;
 // Guard against a restart sequence that never settles: far above every
 // iteration limit of one search.
 constexpr int32_t kMaxTotalIterations = 1000000;
+// A trace in the record ties of candidate searches: an end member whose
+// fraction is below kTraceFraction, and relative changes equal to within
+// kTieRounding.
+constexpr double kTraceFraction = 1e-30;
+constexpr double kTieRounding = 1e-12;
 
 bool contains_absent(int32_t i, int32_t ncomp) {
     for (int32_t j = 1; j <= ncomp; ++j) {
@@ -1222,7 +1227,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     std::array<double, EvaluationMemo::kMaxSize> served{};
     const bool subi_model = ionic_liquid(p);
     const bool only_free_potentials = free_potentials_only && plain_ideal_mixture(p);
-    auto search = [&]() {
+    // Inlined by force: called once, and out of line every variable of the
+    // call is read through the closure in the update loop.
+    auto search = [&]() __attribute__((always_inline)) {
         DUPLICATE_TEST_FLAG = -1;
         double a = activity_sum(p);
         PHASE_ACTIVITY(p) = a;
@@ -1267,6 +1274,17 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const bool kept_evaluations = kind != 0;
         bool evaluation_stands = false;
         const bool newton = !only_free_potentials && !subi_model && nsub <= 1 && newton_model(p);
+        // Candidates of several mixing sublattices far from their composition
+        // hold end members whose fractions fall towards zero, each pass by as
+        // much as the step limit lets them (ZIRC-noSUBI at 300 K: the hcp
+        // phase at ln a = 39.7, its Cr end members at 1e-38 to 1e-72). Such a
+        // fall changes by the limit itself, as much as a constituent that
+        // overshoots and turns back at the limit; to within rounding the two
+        // tie, and the fall, which never turns, held the record on most passes:
+        // the limit grew again after each halving and the O/Va fractions swung
+        // at it to the iteration limit. There the turning constituent holds the
+        // record, so the step control sees the swing.
+        const bool traces_yield = mode == 2 && !subi_model && MULTI_SUBLATTICE_PHASE(p) != 0;
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
         bool passes_doubled = false;
         // Climb of a restart: while the most-changed constituent keeps moving
@@ -1355,6 +1373,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             // Damped fixed-point update of the free constituents.
             const double a0 = std::max(PHASE_ACTIVITY(p), 1.0);
             double r = tol, prev = 0.0;
+            // Whether the record is a trace's fall at the decrease limit (the
+            // record turned back when r * prev < 0).
+            bool record_falls = false;
             // A climb widens the limits for this pass only.
             const bool widened = climb != 1.0;
             const double held_c1 = lim.c1, held_c2 = lim.c2;
@@ -1377,10 +1398,20 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     in_range = in_range && d + delta > kRatioLow * d && d + delta < kRatioHigh * d;
                 }
                 double step = 0.0;
+                // A trace falling at the decrease limit (looked at only where
+                // traces yield, and only on the clipped branch: the update runs
+                // for every constituent of every pass).
+                bool falls = false;
                 if (delta > 0.0) {
                     step = std::min(delta, lim.c1 * d);
                 } else if (delta < 0.0) {
-                    step = std::max(delta, -lim.c2 * d);
+                    const double lo = -lim.c2 * d;
+                    if (delta < lo) {
+                        step = lo;
+                        falls = traces_yield && MOLE_FRACTION(i) < kTraceFraction;
+                    } else {
+                        step = delta;
+                    }
                 }
                 const double dn = d + step;
                 CONSTITUENT_ACTIVITY(i) = dn;
@@ -1393,7 +1424,17 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     } else {
                         take = std::fabs(q) >= std::fabs(r);
                     }
+                    // Ties to within rounding between a trace's fall and a
+                    // change that turned back go to the latter.
                     if (take) {
+                        if (falls && r * prev < 0.0 && std::fabs(std::fabs(q) - std::fabs(r)) <= kTieRounding * std::fabs(r))
+                            take = false;
+                    } else if (record_falls && SPECIES_ACTIVITY(i) * step < 0.0 &&
+                               std::fabs(std::fabs(q) - std::fabs(r)) <= kTieRounding * std::fabs(r)) {
+                        take = true;
+                    }
+                    if (take) {
+                        record_falls = falls;
                         r = q;
                         prev = SPECIES_ACTIVITY(i);
                     }
@@ -1997,7 +2038,10 @@ double last_elsewhere = -1.0;
 // The most supersaturated composition found elsewhere replaces the one held;
 // true when one was found. Without `pair_starts` an ionic liquid gets no
 // starts led by two constituents.
-bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
+// pair_starts: the starts led by each pair of constituents follow where no
+// other start found anything, or, with pairs_below_saturation, where none
+// found the phase above saturation.
+bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool pairs_below_saturation = false) {
     last_elsewhere = -1.0;
     if (!kept_scale.take(p)) return false;
     kept_result.take(p);
@@ -2062,7 +2106,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true) {
     // (FeMnCaS-1 at 484-490 K: a matte of MnS and Mn beside alabandite that
     // every start led by one constituent misses): where none was found, each
     // pair of free constituents leads one more start in equal parts.
-    if (!found && pair_starts && nfree > 2 && ionic_liquid(p)) {
+    if ((!found || (pairs_below_saturation && !(best > 1.0))) && pair_starts && nfree > 2 && ionic_liquid(p)) {
         for (int32_t a = f; a <= e; ++a) {
             for (int32_t b = a + 1; b <= e && free_constituent(a, ncomp); ++b) {
                 if (!free_constituent(b, ncomp)) continue;
@@ -2435,14 +2479,21 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             }
             if (!absent_ionic_instances(p)) continue;
             // Searched as a phase listed once (its tolerance and iteration
-            // limit, no restarts off the other instances, all absent).
+            // limit, no restarts off the other instances, all absent). Its
+            // other region can lie between two constituents, where the starts
+            // from the end members and from each constituent leading settle
+            // below saturation (ZIRC_no_liq_mod2 Cr .5 Fe 2 H 3 Nb 3 Ni 3 O .1
+            // Sn 2 V .1 Zr 2 at 1189.3 K: they end at activity 0.72 while
+            // Cr-Sn liquid with SnO2 stands at ln a = 138, and without it the
+            // calculation ended 223 kJ high), so unless a start found the
+            // phase above saturation each pair of constituents leads one too.
             if (settled_apart_joins && !settled_apart_kept) {
                 settled_apart_before.take(p);
                 if (!settled_apart_scale.take(p)) settled_apart_scale.held = false;
             }
             const int32_t copies = PHASE_COPY_COUNT(p);
             PHASE_COPY_COUNT(p) = 0;
-            const bool found = search_off_namesake(p, ncomp, false);
+            const bool found = search_off_namesake(p, ncomp, true, true);
             PHASE_COPY_COUNT(p) = copies;
             if (!found) continue;
             // A region found far beyond saturation (ZIRC_no_liq_mod2, an

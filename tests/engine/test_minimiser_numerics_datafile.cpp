@@ -365,6 +365,72 @@ TEST_F(AbsentInstanceSearch, RestartsReachTheOtherSideWhereverThePresentOneMoves
     }
 }
 
+// The hcp solution of ZIRC-noSUBI.dat, (Cr,Zr,..)(O,Va)(H,Va), as a candidate
+// far above saturation at potentials a Cr-O-Zr calculation at 300 K passes
+// through (ln A about 39.7). Its Cr end members fall towards zero fraction,
+// each pass by as much as the step limit lets them, while the O/Va fractions
+// overshoot back and forth at that same limit: the search must see the swing
+// and close in on the composition instead of running to its pass limit.
+TEST(SublatticeCandidateSearch, FarAboveSaturationClosesInOnTheComposition) {
+    if (test_support::load_datafile("ZIRC-noSUBI.dat") != 0) GTEST_SKIP() << "data-file ZIRC-noSUBI.dat not readable";
+    int32_t p = 0;
+    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES && p == 0; ++q)
+        if (std::string(PHASE_NAMES(q).view()).find(" HCP_A3 ") != std::string::npos ||
+            PHASE_NAMES(q).view().substr(0, 7) == "HCP_A3 ")
+            p = q;
+    ASSERT_NE(p, 0);
+    const double t = 300.0;
+    CURRENT_TEMPERATURE = EVAL_TEMPERATURE = t;
+    CURRENT_PRESSURE = EVAL_PRESSURE = 1.0;
+    CURRENT_RT = GAS_CONSTANT * t;
+    for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) IONIC_STOICHIOMETRY_SCALE(q) = 1.0;
+    EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    NUM_MINIMISER_COMPONENTS = NUM_ELEMENTS;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        for (int32_t j = 1; j <= NUM_ELEMENTS; ++j) MINIMISER_STOICHIOMETRY(i, j) = MODEL_STOICHIOMETRY(i, j);
+        SPECIES_CALC_STATUS(i) = 6;
+        SORTED_ORDER(i) = i <= NUM_SOLUTION_CONSTITUENTS ? 7 : SPECIES_PURE_PHASE(i);
+        SPECIES_AMOUNT(i) = 0.0;
+    }
+    PHASE_COPY_COUNT(p) = 0;
+    TARGET_KIND = 0;
+    TARGET_INDEX = 0;
+    // End members (Cr,Zr):(O,Va):Va, at offsets 1, 3, 25, 27 of the phase.
+    const int32_t f = PHASE_FIRST(p);
+    const int32_t cr_o = f + 1, cr = f + 3, zr_o = f + 25, zr = f + 27;
+    auto only_element = [](int32_t i, int32_t skip) {
+        for (int32_t j = 1; j <= NUM_ELEMENTS; ++j)
+            if (j != skip && MINIMISER_STOICHIOMETRY(i, j) != 0.0) return j;
+        return 0;
+    };
+    const int32_t e_cr = only_element(cr, 0), e_zr = only_element(zr, 0), e_o = only_element(zr_o, e_zr);
+    ASSERT_TRUE(e_cr > 0 && e_zr > 0 && e_o > 0);
+    for (int32_t j = 1; j <= NUM_ELEMENTS; ++j) ELEMENT_POTENTIAL(j) = 1e-75;  // absent
+    ELEMENT_POTENTIAL(e_cr) = -8.207963825705203;
+    ELEMENT_POTENTIAL(e_o) = -131.4873660060532;
+    ELEMENT_POTENTIAL(e_zr) = -25.348541781079938;
+    for (int32_t i = f; i <= PHASE_END(p); ++i) CONSTITUENT_ACTIVITY(i) = 0.0;
+    CONSTITUENT_ACTIVITY(cr_o) = 2.1433303140152651e-61;
+    CONSTITUENT_ACTIVITY(cr) = 7.7998480248041909e-4;
+    CONSTITUENT_ACTIVITY(zr_o) = 0.60653065971263342;
+    CONSTITUENT_ACTIVITY(zr) = 1.0910443732338984e-9;
+    ASSEMBLAGE_LIST(1) = p;
+    COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+    const double a = PHASE_ACTIVITY(p);
+    ASSERT_GT(std::log(a), 30.0);
+    EXPECT_NEAR(PHASE_LOG_ACTIVITY(p), std::log(a), 1e-12);
+    EXPECT_NEAR(MOLE_FRACTION(zr_o) + MOLE_FRACTION(zr), 1.0, 1e-12);
+    EXPECT_LT(MOLE_FRACTION(cr_o) + MOLE_FRACTION(cr), 1e-30);
+    // At the composition of largest activity exp(pi.a_i - mu_i) is A for the
+    // Zr end members that make up the phase.
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    for (const int32_t i : {zr_o, zr}) {
+        double s = -CHEMICAL_POTENTIAL(i);
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+        EXPECT_NEAR(s, std::log(a), 1e-6) << "end member at offset " << i - f;
+    }
+}
+
 // NobleMetals-Kaye at 1973 K, Mo .3 Pd .4 Ru .3, ends in fcc and hcp, each
 // listed twice and neither with a gap there. Searched beside its present
 // instance, an absent instance runs onto it and is restarted from the
