@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,29 @@ using namespace thermocore;
 namespace {
 
 constexpr double kT = 1200.0;
+
+// Clears the conditions, sets T, P = 1 atm and the amounts of the elements
+// named, and runs TQCE; the first error met, or 0.
+int32_t equilibrium_through_tq(double t, std::initializer_list<std::pair<const char*, double>> amounts) {
+    int32_t numcon = -2, err = 0, none = 0;
+    TQREMC(&numcon, &err);
+    auto set = [](const char* option, int32_t c, double v) {
+        int32_t ip = 0, ic = c, n = 0, e = 0;
+        TQSETC(option, static_cast<int64_t>(std::char_traits<char>::length(option)), &ip, &ic, &v, &n, &e);
+        return e;
+    };
+    if (const int32_t e = set("T", 0, t)) return e;
+    if (const int32_t e = set("P", 0, 1.0)) return e;
+    for (const auto& [name, n] : amounts) {
+        int32_t index = 0;
+        TQINSC(name, static_cast<int64_t>(std::char_traits<char>::length(name)), &index, &err);
+        if (err != 0) return err;
+        if (const int32_t e = set("IA", index, n)) return e;
+    }
+    double vals[2] = {0.0, 0.0};
+    TQCE(" ", 1, &none, &none, vals, &err);
+    return err;
+}
 
 class PhaseActivity : public ::testing::Test {
 protected:
@@ -299,23 +323,7 @@ protected:
         const std::string file = two_instance_file();
         if (file.empty()) GTEST_SKIP() << "ternaryMiscibility-Kaye.dat absent or not as expected";
         ASSERT_EQ(test_support::load_text_file(file), 0);
-        int32_t numcon = -2, err = 0, none = 0;
-        TQREMC(&numcon, &err);
-        auto set = [](const char* option, int32_t c, double v) {
-            int32_t ip = 0, ic = c, n = 0, e = 0;
-            TQSETC(option, static_cast<int64_t>(std::char_traits<char>::length(option)), &ip, &ic, &v, &n, &e);
-            return e;
-        };
-        ASSERT_EQ(set("T", 0, 1500.0), 0);
-        ASSERT_EQ(set("P", 0, 1.0), 0);
-        for (const auto& [name, n] : {std::pair{"Pd", 0.05}, {"Ru", 0.3}, {"Mo", 0.65}}) {
-            int32_t index = 0;
-            TQINSC(name, static_cast<int64_t>(std::char_traits<char>::length(name)), &index, &err);
-            ASSERT_EQ(set("IA", index, n), 0) << name;
-        }
-        double vals[2] = {0.0, 0.0};
-        TQCE(" ", 1, &none, &none, vals, &err);
-        ASSERT_EQ(err, 0);
+        ASSERT_EQ(equilibrium_through_tq(1500.0, {{"Pd", 0.05}, {"Ru", 0.3}, {"Mo", 0.65}}), 0);
         for (int32_t r = FIRST_PHASE_INDEX; r <= NUM_SOLUTION_PHASES; ++r) {
             if (PHASE_COPY_COUNT(r) != 1 || !(PHASE_AMOUNT(r) > 0.0)) continue;
             (q == 0 ? q : p) = r;
@@ -439,23 +447,7 @@ TEST(SublatticeCandidateSearch, FarAboveSaturationClosesInOnTheComposition) {
 // instance again, where the search ends.
 TEST(AbsentInstanceWithoutGap, EveryRestartRunsOntoThePresentInstance) {
     if (test_support::load_datafile("NobleMetals-Kaye.dat") != 0) GTEST_SKIP() << "NobleMetals-Kaye.dat absent";
-    int32_t numcon = -2, err = 0, none = 0;
-    TQREMC(&numcon, &err);
-    auto set = [](const char* option, int32_t c, double v) {
-        int32_t ip = 0, ic = c, n = 0, e = 0;
-        TQSETC(option, static_cast<int64_t>(std::char_traits<char>::length(option)), &ip, &ic, &v, &n, &e);
-        return e;
-    };
-    ASSERT_EQ(set("T", 0, 1973.0), 0);
-    ASSERT_EQ(set("P", 0, 1.0), 0);
-    for (const auto& [name, n] : {std::pair{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}) {
-        int32_t index = 0;
-        TQINSC(name, static_cast<int64_t>(std::char_traits<char>::length(name)), &index, &err);
-        ASSERT_EQ(set("IA", index, n), 0) << name;
-    }
-    double vals[2] = {0.0, 0.0};
-    TQCE(" ", 1, &none, &none, vals, &err);
-    ASSERT_EQ(err, 0);
+    ASSERT_EQ(equilibrium_through_tq(1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}), 0);
     int32_t searched = 0;
     for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
         const int32_t q = PHASE_COPY(p, 1);
