@@ -350,6 +350,19 @@ struct DeferralSwitch {
     ~DeferralSwitch() { ENABLE_DERIVATIVE_DEFERRAL(true); }
 };
 
+// Every value of the full evaluation's run (reads[0]) and of the deferred
+// one (reads[1]) agrees bit for bit.
+void expect_same_bits(const Reads (&reads)[2]) {
+    ASSERT_EQ(reads[0].values.size(), reads[1].values.size());
+    int differences = 0;
+    for (size_t k = 0; k < reads[0].values.size(); ++k) {
+        const double a = reads[0].values[k], b = reads[1].values[k];
+        if (std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b)) continue;
+        if (++differences <= 5) ADD_FAILURE() << reads[0].names[k] << ": full " << a << ", deferred " << b;
+    }
+    EXPECT_EQ(differences, 0);
+}
+
 }  // namespace
 
 TEST(DeferredDerivatives, EveryReadMatchesTheFullEvaluationBitForBit) {
@@ -361,17 +374,11 @@ TEST(DeferredDerivatives, EveryReadMatchesTheFullEvaluationBitForBit) {
                 const DeferralSwitch deferral(lazy == 1);
                 if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
                 ASSERT_TRUE(s.run(c, reads[lazy]));
-                if (lazy == 1) EXPECT_EQ(DERIVATIVES_PENDING, 0) << "a read completes the pending work";
+                if (lazy == 1) {
+                    EXPECT_EQ(DERIVATIVES_PENDING, 0) << "a read completes the pending work";
+                }
             }
-            ASSERT_EQ(reads[0].values.size(), reads[1].values.size());
-            int differences = 0;
-            for (size_t k = 0; k < reads[0].values.size(); ++k) {
-                const double a = reads[0].values[k], b = reads[1].values[k];
-                if (std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b)) continue;
-                if (++differences <= 5)
-                    ADD_FAILURE() << reads[0].names[k] << ": full " << a << ", deferred " << b;
-            }
-            EXPECT_EQ(differences, 0);
+            expect_same_bits(reads);
         }
     }
 }
@@ -660,22 +667,16 @@ TEST(DeferredDerivatives, VolumesWaitAndEveryVolumeReadMatchesTheFullEvaluationB
                     }
                 }
                 ASSERT_TRUE(s.run(v.c, reads[lazy]));
-                if (lazy == 1) EXPECT_EQ(DERIVATIVES_PENDING, 0) << "a read completes the pending work";
+                if (lazy == 1) {
+                    EXPECT_EQ(DERIVATIVES_PENDING, 0) << "a read completes the pending work";
+                }
                 if (lazy == 0 && &s == &volume_scenarios.front()) {
                     for (int32_t p = 2; p <= NUM_SOLUTION_PHASES; ++p)
                         if (PHASE_DENSITY(p) < 1e75 && BULK_MODULUS(p) != 0.0) ++with_derivatives;
                     negative += NEGATIVE_VOLUME_FLAG != 0;
                 }
             }
-            ASSERT_EQ(reads[0].values.size(), reads[1].values.size());
-            int differences = 0;
-            for (size_t k = 0; k < reads[0].values.size(); ++k) {
-                const double a = reads[0].values[k], b = reads[1].values[k];
-                if (std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b)) continue;
-                if (++differences <= 5)
-                    ADD_FAILURE() << reads[0].names[k] << ": full " << a << ", deferred " << b;
-            }
-            EXPECT_EQ(differences, 0);
+            expect_same_bits(reads);
         }
     }
     // The table covers waiting volumes, solution phases with volume
