@@ -158,16 +158,12 @@ void RUN_KEPT_REACTING_TRIALS(double T, double P) {
     if (!start_kept) return;
     // The trial equilibria from the state they would have started from; then
     // the standard-state tables at (T, P), and everything else as it is now.
-    around.with_sites = true;
-    around.keep();
-    start.put_back();
-    COMPLETE_REACTING_HEAT_CAPACITIES(start_temperature);
-    COMPLETE_ASSEMBLAGE_VOLUMES();
-    COMPLETE_PURE_PROPERTIES();
-    CURRENT_TEMPERATURE = T;
-    CURRENT_PRESSURE = P;
-    if (NUM_SPECIES >= 1) EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
-    around.put_back();
+    RUN_KEEPING_STATE(T, P, [] {
+        start.put_back();
+        COMPLETE_REACTING_HEAT_CAPACITIES(start_temperature);
+        COMPLETE_ASSEMBLAGE_VOLUMES();
+        COMPLETE_PURE_PROPERTIES();
+    });
 }
 
 void RUN_KEEPING_STATE(double T, double P, void (*work)()) {
