@@ -124,6 +124,13 @@ struct PlannedTerm {
     bool multiplied;
     int32_t k[4], nu[4];
     double nu_sum;
+    // Binary terms: the two exponents of the descriptor row.
+    int32_t ia, ib;
+    // Bits (counted from the phase's first constituent) of the constituents
+    // the term reads, when all are basic constituents of at most the first
+    // 64: a term with one of them at fraction 0 adds nothing. 0 otherwise
+    // (each fraction is then tested).
+    uint64_t bits;
 };
 // The plans of all phases share one pool; a phase whose terms do not fit is
 // evaluated from its descriptors.
@@ -153,26 +160,35 @@ void build_term_plan(int32_t p, PhasePlan& plan) {
     plan.size = -2;
     plan.unit_charges = true;
     for (int32_t i = first; i <= last; ++i) plan.unit_charges = plan.unit_charges && CONSTITUENT_CHARGE(i) == 1.0;
+    // The bit of a constituent in the zero mask, 0 where it has none.
+    const auto bit = [&](int32_t k) { return k >= first && k <= last && k - first < 64 ? uint64_t{1} << (k - first) : 0; };
     int32_t size = 0;
     for (int32_t t = EXCESS_FIRST(p), tl = EXCESS_LAST(p); t <= tl; ++t) {
         if (plan_used + size == kPlanMaxTerms) return;
         const int32_t code = EXCESS_TERM_CODE(t);
         PlannedTerm& e = planned_terms[plan_used + size++];
-        e = PlannedTerm{t, code >= 0 && code < 100 ? code : code % 100, 0, 0, 0, false, {}, {}, 0.0};
+        e = PlannedTerm{t, code >= 0 && code < 100 ? code : code % 100, 0, 0, 0, false, {}, {}, 0.0, 0, 0, 0};
         if (e.n >= 1 && e.n != 2 && 2 * e.n <= 8) {
             e.multiplied = e.n - 1 <= MAX_MULTIPLIED_POWER;
+            bool masked = true;
             for (int32_t l = 1; l <= e.n; ++l) {
                 e.k[l - 1] = o + EXCESS_TERM_INDICES(t, l);
                 e.nu[l - 1] = EXCESS_TERM_INDICES(t, e.n + l);
                 e.nu_sum += e.nu[l - 1];
                 e.multiplied = e.multiplied && e.nu[l - 1] >= 0 && e.nu[l - 1] <= MAX_MULTIPLIED_POWER;
+                masked = masked && bit(e.k[l - 1]) != 0;
+                e.bits |= bit(e.k[l - 1]);
             }
+            if (!masked) e.bits = 0;
         }
         if (e.n != 2) continue;
         e.M = o + EXCESS_TERM_INDICES(t, 1);
         e.N = o + EXCESS_TERM_INDICES(t, 2);
+        e.ia = EXCESS_TERM_INDICES(t, 3);
+        e.ib = EXCESS_TERM_INDICES(t, 4);
         // Classes outside the basic constituents are not the phase's own.
         if (e.M < first || e.M > last || e.N < first || e.N > last) return;
+        if (bit(e.M) != 0 && bit(e.N) != 0) e.bits = bit(e.M) | bit(e.N);
         const int32_t cM = SPECIES_SITE_CLASS(e.M), cN = SPECIES_SITE_CLASS(e.N);
         if (pairs_alone && (cM == -1 || cN == -1)) e.form = 1;
         else if (pairs_alone && cM == cN && cM != 0) e.form = 2;
@@ -208,10 +224,15 @@ void kohler_toop_terms(int32_t p) {
     // no constituent joins a binary term of a pair of one class (or none):
     // such terms take the short form.
     const double r = sum != 0.0 ? 1.0 / sum : 1.0;
+    const PhasePlan* plan = term_plan(p);
     bool class0_present = false;
+    // The planned terms skip those with a constituent at fraction 0 by the
+    // bits of the constituents at 0 (the first 64).
+    uint64_t zero = 0;
     for (int32_t i = first; i <= last; ++i) {
         x(i) *= r;
         class0_present = class0_present || (x(i) > 0.0 && SPECIES_SITE_CLASS(i) == 0);
+        if (x(i) == 0.0 && i - first < 64) zero |= uint64_t{1} << (i - first);
     }
     const bool pairs_alone = TERNARY_FIRST(p) > TERNARY_LAST(p);
     EXCESS_INTEGRAL = 0.0;
@@ -287,13 +308,37 @@ void kohler_toop_terms(int32_t p) {
         EXCESS_INTEGRAL += sigma * R;
     };
 
-    const PhasePlan* plan = term_plan(p);
     if (plan != nullptr) {
         for (int32_t k = plan->first, kl = plan->first + plan->size; k < kl; ++k) {
             const PlannedTerm& e = planned_terms[k];
-            if (e.n == 2) binary_term(e.t, e.M, e.N, e.form);
-            else if (e.multiplied) power_term(e);
-            else other_term(e.t, e.n);
+            if (e.bits & zero) {
+                // A constituent at fraction 0: the term adds nothing; a power
+                // term still leaves its constituents in TERM_CONSTITUENTS.
+                if (e.n != 2)
+                    for (int32_t m = 0; m < e.n; ++m) it.TERM_CONSTITUENTS(m + 1) = e.k[m];
+                continue;
+            }
+            if (e.n == 2) {
+                if (e.bits == 0) {
+                    binary_term(e.t, e.M, e.N, e.form);
+                    continue;
+                }
+                // Both fractions non-zero.
+                const double xM = x(e.M), xN = x(e.N);
+                it.TERM_CONSTITUENTS(1) = e.M;
+                it.TERM_CONSTITUENTS(2) = e.N;
+                EXCESS_GROUP_FRACTION(e.M) = xM;
+                EXCESS_GROUP_FRACTION(e.N) = xN;
+                it.TERM_FIRST_COEFF = e.t;
+                if (e.form == 1 || (e.form == 2 && !class0_present))
+                    ADD_KOHLER_PAIR_TERM(e.t, e.M, e.N, xM, xN, e.ia, e.ib);
+                else
+                    EXTRAPOLATE_TERNARY(p, e.t, last, 2, 1);
+            } else if (e.multiplied) {
+                power_term(e);
+            } else {
+                other_term(e.t, e.n);
+            }
         }
     } else {
         for (int32_t t = EXCESS_FIRST(p), tl = EXCESS_LAST(p); t <= tl; ++t) {

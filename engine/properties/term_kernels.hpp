@@ -107,9 +107,9 @@ inline bool KOHLER_GROUP_FACTOR(int32_t a, int32_t b, double xiM, double xiN, do
 // scan. xM and xN are the fractions of M and N (which the caller also leaves
 // as their grouped fractions). Inline: it is called once per pair term of
 // every evaluation of such a phase.
-inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, double xN) {
+// ia and ib are the term's exponents (EXCESS_TERM_INDICES(t, 3) and (t, 4)).
+inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, double xN, int32_t ia, int32_t ib) {
     const double L = EXCESS_TERM_VALUE(t);
-    const int32_t ia = EXCESS_TERM_INDICES(t, 3), ib = EXCESS_TERM_INDICES(t, 4);
     if (ia == 1 && ib == 1) {
         // Both exponents 1: the factor is exactly 1 and the slope term
         // a/xiM - b/xiN a signed zero, so the term adds L xN and L xM alone
@@ -133,6 +133,9 @@ inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, dou
     EXCESS_PARTIAL(M) += xiN * I + L * xN * eF;
     EXCESS_PARTIAL(N) += -xiM * I + L * xM * eF;
     EXCESS_INTEGRAL += G;
+}
+inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, double xN) {
+    ADD_KOHLER_PAIR_TERM(t, M, N, xM, xN, EXCESS_TERM_INDICES(t, 3), EXCESS_TERM_INDICES(t, 4));
 }
 
 // ln v (0 for v <= 0) of a fraction v of species k, taken again only when v

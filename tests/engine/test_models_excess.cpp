@@ -275,6 +275,45 @@ TEST(ExcessModels, SearchTermPlanGivesTheSamePotentials) {
     }
 }
 
+// A planned evaluation passes over the terms that read a constituent at
+// fraction 0 by a mask of such constituents: with pairs of the short form
+// (class -1) and pairs extrapolated through the grouping (distinct classes),
+// the potentials, the integral and the constituents left in INTERACTION_TERM
+// must be those of an evaluation without a plan, whichever constituent is at
+// 0 (or none, or the only power term's all).
+TEST(ExcessModels, PlannedTermsPassOverAbsentConstituents) {
+    const std::vector<int> class_sets[] = {{-1, -1, -1, -1, -1}, {1, 2, 3, 4, 5}};
+    const std::vector<std::vector<double>> fractions = {
+        {0.1, 0.2, 0.3, 0.25, 0.15}, {0.0, 0.3, 0.3, 0.4, 0.0}, {0.3, 0.0, 0.3, 0.4, 0.0},
+        {0.3, 0.3, 0.0, 0.4, 0.0},   {0.5, 0.5, 0.0, 0.0, 0.0}, {0.2, 0.2, 0.3, 0.3, 0.0}};
+    for (const auto& classes : class_sets) {
+        set_phase(" QKTO ", 5);
+        for (int i = 1; i <= 5; ++i) SUBLATTICE_INDEX(i, 1) = classes[i - 1];
+        add_term(2, {1, 2, 1, 1}, {1.7});
+        add_term(2, {1, 2, 1, 2}, {-0.6});
+        add_term(3, {1, 2, 4, 1, 1, 1}, {-0.8});
+        add_term(2, {2, 3, 2, 1}, {0.9});
+        add_term(3, {2, 3, 4, 2, 1, 1}, {1.1});
+        add_term(2, {4, 5, 1, 1}, {0.4});
+        auto evaluate_all = [&]() {
+            std::vector<std::vector<double>> out;
+            for (const auto& x : fractions) {
+                auto v = excess_potentials(x);
+                v.push_back(EXCESS_INTEGRAL);
+                for (int m = 1; m <= 3; ++m) v.push_back(INTERACTION_TERM.TERM_CONSTITUENTS(m));
+                v.push_back(INTERACTION_TERM.TERM_FIRST_COEFF);
+                out.push_back(v);
+            }
+            return out;
+        };
+        const auto unplanned = evaluate_all();
+        const TermPlanScope plan;
+        const auto planned = evaluate_all();
+        for (std::size_t k = 0; k < fractions.size(); ++k)
+            EXPECT_EQ(planned[k], unplanned[k]) << "classes " << classes[0] << ", composition " << k;
+    }
+}
+
 // Within one scope each phase keeps a plan of its own, read at its first
 // evaluation; a scope opened and closed within another leaves the outer
 // plans in force. Two phases of different terms, evaluated in turn, must give
