@@ -296,10 +296,10 @@ void forget_measured_curvatures() {
     next_slot = 0;
     quadruplet_phases_loaded = false;
     for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) quadruplet_phases_loaded = quadruplet_phases_loaded || measured_kind(p);
-    for (int32_t p = 0; p <= MAX_SOLUTION_PHASES; ++p) {
+    if (!quadruplet_phases_loaded) return;
+    for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) {
         notes[p].valid = false;
-        noted_kind[p] = p >= 1 && p <= NUM_SOLUTION_PHASES && !(PHASE_FLAGS(p, 3) & 1) && sublattice_pair(p) &&
-                        PHASE_END(p) - PHASE_FIRST(p) + 1 <= kNotedMaxSize;
+        noted_kind[p] = !(PHASE_FLAGS(p, 3) & 1) && sublattice_pair(p) && PHASE_END(p) - PHASE_FIRST(p) + 1 <= kNotedMaxSize;
     }
 }
 

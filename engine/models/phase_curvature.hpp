@@ -72,7 +72,9 @@ inline void measure_assemblage_curvature() {
 extern bool noted_kind[MAX_SOLUTION_PHASES + 1];
 void begin_evaluation_note(int32_t p);
 void end_evaluation_note(int32_t p);
-inline bool evaluation_noted(int32_t p) { return quadruplet_phases_loaded && p >= 1 && p <= MAX_SOLUTION_PHASES && noted_kind[p]; }
+inline bool evaluation_noted(int32_t p) {
+    return quadruplet_phases_loaded && p >= 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES && noted_kind[p];
+}
 
 // Forgets the measurements kept for later passes: to be called whenever the
 // temperature, the pressure or the data of the phases may have changed (at
