@@ -767,6 +767,33 @@ constexpr double safe_full_rise = 1.0;
 constexpr double safe_full_excess = 1.0;
 constexpr int32_t safe_full_passes = 8;
 
+// Whether the steps of this pass take measured curvatures (curved_entry
+// holds then for every active constituent).
+bool steps_curved = false;
+
+// Whether active constituent j steps on the measured curvature of a
+// sublattice phase with two present constituents (not of a quadruplet
+// phase, whose passes are left as they were).
+bool steps_on_pair_curvature(int32_t j) {
+    return steps_curved && curved_entry[static_cast<size_t>(j)] &&
+           !(PHASE_FLAGS(SPECIES_PHASE(ACTIVE_CONSTITUENT_SPECIES(j)), 3) & 1);
+}
+
+// Whether every active constituent steps on the measured curvature of such
+// a pair or belongs to a mixture the full step of ideal mixing suits: the
+// Newton step of a pair with its measured curvature is as close to the true
+// one as that of an ideal mixture (ZrH-Dupin at 1000 K: BCC_A2 joining the
+// hydride took six damped passes, at fractions 0.14 to 0.85, before a full
+// step).
+bool curved_or_smooth() {
+    if (!steps_curved) return false;
+    for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
+        if (steps_on_pair_curvature(j)) continue;
+        if (!smooth_trace_mixture(SPECIES_PHASE(ACTIVE_CONSTITUENT_SPECIES(j)))) return false;
+    }
+    return true;
+}
+
 bool full_step_safe(const LoopState& st, double fall, double rise) {
     if (!(fall <= safe_full_fall) || !(rise <= safe_full_rise) || st.cap < 1.0 ||
         ITERATION_COUNT >= safe_full_passes)
@@ -776,6 +803,8 @@ bool full_step_safe(const LoopState& st, double fall, double rise) {
         const int32_t i = ACTIVE_CONSTITUENT_SPECIES(j);
         const double x = MOLE_FRACTION(i);
         if (!(x > 0.0) || plain_ideal_mixture(SPECIES_PHASE(i))) continue;
+        // A phase whose measured curvature the step takes needs no bound.
+        if (steps_on_pair_curvature(j)) continue;
         const double excess = CHEMICAL_POTENTIAL(i) - STANDARD_G(i) - LOG_OF_FRACTION(i, x);
         if (!(std::fabs(excess) <= safe_full_excess)) return false;
     }
@@ -1062,9 +1091,11 @@ PassOutcome iteration_pass(LoopState& st) {
     double fall = 0.0, rise = 0.0;
     const double limit_of_pure = sc.STEP_LIMIT;
     // Steps of the active constituents (relative decreases).
+    steps_curved = false;
     if (NUM_ASSEMBLAGE > 0) {
         const bool curved = curved_phases.count > 0;
         if (curved) curved_steps(force_mode);
+        steps_curved = curved;
         for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
             const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
             const double g = COMPUTE_DRIVING_FORCE_RANGE(force_mode, NUM_COMPONENT_ROWS, c);
@@ -1095,7 +1126,9 @@ PassOutcome iteration_pass(LoopState& st) {
         }
     }
     // A damped step that is safe in full is taken in full.
-    if (all_smooth && limit_of_pure == 1.0 && sc.STEP_LIMIT < 1.0 && full_step_safe(st, fall, rise)) sc.STEP_LIMIT = 1.0;
+    if ((all_smooth || curved_or_smooth()) && limit_of_pure == 1.0 && sc.STEP_LIMIT < 1.0 &&
+        full_step_safe(st, fall, rise))
+        sc.STEP_LIMIT = 1.0;
     // Limit adjustment after the first pass.
     if (ITERATION_COUNT != 0) {
         if (st.cap == 0.125) {

@@ -6,6 +6,7 @@
 #include "engine_state.hpp"
 #include "minimiser/minimiser.hpp"
 #include "models/models.hpp"
+#include "models/phase_curvature.hpp"
 #include "models/system_properties.hpp"
 #include "properties/standard_state.hpp"
 
@@ -38,7 +39,10 @@ void EVALUATE_PHASE_SPECIES(int32_t p) {
         STEP_CONTROL.PREVIOUS_PRESSURE = pressure;
     }
 
+    const bool noted = evaluation_noted(p);
+    if (noted) begin_evaluation_note(p);
     COMPUTE_PHASE_POTENTIALS(p, 4);
+    if (noted) end_evaluation_note(p);
 
     if (p < 2 && CURRENT_PRESSURE <= 0.0 && VOLUME_CONDITION != 0.0) {
         CURRENT_PRESSURE = -CURRENT_PRESSURE;

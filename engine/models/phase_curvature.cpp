@@ -10,6 +10,7 @@ namespace thermocore {
 
 CurvedPhases curved_phases;
 bool quadruplet_phases_loaded = false;
+bool noted_kind[MAX_SOLUTION_PHASES + 1];
 
 namespace {
 
@@ -33,6 +34,27 @@ constexpr double kRelativeStep = 1e-6;
 // A curvature whose scaled form has a pivot below this is taken as not
 // positive definite: the phase keeps the ideal one.
 constexpr double kSmallestPivot = 1e-6;
+
+// Phases of at most this many constituents have their evaluations noted.
+constexpr int32_t kNotedMaxSize = 4;
+struct EvaluationNote {
+    bool valid = false;
+    double x[kNotedMaxSize];   // the fractions evaluated at
+    double mu[kNotedMaxSize];  // the potentials they gave
+};
+EvaluationNote notes[MAX_SOLUTION_PHASES + 1];
+
+// Whether the potentials of p are those of its evaluation at the fractions
+// its amounts give (formed as the measurement forms them), as noted.
+bool evaluated_at_amounts(int32_t p, double total) {
+    const EvaluationNote& note = notes[p];
+    if (!note.valid) return false;
+    const int32_t f = PHASE_FIRST(p);
+    for (int32_t k = 0; k <= PHASE_END(p) - f; ++k) {
+        if (!(SPECIES_AMOUNT(f + k) / total == note.x[k]) || !(CHEMICAL_POTENTIAL(f + k) == note.mu[k])) return false;
+    }
+    return true;
+}
 
 double saved_x[MAX_CONSTITUENTS];
 double saved_mu[MAX_CONSTITUENTS];
@@ -100,15 +122,24 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     // others (sum over k of h[i][k] n[k] = 0), and one evaluation less is
     // taken. A quadruplet phase measures every column.
     const int32_t bumped = (PHASE_FLAGS(p, 3) & 1) ? m : m - 1;
+    // The potentials at the present amounts, when the pass found them
+    // evaluated there (the evaluation would repeat them bit for bit); the
+    // work areas then hold the bumped evaluation until the phase is next
+    // evaluated (at the end of the pass), and nothing reads them before.
+    const bool at_amounts = evaluation_noted(p) && evaluated_at_amounts(p, total);
     double h[kCurvedMaxSize][kCurvedMaxSize], step[kCurvedMaxSize];
     for (int32_t k = 0; k < bumped; ++k) {
         step[k] = kRelativeStep * n[k];
         evaluate_at(c.species[k], step[k]);
         for (int32_t i = 0; i < m; ++i) h[i][k] = CHEMICAL_POTENTIAL(c.species[i]);
     }
-    evaluate_at(0, 0.0);
+    if (at_amounts) {
+        notes[p].valid = false;
+    } else {
+        evaluate_at(0, 0.0);
+    }
     for (int32_t i = 0; i < m; ++i) {
-        const double mu0 = CHEMICAL_POTENTIAL(c.species[i]);
+        const double mu0 = at_amounts ? saved_mu[c.species[i] - f] : CHEMICAL_POTENTIAL(c.species[i]);
         for (int32_t k = 0; k < bumped; ++k) h[i][k] = (h[i][k] - mu0) / step[k];
         if (bumped < m) {
             double sum = 0.0;
@@ -247,11 +278,29 @@ void measure_curvature_of_assemblage() {
     }
 }
 
+void begin_evaluation_note(int32_t p) {
+    EvaluationNote& note = notes[p];
+    const int32_t f = PHASE_FIRST(p);
+    for (int32_t k = 0; k <= PHASE_END(p) - f; ++k) note.x[k] = MOLE_FRACTION(f + k);
+}
+
+void end_evaluation_note(int32_t p) {
+    EvaluationNote& note = notes[p];
+    const int32_t f = PHASE_FIRST(p);
+    for (int32_t k = 0; k <= PHASE_END(p) - f; ++k) note.mu[k] = CHEMICAL_POTENTIAL(f + k);
+    note.valid = true;
+}
+
 void forget_measured_curvatures() {
     for (auto& r : measured) r.phase = 0;
     next_slot = 0;
     quadruplet_phases_loaded = false;
     for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) quadruplet_phases_loaded = quadruplet_phases_loaded || measured_kind(p);
+    if (!quadruplet_phases_loaded) return;
+    for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) {
+        notes[p].valid = false;
+        noted_kind[p] = !(PHASE_FLAGS(p, 3) & 1) && sublattice_pair(p) && PHASE_END(p) - PHASE_FIRST(p) + 1 <= kNotedMaxSize;
+    }
 }
 
 }  // namespace thermocore

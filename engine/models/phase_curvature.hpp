@@ -62,6 +62,20 @@ inline void measure_assemblage_curvature() {
     if (quadruplet_phases_loaded) measure_curvature_of_assemblage();
 }
 
+// The evaluation of a sublattice phase at its amounts that
+// EVALUATE_PHASE_SPECIES makes at the end of every pass is the one a
+// measurement starts from: for a phase whose curvature is measured it notes
+// the fractions it evaluates at and the potentials they give, so that the
+// measurement of the next pass, at the same amounts, takes them instead of
+// evaluating the phase there once more. begin: before the evaluation, at the
+// fractions it takes; end: after it.
+extern bool noted_kind[MAX_SOLUTION_PHASES + 1];
+void begin_evaluation_note(int32_t p);
+void end_evaluation_note(int32_t p);
+inline bool evaluation_noted(int32_t p) {
+    return quadruplet_phases_loaded && p >= 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES && noted_kind[p];
+}
+
 // Forgets the measurements kept for later passes: to be called whenever the
 // temperature, the pressure or the data of the phases may have changed (at
 // the start of every assemblage iteration).

@@ -15,6 +15,7 @@
 #include "minimiser/assemblage.hpp"
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
+#include "minimiser/phase_species.hpp"
 #include "models/phase_curvature.hpp"
 #include "properties/standard_state.hpp"
 #include "test_support.hpp"
@@ -1726,4 +1727,74 @@ TEST_F(Regression, SublatticePairTakesItsMeasuredCurvature) {
         EXPECT_EQ(MOLE_FRACTION(i), x[k]) << "species " << i;
         EXPECT_EQ(CHEMICAL_POTENTIAL(i), mu[k]) << "species " << i;
     }
+}
+
+// The same assemblage with the measured curvature of both pairs in the
+// Newton steps: the step that brings BCC_A2 in beside the hydride is safe in
+// full, as for ideal mixtures, and the passes take it so rather than six
+// damped ones (12 passes before, 9 now).
+TEST_F(Regression, SublatticePairsTakeTheFullStep) {
+    const Case zrh = {"ZrH-Dupin 1000 K", "ZrH-Dupin.dat", 1000.0, 1.0 / 1.01325, {{"Zr", 1.0}, {"H", 0.1}},
+                      -64035.626215};
+    if (!available(zrh.file)) GTEST_SKIP() << "shared data-file " << zrh.file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(zrh.file), 0);
+    expect_sound(zrh, equilibrium(zrh.t, zrh.p_atm, zrh.amounts));
+    EXPECT_LE(thermocore::ITERATION_COUNT, 10) << "passes of the last assemblage";
+}
+
+// A measurement that starts from the evaluation the pass found at the
+// present amounts (noted by EVALUATE_PHASE_SPECIES) gives the curvature a
+// measurement with its own evaluation there gives, bit for bit, and leaves
+// the amounts, fractions and potentials as it found them; a change of the
+// amounts or potentials since the evaluation is not taken for it.
+TEST_F(Regression, MeasuredCurvatureFromTheNotedEvaluation) {
+    const Case zrh = {"ZrH-Dupin 1000 K", "ZrH-Dupin.dat", 1000.0, 1.0 / 1.01325, {{"Zr", 1.0}, {"H", 0.1}},
+                      -64035.626215};
+    if (!available(zrh.file)) GTEST_SKIP() << "shared data-file " << zrh.file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(zrh.file), 0);
+    expect_sound(zrh, equilibrium(zrh.t, zrh.p_atm, zrh.amounts));
+
+    using namespace thermocore;
+    ASSERT_EQ(NUM_ASSEMBLAGE, 2);
+    // The inverse curvatures of the assemblage's pairs; with `noted` the
+    // phases are evaluated at their amounts first, as at the end of a pass,
+    // and with `shifted` the potential of one constituent is changed after.
+    auto measure = [](bool noted, bool shifted) {
+        forget_measured_curvatures();
+        if (noted)
+            for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) EVALUATE_PHASE_SPECIES(ASSEMBLAGE_LIST(k));
+        const int32_t i1 = PHASE_FIRST(ASSEMBLAGE_LIST(1));
+        const double kept = CHEMICAL_POTENTIAL(i1);
+        if (shifted) CHEMICAL_POTENTIAL(i1) = kept + 1.0;
+        measure_curvature_of_assemblage();
+        CHEMICAL_POTENTIAL(i1) = kept;
+        std::vector<double> g;
+        for (int32_t c = 0; c < curved_phases.count; ++c)
+            for (int32_t i = 0; i < curved_phases.phase[c].n; ++i)
+                for (int32_t k = 0; k < curved_phases.phase[c].n; ++k) g.push_back(curved_phases.phase[c].inverse[i][k]);
+        forget_assemblage_curvature();
+        return g;
+    };
+    const std::vector<double> own = measure(false, false);
+    ASSERT_EQ(own.size(), 8u);
+    std::vector<double> n, x, mu;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        n.push_back(SPECIES_AMOUNT(i));
+        x.push_back(MOLE_FRACTION(i));
+        mu.push_back(CHEMICAL_POTENTIAL(i));
+    }
+    const std::vector<double> from_note = measure(true, false);
+    ASSERT_EQ(from_note.size(), own.size());
+    for (size_t k = 0; k < own.size(); ++k) EXPECT_EQ(from_note[k], own[k]) << "entry " << k;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        const auto k = static_cast<size_t>(i - 1);
+        EXPECT_EQ(SPECIES_AMOUNT(i), n[k]) << "species " << i;
+        EXPECT_EQ(MOLE_FRACTION(i), x[k]) << "species " << i;
+        EXPECT_EQ(CHEMICAL_POTENTIAL(i), mu[k]) << "species " << i;
+    }
+    // Potentials changed since the evaluation: the note does not stand for
+    // them, and the measurement evaluates the phase itself.
+    const std::vector<double> shifted = measure(true, true);
+    ASSERT_EQ(shifted.size(), own.size());
+    for (size_t k = 0; k < own.size(); ++k) EXPECT_EQ(shifted[k], own[k]) << "entry " << k;
 }
