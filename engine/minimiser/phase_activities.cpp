@@ -731,12 +731,12 @@ constexpr double kRatioHigh = 7.38905609893065;    // exp(2)
 // Widest step limit of a climb, in units of the step control's limit.
 constexpr double kClimbMost = 64.0;
 
-// Whether the lone free constituent i of a present phase, in a trace, stays
-// in one after the step the pass wants: its activity coefficient does not
-// depend on its own fraction there, the pass gives the activity at which it
-// stays, and the step takes it there at once. Step by step the limits take
-// it there by a third a pass (CsI-Pham liquid at 1600 K: I2 at 4e-17 wants
-// 5e-18, four evaluations more per search).
+// Whether the lone free constituent i of a present RKMP or QKTO phase, in a
+// trace, stays in one after the step the pass wants: its activity
+// coefficient does not depend on its own fraction there, the pass gives the
+// activity at which it stays, and the step takes it there at once. Step by
+// step the limits take it there by a third a pass (CsI-Pham liquid at
+// 1600 K: I2 at 4e-17 wants 5e-18, four evaluations more per search).
 bool lone_trace_step(int32_t i, double a0) {
     const double d = CONSTITUENT_ACTIVITY(i), limit = kLoneTrace * a0;
     if (!(d > 1e-75 * a0) || d > limit) return false;
@@ -1308,8 +1308,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         // at its step limit, pass after pass, the limits are widened (the
         // largest increase c1 x climb); see below.
         const bool climbs = mode == 2 && MULTI_SUBLATTICE_PHASE(p) == 0 && !subi_model;
-        // A lone free constituent of a present phase (see lone_trace_step).
-        const bool lone = mode == 3 && NUM_FREE_CONSTITUENTS == 1;
+        // A lone free constituent of a present substitutional phase (see
+        // lone_trace_step). In a sublattice phase an end member's potential
+        // holds the logarithms of site fractions that are no trace.
+        const bool lone = mode == 3 && NUM_FREE_CONSTITUENTS == 1 && !(PHASE_FLAGS(p, 4) & 1) && rkmp_or_qkto(p);
         double climb = 1.0;
         bool climbed = false;  // the last pass's most-changed constituent moved at its limit
         // The iteration limit reached: whether the search stops there.
