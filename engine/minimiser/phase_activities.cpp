@@ -720,12 +720,29 @@ constexpr double kNewtonMove = 0.5;    // largest change of one ln a per step
 constexpr double kNewtonLeast = 1e-12;  // least fraction of a free constituent
 constexpr int32_t kReversalsBeforeNewton = 3;
 constexpr double kNearFixedPoint = 0.05;  // largest relative change wanted
+// Below this share of the phase (activity over the larger of the phase's
+// activity and 1) a constituent's activity coefficient no longer depends on
+// its own fraction.
+constexpr double kLoneTrace = 1e-10;
 constexpr double kNewtonReach = 1.0;      // change of ln a from where Newton starts
 constexpr double kRatioLow = 0.1353352832366127;   // exp(-2)
 constexpr double kRatioHigh = 7.38905609893065;    // exp(2)
 
 // Widest step limit of a climb, in units of the step control's limit.
 constexpr double kClimbMost = 64.0;
+
+// Whether the lone free constituent i of a present RKMP or QKTO phase, in a
+// trace, stays in one after the step the pass wants: its activity
+// coefficient does not depend on its own fraction there, the pass gives the
+// activity at which it stays, and the step takes it there at once. Step by
+// step the limits take it there by a third a pass (CsI-Pham liquid at
+// 1600 K: I2 at 4e-17 wants 5e-18, four evaluations more per search).
+bool lone_trace_step(int32_t i, double a0) {
+    const double d = CONSTITUENT_ACTIVITY(i), limit = kLoneTrace * a0;
+    if (!(d > 1e-75 * a0) || d > limit) return false;
+    const double ex = std::min(POTENTIAL_SUM(i) - CHEMICAL_POTENTIAL(i), -kLnFloor);
+    return ex > kLnFloor && std::exp(ex) * MOLE_FRACTION(i) <= limit;
+}
 
 bool quadruplet_liquid(int32_t p) { return MODEL_CODE(p).begins_with(" SUBG") || MODEL_CODE(p).begins_with(" SUBQ"); }
 
@@ -1291,6 +1308,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         // at its step limit, pass after pass, the limits are widened (the
         // largest increase c1 x climb); see below.
         const bool climbs = mode == 2 && MULTI_SUBLATTICE_PHASE(p) == 0 && !subi_model;
+        // A lone free constituent of a present substitutional phase (see
+        // lone_trace_step). In a sublattice phase an end member's potential
+        // holds the logarithms of site fractions that are no trace.
+        const bool lone = mode == 3 && NUM_FREE_CONSTITUENTS == 1 && !(PHASE_FLAGS(p, 4) & 1) && rkmp_or_qkto(p);
         double climb = 1.0;
         bool climbed = false;  // the last pass's most-changed constituent moved at its limit
         // The iteration limit reached: whether the search stops there.
@@ -1380,6 +1401,13 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             const bool widened = climb != 1.0;
             const double held_c1 = lim.c1, held_c2 = lim.c2;
             if (widened) lim.set(held_c1 * climb);
+            // A lone free constituent that stays in a trace: no limits this
+            // pass (a decrease is never below -d).
+            const bool lifted = lone && lone_trace_step(FREE_CONSTITUENT_LIST(1), a0);
+            if (lifted) {
+                lim.c1 = std::numeric_limits<double>::infinity();
+                lim.c2 = 1.0;
+            }
             // Whether every relative change wanted, before the limits, is
             // small, and whether every ratio wanted / present (exp F of
             // Newton's method) lies within its range.
@@ -1442,7 +1470,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 SPECIES_ACTIVITY(i) = step;
             }
             const double up = lim.c1;  // the largest increase this pass took
-            if (widened) {
+            if (widened || lifted) {
                 lim.c1 = held_c1;
                 lim.c2 = held_c2;
             }

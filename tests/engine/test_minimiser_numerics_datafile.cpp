@@ -469,4 +469,53 @@ TEST(AbsentInstanceWithoutGap, EveryRestartRunsOntoThePresentInstance) {
     EXPECT_EQ(searched, 2) << "absent instances beside a present one";
 }
 
+// CsI-Pham at 1600 K, Cs 2 I 1: the RKMP liquid (CS, CSI, I2) holds I2 as a
+// trace of about 5e-18. Searched with CS and CSI held, at the potentials of
+// the equilibrium and at others, its activities must leave I2 at its fixed
+// point x exp(pi.a - mu) of the final fractions and CS : CSI as held: within
+// a trace (the step taken whole) and out of one (the step limited pass by
+// pass).
+TEST(LoneTraceConstituent, SearchLeavesItAtItsFixedPoint) {
+    if (test_support::load_datafile("CsI-Pham.dat") != 0) GTEST_SKIP() << "CsI-Pham.dat absent";
+    ASSERT_EQ(equilibrium_through_tq(1600.0, {{"Cs", 2.0}, {"I", 1.0}}), 0);
+    int32_t p = 0;
+    for (int32_t r = FIRST_PHASE_INDEX; r <= NUM_SOLUTION_PHASES; ++r)
+        if (MODEL_CODE(r).begins_with(" RKMP") && PHASE_AMOUNT(r) > 0.0) p = r;
+    ASSERT_NE(p, 0) << "no liquid";
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p), trace = f + 2;
+    ASSERT_EQ(e, trace);
+    ASSERT_LT(MOLE_FRACTION(trace), 1e-15);
+    const double held = MOLE_FRACTION(f) / MOLE_FRACTION(f + 1);
+    int32_t iodine = 0;
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+        if (MINIMISER_STOICHIOMETRY(trace, j) != 0.0) iodine = j;
+    ASSERT_NE(iodine, 0);
+    const double mu_i = ELEMENT_POTENTIAL(iodine);
+    // Offsets of the potential of I (per RT): I2's activity moves by twice.
+    struct Move {
+        double offset, miss;
+    };
+    for (const Move m : {Move{0.0, 1e-12}, Move{-5.0, 1e-12}, Move{5.0, 1e-12}, Move{12.0, 1e-6}}) {
+        SCOPED_TRACE(m.offset);
+        for (int32_t i = f; i <= e; ++i) {
+            SPECIES_CALC_STATUS(i) = 7;
+            SPECIES_AMOUNT(i) = i == trace ? 0.0 : 1.0;  // CS and CSI held
+        }
+        MOLE_FRACTION(f) = held / (1.0 + held);
+        MOLE_FRACTION(f + 1) = 1.0 / (1.0 + held);
+        MOLE_FRACTION(trace) = 0.0;
+        ELEMENT_POTENTIAL(iodine) = mu_i + m.offset;
+        ASSEMBLAGE_LIST(1) = p;
+        COMPUTE_PHASE_ACTIVITIES(1, 1, 3, NUM_MINIMISER_COMPONENTS);
+        const double x = MOLE_FRACTION(trace), d = CONSTITUENT_ACTIVITY(trace);
+        ASSERT_GT(x, 0.0);
+        EXPECT_NEAR(MOLE_FRACTION(f) / MOLE_FRACTION(f + 1), held, 1e-12 * held);
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        double s = -CHEMICAL_POTENTIAL(trace);
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(trace, j);
+        EXPECT_NEAR(x * std::exp(s), d, m.miss * d);
+        if (m.offset == 12.0) EXPECT_GT(x, 1e-9) << "out of the trace";
+    }
+}
+
 }  // namespace
