@@ -2135,6 +2135,12 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool
     // every start led by one constituent misses): where none was found, each
     // pair of free constituents leads one more start in equal parts.
     if ((!found || (pairs_below_saturation && !(best > 1.0))) && pair_starts && nfree > 2 && ionic_liquid(p)) {
+        // Most of these starts climb back for a hundred passes or more to
+        // where an earlier one ended (ZIRC_no_liq: some 130 evaluations each,
+        // 435 starts for a liquid of 30 constituents, two thirds of the cost
+        // of its equilibria). One that stalls below saturation finds
+        // nothing: it ends there, as the starts from sublattice leads do.
+        search_ends.stalls_end = true;
         for (int32_t a = f; a <= e; ++a) {
             for (int32_t b = a + 1; b <= e && free_constituent(a, ncomp); ++b) {
                 if (!free_constituent(b, ncomp)) continue;
