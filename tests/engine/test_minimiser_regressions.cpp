@@ -268,9 +268,12 @@ TEST_F(Regression, MatteFoundWhileBothIonicLiquidsAreAbsent) {
 
 // Below 491 K the matte (about MnS + Mn) beside alabandite and bcc lies
 // between two constituents of the second liquid: every start led by one of
-// them came back to the metallic liquid, left 430-713 J too high.
+// them came back to the metallic liquid, left 430-713 J too high. The pair
+// start that reaches the matte falls for a stretch before it climbs: ended as
+// stalled after ten falling passes, it is lost at 484 K too (289 J high).
 TEST_F(Regression, MatteBesideAlabanditeFoundFromPairedConstituents) {
     run({
+        {"484 K", "FeMnCaS-1.dat", 484.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -819778.959214},
         {"486 K", "FeMnCaS-1.dat", 486.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -820837.514245},
         {"490 K", "FeMnCaS-1.dat", 490.0, 1.0, {{"Fe", 2.0}, {"Mn", 4.0}, {"S", 3.0}}, -822964.216678},
     });
