@@ -21,16 +21,19 @@ namespace {
 // is +0, each product a zero, and subtracting a zero leaves the operand), so
 // the solution is the right-hand side and the block stays as it is. Taken
 // as it stands: the potentials after the change of basis have this block.
-inline bool solved_as_identity(int32_t a, int32_t b) {
-    auto& A = WORK_MATRIX;
-    for (int32_t j = a; j <= b; ++j) {
-        const double* column = A.col(j);
-        for (int32_t i = a; i <= b; ++i) {
-            const double v = column[i];
-            if (i == j ? v != 1.0 : std::bit_cast<uint64_t>(v) != 0) return false;
-        }
-    }
-    const double* rhs = A.col(0);
+// The entries are compared bit for bit (1.0 has one bit pattern, and an
+// off-diagonal entry must be +0): an entry's bits and those it must have
+// differ in no bit. The callers that fill the block note this as they write it.
+constexpr uint64_t identity_one = std::bit_cast<uint64_t>(1.0);
+
+inline uint64_t identity_difference(double v, bool diagonal) {
+    return std::bit_cast<uint64_t>(v) ^ (diagonal ? identity_one : uint64_t{0});
+}
+
+// The right-hand sides of an identity block of a..b are the solution, when
+// they are finite and non-zero.
+inline bool solved_as_identity_block(int32_t a, int32_t b) {
+    const double* rhs = WORK_MATRIX.col(0);
     for (int32_t i = a; i <= b; ++i) {
         const double r = std::fabs(rhs[i]);
         if (!(r > 0.0 && r <= std::numeric_limits<double>::max())) return false;
@@ -43,12 +46,31 @@ inline bool solved_as_identity(int32_t a, int32_t b) {
     return true;
 }
 
+inline bool solved_as_identity(int32_t a, int32_t b) {
+    const auto& A = WORK_MATRIX;
+    for (int32_t j = a; j <= b; ++j) {
+        const double* column = A.col(j);
+        uint64_t differs = 0;
+        for (int32_t i = a; i <= b; ++i) differs |= identity_difference(column[i], i == j);
+        if (differs != 0) return false;
+    }
+    return solved_as_identity_block(a, b);
+}
+
 // Solves the system the caller left in rows and columns a..b of WORK_MATRIX
 // (right-hand side in column 0) into ELEMENT_POTENTIAL(a..b); the eliminated
 // pivots stay on the diagonal.
 void solve_block(int32_t a, int32_t b) {
     if (b < a) return;
     if (a >= 1 && solved_as_identity(a, b)) return;
+    ELIMINATE_FULL_PIVOT(a, b, b);
+}
+
+// solve_block for a caller that noted, while it wrote the block, whether
+// the block is the identity (differs == 0).
+void solve_noted_block(int32_t a, int32_t b, uint64_t differs) {
+    if (b < a) return;
+    if (a >= 1 && differs == 0 && solved_as_identity_block(a, b)) return;
     ELIMINATE_FULL_PIVOT(a, b, b);
 }
 
@@ -367,24 +389,34 @@ void COMPUTE_ELEMENT_POTENTIALS(const double* amounts) {
         ELEMENT_POTENTIAL(k) = COMPONENT_AMOUNTS(k) + STANDARD_G(s);
         if (s <= NUM_GAS_CONSTITUENTS) ELEMENT_POTENTIAL(k) -= std::log(CURRENT_PRESSURE * GET_UNIT_FACTOR(12));
     }
+    uint64_t differs = 0;
     for (int32_t i = a; i <= b; ++i) {
         const int32_t s = BASIS_SPECIES(i);
         double rhs = CHEMICAL_POTENTIAL(s);
         for (int32_t k = 1; k <= NUM_FIXED_POTENTIALS; ++k) rhs -= MINIMISER_STOICHIOMETRY(s, k) * ELEMENT_POTENTIAL(k);
         WORK_MATRIX(i, 0) = rhs;
-        for (int32_t m = a; m <= b; ++m) WORK_MATRIX(i, m) = MINIMISER_STOICHIOMETRY(s, m);
+        for (int32_t m = a; m <= b; ++m) {
+            const double v = MINIMISER_STOICHIOMETRY(s, m);
+            WORK_MATRIX(i, m) = v;
+            differs |= identity_difference(v, m == i);
+        }
     }
-    solve_block(a, b);
+    solve_noted_block(a, b, differs);
 }
 
 void COMPUTE_BASIS_AMOUNTS() {
     const int32_t a = FIRST_FREE_COMPONENT;
     const int32_t b = NUM_MINIMISER_COMPONENTS;
+    uint64_t differs = 0;
     for (int32_t m = a; m <= b; ++m) {
         WORK_MATRIX(m, 0) = COMPONENT_AMOUNTS(m);
-        for (int32_t k = a; k <= b; ++k) WORK_MATRIX(m, k) = MINIMISER_STOICHIOMETRY(BASIS_SPECIES(k), m);
+        for (int32_t k = a; k <= b; ++k) {
+            const double v = MINIMISER_STOICHIOMETRY(BASIS_SPECIES(k), m);
+            WORK_MATRIX(m, k) = v;
+            differs |= identity_difference(v, k == m);
+        }
     }
-    solve_block(a, b);
+    solve_noted_block(a, b, differs);
     for (int32_t k = a; k <= b; ++k)
         if (ELEMENT_POTENTIAL(k) < 0.0 && ELEMENT_POTENTIAL(k) > -1e-15) ELEMENT_POTENTIAL(k) = 0.0;
 }

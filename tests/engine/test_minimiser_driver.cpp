@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "calculation/calculation.hpp"
 #include "elimination.hpp"
@@ -197,68 +198,82 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) 
 
 }  // namespace
 
-TEST(ComponentBasis, BasisAmountsOfAnIdentityBlockAreWhatTheEliminationGives) {
+TEST(ComponentBasis, AnIdentityBlockIsSolvedAsTheEliminationSolvesIt) {
     // Basis species with unit rows give the identity; such blocks are taken
-    // without elimination. Every case must leave exactly (bit for bit, zero
-    // signs included) what the elimination leaves: the amounts, the block,
-    // the magnitudes and the permutation.
+    // without elimination, for the basis amounts (block A', the amounts on
+    // the right) and for the potentials (block A, the energies on the
+    // right). Every case must leave exactly (bit for bit, zero signs
+    // included) what the elimination leaves: the solution, the block, the
+    // magnitudes and the permutation.
     struct Case {
         const char* what;
         int32_t first;       // FIRST_FREE_COMPONENT
         double off;          // one off-diagonal coefficient
         double diagonal;     // one diagonal coefficient
-        double amounts[3];
+        double rhs[3];
     };
     const Case cases[] = {
         {"identity", 1, 0.0, 1.0, {3.0, -2.5, 1e-300}},
         {"identity after a fixed potential", 2, 0.0, 1.0, {0.0, 7.0, -4.0}},
-        {"a zero amount", 1, 0.0, 1.0, {3.0, 0.0, 1.0}},
-        {"a negative zero amount", 1, 0.0, 1.0, {3.0, -0.0, 1.0}},
-        {"an infinite amount", 1, 0.0, 1.0, {3.0, INFINITY, 1.0}},
+        {"a zero right-hand side", 1, 0.0, 1.0, {3.0, 0.0, 1.0}},
+        {"a negative zero right-hand side", 1, 0.0, 1.0, {3.0, -0.0, 1.0}},
+        {"an infinite right-hand side", 1, 0.0, 1.0, {3.0, INFINITY, 1.0}},
         {"a negative zero coefficient", 1, -0.0, 1.0, {3.0, -2.0, 1.0}},
         {"a coefficient next to zero", 1, 1e-300, 1.0, {3.0, -2.0, 1.0}},
         {"a diagonal next to one", 1, 0.0, std::nextafter(1.0, 2.0), {3.0, -2.0, 1.0}},
+        {"a NaN diagonal", 1, 0.0, NAN, {3.0, -2.0, 1.0}},
     };
     constexpr int32_t n = 3;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        NUM_ELEMENTS = n;
-        NUM_SPECIES = n;
-        LAST_COMPONENT_INDEX = n;
-        FIRST_PURE_SPECIES = n + 1;
-        FIRST_FREE_COMPONENT = c.first;
-        NUM_MINIMISER_COMPONENTS = n;
-        for (int32_t j = 1; j <= n; ++j)
-            for (int32_t k = 1; k <= n; ++k) MINIMISER_STOICHIOMETRY(j, k) = j == k ? 1.0 : 0.0;
-        MINIMISER_STOICHIOMETRY(3, 2) = c.off;
-        MINIMISER_STOICHIOMETRY(2, 2) = c.diagonal;
-        for (int32_t k = 1; k <= n; ++k) {
-            BASIS_SPECIES(k) = k;
-            COMPONENT_AMOUNTS(k) = c.amounts[k - 1];
-        }
-        COMPUTE_BASIS_AMOUNTS();
-        double got[n + 1], left[n + 1][n + 1], magnitude[n + 1];
-        int32_t permutation[n + 1];
-        for (int32_t i = c.first; i <= n; ++i) {
-            got[i] = ELEMENT_POTENTIAL(i);
-            magnitude[i] = RHS_MAGNITUDE(i);
-            permutation[i] = PIVOT_PERMUTATION(i);
-            left[i][0] = WORK_MATRIX(i, 0);
-            for (int32_t m = c.first; m <= n; ++m) left[i][m] = WORK_MATRIX(i, m);
-        }
-        for (int32_t m = c.first; m <= n; ++m) {
-            WORK_MATRIX(m, 0) = COMPONENT_AMOUNTS(m);
-            for (int32_t k = c.first; k <= n; ++k) WORK_MATRIX(m, k) = MINIMISER_STOICHIOMETRY(k, m);
-        }
-        ELIMINATE_FULL_PIVOT(c.first, n, n);
-        for (int32_t i = c.first; i <= n; ++i) {
-            double want = ELEMENT_POTENTIAL(i);
-            if (want < 0.0 && want > -1e-15) want = 0.0;
-            EXPECT_TRUE(same_bits(got[i], want)) << i << ": " << got[i] << " " << want;
-            EXPECT_TRUE(same_bits(magnitude[i], RHS_MAGNITUDE(i))) << i;
-            EXPECT_EQ(permutation[i], PIVOT_PERMUTATION(i)) << i;
-            EXPECT_TRUE(same_bits(left[i][0], WORK_MATRIX(i, 0))) << i;
-            for (int32_t m = c.first; m <= n; ++m) EXPECT_TRUE(same_bits(left[i][m], WORK_MATRIX(i, m))) << i << " " << m;
+        for (const bool potentials : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (potentials ? ", potentials" : ", amounts"));
+            NUM_ELEMENTS = n;
+            NUM_SPECIES = n;
+            LAST_COMPONENT_INDEX = n;
+            FIRST_PURE_SPECIES = n + 1;
+            NUM_SOLUTION_CONSTITUENTS = 0;
+            NUM_FIXED_POTENTIALS = 0;
+            FIRST_FREE_COMPONENT = c.first;
+            NUM_MINIMISER_COMPONENTS = n;
+            for (int32_t j = 1; j <= n; ++j)
+                for (int32_t k = 1; k <= n; ++k) MINIMISER_STOICHIOMETRY(j, k) = j == k ? 1.0 : 0.0;
+            MINIMISER_STOICHIOMETRY(3, 2) = c.off;
+            MINIMISER_STOICHIOMETRY(2, 2) = c.diagonal;
+            for (int32_t k = 1; k <= n; ++k) {
+                BASIS_SPECIES(k) = k;
+                COMPONENT_AMOUNTS(k) = c.rhs[k - 1];
+                STANDARD_G(k) = c.rhs[k - 1];
+            }
+            if (potentials) {
+                COMPUTE_ELEMENT_POTENTIALS(COMPONENT_AMOUNTS.based());
+            } else {
+                COMPUTE_BASIS_AMOUNTS();
+            }
+            double got[n + 1], left[n + 1][n + 1], magnitude[n + 1];
+            int32_t permutation[n + 1];
+            for (int32_t i = c.first; i <= n; ++i) {
+                got[i] = ELEMENT_POTENTIAL(i);
+                magnitude[i] = RHS_MAGNITUDE(i);
+                permutation[i] = PIVOT_PERMUTATION(i);
+                left[i][0] = WORK_MATRIX(i, 0);
+                for (int32_t m = c.first; m <= n; ++m) left[i][m] = WORK_MATRIX(i, m);
+            }
+            for (int32_t m = c.first; m <= n; ++m) {
+                WORK_MATRIX(m, 0) = c.rhs[m - 1];
+                for (int32_t k = c.first; k <= n; ++k)
+                    WORK_MATRIX(m, k) = potentials ? MINIMISER_STOICHIOMETRY(m, k) : MINIMISER_STOICHIOMETRY(k, m);
+            }
+            ELIMINATE_FULL_PIVOT(c.first, n, n);
+            for (int32_t i = c.first; i <= n; ++i) {
+                double want = ELEMENT_POTENTIAL(i);
+                if (!potentials && want < 0.0 && want > -1e-15) want = 0.0;
+                EXPECT_TRUE(same_bits(got[i], want)) << i << ": " << got[i] << " " << want;
+                EXPECT_TRUE(same_bits(magnitude[i], RHS_MAGNITUDE(i))) << i;
+                EXPECT_EQ(permutation[i], PIVOT_PERMUTATION(i)) << i;
+                EXPECT_TRUE(same_bits(left[i][0], WORK_MATRIX(i, 0))) << i;
+                for (int32_t m = c.first; m <= n; ++m)
+                    EXPECT_TRUE(same_bits(left[i][m], WORK_MATRIX(i, m))) << i << " " << m;
+            }
         }
     }
     FIRST_FREE_COMPONENT = 1;
