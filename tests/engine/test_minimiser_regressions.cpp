@@ -1696,6 +1696,10 @@ TEST_F(Regression, ComponentSetsInAnyOrderGiveTheirOwnEquilibria) {
     }
 }
 
+// ZrH-Dupin at 1000 K, Zr 1 H .1 (the measured-curvature rows below).
+const Case zrh_1000 = {"ZrH-Dupin 1000 K", "ZrH-Dupin.dat", 1000.0, 1.0 / 1.01325, {{"Zr", 1.0}, {"H", 0.1}},
+                       -64035.626215};
+
 // ZrH-Dupin at 1000 K (Zr 1, H .1) ends in BCC_A2 and the hydride, each with
 // the two end members ZR:H and ZR:VA. BCC_A2 mixes them on three sites with
 // a strongly negative L0, so the true curvature of its mode is several times
@@ -1705,8 +1709,7 @@ TEST_F(Regression, ComponentSetsInAnyOrderGiveTheirOwnEquilibria) {
 // and potentials of the phases exactly as it found them (the evaluation of a
 // sublattice phase writes its amounts back from the bumped fractions).
 TEST_F(Regression, SublatticePairTakesItsMeasuredCurvature) {
-    const Case zrh = {"ZrH-Dupin 1000 K", "ZrH-Dupin.dat", 1000.0, 1.0 / 1.01325, {{"Zr", 1.0}, {"H", 0.1}},
-                      -64035.626215};
+    const Case& zrh = zrh_1000;
     if (!available(zrh.file)) GTEST_SKIP() << "shared data-file " << zrh.file << " is absent";
     ASSERT_EQ(test_support::load_datafile(zrh.file), 0);
     expect_sound(zrh, equilibrium(zrh.t, zrh.p_atm, zrh.amounts));
@@ -1737,8 +1740,7 @@ TEST_F(Regression, SublatticePairTakesItsMeasuredCurvature) {
 // full, as for ideal mixtures, and the passes take it so rather than six
 // damped ones (12 passes before, 9 now).
 TEST_F(Regression, SublatticePairsTakeTheFullStep) {
-    const Case zrh = {"ZrH-Dupin 1000 K", "ZrH-Dupin.dat", 1000.0, 1.0 / 1.01325, {{"Zr", 1.0}, {"H", 0.1}},
-                      -64035.626215};
+    const Case& zrh = zrh_1000;
     if (!available(zrh.file)) GTEST_SKIP() << "shared data-file " << zrh.file << " is absent";
     ASSERT_EQ(test_support::load_datafile(zrh.file), 0);
     expect_sound(zrh, equilibrium(zrh.t, zrh.p_atm, zrh.amounts));
@@ -1751,8 +1753,7 @@ TEST_F(Regression, SublatticePairsTakeTheFullStep) {
 // the amounts, fractions and potentials as it found them; a change of the
 // amounts or potentials since the evaluation is not taken for it.
 TEST_F(Regression, MeasuredCurvatureFromTheNotedEvaluation) {
-    const Case zrh = {"ZrH-Dupin 1000 K", "ZrH-Dupin.dat", 1000.0, 1.0 / 1.01325, {{"Zr", 1.0}, {"H", 0.1}},
-                      -64035.626215};
+    const Case& zrh = zrh_1000;
     if (!available(zrh.file)) GTEST_SKIP() << "shared data-file " << zrh.file << " is absent";
     ASSERT_EQ(test_support::load_datafile(zrh.file), 0);
     expect_sound(zrh, equilibrium(zrh.t, zrh.p_atm, zrh.amounts));
