@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "helpers.hpp"
@@ -157,10 +158,12 @@ struct PhasePlan {
     // evaluated on local copies of the fractions (local_terms).
     bool local;
     bool has_form2;  // some binary term of form 2
+    // Bits of the basic constituents of class 0 (the first 64).
+    uint64_t class0;
     // The last power term (index in the pool, -1 none) of at least m
-    // constituents, m = 1..4: a power term leaves its constituents in
-    // TERM_CONSTITUENTS even when it adds nothing.
-    int32_t last_power[4];
+    // constituents, m = 1..4, and its m-th constituent: a power term leaves
+    // its constituents in TERM_CONSTITUENTS even when it adds nothing.
+    int32_t last_power[4], power_member[4];
 };
 PhasePlan phase_plans[MAX_SOLUTION_PHASES + 1];
 
@@ -172,13 +175,17 @@ void build_term_plan(int32_t p, PhasePlan& plan) {
     plan.generation = plan_generation;
     plan.first = plan_used;
     plan.size = -2;
+    // The bit of a constituent in the zero mask, 0 where it has none.
+    const auto bit = [&](int32_t k) { return k >= first && k <= last && k - first < 64 ? uint64_t{1} << (k - first) : 0; };
     plan.unit_charges = true;
     plan.local = last - first < 64 && last == PHASE_LAST(p) && last == PHASE_END(p);
     plan.has_form2 = false;
-    for (int32_t& l : plan.last_power) l = -1;
-    for (int32_t i = first; i <= last; ++i) plan.unit_charges = plan.unit_charges && CONSTITUENT_CHARGE(i) == 1.0;
-    // The bit of a constituent in the zero mask, 0 where it has none.
-    const auto bit = [&](int32_t k) { return k >= first && k <= last && k - first < 64 ? uint64_t{1} << (k - first) : 0; };
+    plan.class0 = 0;
+    for (int32_t m = 0; m < 4; ++m) plan.last_power[m] = plan.power_member[m] = -1;
+    for (int32_t i = first; i <= last; ++i) {
+        plan.unit_charges = plan.unit_charges && CONSTITUENT_CHARGE(i) == 1.0;
+        if (SUBLATTICE_INDEX(i, 1) == 0) plan.class0 |= bit(i);
+    }
     int32_t size = 0;
     for (int32_t t = EXCESS_FIRST(p), tl = EXCESS_LAST(p); t <= tl; ++t) {
         if (plan_used + size == kPlanMaxTerms) return;
@@ -198,7 +205,10 @@ void build_term_plan(int32_t p, PhasePlan& plan) {
                 e.bits |= bit(e.k[l - 1]);
             }
             if (!masked) e.bits = 0;
-            for (int32_t l = 0; l < e.n; ++l) plan.last_power[l] = plan_used + size - 1;
+            for (int32_t l = 0; l < e.n; ++l) {
+                plan.last_power[l] = plan_used + size - 1;
+                plan.power_member[l] = e.k[l];
+            }
             plan.local = plan.local && e.multiplied && e.bits != 0;
         }
         if (e.n != 2) {
@@ -241,30 +251,35 @@ const PhasePlan* term_plan(int32_t p) {
 // nothing but SPECIES_SITE_CLASS set, where a term would need the general
 // grouping: a negative or undefined fraction, or a binary term of form 2
 // while a constituent of class 0 is present.
-bool local_terms(int32_t p, const PhasePlan& plan) {
+bool local_terms(int32_t p, const PhasePlan& phase_plan) {
+    // A copy the stores to the work tables cannot touch.
+    const PhasePlan plan = phase_plan;
     const int32_t first = PHASE_FIRST(p), n = PHASE_LAST_BASIC(p) - first + 1;
     double x[64], d[64];
     double sum = 0.0;
-    bool class0_present = false;
     for (int32_t l = 0; l < n; ++l) {
         const int32_t i = first + l;
-        const int32_t c = SUBLATTICE_INDEX(i, 1);
-        SPECIES_SITE_CLASS(i) = c;
+        SPECIES_SITE_CLASS(i) = SUBLATTICE_INDEX(i, 1);
         // Times a charge of 1 leaves the fraction as it is.
-        x[l] = plan.unit_charges ? MOLE_FRACTION(i) : MOLE_FRACTION(i) * CONSTITUENT_CHARGE(i);
+        const double v = plan.unit_charges ? MOLE_FRACTION(i) : MOLE_FRACTION(i) * CONSTITUENT_CHARGE(i);
+        x[l] = v;
         d[l] = 0.0;
-        sum += x[l];
+        sum += v;
     }
     const double r = sum != 0.0 ? 1.0 / sum : 1.0;
     uint64_t zero = 0;
-    bool defined = true;
+    bool undefined = false;  // a fraction below 0 or NaN
     for (int32_t l = 0; l < n; ++l) {
-        x[l] *= r;
-        defined = defined && x[l] >= 0.0;
-        class0_present = class0_present || (x[l] > 0.0 && SPECIES_SITE_CLASS(first + l) == 0);
-        if (x[l] == 0.0) zero |= uint64_t{1} << l;
+        const double v = x[l] * r;
+        x[l] = v;
+        if (!(v > 0.0)) {
+            if (v == 0.0) zero |= uint64_t{1} << l;
+            else undefined = true;
+        }
     }
-    if (!defined || (class0_present && plan.has_form2)) return false;
+    // The fractions not at 0 are positive: a class-0 constituent not at 0
+    // is present.
+    if (undefined || (plan.has_form2 && (plan.class0 & ~zero) != 0)) return false;
 
     double integral = 0.0;
     uint64_t used = 0;  // the constituents of the terms that added
@@ -280,9 +295,12 @@ bool local_terms(int32_t p, const PhasePlan& plan) {
             last_pair = k;
             const double xM = x[e.lM], xN = x[e.lN];
             if (e.ia == 1 && e.ib == 1) {
-                // Both fractions are positive here (defined and not 0).
+                // Both fractions are positive here (defined and not 0); a
+                // finite G makes L xN and L xM numbers (|x| > 0 for != 0).
                 const double G = L * xM * xN, LxN = L * xN, LxM = L * xM;
-                if (std::isfinite(G) && G != 0.0 && LxN != 0.0 && LxM != 0.0) {
+                const double aG = std::fabs(G);
+                if (aG > 0.0 && aG <= std::numeric_limits<double>::max() && std::fabs(LxN) > 0.0 &&
+                    std::fabs(LxM) > 0.0) {
                     d[e.lM] += LxN;
                     d[e.lN] += LxM;
                     integral += G;
@@ -312,17 +330,12 @@ bool local_terms(int32_t p, const PhasePlan& plan) {
         R *= power;
         if (std::fabs(R) < 1e-75) continue;
         bool small = false;
-        for (int32_t m = 0; m < m_count; ++m) {
+        for (int32_t m = 0; m < m_count && !small; ++m) {
             const double f = MULTIPLIED_POWER(x[e.lk[m]] / sigma, e.nu[m]);
-            if (f < 1e-75) {
-                small = true;
-                break;
-            }
+            small = f < 1e-75;
+            if (small) break;
             R *= f;
-            if (std::fabs(R) < 1e-75) {
-                small = true;
-                break;
-            }
+            small = std::fabs(R) < 1e-75;
         }
         if (small) continue;
         for (int32_t m = 0; m < m_count; ++m) {
@@ -334,10 +347,10 @@ bool local_terms(int32_t p, const PhasePlan& plan) {
 
     // The work tables as the term-by-term evaluation leaves them.
     InteractionTerm& it = INTERACTION_TERM;
+    const PlannedTerm* pair = last_pair >= 0 ? &planned_terms[last_pair] : nullptr;
     for (int32_t m = 0; m < 4; ++m) {
-        const int32_t q = plan.last_power[m];
-        if (m < 2 && last_pair > q) it.TERM_CONSTITUENTS(m + 1) = m == 0 ? planned_terms[last_pair].M : planned_terms[last_pair].N;
-        else if (q >= 0) it.TERM_CONSTITUENTS(m + 1) = planned_terms[q].k[m];
+        if (m < 2 && last_pair > plan.last_power[m]) it.TERM_CONSTITUENTS(m + 1) = m == 0 ? pair->M : pair->N;
+        else if (plan.last_power[m] >= 0) it.TERM_CONSTITUENTS(m + 1) = plan.power_member[m];
     }
     if (used != 0) it.TERM_FIRST_COEFF = last_term;
     for (int32_t l = 0; l < n; ++l) {
