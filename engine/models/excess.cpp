@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "helpers.hpp"
@@ -131,6 +132,9 @@ struct PlannedTerm {
     // 64: a term with one of them at fraction 0 adds nothing. 0 otherwise
     // (each fraction is then tested).
     uint64_t bits;
+    // The constituents counted from the phase's first (M, N of a binary
+    // term, k of a power term), for the evaluation on local copies.
+    int32_t lM, lN, lk[4];
 };
 // The plans of all phases share one pool; a phase whose terms do not fit is
 // evaluated from its descriptors.
@@ -147,6 +151,19 @@ struct PhasePlan {
     // Every basic constituent has charge 1: the weighting of the fractions
     // and of the potentials by charge leaves them as they are.
     bool unit_charges;
+    // Every term is a binary term of the short form (form 1, or 2 while no
+    // constituent of class 0 is present) or a power term taken by
+    // multiplication, all reading only the first 64 basic constituents, and
+    // the phase has no constituents beyond its basic ones: the terms can be
+    // evaluated on local copies of the fractions (local_terms).
+    bool local;
+    bool has_form2;  // some binary term of form 2
+    // Bits of the basic constituents of class 0 (the first 64).
+    uint64_t class0;
+    // The last power term (index in the pool, -1 none) of at least m
+    // constituents, m = 1..4, and its m-th constituent: a power term leaves
+    // its constituents in TERM_CONSTITUENTS even when it adds nothing.
+    int32_t last_power[4], power_member[4];
 };
 PhasePlan phase_plans[MAX_SOLUTION_PHASES + 1];
 
@@ -158,21 +175,29 @@ void build_term_plan(int32_t p, PhasePlan& plan) {
     plan.generation = plan_generation;
     plan.first = plan_used;
     plan.size = -2;
-    plan.unit_charges = true;
-    for (int32_t i = first; i <= last; ++i) plan.unit_charges = plan.unit_charges && CONSTITUENT_CHARGE(i) == 1.0;
     // The bit of a constituent in the zero mask, 0 where it has none.
     const auto bit = [&](int32_t k) { return k >= first && k <= last && k - first < 64 ? uint64_t{1} << (k - first) : 0; };
+    plan.unit_charges = true;
+    plan.local = last - first < 64 && last == PHASE_LAST(p) && last == PHASE_END(p);
+    plan.has_form2 = false;
+    plan.class0 = 0;
+    for (int32_t m = 0; m < 4; ++m) plan.last_power[m] = plan.power_member[m] = -1;
+    for (int32_t i = first; i <= last; ++i) {
+        plan.unit_charges = plan.unit_charges && CONSTITUENT_CHARGE(i) == 1.0;
+        if (SUBLATTICE_INDEX(i, 1) == 0) plan.class0 |= bit(i);
+    }
     int32_t size = 0;
     for (int32_t t = EXCESS_FIRST(p), tl = EXCESS_LAST(p); t <= tl; ++t) {
         if (plan_used + size == kPlanMaxTerms) return;
         const int32_t code = EXCESS_TERM_CODE(t);
         PlannedTerm& e = planned_terms[plan_used + size++];
-        e = PlannedTerm{t, code >= 0 && code < 100 ? code : code % 100, 0, 0, 0, false, {}, {}, 0.0, 0, 0, 0};
+        e = PlannedTerm{t, code >= 0 && code < 100 ? code : code % 100, 0, 0, 0, false, {}, {}, 0.0, 0, 0, 0, 0, 0, {}};
         if (e.n >= 1 && e.n != 2 && 2 * e.n <= 8) {
             e.multiplied = e.n - 1 <= MAX_MULTIPLIED_POWER;
             bool masked = true;
             for (int32_t l = 1; l <= e.n; ++l) {
                 e.k[l - 1] = o + EXCESS_TERM_INDICES(t, l);
+                e.lk[l - 1] = e.k[l - 1] - first;
                 e.nu[l - 1] = EXCESS_TERM_INDICES(t, e.n + l);
                 e.nu_sum += e.nu[l - 1];
                 e.multiplied = e.multiplied && e.nu[l - 1] >= 0 && e.nu[l - 1] <= MAX_MULTIPLIED_POWER;
@@ -180,8 +205,16 @@ void build_term_plan(int32_t p, PhasePlan& plan) {
                 e.bits |= bit(e.k[l - 1]);
             }
             if (!masked) e.bits = 0;
+            for (int32_t l = 0; l < e.n; ++l) {
+                plan.last_power[l] = plan_used + size - 1;
+                plan.power_member[l] = e.k[l];
+            }
+            plan.local = plan.local && e.multiplied && e.bits != 0;
         }
-        if (e.n != 2) continue;
+        if (e.n != 2) {
+            plan.local = plan.local && e.n >= 1 && 2 * e.n <= 8;
+            continue;
+        }
         e.M = o + EXCESS_TERM_INDICES(t, 1);
         e.N = o + EXCESS_TERM_INDICES(t, 2);
         e.ia = EXCESS_TERM_INDICES(t, 3);
@@ -189,9 +222,14 @@ void build_term_plan(int32_t p, PhasePlan& plan) {
         // Classes outside the basic constituents are not the phase's own.
         if (e.M < first || e.M > last || e.N < first || e.N > last) return;
         if (bit(e.M) != 0 && bit(e.N) != 0) e.bits = bit(e.M) | bit(e.N);
-        const int32_t cM = SPECIES_SITE_CLASS(e.M), cN = SPECIES_SITE_CLASS(e.N);
+        e.lM = e.M - first;
+        e.lN = e.N - first;
+        // The classes the evaluation gives SPECIES_SITE_CLASS.
+        const int32_t cM = SUBLATTICE_INDEX(e.M, 1), cN = SUBLATTICE_INDEX(e.N, 1);
         if (pairs_alone && (cM == -1 || cN == -1)) e.form = 1;
         else if (pairs_alone && cM == cN && cM != 0) e.form = 2;
+        plan.has_form2 = plan.has_form2 || e.form == 2;
+        plan.local = plan.local && e.form != 0 && e.bits != 0;
     }
     plan.size = size;
     plan_used += size;
@@ -206,8 +244,140 @@ const PhasePlan* term_plan(int32_t p) {
     return plan.size >= 0 ? &plan : nullptr;
 }
 
+// The Kohler/Toop terms of a phase with a local plan, on local copies of
+// the fractions and derivatives: the same operations in the same order as
+// the evaluation on the work tables (which every store to those tables makes
+// the compiler read again), and the same tables left behind. False, with
+// nothing but SPECIES_SITE_CLASS set, where a term would need the general
+// grouping: a negative or undefined fraction, or a binary term of form 2
+// while a constituent of class 0 is present.
+bool local_terms(int32_t p, const PhasePlan& phase_plan) {
+    // A copy the stores to the work tables cannot touch.
+    const PhasePlan plan = phase_plan;
+    const int32_t first = PHASE_FIRST(p), n = PHASE_LAST_BASIC(p) - first + 1;
+    double x[64], d[64];
+    double sum = 0.0;
+    for (int32_t l = 0; l < n; ++l) {
+        const int32_t i = first + l;
+        SPECIES_SITE_CLASS(i) = SUBLATTICE_INDEX(i, 1);
+        // Times a charge of 1 leaves the fraction as it is.
+        const double v = plan.unit_charges ? MOLE_FRACTION(i) : MOLE_FRACTION(i) * CONSTITUENT_CHARGE(i);
+        x[l] = v;
+        d[l] = 0.0;
+        sum += v;
+    }
+    const double r = sum != 0.0 ? 1.0 / sum : 1.0;
+    uint64_t zero = 0;
+    bool undefined = false;  // a fraction below 0 or NaN
+    for (int32_t l = 0; l < n; ++l) {
+        const double v = x[l] * r;
+        x[l] = v;
+        if (!(v > 0.0)) {
+            if (v == 0.0) zero |= uint64_t{1} << l;
+            else undefined = true;
+        }
+    }
+    // The fractions not at 0 are positive: a class-0 constituent not at 0
+    // is present.
+    if (undefined || (plan.has_form2 && (plan.class0 & ~zero) != 0)) return false;
+
+    double integral = 0.0;
+    uint64_t used = 0;  // the constituents of the terms that added
+    int32_t last_pair = -1, last_term = 0;
+    for (int32_t k = plan.first, kl = plan.first + plan.size; k < kl; ++k) {
+        const PlannedTerm& e = planned_terms[k];
+        if (e.bits & zero) continue;
+        used |= e.bits;
+        last_term = e.t;
+        const double L = EXCESS_TERM_VALUE(e.t);
+        if (e.n == 2) {
+            // ADD_KOHLER_PAIR_TERM.
+            last_pair = k;
+            const double xM = x[e.lM], xN = x[e.lN];
+            if (e.ia == 1 && e.ib == 1) {
+                // Both fractions are positive here (defined and not 0); a
+                // finite G makes L xN and L xM numbers (|x| > 0 for != 0).
+                const double G = L * xM * xN, LxN = L * xN, LxM = L * xM;
+                const double aG = std::fabs(G);
+                if (aG > 0.0 && aG <= std::numeric_limits<double>::max() && std::fabs(LxN) > 0.0 &&
+                    std::fabs(LxM) > 0.0) {
+                    d[e.lM] += LxN;
+                    d[e.lN] += LxM;
+                    integral += G;
+                    continue;
+                }
+            }
+            const double W = xM + xN;
+            const double z = (xM - xN) / (2.0 * W);
+            const double xiM = 0.5 + z, xiN = 0.5 - z;
+            double eF;
+            if (!KOHLER_GROUP_FACTOR(e.ia - 1, e.ib - 1, xiM, xiN, eF)) continue;
+            const double a = e.ia - 1.0, b = e.ib - 1.0;
+            const double G = L * xM * xN * eF;
+            const double I = (xiM != 0.0 && xiN != 0.0) ? (a / xiM - b / xiN) * G / W : 0.0;
+            d[e.lM] += xiN * I + L * xN * eF;
+            d[e.lN] += -xiM * I + L * xM * eF;
+            integral += G;
+            continue;
+        }
+        // A power term of positive fractions (those at 0 are passed over).
+        const int32_t m_count = e.n;
+        double sigma = 0.0;
+        for (int32_t m = 0; m < m_count; ++m) sigma += x[e.lk[m]];
+        double R = L;
+        const double power = MULTIPLIED_POWER(sigma, m_count - 1);
+        if (power < 1e-75) continue;
+        R *= power;
+        if (std::fabs(R) < 1e-75) continue;
+        bool small = false;
+        for (int32_t m = 0; m < m_count && !small; ++m) {
+            const double f = MULTIPLIED_POWER(x[e.lk[m]] / sigma, e.nu[m]);
+            small = f < 1e-75;
+            if (small) break;
+            R *= f;
+            small = std::fabs(R) < 1e-75;
+        }
+        if (small) continue;
+        for (int32_t m = 0; m < m_count; ++m) {
+            const double nu = e.nu[m];
+            d[e.lk[m]] += (m_count - e.nu_sum) * R + nu * sigma * R / x[e.lk[m]];
+        }
+        integral += sigma * R;
+    }
+
+    // The work tables as the term-by-term evaluation leaves them.
+    InteractionTerm& it = INTERACTION_TERM;
+    const PlannedTerm* pair = last_pair >= 0 ? &planned_terms[last_pair] : nullptr;
+    for (int32_t m = 0; m < 4; ++m) {
+        if (m < 2 && last_pair > plan.last_power[m]) it.TERM_CONSTITUENTS(m + 1) = m == 0 ? pair->M : pair->N;
+        else if (plan.last_power[m] >= 0) it.TERM_CONSTITUENTS(m + 1) = plan.power_member[m];
+    }
+    if (used != 0) it.TERM_FIRST_COEFF = last_term;
+    for (int32_t l = 0; l < n; ++l) {
+        const int32_t i = first + l;
+        EXCESS_FRACTION(i) = x[l];
+        EXCESS_PARTIAL(i) = d[l];
+        if (used >> l & 1) EXCESS_GROUP_FRACTION(i) = x[l];
+    }
+    EXCESS_INTEGRAL = integral;
+    if (PHASE_FLAGS(p, 1) > 0) {
+        ASSEMBLE_PHASE_PROPERTIES(p, 6);
+    } else {
+        // The plain class of ASSEMBLE_PHASE_PROPERTIES, every constituent
+        // a basic one.
+        double g = integral;
+        for (int32_t l = 0; l < n; ++l) g -= d[l] * x[l];
+        for (int32_t l = 0; l < n; ++l) CHEMICAL_POTENTIAL(first + l) = g + d[l];
+    }
+    if (!plan.unit_charges)
+        for (int32_t l = 0; l < n; ++l) CHEMICAL_POTENTIAL(first + l) *= CONSTITUENT_CHARGE(first + l);
+    return true;
+}
+
 // Kohler/Toop extrapolated terms on charge-weighted fractions.
 void kohler_toop_terms(int32_t p) {
+    const PhasePlan* plan = term_plan(p);
+    if (plan != nullptr && plan->local && local_terms(p, *plan)) return;
     InteractionTerm& it = INTERACTION_TERM;
     const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p), o = PHASE_OFFSET(p);
     auto& x = EXCESS_FRACTION;
@@ -224,7 +394,6 @@ void kohler_toop_terms(int32_t p) {
     // no constituent joins a binary term of a pair of one class (or none):
     // such terms take the short form.
     const double r = sum != 0.0 ? 1.0 / sum : 1.0;
-    const PhasePlan* plan = term_plan(p);
     bool class0_present = false;
     // The planned terms skip those with a constituent at fraction 0 by the
     // bits of the constituents at 0 (the first 64).

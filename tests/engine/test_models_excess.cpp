@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -515,4 +516,62 @@ TEST(CompositionLimit, LowerLimitTermValues) {
     EXPECT_NEAR(EXCESS_INTEGRAL, 0.0, 1e-15);
     EXPECT_EQ(mu[0], 0.0);
     EXPECT_EQ(COMPOSITION_LIMIT_MARK(1), -1);
+}
+
+// A plan whose terms are all short-form pairs and multiplied power terms is
+// evaluated on local copies of the fractions: the potentials, the integral
+// and every work table the term-by-term evaluation leaves (fractions,
+// derivatives, group fractions, the constituents and first coefficient in
+// INTERACTION_TERM) must be exactly those of an evaluation without a plan.
+// Compositions with a constituent at 0 (terms passed over, the last one a
+// pair or a power term), charges other than 1, a negative fraction and a
+// present class-0 constituent (which fall back to the general grouping).
+TEST(ExcessModels, LocalPlanLeavesTheSameWorkTables) {
+    struct Case { std::vector<int> classes; std::vector<double> charges, x; const char* name; };
+    const Case cases[] = {
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.1, 0.2, 0.3, 0.25, 0.15}, "all present"},
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.3, 0.3, 0.4, 0.0, 0.0}, "last terms passed over"},
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.0, 0.0, 0.4, 0.6, 0.0}, "one pair left"},
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.0, 0.0, 0.0, 0.0, 1.0}, "no term left"},
+        {{-1, 1, 1, 1, 1}, {1, 2, 1, 3, 1}, {0.2, 0.2, 0.2, 0.2, 0.2}, "charges"},
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.5, -0.1, 0.3, 0.2, 0.1}, "negative fraction"},
+        {{1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {0.1, 0.2, 0.3, 0.25, 0.15}, "class 0 present"},
+        {{1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {0.1, 0.2, 0.3, 0.0, 0.4}, "class 0 absent"},
+    };
+    for (const Case& c : cases) {
+        set_phase(" QKTO ", 5);
+        for (int i = 1; i <= 5; ++i) {
+            SUBLATTICE_INDEX(i, 1) = c.classes[i - 1];
+            CONSTITUENT_CHARGE(i) = c.charges[i - 1];
+        }
+        add_term(2, {1, 2, 1, 1}, {1.7});
+        add_term(2, {1, 2, 3, 1}, {-0.6});
+        add_term(4, {1, 2, 3, 4, 1, 2, 1, 1}, {2.1});
+        add_term(3, {2, 3, 5, 1, 1, 1}, {-0.8});
+        add_term(2, {3, 4, 1, 1}, {0.9});
+        add_term(1, {5, 2}, {0.3});
+        add_term(2, {1, 5, 2, 2}, {-1.2});
+        auto evaluate = [&]() {
+            for (int i = 1; i <= 5; ++i) EXCESS_GROUP_FRACTION(i) = -7.0;
+            for (int m = 1; m <= 4; ++m) INTERACTION_TERM.TERM_CONSTITUENTS(m) = -1;
+            INTERACTION_TERM.TERM_FIRST_COEFF = -1;
+            std::vector<double> v = excess_potentials(c.x);
+            v.push_back(EXCESS_INTEGRAL);
+            for (int i = 1; i <= 5; ++i) {
+                v.push_back(EXCESS_FRACTION(i));
+                v.push_back(EXCESS_PARTIAL(i));
+                v.push_back(EXCESS_GROUP_FRACTION(i));
+            }
+            for (int m = 1; m <= 4; ++m) v.push_back(INTERACTION_TERM.TERM_CONSTITUENTS(m));
+            v.push_back(INTERACTION_TERM.TERM_FIRST_COEFF);
+            return v;
+        };
+        const auto unplanned = evaluate();
+        const TermPlanScope plan;
+        const auto planned = evaluate();
+        ASSERT_EQ(planned.size(), unplanned.size());
+        for (std::size_t k = 0; k < planned.size(); ++k)
+            EXPECT_EQ(std::memcmp(&planned[k], &unplanned[k], sizeof(double)), 0)
+                << c.name << ", value " << k << ": " << planned[k] << " vs " << unplanned[k];
+    }
 }
