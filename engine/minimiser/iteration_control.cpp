@@ -87,6 +87,9 @@ bool no_trace_can_enter() {
     constexpr double ln_floor = -172.693881974553;
     if (NUM_ASSEMBLAGE < 1) return false;
     const int32_t C = NUM_COMPONENT_ROWS;
+    // Whether a row is left out by the search (its potential marks it absent).
+    bool rows_left_out = false;
+    for (int32_t j = 1; j <= C; ++j) rows_left_out = rows_left_out || ELEMENT_POTENTIAL(j) == 1e-75;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         const double amount = PHASE_AMOUNT(p);
@@ -100,10 +103,14 @@ bool no_trace_can_enter() {
                 continue;
             }
             double sum = 0.0;
-            for (int32_t j = 1; j <= C; ++j) {
-                const double a = MINIMISER_STOICHIOMETRY(c, j);
-                if (ELEMENT_POTENTIAL(j) == 1e-75 && a != 0.0) return false;  // left out by the search
-                sum += ELEMENT_POTENTIAL(j) * a;
+            if (rows_left_out) {
+                for (int32_t j = 1; j <= C; ++j) {
+                    const double a = MINIMISER_STOICHIOMETRY(c, j);
+                    if (ELEMENT_POTENTIAL(j) == 1e-75 && a != 0.0) return false;  // left out by the search
+                    sum += ELEMENT_POTENTIAL(j) * a;
+                }
+            } else {
+                for (int32_t j = 1; j <= C; ++j) sum += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(c, j);
             }
             POTENTIAL_SUM(c) = sum;
             if (TRACE_INSERT_COUNT(c) >= 2) continue;
