@@ -1000,6 +1000,23 @@ PassOutcome count_and_decide(LoopState& st) {
     return PassOutcome::next_pass;
 }
 
+namespace {
+
+// Whether the stability test of a pass runs before its trace insertion:
+// where every listed solution phase is a plain ideal mixture. There a
+// supersaturated phase joins in the pass it is found, where an insertion
+// first would restart the iteration, and the next one, for traces the
+// joined phase then fixes (CO at 1600 K: two insertions of C gas species
+// and six passes before graphite joined).
+bool test_before_insertion() {
+    if (NUM_ASSEMBLAGE < 1) return false;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
+        if (!plain_ideal_mixture(ASSEMBLAGE_LIST(k))) return false;
+    return true;
+}
+
+}  // namespace
+
 PassOutcome iteration_pass(LoopState& st) {
     auto& sc = STEP_CONTROL;
     // Save the unknowns, then build and solve the Newton system.
@@ -1039,8 +1056,8 @@ PassOutcome iteration_pass(LoopState& st) {
                     }
                 }
             }
-            // Trace insertion.
-            if (scan_finished && st.potentials_moving && insert_trace_constituent(st))
+            // Trace insertion, unless the stability test comes first.
+            if (scan_finished && st.potentials_moving && !test_before_insertion() && insert_trace_constituent(st))
                 return PassOutcome::restart_iteration;
         }
         // The convergence and stability test of the solution phases.
@@ -1051,6 +1068,9 @@ PassOutcome iteration_pass(LoopState& st) {
             if (sc.STEP_SELECTED > 0) return PassOutcome::add_phase;
             if (sc.STEP_FLAG == 1) return PassOutcome::recovery;
         }
+        // Trace insertion after the stability test.
+        if (scan_finished && st.potentials_moving && test_before_insertion() && insert_trace_constituent(st))
+            return PassOutcome::restart_iteration;
     }
 
     // Reset of the step words.
