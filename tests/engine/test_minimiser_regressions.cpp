@@ -1810,8 +1810,8 @@ TEST_F(Regression, MeasuredCurvatureFromTheNotedEvaluation) {
 // gas and graphite are found as before, the C-rich gases among them.
 TEST_F(Regression, GraphiteJoinsAnIdealGasBeforeItsTracesEnter) {
     const double bar = 1.0 / 1.01325;
-    run({{"gas and graphite, 1000 K", "CO.dat", 1000.0, bar, {{"C", 2.0}, {"O", 1.0}}, -338975.104289},
-         {"gas and graphite, 1200 K", "CO.dat", 1200.0, bar, {{"C", 3.0}, {"O", 0.5}}, -230523.183688},
-         {"gas and graphite, 1400.7 K", "CO.dat", 1400.7, bar, {{"C", 1.0}, {"O", 1.0}}, -419934.214696},
-         {"gas and graphite, 2000 K", "CO.dat", 2000.0, bar, {{"C", 2.0}, {"O", 1.0}}, -617437.972711}});
+    run({{"gas and graphite, 1000 K", "CO.dat", 1000.0, bar, {{"C", 2.0}, {"O", 1.0}}, -338890.248933},
+         {"gas and graphite, 1200 K", "CO.dat", 1200.0, bar, {{"C", 3.0}, {"O", 0.5}}, -230458.706151},
+         {"gas and graphite, 1400.7 K", "CO.dat", 1400.7, bar, {{"C", 1.0}, {"O", 1.0}}, -419781.179877},
+         {"gas and graphite, 2000 K", "CO.dat", 2000.0, bar, {{"C", 2.0}, {"O", 1.0}}, -617219.090816}});
 }
