@@ -87,6 +87,9 @@ bool no_trace_can_enter() {
     constexpr double ln_floor = -172.693881974553;
     if (NUM_ASSEMBLAGE < 1) return false;
     const int32_t C = NUM_COMPONENT_ROWS;
+    // Whether a row is left out by the search (its potential marks it absent).
+    bool rows_left_out = false;
+    for (int32_t j = 1; j <= C; ++j) rows_left_out = rows_left_out || ELEMENT_POTENTIAL(j) == 1e-75;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         const double amount = PHASE_AMOUNT(p);
@@ -100,10 +103,14 @@ bool no_trace_can_enter() {
                 continue;
             }
             double sum = 0.0;
-            for (int32_t j = 1; j <= C; ++j) {
-                const double a = MINIMISER_STOICHIOMETRY(c, j);
-                if (ELEMENT_POTENTIAL(j) == 1e-75 && a != 0.0) return false;  // left out by the search
-                sum += ELEMENT_POTENTIAL(j) * a;
+            if (rows_left_out) {
+                for (int32_t j = 1; j <= C; ++j) {
+                    const double a = MINIMISER_STOICHIOMETRY(c, j);
+                    if (ELEMENT_POTENTIAL(j) == 1e-75 && a != 0.0) return false;  // left out by the search
+                    sum += ELEMENT_POTENTIAL(j) * a;
+                }
+            } else {
+                for (int32_t j = 1; j <= C; ++j) sum += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(c, j);
             }
             POTENTIAL_SUM(c) = sum;
             if (TRACE_INSERT_COUNT(c) >= 2) continue;
@@ -993,6 +1000,23 @@ PassOutcome count_and_decide(LoopState& st) {
     return PassOutcome::next_pass;
 }
 
+namespace {
+
+// Whether the stability test of a pass runs before its trace insertion:
+// where every listed solution phase is a plain ideal mixture. There a
+// supersaturated phase joins in the pass it is found, where an insertion
+// first would restart the iteration, and the next one, for traces the
+// joined phase then fixes (CO at 1600 K: two insertions of C gas species
+// and six passes before graphite joined).
+bool test_before_insertion() {
+    if (NUM_ASSEMBLAGE < 1) return false;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
+        if (!plain_ideal_mixture(ASSEMBLAGE_LIST(k))) return false;
+    return true;
+}
+
+}  // namespace
+
 PassOutcome iteration_pass(LoopState& st) {
     auto& sc = STEP_CONTROL;
     // Save the unknowns, then build and solve the Newton system.
@@ -1032,8 +1056,8 @@ PassOutcome iteration_pass(LoopState& st) {
                     }
                 }
             }
-            // Trace insertion.
-            if (scan_finished && st.potentials_moving && insert_trace_constituent(st))
+            // Trace insertion, unless the stability test comes first.
+            if (scan_finished && st.potentials_moving && !test_before_insertion() && insert_trace_constituent(st))
                 return PassOutcome::restart_iteration;
         }
         // The convergence and stability test of the solution phases.
@@ -1044,6 +1068,9 @@ PassOutcome iteration_pass(LoopState& st) {
             if (sc.STEP_SELECTED > 0) return PassOutcome::add_phase;
             if (sc.STEP_FLAG == 1) return PassOutcome::recovery;
         }
+        // Trace insertion after the stability test.
+        if (scan_finished && st.potentials_moving && test_before_insertion() && insert_trace_constituent(st))
+            return PassOutcome::restart_iteration;
     }
 
     // Reset of the step words.

@@ -1802,3 +1802,16 @@ TEST_F(Regression, MeasuredCurvatureFromTheNotedEvaluation) {
     ASSERT_EQ(shifted.size(), own.size());
     for (size_t k = 0; k < own.size(); ++k) EXPECT_EQ(shifted[k], own[k]) << "entry " << k;
 }
+
+// Beside an assemblage of plain ideal mixtures alone, the stability test of a
+// pass runs before its trace insertion: graphite beside the C-O gas joins in
+// the pass it is found supersaturated, where two insertions of C gas species
+// first restarted the iteration twice (CO at 1600 K: 8 passes, not 14). The
+// gas and graphite are found as before, the C-rich gases among them.
+TEST_F(Regression, GraphiteJoinsAnIdealGasBeforeItsTracesEnter) {
+    const double bar = 1.0 / 1.01325;
+    run({{"gas and graphite, 1000 K", "CO.dat", 1000.0, bar, {{"C", 2.0}, {"O", 1.0}}, -338890.248933},
+         {"gas and graphite, 1200 K", "CO.dat", 1200.0, bar, {{"C", 3.0}, {"O", 0.5}}, -230458.706151},
+         {"gas and graphite, 1400.7 K", "CO.dat", 1400.7, bar, {{"C", 1.0}, {"O", 1.0}}, -419781.179877},
+         {"gas and graphite, 2000 K", "CO.dat", 2000.0, bar, {{"C", 2.0}, {"O", 1.0}}, -617219.090816}});
+}
