@@ -420,12 +420,60 @@ double evaluate_range(int32_t i) {
 
 namespace {
 uint64_t evaluation_count = 0;
+
+// The state point of the last whole evaluation (every species, with the
+// model parameters), and whether the tables still stand as it left them but
+// for STANDARD_G: every evaluation since ran at that point, and the solution
+// models are ones whose tables depend on nothing but the state point (no
+// real gas, aqueous, quadruplet, pair or site-scaled model, whose
+// evaluations also read the fractions or rescale their rows).
+struct WholePoint {
+    bool valid = false;
+    double T = 0.0, P = 0.0, eval_T = 0.0;
+};
+WholePoint whole_point;
+
+bool tables_follow_state_point() {
+    if (NUM_SPECIES > MAX_CONSTITUENTS) return false;
+    const int32_t last = std::min<int32_t>(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
+    for (int32_t p = 1; p <= last; ++p) {
+        // The place of a gas phase the data do not have.
+        if (p == 1 && PHASE_LAST(p) < PHASE_FIRST(p)) continue;
+        const FChar<6>& code = MODEL_CODE(p);
+        if (!(begins(code, " IDMX") || begins(code, " RKMP") || begins(code, " QKTO") || begins(code, " SUBL")))
+            return false;
+        if (code.at(6) != ' ' && code.at(6) != 'M') return false;
+        // Site-scaled rows are rescaled by the model parameters; other
+        // values of the flag only set the phase's site scale to 1.
+        if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED || (PHASE_FLAGS(p, 3) & 1) != 0 || (PHASE_FLAGS(p, 5) & 1) != 0)
+            return false;
+    }
+    return true;
+}
+
+void note_state_point(int32_t mode, int32_t first, int32_t last) {
+    const double T = CURRENT_TEMPERATURE, P = CURRENT_PRESSURE, eval_T = EVAL_TEMPERATURE;
+    if (mode >= 1 && first == 1 && last == NUM_SPECIES) {
+        whole_point.valid = tables_follow_state_point();
+        whole_point.T = T;
+        whole_point.P = P;
+        whole_point.eval_T = eval_T;
+    } else if (!(T == whole_point.T && P == whole_point.P && eval_T == whole_point.eval_T)) {
+        whole_point.valid = false;
+    }
+}
 }  // namespace
 
 uint64_t STANDARD_STATE_EVALUATIONS() { return evaluation_count; }
 
+bool STANDARD_STATE_WHOLE_AT_CURRENT_POINT() {
+    return whole_point.valid && CURRENT_TEMPERATURE == whole_point.T && CURRENT_PRESSURE == whole_point.P &&
+           EVAL_TEMPERATURE == whole_point.eval_T;
+}
+
 void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
     ++evaluation_count;
+    note_state_point(mode, first, last);
     set_gibbs_t_functions();
     if (first < 1 || last < first) return;
 
@@ -512,3 +560,4 @@ void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
 }
 
 }  // namespace thermocore
+
