@@ -47,6 +47,18 @@ RangeReuse reuse;
 FArray1<double, 1, NSP> kept_range_g;
 FArray1<uint32_t, 1, NSP> kept_range_generation;
 
+// The state point of the last whole evaluation (every species, with the
+// model parameters), and whether the tables still stand as it left them but
+// for STANDARD_G: every evaluation since ran at that point, and the solution
+// models are ones whose tables depend on nothing but the state point (no
+// real gas, aqueous, quadruplet, pair or site-scaled model, whose
+// evaluations also read the fractions or rescale their rows).
+struct WholePoint {
+    bool valid = false;
+    double T = 0.0, P = 0.0, eval_T = 0.0;
+};
+WholePoint whole_point;
+
 // Reference-temperature integrals of the molar-volume forms.
 struct volume_integrals {
     double d, L, Q2, Q3, R1;
@@ -363,6 +375,9 @@ void BEGIN_RANGE_REUSE() {
 }
 
 void END_RANGE_REUSE() {
+    // Outside a calculation the data may change: no table is taken as
+    // standing until the next whole evaluation.
+    whole_point.valid = false;
     reuse.armed = false;
     reuse.active = false;
     reuse.columns_set = false;
@@ -421,18 +436,6 @@ double evaluate_range(int32_t i) {
 namespace {
 uint64_t evaluation_count = 0;
 
-// The state point of the last whole evaluation (every species, with the
-// model parameters), and whether the tables still stand as it left them but
-// for STANDARD_G: every evaluation since ran at that point, and the solution
-// models are ones whose tables depend on nothing but the state point (no
-// real gas, aqueous, quadruplet, pair or site-scaled model, whose
-// evaluations also read the fractions or rescale their rows).
-struct WholePoint {
-    bool valid = false;
-    double T = 0.0, P = 0.0, eval_T = 0.0;
-};
-WholePoint whole_point;
-
 bool tables_follow_state_point() {
     if (NUM_SPECIES > MAX_CONSTITUENTS) return false;
     const int32_t last = std::min<int32_t>(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
@@ -454,7 +457,7 @@ bool tables_follow_state_point() {
 void note_state_point(int32_t mode, int32_t first, int32_t last) {
     const double T = CURRENT_TEMPERATURE, P = CURRENT_PRESSURE, eval_T = EVAL_TEMPERATURE;
     if (mode >= 1 && first == 1 && last == NUM_SPECIES) {
-        whole_point.valid = tables_follow_state_point();
+        whole_point.valid = true;
         whole_point.T = T;
         whole_point.P = P;
         whole_point.eval_T = eval_T;
@@ -468,7 +471,7 @@ uint64_t STANDARD_STATE_EVALUATIONS() { return evaluation_count; }
 
 bool STANDARD_STATE_WHOLE_AT_CURRENT_POINT() {
     return whole_point.valid && CURRENT_TEMPERATURE == whole_point.T && CURRENT_PRESSURE == whole_point.P &&
-           EVAL_TEMPERATURE == whole_point.eval_T;
+           EVAL_TEMPERATURE == whole_point.eval_T && tables_follow_state_point();
 }
 
 void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
