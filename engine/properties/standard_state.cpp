@@ -56,6 +56,10 @@ FArray1<uint32_t, 1, NSP> kept_range_generation;
 struct WholePoint {
     bool valid = false;
     double T = 0.0, P = 0.0, eval_T = 0.0;
+    // Whether the models were checked since the whole evaluation (then
+    // `follow` holds the answer), and the STANDARD_G it left.
+    bool checked = false, follow = false;
+    FArray1<double, 1, MAX_CONSTITUENTS> g;
 };
 WholePoint whole_point;
 
@@ -458,6 +462,7 @@ void note_state_point(int32_t mode, int32_t first, int32_t last) {
     const double T = CURRENT_TEMPERATURE, P = CURRENT_PRESSURE, eval_T = EVAL_TEMPERATURE;
     if (mode >= 1 && first == 1 && last == NUM_SPECIES) {
         whole_point.valid = true;
+        whole_point.checked = false;
         whole_point.T = T;
         whole_point.P = P;
         whole_point.eval_T = eval_T;
@@ -470,15 +475,41 @@ void note_state_point(int32_t mode, int32_t first, int32_t last) {
 uint64_t STANDARD_STATE_EVALUATIONS() { return evaluation_count; }
 
 bool STANDARD_STATE_WHOLE_AT_CURRENT_POINT() {
-    return whole_point.valid && CURRENT_TEMPERATURE == whole_point.T && CURRENT_PRESSURE == whole_point.P &&
-           EVAL_TEMPERATURE == whole_point.eval_T && tables_follow_state_point();
+    if (!(whole_point.valid && CURRENT_TEMPERATURE == whole_point.T && CURRENT_PRESSURE == whole_point.P &&
+          EVAL_TEMPERATURE == whole_point.eval_T))
+        return false;
+    if (!whole_point.checked) {
+        whole_point.follow = tables_follow_state_point();
+        whole_point.checked = true;
+    }
+    return whole_point.follow;
 }
+
+namespace {
+
+// Whether an evaluation of species first..last would change nothing: the
+// tables stand at the current state point and the species' STANDARD_G are
+// those the whole evaluation left (which an evaluation of them there gives
+// again, unless extra volume records are read: those are read in an order
+// shared by the species of one evaluation). The gas parts, when kept, are
+// kept by an evaluation only.
+bool evaluation_would_repeat(int32_t first, int32_t last) {
+    if (first < 1 || last > NUM_SPECIES || EXTRA_VOLUME_COUNT > 0) return false;
+    if (keeping_gas_parts && first <= PHASE_LAST(1)) return false;
+    if (!STANDARD_STATE_WHOLE_AT_CURRENT_POINT()) return false;
+    for (int32_t i = first; i <= last; ++i)
+        if (!(STANDARD_G(i) == whole_point.g(i))) return false;
+    return true;
+}
+
+}  // namespace
 
 void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
     ++evaluation_count;
     note_state_point(mode, first, last);
     set_gibbs_t_functions();
     if (first < 1 || last < first) return;
+    if (!(first == 1 && last == NUM_SPECIES) && evaluation_would_repeat(first, last)) return;
 
     const double T = CURRENT_TEMPERATURE;
     const double P = CURRENT_PRESSURE;
@@ -559,6 +590,10 @@ void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
     for (int32_t k = 1; k <= na; ++k) {
         const int32_t s = ACTIVITY_TERM_SPECIES(k);
         if (s >= lo_all && s <= hi_all) STANDARD_G(s) += ACTIVITY_TERM_A(s) / T + ACTIVITY_TERM_B(s);
+    }
+    if (mode >= 1 && first == 1 && last == NUM_SPECIES) {
+        const int32_t n = std::min<int32_t>(last, MAX_CONSTITUENTS);
+        std::memcpy(whole_point.g.ptr(1), STANDARD_G.ptr(1), sizeof(double) * static_cast<size_t>(n));
     }
 }
 

@@ -149,6 +149,21 @@ TEST(SystemProperties, TablesStandAsTheWholeEvaluationLeavesThem) {
             EXPECT_FALSE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT()) << "a whole evaluation without the model parameters";
             EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
             EXPECT_TRUE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT());
+            // Evaluations of ranges at the point give the values again, also
+            // where a standard Gibbs energy was changed since (the
+            // minimiser adjusts some): those ranges are evaluated anew.
+            const std::vector<double> fresh(&STANDARD_G(1), &STANDARD_G(1) + NUM_SPECIES);
+            const int32_t first_phase = PHASE_LAST(1) >= PHASE_FIRST(1) ? 1 : 2;
+            const int32_t ranges[2][2] = {{PHASE_FIRST(first_phase), PHASE_END(first_phase)}, {NUM_SPECIES, NUM_SPECIES}};
+            for (const auto& r : ranges) {
+                for (bool adjusted : {false, true}) {
+                    if (adjusted) STANDARD_G(r[0]) += 1.0;
+                    EVALUATE_STANDARD_PROPERTIES(3, r[0], r[1]);
+                    for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+                        EXPECT_EQ(STANDARD_G(i), fresh[static_cast<size_t>(i - 1)]) << "species " << i;
+                }
+            }
+            EXPECT_TRUE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT());
             END_RANGE_REUSE();
             EXPECT_FALSE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT());
         }
