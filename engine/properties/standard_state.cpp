@@ -380,7 +380,7 @@ void BEGIN_RANGE_REUSE() {
 
 void END_RANGE_REUSE() {
     // Outside a calculation the data may change: no table is taken as
-    // standing until the next whole evaluation.
+    // standing until a whole evaluation within the next one.
     whole_point.valid = false;
     reuse.armed = false;
     reuse.active = false;
@@ -461,7 +461,8 @@ bool tables_follow_state_point() {
 void note_state_point(int32_t mode, int32_t first, int32_t last) {
     const double T = CURRENT_TEMPERATURE, P = CURRENT_PRESSURE, eval_T = EVAL_TEMPERATURE;
     if (mode >= 1 && first == 1 && last == NUM_SPECIES) {
-        whole_point.valid = true;
+        // Only within a calculation, where the data cannot change.
+        whole_point.valid = reuse.armed;
         whole_point.checked = false;
         whole_point.T = T;
         whole_point.P = P;

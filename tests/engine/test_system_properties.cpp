@@ -127,6 +127,10 @@ TEST(SystemProperties, TablesStandAsTheWholeEvaluationLeavesThem) {
         std::vector<double> standard_g;
         for (int32_t i = 1; i <= NUM_SPECIES; ++i) standard_g.push_back(STANDARD_G(i));
         EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+        EXPECT_FALSE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT()) << "outside a calculation";
+        // As within a calculation.
+        BEGIN_RANGE_REUSE();
+        EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
         EXPECT_EQ(STANDARD_STATE_WHOLE_AT_CURRENT_POINT(), t.standing);
         const auto whole = tables();
         ASSERT_EQ(after_equilibrium.size(), whole.size());
@@ -164,9 +168,9 @@ TEST(SystemProperties, TablesStandAsTheWholeEvaluationLeavesThem) {
                 }
             }
             EXPECT_TRUE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT());
-            END_RANGE_REUSE();
-            EXPECT_FALSE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT());
         }
+        END_RANGE_REUSE();
+        EXPECT_FALSE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT());
         for (int32_t i = 1; i <= NUM_SPECIES; ++i) STANDARD_G(i) = standard_g[static_cast<size_t>(i - 1)];
     }
 }
