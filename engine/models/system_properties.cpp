@@ -420,8 +420,13 @@ void SavedEquilibriumState::save() {
 
 void SavedEquilibriumState::restore() const {
     // Model parameters of the current state, then the values as they were
-    // (the minimiser may have adjusted its standard Gibbs energies).
-    if (NUM_SPECIES >= 1) EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    // (the minimiser may have adjusted its standard Gibbs energies). Tables
+    // that already stand as that evaluation would leave them need only the
+    // functions of the state point and RT it starts with.
+    if (NUM_SPECIES >= 1) {
+        if (STANDARD_STATE_WHOLE_AT_CURRENT_POINT()) set_gibbs_t_functions();
+        else EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+    }
     restore_values();
 }
 

@@ -47,6 +47,22 @@ RangeReuse reuse;
 FArray1<double, 1, NSP> kept_range_g;
 FArray1<uint32_t, 1, NSP> kept_range_generation;
 
+// The state point of the last whole evaluation (every species, with the
+// model parameters), and whether the tables still stand as it left them but
+// for STANDARD_G: every evaluation since ran at that point, and the solution
+// models are ones whose tables depend on nothing but the state point (no
+// real gas, aqueous, quadruplet, pair or site-scaled model, whose
+// evaluations also read the fractions or rescale their rows).
+struct WholePoint {
+    bool valid = false;
+    double T = 0.0, P = 0.0, eval_T = 0.0;
+    // Whether the models were checked since the whole evaluation (then
+    // `follow` holds the answer), and the STANDARD_G it left.
+    bool checked = false, follow = false;
+    FArray1<double, 1, MAX_CONSTITUENTS> g;
+};
+WholePoint whole_point;
+
 // Reference-temperature integrals of the molar-volume forms.
 struct volume_integrals {
     double d, L, Q2, Q3, R1;
@@ -363,6 +379,9 @@ void BEGIN_RANGE_REUSE() {
 }
 
 void END_RANGE_REUSE() {
+    // Outside a calculation the data may change: no table is taken as
+    // standing until a whole evaluation within the next one.
+    whole_point.valid = false;
     reuse.armed = false;
     reuse.active = false;
     reuse.columns_set = false;
@@ -420,14 +439,78 @@ double evaluate_range(int32_t i) {
 
 namespace {
 uint64_t evaluation_count = 0;
+
+bool tables_follow_state_point() {
+    if (NUM_SPECIES > MAX_CONSTITUENTS) return false;
+    const int32_t last = std::min<int32_t>(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
+    for (int32_t p = 1; p <= last; ++p) {
+        // The place of a gas phase the data do not have.
+        if (p == 1 && PHASE_LAST(p) < PHASE_FIRST(p)) continue;
+        const FChar<6>& code = MODEL_CODE(p);
+        if (!(begins(code, " IDMX") || begins(code, " RKMP") || begins(code, " QKTO") || begins(code, " SUBL")))
+            return false;
+        if (code.at(6) != ' ' && code.at(6) != 'M') return false;
+        // Site-scaled rows are rescaled by the model parameters; other
+        // values of the flag only set the phase's site scale to 1.
+        if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED || (PHASE_FLAGS(p, 3) & 1) != 0 || (PHASE_FLAGS(p, 5) & 1) != 0)
+            return false;
+    }
+    return true;
+}
+
+void note_state_point(int32_t mode, int32_t first, int32_t last) {
+    const double T = CURRENT_TEMPERATURE, P = CURRENT_PRESSURE, eval_T = EVAL_TEMPERATURE;
+    if (mode >= 1 && first == 1 && last == NUM_SPECIES) {
+        // Only within a calculation, where the data cannot change.
+        whole_point.valid = reuse.armed;
+        whole_point.checked = false;
+        whole_point.T = T;
+        whole_point.P = P;
+        whole_point.eval_T = eval_T;
+    } else if (!(T == whole_point.T && P == whole_point.P && eval_T == whole_point.eval_T)) {
+        whole_point.valid = false;
+    }
+}
 }  // namespace
 
 uint64_t STANDARD_STATE_EVALUATIONS() { return evaluation_count; }
 
+bool STANDARD_STATE_WHOLE_AT_CURRENT_POINT() {
+    if (!(whole_point.valid && CURRENT_TEMPERATURE == whole_point.T && CURRENT_PRESSURE == whole_point.P &&
+          EVAL_TEMPERATURE == whole_point.eval_T))
+        return false;
+    if (!whole_point.checked) {
+        whole_point.follow = tables_follow_state_point();
+        whole_point.checked = true;
+    }
+    return whole_point.follow;
+}
+
+namespace {
+
+// Whether an evaluation of species first..last would change nothing: the
+// tables stand at the current state point and the species' STANDARD_G are
+// those the whole evaluation left (which an evaluation of them there gives
+// again, unless extra volume records are read: those are read in an order
+// shared by the species of one evaluation). The gas parts, when kept, are
+// kept by an evaluation only.
+bool evaluation_would_repeat(int32_t first, int32_t last) {
+    if (first < 1 || last > NUM_SPECIES || EXTRA_VOLUME_COUNT > 0) return false;
+    if (keeping_gas_parts && first <= PHASE_LAST(1)) return false;
+    if (!STANDARD_STATE_WHOLE_AT_CURRENT_POINT()) return false;
+    for (int32_t i = first; i <= last; ++i)
+        if (!(STANDARD_G(i) == whole_point.g(i))) return false;
+    return true;
+}
+
+}  // namespace
+
 void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
     ++evaluation_count;
+    note_state_point(mode, first, last);
     set_gibbs_t_functions();
     if (first < 1 || last < first) return;
+    if (!(first == 1 && last == NUM_SPECIES) && evaluation_would_repeat(first, last)) return;
 
     const double T = CURRENT_TEMPERATURE;
     const double P = CURRENT_PRESSURE;
@@ -509,6 +592,11 @@ void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
         const int32_t s = ACTIVITY_TERM_SPECIES(k);
         if (s >= lo_all && s <= hi_all) STANDARD_G(s) += ACTIVITY_TERM_A(s) / T + ACTIVITY_TERM_B(s);
     }
+    if (mode >= 1 && first == 1 && last == NUM_SPECIES) {
+        const int32_t n = std::min<int32_t>(last, MAX_CONSTITUENTS);
+        std::memcpy(whole_point.g.ptr(1), STANDARD_G.ptr(1), sizeof(double) * static_cast<size_t>(n));
+    }
 }
 
 }  // namespace thermocore
+

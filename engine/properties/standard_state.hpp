@@ -44,6 +44,12 @@ bool KEPT_GAS_STANDARD_PART(int32_t i, uint64_t since, double temperature, doubl
 // unchanged knows that the tables still stand as the last one left them.
 uint64_t STANDARD_STATE_EVALUATIONS();
 
+// True when a whole evaluation (every species, mode 3) at the current state
+// point would leave every table as it stands, STANDARD_G aside: the last
+// whole evaluation ran at this point, every evaluation since did too, and
+// the solution models' tables depend on the state point alone.
+bool STANDARD_STATE_WHOLE_AT_CURRENT_POINT();
+
 // From BEGIN_RANGE_REUSE to END_RANGE_REUSE the range polynomials evaluated
 // at the state point current at the begin are computed once per species and
 // then reused; the Gibbs-energy data must not change in between. A new begin

@@ -4,6 +4,7 @@
 // on one another).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "models/phase_evaluation.hpp"
 #include "models/phase_properties.hpp"
 #include "models/system_properties.hpp"
+#include "properties/standard_state.hpp"
 #include "test_support.hpp"
 #include "thermocore.h"
 
@@ -81,6 +83,95 @@ TEST(SystemProperties, StoichiometricSpeciesTakeTheValuesOfTheirOwnEvaluation) {
                 EXPECT_EQ(SPECIES_PROPERTY(i, k), summed[static_cast<size_t>(i - first)][static_cast<size_t>(k - 1)])
                     << "species " << i << " property " << k;
         }
+    }
+}
+
+// After an equilibrium the standard-state tables stand as a whole evaluation
+// at its state point leaves them, STANDARD_G aside: within a calculation the
+// restores skip that evaluation where every evaluation since the last whole
+// one ran at the state point and the models' tables depend on it alone. An
+// evaluation at another temperature ends that, as does the end of a
+// calculation; a whole one at the state point brings it back. Sublattice
+// phases with site-scaled rows are never taken as standing.
+TEST(SystemProperties, TablesStandAsTheWholeEvaluationLeavesThem) {
+    struct TableCase {
+        Case c;
+        bool standing;
+    };
+    const std::vector<TableCase> cases = {
+        {{"WAuArO-1.dat", 1455.0, {{"W", 1.95}, {"Au", 1.0}, {"Ar", 2.0}, {"O", 10.0}}}, true},
+        {{"CsI-Pham.dat", 1600.0, {{"Cs", 2.0}, {"I", 1.0}}}, true},
+        {{"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}}, true},
+        {{"NobleMetals-Kaye.dat", 1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}}, true},
+        {{"ZrH-Dupin.dat", 1000.0, {{"Zr", 1.0}, {"H", 0.1}}}, false},
+    };
+    for (const TableCase& t : cases) {
+        SCOPED_TRACE(t.c.file);
+        if (test_support::load_datafile(t.c.file) != 0) GTEST_SKIP() << t.c.file << " absent or unreadable";
+        ASSERT_TRUE(equilibrate(t.c));
+        EXPECT_FALSE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT()) << "after the calculation";
+
+        auto tables = [] {
+            std::vector<double> v;
+            for (int32_t k = 1; k <= 13; ++k) v.push_back(GIBBS_T_FUNCTIONS(k));
+            v.push_back(CURRENT_RT);
+            int32_t terms = 0;
+            for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) {
+                terms = std::max(terms, std::min<int32_t>(EXCESS_LAST(p), MAX_EXCESS_TERMS));
+                v.push_back(PHASE_SITE_SCALE(p));
+            }
+            for (int32_t q = 1; q <= terms; ++q) v.push_back(EXCESS_TERM_VALUE(q));
+            return v;
+        };
+        const auto after_equilibrium = tables();
+        std::vector<double> standard_g;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) standard_g.push_back(STANDARD_G(i));
+        EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+        EXPECT_FALSE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT()) << "outside a calculation";
+        // As within a calculation.
+        BEGIN_RANGE_REUSE();
+        EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+        EXPECT_EQ(STANDARD_STATE_WHOLE_AT_CURRENT_POINT(), t.standing);
+        const auto whole = tables();
+        ASSERT_EQ(after_equilibrium.size(), whole.size());
+        for (size_t k = 0; k < whole.size(); ++k)
+            EXPECT_EQ(std::memcmp(&after_equilibrium[k], &whole[k], sizeof(double)), 0) << "table entry " << k;
+        // The sums in full evaluate at trial temperatures and pressures.
+        SUM_SYSTEM_PROPERTIES();
+        const auto after_sums = tables();
+        for (size_t k = 0; k < whole.size(); ++k)
+            EXPECT_EQ(std::memcmp(&after_sums[k], &whole[k], sizeof(double)), 0) << "table entry " << k << " after the sums";
+
+        if (t.standing) {
+            // One species at another temperature, then the whole at the point.
+            const double T0 = CURRENT_TEMPERATURE;
+            CURRENT_TEMPERATURE = T0 + 0.1;
+            EVALUATE_STANDARD_PROPERTIES(0, NUM_SPECIES, NUM_SPECIES);
+            CURRENT_TEMPERATURE = T0;
+            EXPECT_FALSE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT());
+            EVALUATE_STANDARD_PROPERTIES(0, 1, NUM_SPECIES);
+            EXPECT_FALSE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT()) << "a whole evaluation without the model parameters";
+            EVALUATE_STANDARD_PROPERTIES(3, 1, NUM_SPECIES);
+            EXPECT_TRUE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT());
+            // Evaluations of ranges at the point give the values again, also
+            // where a standard Gibbs energy was changed since (the
+            // minimiser adjusts some): those ranges are evaluated anew.
+            const std::vector<double> fresh(&STANDARD_G(1), &STANDARD_G(1) + NUM_SPECIES);
+            const int32_t first_phase = PHASE_LAST(1) >= PHASE_FIRST(1) ? 1 : 2;
+            const int32_t ranges[2][2] = {{PHASE_FIRST(first_phase), PHASE_END(first_phase)}, {NUM_SPECIES, NUM_SPECIES}};
+            for (const auto& r : ranges) {
+                for (bool adjusted : {false, true}) {
+                    if (adjusted) STANDARD_G(r[0]) += 1.0;
+                    EVALUATE_STANDARD_PROPERTIES(3, r[0], r[1]);
+                    for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+                        EXPECT_EQ(STANDARD_G(i), fresh[static_cast<size_t>(i - 1)]) << "species " << i;
+                }
+            }
+            EXPECT_TRUE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT());
+        }
+        END_RANGE_REUSE();
+        EXPECT_FALSE(STANDARD_STATE_WHOLE_AT_CURRENT_POINT());
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) STANDARD_G(i) = standard_g[static_cast<size_t>(i - 1)];
     }
 }
 
