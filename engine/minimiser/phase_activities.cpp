@@ -1062,6 +1062,145 @@ bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach) {
     return true;
 }
 
+// The search of a candidate of two constituents, both free, is a search in
+// one variable: the fixed point F = 0 holds where the two constituents'
+// POTENTIAL_SUM - CHEMICAL_POTENTIAL agree, g(t) = F_1 - F_2 = 0 over
+// t = ln(x_1 / x_2), and g is the slope of sum x (POTENTIAL_SUM - mu) along
+// t. In an ideal mixture g is a straight line, its slope minus the sites of
+// the mixing sublattice (1 in a phase of one lattice): one root, which the
+// damped passes reach from any start, and the step from the start along that
+// slope lands on it (ZrH-Dupin at 1000 K: the ideal (Zr)(H,Va)n hydrides,
+// some ten damped passes and four evaluations of Newton's method each, now
+// two evaluations). Secant steps, inside a bracket of the root once they
+// have one, cover any rounding of the line. In a phase with excess terms g
+// can have two roots close together, and the damped passes, which move the
+// activities of the two constituents each by its own limit, can pass over
+// the nearer one (FeMnCaS-1 at 369 K: from a composition of 0.54 over the
+// root at 0.040 to the one at 0.023, where the calculation ends 875 J lower);
+// such phases keep the damped passes and Newton's method.
+constexpr int32_t kScalarEvaluations = 40;
+// Change of t that ends the search: the relative change of either fraction,
+// the lesser one's too, is at most this.
+constexpr double kScalarEnd = 1e-12;
+constexpr double kScalarEdge = 700.0;  // |t| beyond which the search gives up
+
+// A phase of two constituents searched by Newton's method, without excess
+// or magnetic terms.
+bool ideal_scalar_model(int32_t p) {
+    return PHASE_END(p) - PHASE_FIRST(p) == 1 && !quadruplet_liquid(p) && newton_model(p) &&
+           MODEL_CODE(p).at(6) != 'M' && EXCESS_LAST(p) < EXCESS_FIRST(p) && MAG_LAST(p) < MAG_FIRST(p);
+}
+
+// The slope of g that ideal mixing gives: minus the sites of the mixing
+// sublattice (one for a phase of one lattice).
+double ideal_slope(int32_t p) {
+    if (!one_mixing_sublattice(p)) return -1.0;
+    for (int32_t s = 1; s <= std::min<int32_t>(NUM_SUBLATTICES(p), MAX_SUBLATTICES); ++s)
+        if (SUBLATTICE_NCON(p, s) > 1 && SUBLATTICE_SITES(p, s) > 0.0) return -SUBLATTICE_SITES(p, s);
+    return -1.0;
+}
+
+// From the activities the search starts from, the fixed point of the two
+// free constituents; true when found, the fractions there evaluated and the
+// activities those of the fixed point. Otherwise the activities and
+// fractions are put back and false.
+bool scalar_fixed_point(int32_t p, int32_t kind) {
+    const int32_t f = PHASE_FIRST(p);
+    const int32_t i1 = FREE_CONSTITUENT_LIST(1), i2 = FREE_CONSTITUENT_LIST(2);
+    const double act1 = CONSTITUENT_ACTIVITY(i1), act2 = CONSTITUENT_ACTIVITY(i2);
+    if (!(act1 > 0.0) || !(act2 > 0.0) || !std::isfinite(act1) || !std::isfinite(act2)) return false;
+    const double frac1 = MOLE_FRACTION(f), frac2 = MOLE_FRACTION(f + 1);
+    auto give_back = [&]() {
+        CONSTITUENT_ACTIVITY(i1) = act1;
+        CONSTITUENT_ACTIVITY(i2) = act2;
+        MOLE_FRACTION(f) = frac1;
+        MOLE_FRACTION(f + 1) = frac2;
+        PHASE_ACTIVITY(p) = activity_sum(p);
+        return false;
+    };
+    double d1 = 0.0, d2 = 0.0;
+    // Fractions at t, one evaluation, g there; false where a potential
+    // difference leaves the range the passes take.
+    auto evaluate = [&](double t) {
+        // x_1 = 1 / (1 + e^-t), x_2 = 1 - x_1, each without cancellation.
+        const double e = std::exp(-std::fabs(t)), small = e / (1.0 + e), large = 1.0 / (1.0 + e);
+        MOLE_FRACTION(i1) = t >= 0.0 ? large : small;
+        MOLE_FRACTION(i2) = t >= 0.0 ? small : large;
+        if (kind != 0) {
+            evaluate_kept(p, kind);
+        } else {
+            COMPUTE_PHASE_POTENTIALS(p, 3);
+        }
+        d1 = POTENTIAL_SUM(i1) - CHEMICAL_POTENTIAL(i1);
+        d2 = POTENTIAL_SUM(i2) - CHEMICAL_POTENTIAL(i2);
+        return d1 > kLnFloor && d1 < -kLnFloor && d2 > kLnFloor && d2 < -kLnFloor;
+    };
+    double t = std::log(act1) - std::log(act2);
+    if (!evaluate(t)) return give_back();
+    double g = d1 - d2;
+    const double ideal = ideal_slope(p);
+    // Bracket: g > 0 at lo, g < 0 at hi (t_lo < root < t_hi) once both are set.
+    bool has_lo = false, has_hi = false;
+    double lo = 0.0, hi = 0.0;
+    double t_prev = 0.0, g_prev = 0.0;
+    bool has_prev = false;
+    // The last two steps of t.
+    double step_last = std::numeric_limits<double>::infinity(), step_before = step_last;
+    for (int32_t n = 0; n < kScalarEvaluations; ++n) {
+        if (g > 0.0) {
+            if (!has_lo || t > lo) lo = t;
+            has_lo = true;
+        } else if (g < 0.0) {
+            if (!has_hi || t < hi) hi = t;
+            has_hi = true;
+        }
+        const double x1 = MOLE_FRACTION(i1), x2 = MOLE_FRACTION(i2);
+        // The secant slope of the last two points where it falls, else the
+        // ideal one.
+        double slope = ideal;
+        if (has_prev && t != t_prev) {
+            const double s = (g - g_prev) / (t - t_prev);
+            if (s < 0.0 && std::isfinite(s)) slope = s;
+        }
+        double next = g == 0.0 ? t : t - g / slope;
+        bool done = g == 0.0;
+        if (!done && has_lo && has_hi) {
+            // Inside the bracket; by halves where the secant step leaves it
+            // or is not below half the step before the last. Done where the
+            // secant step, about the distance to the root, or the bracket
+            // is below kScalarEnd.
+            if (next > lo && next < hi && 2.0 * std::fabs(next - t) <= std::fabs(step_before)) {
+                done = std::fabs(next - t) <= kScalarEnd;
+            } else {
+                next = 0.5 * (lo + hi);
+                done = hi - lo <= kScalarEnd;
+            }
+        } else if (!done && (next - t) * g <= 0.0) {
+            return give_back();  // not towards the root
+        }
+        if (done) {
+            // At the fixed point: ln A where both F agree.
+            const double ln_a = x1 * d1 + x2 * d2;
+            if (!(ln_a < -kLnFloor)) return give_back();
+            const double a = std::exp(ln_a);
+            CONSTITUENT_ACTIVITY(i1) = a * x1;
+            CONSTITUENT_ACTIVITY(i2) = a * x2;
+            PHASE_ACTIVITY(p) = activity_sum(p);
+            return true;
+        }
+        if (!(std::fabs(next) < kScalarEdge)) return give_back();
+        step_before = step_last;
+        step_last = next - t;
+        t_prev = t;
+        g_prev = g;
+        has_prev = true;
+        t = next;
+        if (!evaluate(t)) return give_back();
+        g = d1 - d2;
+    }
+    return give_back();
+}
+
 // Restart starts of an absent instance that ran onto its present namesake.
 // Each stability test of a calculation restarts the search of such an
 // instance from the composition led by each of its constituents in turn, and
@@ -1291,6 +1430,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const bool kept_evaluations = kind != 0;
         bool evaluation_stands = false;
         const bool newton = !only_free_potentials && !subi_model && nsub <= 1 && newton_model(p);
+        // A candidate of two free constituents in an ideal mixture, listed
+        // once: the search in one variable, from the start.
+        const bool scalar_from_start = newton && mode == 2 && !instances && partner == 0 &&
+                                       NUM_FREE_CONSTITUENTS == 2 && ideal_scalar_model(p);
         // Candidates of several mixing sublattices far from their composition
         // hold end members whose fractions fall towards zero, each pass by as
         // much as the step limit lets them (ZIRC-noSUBI at 300 K: the hcp
@@ -1347,6 +1490,17 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         while (++total <= kMaxTotalIterations) {
             if (++counter == limit && run_out()) return;
             note_evaluation(p);
+            if (scalar_from_start && total == 1 && scalar_fixed_point(p, kind)) {
+                // As after Newton's method below: the next pass runs on the
+                // evaluation at the fractions the search leaves.
+                evaluation_stands = false;
+                while (lim.c1 >= tol) lim.set(0.5 * lim.c1);
+                if (kept_evaluations) continue;
+                if (++total > kMaxTotalIterations) return;
+                if (++counter == limit && run_out()) return;
+                note_evaluation(p);
+                goto evaluated;
+            }
             if (only_free_potentials) {
                 ideal_mixture_potentials_of(p, &FREE_CONSTITUENT_LIST(1), NUM_FREE_CONSTITUENTS);
             } else if (kept_evaluations) {

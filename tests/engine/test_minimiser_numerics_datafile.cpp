@@ -518,4 +518,62 @@ TEST(LoneTraceConstituent, SearchLeavesItAtItsFixedPoint) {
     }
 }
 
+// ZrH-Dupin at 1000 K, Zr 1 H .1: the hydrides ZR2H and ZRH_GAMMA,
+// (Zr)(H,Va)n without excess terms, are ideal mixtures of two end members,
+// whose activity has one maximum over the composition. Searched as
+// candidates from starts across the composition range, at the equilibrium's
+// potentials and with that of H moved both ways, every start must end at
+// that maximum: the activity there is A = exp(pi.a_i - mu_i) for both end
+// members, the same composition from each start.
+TEST(IdealCandidateOfTwoConstituents, EveryStartEndsAtTheOneMaximum) {
+    if (test_support::load_datafile("ZrH-Dupin.dat") != 0) GTEST_SKIP() << "ZrH-Dupin.dat absent";
+    ASSERT_EQ(equilibrium_through_tq(1000.0, {{"Zr", 1.0}, {"H", 0.1}}), 0);
+    const std::vector<double> mu(&ELEMENT_POTENTIAL(1), &ELEMENT_POTENTIAL(1) + NUM_MINIMISER_COMPONENTS);
+    int32_t searched = 0;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        const std::string padded(PHASE_NAMES(p).view());
+        const size_t from = padded.find_first_not_of(' ');
+        const std::string name = padded.substr(from, padded.find(' ', from) - from);
+        if (name != "ZR2H" && name != "ZRH_GAMMA") continue;
+        ASSERT_EQ(PHASE_END(p) - PHASE_FIRST(p), 1) << name;
+        ASSERT_LT(EXCESS_LAST(p), EXCESS_FIRST(p)) << name;
+        ASSERT_EQ(PHASE_AMOUNT(p), 0.0) << name;
+        const int32_t f = PHASE_FIRST(p);
+        // The component of H: in Zr:H, not in Zr:Va.
+        int32_t hydrogen = 0;
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+            if (MINIMISER_STOICHIOMETRY(f, j) != 0.0 && MINIMISER_STOICHIOMETRY(f + 1, j) == 0.0) hydrogen = j;
+        ASSERT_NE(hydrogen, 0);
+        for (const double offset : {0.0, -3.0, 3.0}) {
+            ELEMENT_POTENTIAL(hydrogen) = mu[static_cast<size_t>(hydrogen - 1)] + offset;
+            double first = -1.0;
+            for (const double x0 : {0.999, 0.5, 1e-3, 1e-9}) {
+                SCOPED_TRACE(name + " offset " + std::to_string(offset) + " start " + std::to_string(x0));
+                ++searched;
+                SORTED_ORDER(f) = SORTED_ORDER(f + 1) = 7;
+                CONSTITUENT_ACTIVITY(f) = x0;
+                CONSTITUENT_ACTIVITY(f + 1) = 1.0 - x0;
+                forget_search_outcomes();
+                ASSEMBLAGE_LIST(1) = p;
+                COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+                const double a = PHASE_ACTIVITY(p), x = MOLE_FRACTION(f);
+                ASSERT_GT(a, 0.0);
+                EXPECT_EQ(PHASE_LOG_ACTIVITY(p), a > 1.0 ? std::log(a) : 0.0);
+                EXPECT_NEAR(x + MOLE_FRACTION(f + 1), 1.0, 1e-15);
+                if (first < 0.0) first = x;
+                EXPECT_NEAR(x, first, 1e-12 * std::max(x, 1e-300)) << "another composition";
+                COMPUTE_PHASE_POTENTIALS(p, 3);
+                for (int32_t i = f; i <= f + 1; ++i) {
+                    double s = -CHEMICAL_POTENTIAL(i);
+                    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+                        s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+                    EXPECT_NEAR(s, std::log(a), 1e-10) << "end member " << i - f + 1;
+                }
+            }
+        }
+    }
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) ELEMENT_POTENTIAL(j) = mu[static_cast<size_t>(j - 1)];
+    EXPECT_EQ(searched, 24) << "the two hydrides";
+}
+
 }  // namespace
