@@ -45,6 +45,16 @@ constexpr int32_t max_restarts = 100000;
 // the rest of the history only repeats this. Calculations that converge meet
 // a dozen such failures at most.
 constexpr int32_t max_unsettled_failures = 100;
+// Assemblages taken again (their pattern is in the history) since the last
+// converged one or since the history began anew, after which the call gives
+// up as with a full history (result 2). A run that keeps coming back to
+// assemblages it has tried wanders (ZIRC_no_liq_mod2 Cr .5 Fe 2 H 3 Nb 3
+// Ni 3 O .1 Sn 2 V .1 Zr 2 at 1189.3 K: after a far ionic-liquid region and
+// the Laves phase joined, 2000 of 2500 entries were such returns and none
+// converged); what the history would still hold only repeats this, and the
+// way back to the amounts before a join follows all the sooner. Runs that
+// converge come back to at most a few hundred.
+constexpr int32_t max_revisits = 500;
 
 bool model_is(int32_t p, std::string_view four) { return MODEL_CODE(p).view().substr(1, 4) == four; }
 bool has_stoichiometric_phases() { return FIRST_PURE_SPECIES >= 1 && FIRST_PURE_SPECIES <= NUM_SPECIES; }
@@ -992,6 +1002,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     int32_t restarts = 0;             // restarts of the current history entry
     int32_t entry_of_restarts = -1;
     int32_t unsettled_failures = 0;   // assemblages failed with unsettled potentials
+    int32_t revisits = 0;             // assemblages taken again since the last converged one
     bool moved_start = false;         // the next assemblage starts where a region move put it
     int32_t balance_restarts = 0;     // restarts of converged assemblages off the mass balance
     run_out_restarts = 0;
@@ -1074,6 +1085,12 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 st.reinsertion = true;
                 st.potentials_moving = true;
                 st.full_step = false;
+                if (CALCULATION_STATE <= 1) revisits = 0;
+                if (restarts == 0 && !st.new_assemblage && ++revisits > max_revisits) {
+                    value = 2;
+                    stage = Stage::finish;
+                    break;
+                }
                 stage = Stage::iteration_start;
                 break;
             }
@@ -1153,6 +1170,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 break;
 
             case Stage::converged:
+                revisits = 0;
                 forget_join();
                 if (!mass_balanced()) {
                     // An assemblage taken as converged at the limit of the
