@@ -293,31 +293,7 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
         if (e.n == 2) {
             // ADD_KOHLER_PAIR_TERM.
             last_pair = k;
-            const double xM = x[e.lM], xN = x[e.lN];
-            if (e.ia == 1 && e.ib == 1) {
-                // Both fractions are positive here (defined and not 0); a
-                // finite G makes L xN and L xM numbers (|x| > 0 for != 0).
-                const double G = L * xM * xN, LxN = L * xN, LxM = L * xM;
-                const double aG = std::fabs(G);
-                if (aG > 0.0 && aG <= std::numeric_limits<double>::max() && std::fabs(LxN) > 0.0 &&
-                    std::fabs(LxM) > 0.0) {
-                    d[e.lM] += LxN;
-                    d[e.lN] += LxM;
-                    integral += G;
-                    continue;
-                }
-            }
-            const double W = xM + xN;
-            const double z = (xM - xN) / (2.0 * W);
-            const double xiM = 0.5 + z, xiN = 0.5 - z;
-            double eF;
-            if (!KOHLER_GROUP_FACTOR(e.ia - 1, e.ib - 1, xiM, xiN, eF)) continue;
-            const double a = e.ia - 1.0, b = e.ib - 1.0;
-            const double G = L * xM * xN * eF;
-            const double I = (xiM != 0.0 && xiN != 0.0) ? (a / xiM - b / xiN) * G / W : 0.0;
-            d[e.lM] += xiN * I + L * xN * eF;
-            d[e.lN] += -xiM * I + L * xM * eF;
-            integral += G;
+            add_kohler_pair<true>(L, x[e.lM], x[e.lN], e.ia, e.ib, d[e.lM], d[e.lN], integral);
             continue;
         }
         // A power term of positive fractions (those at 0 are passed over).

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine_state.hpp"
 
@@ -100,25 +101,24 @@ inline bool KOHLER_GROUP_FACTOR(int32_t a, int32_t b, double xiM, double xiN, do
     return true;
 }
 
-// The binary term t of a QKTO phase between M and N when no other constituent
-// joins its grouping (the phase has no ternary entries, and the pair has no
-// class or one class and no constituent of class 0 is present): what
-// EXTRAPOLATE_TERNARY(phase, t, last, 2, 1) gives then, without the grouping
-// scan. xM and xN are the fractions of M and N (which the caller also leaves
-// as their grouped fractions). Inline: it is called once per pair term of
-// every evaluation of such a phase.
-// ia and ib are the term's exponents (EXCESS_TERM_INDICES(t, 3) and (t, 4)).
-inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, double xN, int32_t ia, int32_t ib) {
-    const double L = EXCESS_TERM_VALUE(t);
+// The binary term of value L between M and N, exponents ia and ib, added to
+// the partials dM, dN and the integral; `positive`: the caller knows both
+// fractions xM and xN are positive. Inline: it is called once per pair term
+// of every evaluation of a QKTO phase.
+template <bool positive = false>
+inline void add_kohler_pair(double L, double xM, double xN, int32_t ia, int32_t ib, double& dM, double& dN,
+                            double& integral) {
     if (ia == 1 && ib == 1) {
         // Both exponents 1: the factor is exactly 1 and the slope term
         // a/xiM - b/xiN a signed zero, so the term adds L xN and L xM alone
         // when these and G are finite and non-zero and the fractions positive.
         const double G = L * xM * xN, LxN = L * xN, LxM = L * xM;
-        if (xM > 0.0 && xN > 0.0 && std::isfinite(G) && G != 0.0 && LxN != 0.0 && LxM != 0.0) {
-            EXCESS_PARTIAL(M) += LxN;
-            EXCESS_PARTIAL(N) += LxM;
-            EXCESS_INTEGRAL += G;
+        const double aG = std::fabs(G);
+        if ((positive || (xM > 0.0 && xN > 0.0)) && aG > 0.0 && aG <= std::numeric_limits<double>::max() &&
+            std::fabs(LxN) > 0.0 && std::fabs(LxM) > 0.0) {
+            dM += LxN;
+            dN += LxM;
+            integral += G;
             return;
         }
     }
@@ -130,9 +130,20 @@ inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, dou
     const double a = ia - 1.0, b = ib - 1.0;
     const double G = L * xM * xN * eF;
     const double I = (xiM != 0.0 && xiN != 0.0) ? (a / xiM - b / xiN) * G / W : 0.0;
-    EXCESS_PARTIAL(M) += xiN * I + L * xN * eF;
-    EXCESS_PARTIAL(N) += -xiM * I + L * xM * eF;
-    EXCESS_INTEGRAL += G;
+    dM += xiN * I + L * xN * eF;
+    dN += -xiM * I + L * xM * eF;
+    integral += G;
+}
+
+// The binary term t of a QKTO phase between M and N when no other constituent
+// joins its grouping (the phase has no ternary entries, and the pair has no
+// class or one class and no constituent of class 0 is present): what
+// EXTRAPOLATE_TERNARY(phase, t, last, 2, 1) gives then, without the grouping
+// scan. xM and xN are the fractions of M and N (which the caller also leaves
+// as their grouped fractions); ia and ib are the term's exponents
+// (EXCESS_TERM_INDICES(t, 3) and (t, 4)).
+inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, double xN, int32_t ia, int32_t ib) {
+    add_kohler_pair(EXCESS_TERM_VALUE(t), xM, xN, ia, ib, EXCESS_PARTIAL(M), EXCESS_PARTIAL(N), EXCESS_INTEGRAL);
 }
 inline void ADD_KOHLER_PAIR_TERM(int32_t t, int32_t M, int32_t N, double xM, double xN) {
     ADD_KOHLER_PAIR_TERM(t, M, N, xM, xN, EXCESS_TERM_INDICES(t, 3), EXCESS_TERM_INDICES(t, 4));
