@@ -6,7 +6,9 @@
 #include "models/phase_evaluation.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "elimination.hpp"
 #include "models/newton_step.hpp"
@@ -193,11 +195,73 @@ int32_t list_constituents() {
     return n;
 }
 
+// The rank and element exchanges of the last component_rows, with the rows
+// they came from: the listed species and their stoichiometry before the
+// exchanges. Both are functions of those rows alone, and a reference
+// evaluation of the same assemblage in the same basis (successive
+// calculations of a sweep or a table) meets the same rows again. The work
+// matrix the rank leaves behind is not read: the Newton system that follows
+// is written over it.
+struct KeptComponentRows {
+    static constexpr int32_t max_values = 2048;
+    bool valid = false;
+    int32_t rows = 0, ne = 0, rank = 0, exchanges = 0;
+    int32_t species[max_values];
+    double values[max_values];
+    int32_t exchanged[MAX_COMPONENTS][2];
+};
+KeptComponentRows kept_rows;
+
+bool same_component_rows(int32_t rows, int32_t ne) {
+    const KeptComponentRows& k = kept_rows;
+    if (!k.valid || k.rows != rows || k.ne != ne) return false;
+    int32_t v = 0;
+    for (int32_t r = 1; r <= rows; ++r) {
+        const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+        if (k.species[r - 1] != i) return false;
+        for (int32_t e = 1; e <= ne; ++e, ++v)
+            if (std::bit_cast<uint64_t>(k.values[v]) != std::bit_cast<uint64_t>(MINIMISER_STOICHIOMETRY(i, e)))
+                return false;
+    }
+    return true;
+}
+
+// Notes the rows before their rank is found; false when they do not fit.
+bool note_component_rows(int32_t rows, int32_t ne) {
+    KeptComponentRows& k = kept_rows;
+    k.valid = false;
+    if (rows < 1 || ne < 1 || ne > MAX_COMPONENTS || rows > k.max_values / ne) return false;
+    k.rows = rows;
+    k.ne = ne;
+    k.exchanges = 0;
+    int32_t v = 0;
+    for (int32_t r = 1; r <= rows; ++r) {
+        const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+        k.species[r - 1] = i;
+        for (int32_t e = 1; e <= ne; ++e) k.values[v++] = MINIMISER_STOICHIOMETRY(i, e);
+    }
+    return true;
+}
+
+void exchange_element_columns(int32_t e, int32_t m) {
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) std::swap(MINIMISER_STOICHIOMETRY(i, e), MINIMISER_STOICHIOMETRY(i, m));
+}
+
 // Component rows and element order (independent elements first) of the
 // listed species; returns the rank.
 int32_t component_rows(int32_t rows) {
     const int32_t ne = NUM_ELEMENTS;
     for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) SPECIES_ACTIVITY(ACTIVE_CONSTITUENT_SPECIES(r)) = 0.0;
+    if (same_component_rows(rows, ne)) {
+        const KeptComponentRows& k = kept_rows;
+        NUM_COMPONENT_ROWS = k.rank;
+        FIRST_SOLUTION_ROW = k.rank + 1;
+        LAST_SOLUTION_ROW = k.rank + NUM_ASSEMBLAGE;
+        NUM_MINIMISER_COMPONENTS = k.rank;
+        for (int32_t x = 0; x < k.exchanges; ++x) exchange_element_columns(k.exchanged[x][0], k.exchanged[x][1]);
+        return k.rank;
+    }
+    const bool keep = note_component_rows(rows, ne);
     const int32_t rank = listed_rank(rows, ne, 0, 0);
     NUM_COMPONENT_ROWS = rank;
     FIRST_SOLUTION_ROW = rank + 1;
@@ -208,11 +272,19 @@ int32_t component_rows(int32_t rows) {
         for (int32_t k = 0; k < m - 1; ++k) {
             const int32_t e = (start - 1 + k) % (m - 1) + 1;
             if (listed_rank(rows, m - 1, e, m) != rank) continue;
-            for (int32_t i = 1; i <= NUM_SPECIES; ++i)
-                std::swap(MINIMISER_STOICHIOMETRY(i, e), MINIMISER_STOICHIOMETRY(i, m));
+            exchange_element_columns(e, m);
+            if (keep) {
+                kept_rows.exchanged[kept_rows.exchanges][0] = e;
+                kept_rows.exchanged[kept_rows.exchanges][1] = m;
+                ++kept_rows.exchanges;
+            }
             start = e;
             break;
         }
+    }
+    if (keep) {
+        kept_rows.rank = rank;
+        kept_rows.valid = true;
     }
     return rank;
 }

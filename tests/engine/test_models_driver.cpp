@@ -264,6 +264,47 @@ TEST_F(PhaseDriver, OrderThreeReachesInternalEquilibrium) {
     EXPECT_NE(CHEMICAL_POTENTIAL(A), STANDARD_G(A) + std::log(0.3));
 }
 
+// The internal equilibrium keeps the rank and element order of the rows it
+// met last. Rows met again (with the element exchange they needed), and the
+// same species with other stoichiometry, give what a first evaluation gives.
+// With B and AB taken as B and B2 (no A in either), the rows have rank 1 and
+// the elements are exchanged; with the element columns swapped beforehand
+// they need no exchange and end in the state the exchange leaves, so their
+// potentials are the same bit for bit.
+TEST_F(PhaseDriver, InternalEquilibriumAsFirstEvaluatedWhateverCameBefore) {
+    auto potentials = [] {
+        EVALUATE_PHASES(2, 3);
+        std::vector<uint64_t> bits;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+            uint64_t b = 0;
+            std::memcpy(&b, &CHEMICAL_POTENTIAL(i), sizeof b);
+            bits.push_back(b);
+        }
+        return bits;
+    };
+    auto swap_elements = [] {
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) std::swap(MINIMISER_STOICHIOMETRY(i, 1), MINIMISER_STOICHIOMETRY(i, 2));
+    };
+    const auto whole = potentials();
+    EXPECT_NEAR(CHEMICAL_POTENTIAL(AB), CHEMICAL_POTENTIAL(A) + CHEMICAL_POTENTIAL(B), 1e-6);
+    const double a_in_ab = MINIMISER_STOICHIOMETRY(AB, 1), b_in_ab = MINIMISER_STOICHIOMETRY(AB, 2);
+    MINIMISER_STOICHIOMETRY(AB, 1) = 0.0;
+    MINIMISER_STOICHIOMETRY(AB, 2) = 2.0;
+    set_liquid(0.0, 0.6, 0.4);
+    const auto b_only = potentials();
+    EXPECT_NEAR(CHEMICAL_POTENTIAL(AB), 2.0 * CHEMICAL_POTENTIAL(B), 1e-6);
+    EXPECT_EQ(potentials(), b_only);
+    swap_elements();
+    EXPECT_EQ(potentials(), b_only);
+    swap_elements();
+    EXPECT_EQ(potentials(), b_only);
+    MINIMISER_STOICHIOMETRY(AB, 1) = a_in_ab;
+    MINIMISER_STOICHIOMETRY(AB, 2) = b_in_ab;
+    set_liquid(0.3, 0.5, 0.2);
+    EXPECT_EQ(potentials(), whole);
+    EXPECT_EQ(potentials(), whole);
+}
+
 // ---------------------------------------------------------------------------
 // Step tools of the minimiser
 
