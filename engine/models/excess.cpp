@@ -654,7 +654,7 @@ void charged_gas_correction() {
 }  // namespace
 
 bool kohler_toop_curvature(int32_t p, double* H, int32_t ld) {
-    if (p < 2 || p > MAX_SOLUTION_PHASES || !code_begins(p, " QKTO") || code_char(p, 6) == 'M' ||
+    if (p < 1 || p > MAX_SOLUTION_PHASES || !code_begins(p, " QKTO") || code_char(p, 6) == 'M' ||
         (AVERAGING_FLAG(p) & 1) || (PHASE_FLAGS(p, 4) & 1) || PHASE_FLAGS(p, 1) > 0)
         return false;
     const int32_t first = PHASE_FIRST(p), n = PHASE_END(p) - first + 1;
