@@ -709,7 +709,8 @@ bool same_as_evaluated(int32_t f, int32_t e) {
 // step limit closes in on the composition by some thirty halvings. Newton's
 // method on F_k = POTENTIAL_SUM - CHEMICAL_POTENTIAL - ln A over v_k = ln a_k
 // of the free constituents (F = 0 is the fixed point of the iteration), with
-// the Jacobian by differences, gets there in a few evaluations. It is used for
+// the Jacobian by differences (or from the model's second derivatives, where
+// it gives them), gets there in a few evaluations. It is used for
 // phases of one lattice whose evaluation reads nothing but their fractions,
 // and for quadruplet liquids.
 constexpr int32_t kNewtonFree = 12;    // free constituents
@@ -840,8 +841,11 @@ struct NewtonSearch {
         return r;
     }
 
-    // Jacobian of F by differences at v (evaluated: F in fv, the potentials
-    // in mu), and the curvature test there: false unless the activity has a
+    // Jacobian of F at v (evaluated: F in fv, the potentials in mu), from the
+    // model's second derivatives where it gives them (no evaluation; a Kohler/
+    // Toop phase of three free constituents took three, some 4.5k
+    // instructions, against 2.6k), else by differences; and the curvature
+    // test there: false unless the activity has a
     // strict local maximum over the directions the free constituents span.
     bool jacobian(NewtonMatrix& jac) {
         std::array<double, kNewtonSize> x;
