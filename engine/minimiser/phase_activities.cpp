@@ -709,7 +709,8 @@ bool same_as_evaluated(int32_t f, int32_t e) {
 // step limit closes in on the composition by some thirty halvings. Newton's
 // method on F_k = POTENTIAL_SUM - CHEMICAL_POTENTIAL - ln A over v_k = ln a_k
 // of the free constituents (F = 0 is the fixed point of the iteration), with
-// the Jacobian by differences, gets there in a few evaluations. It is used for
+// the Jacobian by differences (or from the model's second derivatives, where
+// it gives them), gets there in a few evaluations. It is used for
 // phases of one lattice whose evaluation reads nothing but their fractions,
 // and for quadruplet liquids.
 constexpr int32_t kNewtonFree = 12;    // free constituents
@@ -803,6 +804,9 @@ using NewtonMatrix = std::array<std::array<double, kNewtonFree>, kNewtonFree>;
 
 struct NewtonSearch {
     int32_t p = 0, f = 0, m = 0, n = 0, kind = 0;
+    // The model gives the second derivatives of the potentials (a Kohler/Toop
+    // phase of a local plan): the Jacobian comes from them, not differences.
+    bool analytic = false;
     std::array<int32_t, kNewtonFree> free;
     std::array<double, kNewtonFree> v, fv;
     std::array<double, kNewtonSize> mu;
@@ -837,17 +841,24 @@ struct NewtonSearch {
         return r;
     }
 
-    // Jacobian of F by differences at v (evaluated: F in fv, the potentials
-    // in mu), and the curvature test there: false unless the activity has a
+    // Jacobian of F at v (evaluated: F in fv, the potentials in mu), from the
+    // model's second derivatives where it gives them (no evaluation; a Kohler/
+    // Toop phase of three free constituents took three, some 4.5k
+    // instructions, against 2.6k), else by differences; and the curvature
+    // test there: false unless the activity has a
     // strict local maximum over the directions the free constituents span.
     bool jacobian(NewtonMatrix& jac) {
-        const auto f0 = fv;
-        const auto mu0 = mu;
         std::array<double, kNewtonSize> x;
         for (int32_t k = 0; k < m; ++k) x[k] = MOLE_FRACTION(f + k);
         // s[j][l]: x_j times the change of free constituent j's potential
         // with v_l, less the fraction-weighted change of all potentials.
         NewtonMatrix s;
+        if (analytic) {
+            if (analytic_jacobian(x, jac, s)) return curvature_test(x, s);
+            analytic = false;  // by differences from here on
+        }
+        const auto f0 = fv;
+        const auto mu0 = mu;
         for (int32_t l = 0; l < n; ++l) {
             const double keep = v[l];
             v[l] = keep + kNewtonDiff;
@@ -864,6 +875,42 @@ struct NewtonSearch {
         }
         fv = f0;
         mu = mu0;
+        return curvature_test(x, s);
+    }
+
+    // The Jacobian and s of jacobian() from the model's second derivatives
+    // of the potentials at the fractions x of the evaluation at v: with
+    // dx_j / dv_l = x_l (delta_jl - x_j), d mu_k / dv_l = x_l (H_kl - sum_j
+    // H_kj x_j), and d ln A / dv_l = x_l.
+    bool analytic_jacobian(const std::array<double, kNewtonSize>& x, NewtonMatrix& jac, NewtonMatrix& s) {
+        std::array<double, kNewtonSize * kNewtonSize> H;
+        if (!kohler_toop_curvature(p, H.data(), kNewtonSize)) return false;
+        std::array<double, kNewtonSize> hx;
+        for (int32_t k = 0; k < m; ++k) {
+            double t = 0.0;
+            for (int32_t j = 0; j < m; ++j) t += H[k * kNewtonSize + j] * x[j];
+            hx[k] = t;
+        }
+        for (int32_t l = 0; l < n; ++l) {
+            const int32_t cl = free[l] - f;
+            const double xl = x[cl];
+            std::array<double, kNewtonSize> dmu;
+            double mean = 0.0;
+            for (int32_t k = 0; k < m; ++k) {
+                dmu[k] = xl * (H[k * kNewtonSize + cl] - hx[k]);
+                mean += x[k] * dmu[k];
+            }
+            for (int32_t k = 0; k < n; ++k) jac[k][l] = -dmu[free[k] - f] - xl;
+            for (int32_t j = 0; j < n; ++j) {
+                const int32_t c = free[j] - f;
+                s[j][l] = x[c] * (dmu[c] - mean);
+            }
+        }
+        return true;
+    }
+
+    // The curvature test of jacobian() on s.
+    bool curvature_test(const std::array<double, kNewtonSize>& x, NewtonMatrix& s) const {
         // Second variation of sum x (POTENTIAL_SUM - mu) along dx = P dv,
         // P[k][j] = x_k (delta_kj - x_j): -dv' P' (dmu/dv) dv = -dv' s dv,
         // negative definite at a maximum. Where the free constituents make up
@@ -960,6 +1007,7 @@ bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach) {
     s.m = PHASE_END(p) - s.f + 1;
     s.n = NUM_FREE_CONSTITUENTS;
     s.kind = kind;
+    s.analytic = MODEL_CODE(p).begins_with(" QKTO");
     const int32_t n = s.n;
     if (n > kNewtonFree || s.m > kNewtonSize || n < 1) return false;
     std::array<double, kNewtonSize> act0, frac0;

@@ -653,6 +653,107 @@ void charged_gas_correction() {
 
 }  // namespace
 
+bool kohler_toop_curvature(int32_t p, double* H, int32_t ld) {
+    if (p < 1 || p > MAX_SOLUTION_PHASES || !code_begins(p, " QKTO") || code_char(p, 6) == 'M' ||
+        (AVERAGING_FLAG(p) & 1) || (PHASE_FLAGS(p, 4) & 1) || PHASE_FLAGS(p, 1) > 0)
+        return false;
+    const int32_t first = PHASE_FIRST(p), n = PHASE_END(p) - first + 1;
+    if (n > ld) return false;
+    const PhasePlan* plan = nullptr;
+    if (has_terms(p)) {
+        plan = term_plan(p);
+        if (plan == nullptr || !plan->local || !plan->unit_charges) return false;
+    } else if (PHASE_LAST_BASIC(p) != PHASE_END(p) || PHASE_LAST(p) != PHASE_END(p)) {
+        return false;
+    }
+    // The fractions as the evaluation takes them (charges of 1).
+    double x[64];
+    double sum = 0.0;
+    for (int32_t l = 0; l < n; ++l) sum += (x[l] = MOLE_FRACTION(first + l));
+    const double r = sum != 0.0 ? 1.0 / sum : 1.0;
+    uint64_t zero = 0;
+    for (int32_t l = 0; l < n; ++l) {
+        x[l] *= r;
+        if (!(x[l] > 0.0)) {
+            if (x[l] != 0.0) return false;
+            zero |= uint64_t{1} << l;
+        }
+    }
+    for (int32_t k = 0; k < n; ++k)
+        for (int32_t j = 0; j < n; ++j) H[k * ld + j] = 0.0;
+    if (plan != nullptr) {
+        if (plan->has_form2 && (plan->class0 & ~zero) != 0) return false;
+        // D: second derivatives of the terms' integral, in H for now.
+        for (int32_t k = plan->first, kl = plan->first + plan->size; k < kl; ++k) {
+            const PlannedTerm& e = planned_terms[k];
+            if (e.bits & zero) continue;
+            const double L = EXCESS_TERM_VALUE(e.t);
+            if (e.n == 2) {
+                // G = L xM xN xiM^a xiN^b = L xM^(1+a) xN^(1+b) W^-(a+b).
+                const double xM = x[e.lM], xN = x[e.lN];
+                const double W = xM + xN;
+                const double z = (xM - xN) / (2.0 * W);
+                double eF;
+                if (!KOHLER_GROUP_FACTOR(e.ia - 1, e.ib - 1, 0.5 + z, 0.5 - z, eF)) continue;
+                const double a = e.ia - 1.0, b = e.ib - 1.0;
+                const double G = L * xM * xN * eF;
+                if (!(std::fabs(G) > 0.0)) continue;
+                const double gM = (1.0 + a) / xM - (a + b) / W, gN = (1.0 + b) / xN - (a + b) / W;
+                const double c = (a + b) / (W * W);
+                H[e.lM * ld + e.lM] += G * (gM * gM - (1.0 + a) / (xM * xM) + c);
+                H[e.lN * ld + e.lN] += G * (gN * gN - (1.0 + b) / (xN * xN) + c);
+                H[e.lM * ld + e.lN] += G * (gM * gN + c);
+                H[e.lN * ld + e.lM] += G * (gM * gN + c);
+                continue;
+            }
+            // T = sigma R = L sigma^(n - sum nu) prod x_k^nu_k, as the
+            // evaluation forms it (terms it passes over add nothing here).
+            const int32_t m_count = e.n;
+            double sigma = 0.0;
+            for (int32_t m = 0; m < m_count; ++m) sigma += x[e.lk[m]];
+            double R = L;
+            const double power = MULTIPLIED_POWER(sigma, m_count - 1);
+            if (power < 1e-75) continue;
+            R *= power;
+            if (std::fabs(R) < 1e-75) continue;
+            bool small = false;
+            for (int32_t m = 0; m < m_count && !small; ++m) {
+                const double f = MULTIPLIED_POWER(x[e.lk[m]] / sigma, e.nu[m]);
+                small = f < 1e-75;
+                if (small) break;
+                R *= f;
+                small = std::fabs(R) < 1e-75;
+            }
+            if (small) continue;
+            const double T = sigma * R, c = (m_count - e.nu_sum) / sigma;
+            for (int32_t m = 0; m < m_count; ++m) {
+                const int32_t k1 = e.lk[m];
+                const double g1 = c + e.nu[m] / x[k1];
+                for (int32_t m2 = 0; m2 < m_count; ++m2) {
+                    const int32_t k2 = e.lk[m2];
+                    double h = g1 * (c + e.nu[m2] / x[k2]) - c / sigma;
+                    if (m2 == m) h -= e.nu[m] / (x[k1] * x[k1]);
+                    H[k1 * ld + k2] += T * h;
+                }
+            }
+        }
+        // mu_k = I - sum_m x_m d_m + d_k, d the gradient of the integral I:
+        // d mu_k / d x_j = D_kj - sum_m x_m D_mj.
+        double w[64];
+        for (int32_t j = 0; j < n; ++j) {
+            double t = 0.0;
+            for (int32_t m = 0; m < n; ++m) t += x[m] * H[m * ld + j];
+            w[j] = t;
+        }
+        for (int32_t k = 0; k < n; ++k)
+            for (int32_t j = 0; j < n; ++j) H[k * ld + j] -= w[j];
+    }
+    // Ideal mixing: ln x_k.
+    for (int32_t k = 0; k < n; ++k)
+        if (x[k] > 0.0) H[k * ld + k] += 1.0 / x[k];
+    return true;
+}
+
 TermPlanScope::TermPlanScope() {
     if (plan_depth++ > 0) return;  // within an open scope, which goes on
     if (++plan_scopes == 0) {

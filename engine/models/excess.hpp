@@ -27,6 +27,17 @@ public:
     TermPlanScope& operator=(const TermPlanScope&) = delete;
 };
 
+// Second derivatives of the chemical potentials (mu/RT) of a QKTO phase
+// with a local term plan, charges of 1 and no magnetic, site-scaling or
+// composition-limit terms: H[k * ld + j] = d mu_k / d x_j for its
+// constituents k, j (counted from PHASE_FIRST) at the present MOLE_FRACTION,
+// along changes of the fractions that keep their sum. Ideal mixing and the
+// excess terms, each term as the evaluation forms it. False, H not complete,
+// where the phase is not of that kind (or ld is below its size) or the
+// evaluation would take the general path at these fractions. Within a
+// TermPlanScope only (the plan is read there).
+bool kohler_toop_curvature(int32_t phase, double* H, int32_t ld);
+
 // The BDEF, WAGN and non-ideal gas branches of COMPUTE_EXCESS_GIBBS.
 void EVALUATE_BDEF_PHASE(int32_t phase);
 void EVALUATE_WAGN_TERMS(int32_t phase);

@@ -575,3 +575,78 @@ TEST(ExcessModels, LocalPlanLeavesTheSameWorkTables) {
                 << c.name << ", value " << k << ": " << planned[k] << " vs " << unplanned[k];
     }
 }
+
+// The second derivatives of the potentials of a Kohler/Toop phase with a
+// local plan (pair terms of several exponents, power terms of three and four
+// constituents, a constituent at 0) against central differences of ln x +
+// the evaluated excess potentials, along changes e_j - x that keep the sum of
+// the fractions; and the phases and fractions where the plan does not serve.
+TEST(ExcessModels, KohlerToopCurvatureMatchesDifferences) {
+    const std::vector<std::vector<double>> fractions = {
+        {0.1, 0.2, 0.3, 0.25, 0.15}, {0.6, 0.05, 0.15, 0.2, 0.0}, {0.02, 0.9, 0.03, 0.04, 0.01}};
+    auto build = [](const std::vector<int>& classes, const std::vector<double>& charges) {
+        set_phase(" QKTO ", 5);
+        for (int i = 1; i <= 5; ++i) {
+            SUBLATTICE_INDEX(i, 1) = classes[i - 1];
+            CONSTITUENT_CHARGE(i) = charges[i - 1];
+        }
+        add_term(2, {1, 2, 1, 1}, {1.7});
+        add_term(2, {1, 2, 3, 1}, {-0.6});
+        add_term(2, {2, 3, 2, 2}, {2.4});
+        add_term(2, {1, 5, 1, 4}, {-1.2});
+        add_term(3, {1, 2, 3, 2, 1, 1}, {-0.8});
+        add_term(4, {1, 2, 3, 4, 1, 2, 1, 1}, {2.1});
+        add_term(2, {3, 4, 1, 1}, {0.9});
+    };
+    auto potentials = [](const std::vector<double>& x) {
+        auto mu = excess_potentials(x);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (x[i] > 0.0) mu[i] += std::log(x[i]);
+        return mu;
+    };
+    constexpr int ld = 6;
+    double H[ld * ld];
+    build({1, 1, 1, 1, 1}, {1, 1, 1, 1, 1});
+    EXPECT_FALSE(kohler_toop_curvature(1, H, ld)) << "outside a plan scope";
+    for (const auto& x : fractions) {
+        const TermPlanScope plan;
+        for (int i = 1; i <= 5; ++i) MOLE_FRACTION(i) = x[i - 1];
+        ASSERT_TRUE(kohler_toop_curvature(1, H, ld));
+        const double h = 1e-6;
+        for (int j = 0; j < 5; ++j) {
+            if (x[j] == 0.0) continue;  // the direction would leave the simplex
+            std::vector<double> up = x, down = x;
+            for (int i = 0; i < 5; ++i) {
+                const double d = (i == j ? 1.0 : 0.0) - x[i];
+                up[i] += h * d;
+                down[i] -= h * d;
+            }
+            const auto mu_up = potentials(up), mu_down = potentials(down);
+            for (int k = 0; k < 5; ++k) {
+                if (x[k] == 0.0) continue;
+                double analytic = 0.0;
+                for (int i = 0; i < 5; ++i) analytic += H[k * ld + i] * ((i == j ? 1.0 : 0.0) - x[i]);
+                const double numeric = (mu_up[k] - mu_down[k]) / (2 * h);
+                EXPECT_NEAR(analytic, numeric, 1e-6 * std::max(1.0, std::fabs(numeric)))
+                    << "x1 = " << x[0] << ", d mu_" << k + 1 << " along " << j + 1;
+            }
+        }
+    }
+    // Not served: charges other than 1, a present constituent of class 0
+    // beside pairs of one class, a magnetic code, too small a table.
+    const std::vector<double> x = fractions[0];
+    struct Refusal { std::vector<int> classes; std::vector<double> charges; const char* code; int ld; const char* name; };
+    const Refusal refusals[] = {
+        {{1, 1, 1, 1, 1}, {1, 2, 1, 1, 1}, " QKTO ", ld, "charges"},
+        {{1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, " QKTO ", ld, "class 0 present"},
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, " QKTOM", ld, "magnetic"},
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, " QKTO ", 4, "table"},
+    };
+    for (const Refusal& r : refusals) {
+        build(r.classes, r.charges);
+        MODEL_CODE(1) = r.code;
+        const TermPlanScope plan;
+        for (int i = 1; i <= 5; ++i) MOLE_FRACTION(i) = x[i - 1];
+        EXPECT_FALSE(kohler_toop_curvature(1, H, r.ld)) << r.name;
+    }
+}
