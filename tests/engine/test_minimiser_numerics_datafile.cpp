@@ -577,3 +577,55 @@ TEST(IdealCandidateOfTwoConstituents, EveryStartEndsAtTheOneMaximum) {
 }
 
 }  // namespace
+
+// The lower bound of ln gamma that lets the trace insertion pass over an RKMP
+// mixture without its search: below the excess potential of every
+// constituent at every composition, for the CsI-Pham liquid's terms at
+// 1600 K and for the same terms scaled, of either sign (the excess of a
+// trace follows from its terms only where its fraction is not 0).
+TEST(BinaryRkMixture, ExcessFloorLiesBelowEveryComposition) {
+    if (test_support::load_datafile("CsI-Pham.dat") != 0) GTEST_SKIP() << "CsI-Pham.dat absent";
+    ASSERT_EQ(equilibrium_through_tq(1600.0, {{"Cs", 2.0}, {"I", 1.0}}), 0);
+    int32_t p = 0;
+    for (int32_t r = FIRST_PHASE_INDEX; r <= NUM_SOLUTION_PHASES; ++r) {
+        if (MODEL_CODE(r).begins_with(" RKMP")) p = r;
+        if (MODEL_CODE(r).begins_with(" IDMX")) {
+            EXPECT_FALSE(binary_rk_mixture(r)) << "an ideal mixture";
+        }
+    }
+    ASSERT_NE(p, 0) << "no liquid";
+    ASSERT_TRUE(binary_rk_mixture(p));
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    ASSERT_EQ(e - f, 2);
+    // The coefficient rows of the terms.
+    std::vector<int32_t> rows;
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); t += EXCESS_TERM_ROWS(t) > 0 ? EXCESS_TERM_ROWS(t) : 1)
+        for (int32_t v = 0; v < EXCESS_TERM_INDICES(t, 3); ++v) rows.push_back(t + v);
+    ASSERT_EQ(rows.size(), 4u);
+    std::vector<double> values;
+    for (const int32_t r : rows) values.push_back(EXCESS_TERM_VALUE(r));
+    for (const double scale : {1.0, -4.0, 4.0}) {
+        SCOPED_TRACE(scale);
+        for (size_t k = 0; k < rows.size(); ++k) EXCESS_TERM_VALUE(rows[k]) = scale * values[k];
+        double floor[3], lowest[3] = {1e300, 1e300, 1e300};
+        for (int32_t k = 0; k < 3; ++k) floor[k] = rk_excess_floor(p, f + k);
+        constexpr int32_t n = 40;
+        for (int32_t a = 0; a <= n; ++a)
+            for (int32_t b = 0; a + b <= n; ++b) {
+                // Corners and edges at fractions of 1e-12 rather than 0.
+                double x[3] = {a / double(n), b / double(n), (n - a - b) / double(n)};
+                for (double& v : x) v = std::max(v, 1e-12);
+                const double s = x[0] + x[1] + x[2];
+                for (int32_t k = 0; k < 3; ++k) MOLE_FRACTION(f + k) = x[k] / s;
+                COMPUTE_PHASE_POTENTIALS(p, 3);
+                for (int32_t k = 0; k < 3; ++k) {
+                    const double ln_gamma = CHEMICAL_POTENTIAL(f + k) - STANDARD_G(f + k) - std::log(MOLE_FRACTION(f + k));
+                    EXPECT_GE(ln_gamma, floor[k] - 1e-9) << k << " at " << a << "," << b;
+                    lowest[k] = std::min(lowest[k], ln_gamma);
+                }
+            }
+        // Not a bound far below what the terms reach.
+        for (int32_t k = 0; k < 3; ++k) EXPECT_GT(floor[k], lowest[k] - 4.0 * std::fabs(scale)) << k;
+    }
+    for (size_t k = 0; k < rows.size(); ++k) EXCESS_TERM_VALUE(rows[k]) = values[k];
+}
