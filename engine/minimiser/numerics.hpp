@@ -363,6 +363,12 @@ bool binary_rk_mixture(int32_t p);
 // the term values of the last parameter update.
 double rk_excess_floor(int32_t p, int32_t c);
 
+// Whether the search of present phase p from its end members for another
+// region (as present_phase_elsewhere makes it) is shown to find none: a
+// binary Redlich-Kister mixture whose constituents but two stay traces in
+// any search, the binary of those two convex and below saturation.
+bool single_region_mixture(int32_t p, int32_t ncomp);
+
 // Before a calculation goes back to amounts it converged to: each entered
 // constituent of a present solution phase that holds none of it gets a trace
 // (1e-10 of its phase, or the smallest fraction the phase holds). A resumed

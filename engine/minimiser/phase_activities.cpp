@@ -3957,10 +3957,10 @@ int32_t inside_move_held_back = 0;
 int32_t phase_held_back_inside() { return inside_move_held_back; }
 
 namespace {
-
 // ln 1e-12: the activity below which a constituent stays a trace in any
 // search of its phase.
 constexpr double kLnTraceActivity = -27.631021115928547;
+}  // namespace
 
 // Whether a search of present phase p from its end members can find no
 // region where p is supersaturated (an activity above 1 + 1e-6), so that it
@@ -4014,8 +4014,6 @@ bool single_region_mixture(int32_t p, int32_t ncomp) {
     }
     return binary_mixture_below(b, potential_sum(A, ncomp), potential_sum(B, ncomp), 5e-7);
 }
-
-}  // namespace
 
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     trade.partner = 0;
