@@ -19,6 +19,42 @@
 
 namespace thermocore {
 
+// Binary series x_i x_j S(x_i - x_j), S(t) = sum_v L_v t^v, alone.
+bool binary_rk_mixture(int32_t p) {
+    if (!MODEL_CODE(p).is(" RKMP ") || PHASE_LAST_BASIC(p) != PHASE_LAST(p) || PHASE_LAST(p) != PHASE_END(p) ||
+        (PHASE_FLAGS(p, 3) & 1) || (PHASE_FLAGS(p, 4) & 1) || (PHASE_FLAGS(p, 5) & 1) || (AVERAGING_FLAG(p) & 1) ||
+        (p == 1 && ELECTRON_REFERENCE(1) > 0))
+        return false;
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); t += EXCESS_TERM_ROWS(t) > 0 ? EXCESS_TERM_ROWS(t) : 1)
+        if (EXCESS_TERM_CODE(t) % 100 != 2) return false;
+    return true;
+}
+
+// Lower bound of the excess potential (ln of the activity coefficient) of
+// constituent c of a binary_rk_mixture p over every composition. With
+// a = x_i, b = x_j, t = a - b, a term adds to it
+//   b (1 - a) S + a b (1 - t) S'   for c = i,
+//   a (1 - b) S - a b (1 + t) S'   for c = j,
+//   -a b (S + t S')                 for any other c,
+// and as |t| <= 1, a + b <= 1 and a b <= 1/4, with s0 = sum |L_v| and
+// s1 = sum v |L_v|, that lies within s0 + s1 / 2 (c in the pair) or
+// (s0 + s1) / 4 (c outside it) of 0.
+double rk_excess_floor(int32_t p, int32_t c) {
+    const int32_t o = PHASE_OFFSET(p);
+    double floor = 0.0;
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); t += EXCESS_TERM_ROWS(t) > 0 ? EXCESS_TERM_ROWS(t) : 1) {
+        double s0 = 0.0, s1 = 0.0;
+        for (int32_t v = 0; v < EXCESS_TERM_INDICES(t, 3); ++v) {
+            const double L = std::fabs(EXCESS_TERM_VALUE(t + v));
+            s0 += L;
+            s1 += v * L;
+        }
+        const bool in_pair = o + EXCESS_TERM_INDICES(t, 1) == c || o + EXCESS_TERM_INDICES(t, 2) == c;
+        floor -= in_pair ? s0 + 0.5 * s1 : 0.25 * (s0 + s1);
+    }
+    return floor;
+}
+
 namespace {
 
 // ln 1e-75: the driving force of a species with a component at the floor.
@@ -73,19 +109,23 @@ FArray1<double, 1, NSP> kept_potential;
 bool kept_state_suffices(int32_t p) { return VOLUME_CONDITION == 0.0 && plain_ideal_mixture(p); }
 
 // Whether the search of the trace insertion cannot choose a constituent, so
-// that it need not run. That holds when every listed phase is a plain ideal
-// mixture with an amount (its evaluation is put back from the kept values
-// afterwards) and no candidate can reach the threshold or 1 % of its phase:
-// there the search moves the activity of a trace constituent c monotonically
-// from its start exp(clamp(u, ln 1e-75, -0.5)) towards exp(u), u = its
-// potential sum less its standard energy, so it ends at most at
-// exp(max(u, ln 1e-75)); its fraction is that divided by a sum of
-// activities that includes the fractions of the constituents held. CO at
-// 1600 K runs this test on most passes, and the search never chooses.
+// that it need not run. That holds when every listed phase has an amount, is
+// a plain ideal mixture (its evaluation is put back from the kept values
+// afterwards) or a binary_rk_mixture (evaluated again at its amounts, as
+// after the search), and no candidate can reach the threshold or 1 % of its
+// phase: there the search moves the activity of a trace constituent c from
+// its start exp(clamp(u, ln 1e-75, -0.5)), u = its potential sum less its
+// standard energy, towards exp(u - ln gamma) at the fractions of the pass,
+// never beyond it (Newton's method only ends on that fixed point), so it
+// ends at most at exp(max(u - floor, ln 1e-75)), floor a lower bound of
+// ln gamma (0 in an ideal mixture); its fraction is that divided by a sum
+// of activities that includes the fractions of the constituents held. CO
+// at 1600 K runs this test on most passes, and the search never chooses;
+// so does the CsI-Pham liquid beside the gas at 1600 K, I2 its trace.
 // Leaves POTENTIAL_SUM of the constituents the search would take.
 bool no_trace_can_enter() {
     constexpr double ln_floor = -172.693881974553;
-    if (NUM_ASSEMBLAGE < 1) return false;
+    if (NUM_ASSEMBLAGE < 1 || VOLUME_CONDITION != 0.0) return false;
     const int32_t C = NUM_COMPONENT_ROWS;
     // Whether a row is left out by the search (its potential marks it absent).
     bool rows_left_out = false;
@@ -93,9 +133,10 @@ bool no_trace_can_enter() {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         const double amount = PHASE_AMOUNT(p);
-        if (!kept_state_suffices(p) || !(amount > 0.0)) return false;
+        const bool ideal = kept_state_suffices(p);
+        if ((!ideal && !binary_rk_mixture(p)) || !(amount > 0.0)) return false;
         double held = 0.0;
-        double highest = ln_floor;  // of max(u, ln 1e-75) over the candidates
+        double highest = ln_floor;  // of max(u - floor, ln 1e-75) over the candidates
         bool candidates = false;
         for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p); ++c) {
             if (SPECIES_CALC_STATUS(c) != 7 || SPECIES_AMOUNT(c) != 0.0) {
@@ -114,7 +155,7 @@ bool no_trace_can_enter() {
             }
             POTENTIAL_SUM(c) = sum;
             if (TRACE_INSERT_COUNT(c) >= 2) continue;
-            const double u = sum - STANDARD_G(c);
+            const double u = sum - STANDARD_G(c) - (ideal ? 0.0 : rk_excess_floor(p, c));
             if (!(u < 1e300)) return false;  // also a NaN
             candidates = true;
             highest = std::max(highest, u);
@@ -138,6 +179,9 @@ bool insert_trace_constituent(LoopState& st) {
         // and potentials stay.
         for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
             const int32_t p = ASSEMBLAGE_LIST(k);
+            // A mixture with excess terms is evaluated at its amounts, as
+            // after the search.
+            if (!kept_state_suffices(p)) EVALUATE_PHASE_SPECIES(p);
             PHASE_ACTIVITY(p) = 1.0;
             PHASE_LOG_ACTIVITY(p) = 0.0;
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {

@@ -355,6 +355,20 @@ bool binary_mixture_below(const BinarySublatticeMixture& b, double pA, double pB
 // the test cannot show it).
 bool binary_mixture_convex(const BinarySublatticeMixture& b);
 
+// A Redlich-Kister-Muggianu mixture of one lattice whose excess terms are
+// all binary series (no ternary or product terms, no magnetic part).
+bool binary_rk_mixture(int32_t p);
+// For such a phase, a lower bound of the excess potential over RT (ln of the
+// activity coefficient) of its constituent c over every composition, from
+// the term values of the last parameter update.
+double rk_excess_floor(int32_t p, int32_t c);
+
+// Whether the search of present phase p from its end members for another
+// region (as present_phase_elsewhere makes it) is shown to find none: a
+// binary Redlich-Kister mixture whose constituents but two stay traces in
+// any search, the binary of those two convex and below saturation.
+bool single_region_mixture(int32_t p, int32_t ncomp);
+
 // Before a calculation goes back to amounts it converged to: each entered
 // constituent of a present solution phase that holds none of it gets a trace
 // (1e-10 of its phase, or the smallest fraction the phase holds). A resumed

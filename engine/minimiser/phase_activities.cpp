@@ -4004,6 +4004,65 @@ int32_t inside_move_held_back = 0;
 
 int32_t phase_held_back_inside() { return inside_move_held_back; }
 
+namespace {
+// ln 1e-12: the activity below which a constituent stays a trace in any
+// search of its phase.
+constexpr double kLnTraceActivity = -27.631021115928547;
+}  // namespace
+
+// Whether a search of present phase p from its end members can find no
+// region where p is supersaturated (an activity above 1 + 1e-6), so that it
+// need not run. That holds for a binary Redlich-Kister mixture in which all
+// constituents but two, A and B, stay traces: the search moves the activity
+// of such a constituent c from its start towards exp(u - ln gamma) at the
+// fractions of each pass, never beyond it (Newton's method ends only on that
+// fixed point), u = its potential sum less its standard energy, so with
+// rk_excess_floor under ln gamma it stays below 1e-12 throughout, and where
+// the search ends with an activity above 1 its fraction is below that too.
+// What A and B reach is then the mixture of the two alone, changed by far
+// less than 1e-9 in ln activity; binary_mixture_below shows that mixture
+// convex (one region) and its largest activity below e^(5e-7) at the
+// present potentials, and a search that ends converged (to 1e-7 in each
+// activity) ends within 2e-7 of that in ln A. The work values the search
+// would leave behind go back as they were either way (found_elsewhere).
+bool single_region_mixture(int32_t p, int32_t ncomp) {
+    if (!binary_rk_mixture(p) || inner_state_phase(p)) return false;
+    int32_t pair[2] = {0, 0}, n = 0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        if (contains_absent(i, ncomp)) continue;  // held at 0 by the search
+        const double ps = potential_sum(i, ncomp);
+        const bool trace = !(MOLE_FRACTION(i) > 1e-12) && ps - end_member_g(p, i) <= kLnTraceActivity &&
+                           ps - STANDARD_G(i) - rk_excess_floor(p, i) <= kLnTraceActivity;
+        if (trace) continue;
+        // A and B must both be free in the search (entered).
+        if (n == 2 || SPECIES_CALC_STATUS(i) <= 5) return false;
+        pair[n++] = i;
+    }
+    if (n != 2) return false;
+    BinarySublatticeMixture b;
+    const int32_t A = pair[0], B = pair[1], o = PHASE_OFFSET(p);
+    b.c = 1.0;
+    b.gA = STANDARD_G(A);
+    b.gB = STANDARD_G(B);
+    b.order = 0;
+    b.m.fill(0.0);
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); t += EXCESS_TERM_ROWS(t) > 0 ? EXCESS_TERM_ROWS(t) : 1) {
+        const int32_t i = o + EXCESS_TERM_INDICES(t, 1), j = o + EXCESS_TERM_INDICES(t, 2);
+        if (!((i == A && j == B) || (i == B && j == A))) continue;
+        // The series in x_i - x_j, taken in x_A - x_B.
+        const double sign = i == A ? 1.0 : -1.0;
+        double s = 1.0;
+        for (int32_t v = 0; v < EXCESS_TERM_INDICES(t, 3); ++v, s *= sign) {
+            const double L = EXCESS_TERM_VALUE(t + v);
+            if (L == 0.0) continue;
+            if (v > BinarySublatticeMixture::kMaxOrder) return false;
+            b.m[static_cast<size_t>(v)] += s * L;
+            b.order = std::max(b.order, v);
+        }
+    }
+    return binary_mixture_below(b, potential_sum(A, ncomp), potential_sum(B, ncomp), 5e-7);
+}
+
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     trade.partner = 0;
     inside_move_held_back = 0;
@@ -4028,6 +4087,12 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
                 inside_move_made.take(p, ncomp, g);
                 return p;
             }
+        }
+        if (single_region_mixture(p, ncomp)) {
+            // As found_elsewhere leaves them when it finds nothing.
+            kept_result.take(p);
+            found_scale_held = found_scale.take(p);
+            continue;
         }
         if (found_elsewhere(p, ncomp, false)) return p;
     }

@@ -577,3 +577,112 @@ TEST(IdealCandidateOfTwoConstituents, EveryStartEndsAtTheOneMaximum) {
 }
 
 }  // namespace
+
+// The lower bound of ln gamma that lets the trace insertion pass over an RKMP
+// mixture without its search: below the excess potential of every
+// constituent at every composition, for the CsI-Pham liquid's terms at
+// 1600 K and for the same terms scaled, of either sign (the excess of a
+// trace follows from its terms only where its fraction is not 0).
+TEST(BinaryRkMixture, ExcessFloorLiesBelowEveryComposition) {
+    if (test_support::load_datafile("CsI-Pham.dat") != 0) GTEST_SKIP() << "CsI-Pham.dat absent";
+    ASSERT_EQ(equilibrium_through_tq(1600.0, {{"Cs", 2.0}, {"I", 1.0}}), 0);
+    int32_t p = 0;
+    for (int32_t r = FIRST_PHASE_INDEX; r <= NUM_SOLUTION_PHASES; ++r) {
+        if (MODEL_CODE(r).begins_with(" RKMP")) p = r;
+        if (MODEL_CODE(r).begins_with(" IDMX")) {
+            EXPECT_FALSE(binary_rk_mixture(r)) << "an ideal mixture";
+        }
+    }
+    ASSERT_NE(p, 0) << "no liquid";
+    ASSERT_TRUE(binary_rk_mixture(p));
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    ASSERT_EQ(e - f, 2);
+    // The coefficient rows of the terms.
+    std::vector<int32_t> rows;
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p); t += EXCESS_TERM_ROWS(t) > 0 ? EXCESS_TERM_ROWS(t) : 1)
+        for (int32_t v = 0; v < EXCESS_TERM_INDICES(t, 3); ++v) rows.push_back(t + v);
+    ASSERT_EQ(rows.size(), 4u);
+    std::vector<double> values;
+    for (const int32_t r : rows) values.push_back(EXCESS_TERM_VALUE(r));
+    for (const double scale : {1.0, -4.0, 4.0}) {
+        SCOPED_TRACE(scale);
+        for (size_t k = 0; k < rows.size(); ++k) EXCESS_TERM_VALUE(rows[k]) = scale * values[k];
+        double floor[3], lowest[3] = {1e300, 1e300, 1e300};
+        for (int32_t k = 0; k < 3; ++k) floor[k] = rk_excess_floor(p, f + k);
+        constexpr int32_t n = 40;
+        for (int32_t a = 0; a <= n; ++a)
+            for (int32_t b = 0; a + b <= n; ++b) {
+                // Corners and edges at fractions of 1e-12 rather than 0.
+                double x[3] = {a / double(n), b / double(n), (n - a - b) / double(n)};
+                for (double& v : x) v = std::max(v, 1e-12);
+                const double s = x[0] + x[1] + x[2];
+                for (int32_t k = 0; k < 3; ++k) MOLE_FRACTION(f + k) = x[k] / s;
+                COMPUTE_PHASE_POTENTIALS(p, 3);
+                for (int32_t k = 0; k < 3; ++k) {
+                    const double ln_gamma = CHEMICAL_POTENTIAL(f + k) - STANDARD_G(f + k) - std::log(MOLE_FRACTION(f + k));
+                    EXPECT_GE(ln_gamma, floor[k] - 1e-9) << k << " at " << a << "," << b;
+                    lowest[k] = std::min(lowest[k], ln_gamma);
+                }
+            }
+        // Not a bound far below what the terms reach.
+        for (int32_t k = 0; k < 3; ++k) EXPECT_GT(floor[k], lowest[k] - 4.0 * std::fabs(scale)) << k;
+    }
+    for (size_t k = 0; k < rows.size(); ++k) EXCESS_TERM_VALUE(rows[k]) = values[k];
+}
+
+// The region search of a present RKMP mixture is passed over only where it
+// finds nothing: the CsI-Pham liquid at the equilibrium of 1600 K (I2 a
+// trace, CS-CSI convex) and below it is passed over; with the potential of
+// I raised, or the CS-CSI terms raised into a gap, it is not, and wherever
+// the search finds the liquid elsewhere the test must not pass it over.
+TEST(SingleRegionMixture, PassedOverOnlyWhereTheSearchFindsNothing) {
+    if (test_support::load_datafile("CsI-Pham.dat") != 0) GTEST_SKIP() << "CsI-Pham.dat absent";
+    ASSERT_EQ(equilibrium_through_tq(1600.0, {{"Cs", 2.0}, {"I", 1.0}}), 0);
+    int32_t p = 0;
+    for (int32_t r = FIRST_PHASE_INDEX; r <= NUM_SOLUTION_PHASES; ++r)
+        if (MODEL_CODE(r).begins_with(" RKMP") && PHASE_AMOUNT(r) > 0.0) p = r;
+    ASSERT_NE(p, 0) << "no liquid";
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p), ncomp = NUM_MINIMISER_COMPONENTS;
+    int32_t iodine = 0;
+    for (int32_t j = 1; j <= ncomp; ++j)
+        if (MINIMISER_STOICHIOMETRY(e, j) != 0.0) iodine = j;
+    ASSERT_NE(iodine, 0);
+    // The CS-CSI series (the first term) and the state of the liquid.
+    const int32_t t = EXCESS_FIRST(p);
+    ASSERT_EQ(EXCESS_TERM_INDICES(t, 3), 2);
+    const double mu_i = ELEMENT_POTENTIAL(iodine), l0 = EXCESS_TERM_VALUE(t), l1 = EXCESS_TERM_VALUE(t + 1);
+    std::vector<double> x, n;
+    for (int32_t i = f; i <= e; ++i) {
+        x.push_back(MOLE_FRACTION(i));
+        n.push_back(SPECIES_AMOUNT(i));
+    }
+    const double amount = PHASE_AMOUNT(p);
+    struct Row {
+        double offset, scale;
+        bool passed_over;
+    };
+    int32_t found = 0;
+    // Below saturation, above it, I2 no trace, CS-CSI not convex.
+    for (const Row r : {Row{0.0, 1.0, true}, Row{-2.0, 1.0, true}, Row{0.5, 1.0, false}, Row{3.0, 1.0, false},
+                        Row{20.0, 1.0, false}, Row{0.0, 8.0, false}}) {
+        SCOPED_TRACE(testing::Message() << r.offset << " " << r.scale);
+        for (int32_t i = f; i <= e; ++i) {
+            MOLE_FRACTION(i) = x[static_cast<size_t>(i - f)];
+            SPECIES_AMOUNT(i) = n[static_cast<size_t>(i - f)];
+        }
+        PHASE_AMOUNT(p) = amount;
+        ELEMENT_POTENTIAL(iodine) = mu_i + r.offset;
+        EXCESS_TERM_VALUE(t) = r.scale * l0;
+        EXCESS_TERM_VALUE(t + 1) = r.scale * l1;
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        const bool passed_over = single_region_mixture(p, ncomp);
+        EXPECT_EQ(passed_over, r.passed_over);
+        const bool elsewhere = present_phase_found_again(p, ncomp);
+        found += elsewhere;
+        EXPECT_FALSE(passed_over && elsewhere);
+    }
+    EXPECT_GT(found, 0) << "no row where the search finds the liquid elsewhere";
+    EXCESS_TERM_VALUE(t) = l0;
+    EXCESS_TERM_VALUE(t + 1) = l1;
+    ELEMENT_POTENTIAL(iodine) = mu_i;
+}
