@@ -1084,6 +1084,10 @@ constexpr int32_t kScalarEvaluations = 40;
 // Change of t that ends the search: the relative change of either fraction,
 // the lesser one's too, is at most this.
 constexpr double kScalarEnd = 1e-12;
+// The same for Newton's steps on the exact slope (a convex model): the step
+// is the distance to the root to second order in it, and one this small
+// ends the search where it stands.
+constexpr double kConvexEnd = 1e-10;
 constexpr double kScalarEdge = 700.0;  // |t| beyond which the search gives up
 
 // A phase of two constituents searched by Newton's method, without excess
@@ -1335,7 +1339,7 @@ bool scalar_fixed_point(int32_t p, int32_t kind, const ConvexModel* convex) {
             if (s < 0.0 && std::isfinite(s)) slope = s;
         }
         double next = g == 0.0 ? t : t - g / slope;
-        bool done = g == 0.0;
+        bool done = g == 0.0 || (convex != nullptr && std::fabs(next - t) <= kConvexEnd);
         if (!done && has_lo && has_hi) {
             // Inside the bracket; by halves where the secant step leaves it
             // or is not below half the step before the last. Done where the
