@@ -1199,9 +1199,10 @@ bool convex_candidate_form(int32_t p, ConvexModel& m, std::array<double, kConvex
     for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p);) {
         // A binary Redlich-Kister term of the pair on s, the other
         // positions the one constituent of their sublattice (fraction 1).
+        if (t < 1 || t > MAX_EXCESS_TERMS) return false;
         const int32_t n = EXCESS_TERM_CODE(t) % 100, rows = EXCESS_TERM_ROWS(t);
-        if (t < 1 || t > MAX_EXCESS_TERMS || EXCESS_TERM_SUBLATTICE(t, 1) != 3 || n < 2 || n > 8 || rows < 1 ||
-            rows > kConvexSeries || t + rows - 1 > MAX_EXCESS_TERMS)
+        if (EXCESS_TERM_SUBLATTICE(t, 1) != 3 || n < 2 || n > 8 || rows < 1 || rows > kConvexSeries ||
+            t + rows - 1 > MAX_EXCESS_TERMS)
             return false;
         const int32_t a = EXCESS_TERM_SITE(t, 2), b = EXCESS_TERM_SITE(t, 3);
         if (EXCESS_TERM_SUBLATTICE(t, 2) != s || EXCESS_TERM_SUBLATTICE(t, 3) != s) return false;
