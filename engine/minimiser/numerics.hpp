@@ -242,6 +242,12 @@ void avoid_namesake_regions(bool avoid);
 // Forgets the outcomes of the searches above kept within one calculation.
 void forget_search_outcomes();
 
+// Whether solution phase p, of two constituents mixing on one sublattice with
+// Redlich-Kister terms of that pair alone, is shown to have a G convex in its
+// fractions at the present temperature (a candidate search of it then looks
+// for the one fixed point in one variable).
+bool convex_in_two_fractions(int32_t p);
+
 // While p holds its search result (above): present phase q, p's namesake,
 // searched from the composition p held before, as the other side of the gap
 // that p leaves; true with that search result held by q (activity and

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "helpers.hpp"
 #include "models/excess.hpp"
@@ -1125,11 +1126,16 @@ bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach) {
 // activities of the two constituents each by its own limit, can pass over
 // the nearer one (FeMnCaS-1 at 369 K: from a composition of 0.54 over the
 // root at 0.040 to the one at 0.023, where the calculation ends 875 J lower);
-// such phases keep the damped passes and Newton's method.
+// such phases keep the damped passes and Newton's method, unless their G is
+// shown convex in the two fractions (below): then g has one root.
 constexpr int32_t kScalarEvaluations = 40;
 // Change of t that ends the search: the relative change of either fraction,
 // the lesser one's too, is at most this.
 constexpr double kScalarEnd = 1e-12;
+// The same for Newton's steps on the exact slope (a convex model): the step
+// is the distance to the root to second order in it, and one this small
+// ends the search where it stands.
+constexpr double kConvexEnd = 1e-10;
 constexpr double kScalarEdge = 700.0;  // |t| beyond which the search gives up
 
 // A phase of two constituents searched by Newton's method, without excess
@@ -1148,11 +1154,180 @@ double ideal_slope(int32_t p) {
     return -1.0;
 }
 
+// A candidate of two constituents whose phase mixes them on one sublattice,
+// the others holding one constituent each, with Redlich-Kister series of
+// that pair as its only excess terms: in u = x_1 - x_2 the excess is
+// E = (1 - u^2)/4 S(u), S(u) = sum c_k u^k over RT, and g(t) falls with t
+// at the rate q(u) = n + x_1 x_2 E''(x_1), n the sites of the mixing
+// sublattice. Where q > 0 over the whole range, G is convex in x_1 and the
+// fixed point is the one root of a falling g, which the damped passes reach
+// from every start and the search in one variable reaches too, by Newton's
+// steps on the exact slope. x_1 x_2 E'' = (1 - u^2)/4 B(u) with
+// B_j = (j + 1)(j + 2)(c_(j+2) - c_j).
+constexpr int32_t kConvexSeries = 10;       // longest Redlich-Kister series taken
+constexpr int32_t kConvexDegree = kConvexSeries + 1;
+constexpr double kConvexMargin = 1e-3;       // q is to stay above this fraction of n
+constexpr int32_t kConvexSplits = 6;         // halvings of the range the proof may take
+
+struct ConvexModel {
+    bool convex = false;
+    double sites = 0.0;
+    int32_t nb = 0;                            // coefficients of B
+    std::array<double, kConvexSeries> b{};     // B(u) = sum b_j u^j
+    // Where the proof was made: the scope of phase data and the state point.
+    uint32_t serial = 0;
+    double temperature = 0.0, pressure = 0.0;
+
+    // dg/dt at fractions x1 (of the first constituent) and x2.
+    double slope(double x1, double x2) const {
+        const double u = x1 - x2;
+        double s = 0.0;
+        for (int32_t j = nb - 1; j >= 0; --j) s = s * u + b[static_cast<size_t>(j)];
+        return -(sites + x1 * x2 * s);
+    }
+};
+
+// Bumped whenever the phase data may have changed (a minimisation begins or
+// ends): kept proofs are taken only within the minimisation they were made in.
+uint32_t convex_serial = 1;
+std::array<ConvexModel, MAX_SOLUTION_PHASES + 1> convex_models;
+ConvexModel convex_scratch;
+
+// Whether the polynomial of Bernstein coefficients w[0..d] over an interval
+// stays at or above `floor` there: by its coefficients, halving the interval
+// where they do not show it.
+bool bernstein_above(const double* w, int32_t d, double floor, int32_t splits) {
+    double lo = w[0];
+    for (int32_t j = 1; j <= d; ++j) lo = std::min(lo, w[j]);
+    if (lo >= floor) return true;
+    // The end coefficients are the values at the ends.
+    if (!(w[0] >= floor) || !(w[d] >= floor) || splits == 0) return false;
+    std::array<double, kConvexDegree + 1> left{}, right{}, c{};
+    for (int32_t j = 0; j <= d; ++j) c[static_cast<size_t>(j)] = w[j];
+    for (int32_t r = 0; r <= d; ++r) {
+        left[static_cast<size_t>(r)] = c[0];
+        right[static_cast<size_t>(d - r)] = c[static_cast<size_t>(d - r)];
+        for (int32_t j = 0; j < d - r; ++j) c[static_cast<size_t>(j)] = 0.5 * (c[static_cast<size_t>(j)] + c[static_cast<size_t>(j + 1)]);
+    }
+    return bernstein_above(left.data(), d, floor, splits - 1) && bernstein_above(right.data(), d, floor, splits - 1);
+}
+
+// The series S of p in u = x_F - x_(F+1), its mixing sublattice's sites, and
+// whether the phase has the form above; false for any other term or model.
+bool convex_candidate_form(int32_t p, ConvexModel& m, std::array<double, kConvexSeries>& c, int32_t& nc) {
+    const int32_t f = PHASE_FIRST(p);
+    if (PHASE_END(p) - f != 1 || !one_mixing_sublattice(p) || !newton_model(p) || quadruplet_liquid(p)) return false;
+    const std::string_view code = MODEL_CODE(p).view();
+    if (code != " SUBL " && code != " SUBLM") return false;
+    // Site logarithms weighted by the sites, excess terms in site fractions
+    // (no charge weights), nothing averaged in.
+    if (!(PHASE_FLAGS(p, 1) > 0) || (PHASE_FLAGS(p, 2) & 1) || (AVERAGING_FLAG(p) & 1)) return false;
+    if (code == " SUBLM") {
+        // Magnetic only in name: no terms and Tc = beta = 0 for both end
+        // members, so the magnetic part is 0 at every composition.
+        if (MAG_LAST(p) >= MAG_FIRST(p)) return false;
+        for (int32_t i = f; i <= f + 1; ++i)
+            if (CONSTITUENT_DATA(i, 1) != 0.0 || CONSTITUENT_DATA(i, 2) != 0.0) return false;
+    }
+    int32_t s = 0;
+    for (int32_t k = 1; k <= std::min<int32_t>(NUM_SUBLATTICES(p), MAX_SUBLATTICES); ++k) {
+        if (SUBLATTICE_NCON(p, k) > 1) {
+            if (s != 0) return false;
+            s = k;
+        } else if (MEMBER_SITE(f, k) != MEMBER_SITE(f + 1, k)) {
+            return false;
+        }
+    }
+    if (s == 0 || SUBLATTICE_NCON(p, s) != 2 || !(SUBLATTICE_SITES(p, s) > 0.0)) return false;
+    const int32_t first = MEMBER_SITE(f, s), second = MEMBER_SITE(f + 1, s);
+    if (first == second) return false;
+    m.sites = SUBLATTICE_SITES(p, s);
+    c.fill(0.0);
+    nc = 0;
+    for (int32_t t = EXCESS_FIRST(p); t <= EXCESS_LAST(p);) {
+        // A binary Redlich-Kister term of the pair on s, the other
+        // positions the one constituent of their sublattice (fraction 1).
+        if (t < 1 || t > MAX_EXCESS_TERMS) return false;
+        const int32_t n = EXCESS_TERM_CODE(t) % 100, rows = EXCESS_TERM_ROWS(t);
+        if (EXCESS_TERM_SUBLATTICE(t, 1) != 3 || n < 2 || n > 8 || rows < 1 || rows > kConvexSeries ||
+            t + rows - 1 > MAX_EXCESS_TERMS)
+            return false;
+        const int32_t a = EXCESS_TERM_SITE(t, 2), b = EXCESS_TERM_SITE(t, 3);
+        if (EXCESS_TERM_SUBLATTICE(t, 2) != s || EXCESS_TERM_SUBLATTICE(t, 3) != s) return false;
+        if (!((a == first && b == second) || (a == second && b == first))) return false;
+        for (int32_t l = 3; l <= n; ++l) {
+            const int32_t k = EXCESS_TERM_SUBLATTICE(t, 1 + l);
+            if (k < 1 || k > MAX_SUBLATTICES || k == s || EXCESS_TERM_SITE(t, 1 + l) != MEMBER_SITE(f, k)) return false;
+        }
+        // x_b - x_a = -u: the odd coefficients change sign.
+        const double sign = a == first ? 1.0 : -1.0;
+        double w = 1.0;
+        for (int32_t k = 0; k < rows; ++k, w *= sign) c[static_cast<size_t>(k)] += w * EXCESS_TERM_VALUE(t + k);
+        nc = std::max(nc, rows);
+        t += rows;
+    }
+    return true;
+}
+
+// Whether q > 0 over the whole range (by a margin): the proof, from the
+// power coefficients of q in u over [-1, 1] taken to Bernstein coefficients.
+bool prove_convex(ConvexModel& m, const std::array<double, kConvexSeries>& c, int32_t nc) {
+    auto coeff = [&](int32_t k) { return k >= 0 && k < nc ? c[static_cast<size_t>(k)] : 0.0; };
+    m.nb = std::max(nc, 1);
+    for (int32_t j = 0; j < m.nb; ++j) m.b[static_cast<size_t>(j)] = (j + 1.0) * (j + 2.0) * (coeff(j + 2) - coeff(j));
+    // q(u) = n + (1 - u^2)/4 B(u), of degree d = nb + 1.
+    const int32_t d = m.nb + 1;
+    std::array<double, kConvexDegree + 1> q{}, a{};
+    for (int32_t j = 0; j < m.nb; ++j) {
+        q[static_cast<size_t>(j)] += 0.25 * m.b[static_cast<size_t>(j)];
+        q[static_cast<size_t>(j + 2)] -= 0.25 * m.b[static_cast<size_t>(j)];
+    }
+    q[0] += m.sites;
+    // In s over [0, 1], u = 2s - 1 (Horner's scheme), then by Bernstein's basis.
+    for (int32_t j = d; j >= 0; --j) {
+        for (int32_t k = d; k >= 1; --k) a[static_cast<size_t>(k)] = 2.0 * a[static_cast<size_t>(k - 1)] - a[static_cast<size_t>(k)];
+        a[0] = -a[0] + q[static_cast<size_t>(j)];
+    }
+    std::array<double, kConvexDegree + 1> w{};
+    double big = 0.0;
+    for (int32_t j = 0; j <= d; ++j) {
+        // w_j = sum over i <= j of C(j, i) / C(d, i) a_i.
+        double s = 0.0, ratio = 1.0;
+        for (int32_t i = 0; i <= j; ++i) {
+            s += ratio * a[static_cast<size_t>(i)];
+            ratio *= static_cast<double>(j - i) / static_cast<double>(d - i);
+        }
+        w[static_cast<size_t>(j)] = s;
+        big = std::max(big, std::fabs(s));
+    }
+    for (int32_t j = 0; j <= d; ++j) big = std::max(big, std::fabs(q[static_cast<size_t>(j)]));
+    // The margin, and above the rounding of the coefficients.
+    const double floor = kConvexMargin * m.sites + 1e-12 * big;
+    return bernstein_above(w.data(), d, floor, kConvexSplits);
+}
+
+// The proof for p at the present state point, kept within a minimisation.
+const ConvexModel& convex_model(int32_t p) {
+    const bool keep = memo.in_minimisation && p >= 1 && p <= MAX_SOLUTION_PHASES;
+    ConvexModel& m = keep ? convex_models[static_cast<size_t>(p)] : convex_scratch;
+    if (keep && m.serial == convex_serial && bits_equal(m.temperature, CURRENT_TEMPERATURE) &&
+        bits_equal(m.pressure, CURRENT_PRESSURE))
+        return m;
+    m.serial = convex_serial;
+    m.temperature = CURRENT_TEMPERATURE;
+    m.pressure = CURRENT_PRESSURE;
+    std::array<double, kConvexSeries> c{};
+    int32_t nc = 0;
+    m.convex = convex_candidate_form(p, m, c, nc) && prove_convex(m, c, nc);
+    return m;
+}
+
 // From the activities the search starts from, the fixed point of the two
 // free constituents; true when found, the fractions there evaluated and the
 // activities those of the fixed point. Otherwise the activities and
-// fractions are put back and false.
-bool scalar_fixed_point(int32_t p, int32_t kind) {
+// fractions are put back and false. With a convex model (see above) each
+// step is Newton's on its slope; else it is the secant's, or the ideal one.
+bool scalar_fixed_point(int32_t p, int32_t kind, const ConvexModel* convex) {
     const int32_t f = PHASE_FIRST(p);
     const int32_t i1 = FREE_CONSTITUENT_LIST(1), i2 = FREE_CONSTITUENT_LIST(2);
     const double act1 = CONSTITUENT_ACTIVITY(i1), act2 = CONSTITUENT_ACTIVITY(i2);
@@ -1206,12 +1381,14 @@ bool scalar_fixed_point(int32_t p, int32_t kind) {
         // The secant slope of the last two points where it falls, else the
         // ideal one.
         double slope = ideal;
-        if (has_prev && t != t_prev) {
+        if (convex != nullptr) {
+            slope = convex->slope(MOLE_FRACTION(f), MOLE_FRACTION(f + 1));
+        } else if (has_prev && t != t_prev) {
             const double s = (g - g_prev) / (t - t_prev);
             if (s < 0.0 && std::isfinite(s)) slope = s;
         }
         double next = g == 0.0 ? t : t - g / slope;
-        bool done = g == 0.0;
+        bool done = g == 0.0 || (convex != nullptr && std::fabs(next - t) <= kConvexEnd);
         if (!done && has_lo && has_hi) {
             // Inside the bracket; by halves where the secant step leaves it
             // or is not below half the step before the last. Done where the
@@ -1478,10 +1655,13 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const bool kept_evaluations = kind != 0;
         bool evaluation_stands = false;
         const bool newton = !only_free_potentials && !subi_model && nsub <= 1 && newton_model(p);
-        // A candidate of two free constituents in an ideal mixture, listed
-        // once: the search in one variable, from the start.
-        const bool scalar_from_start = newton && mode == 2 && !instances && partner == 0 &&
-                                       NUM_FREE_CONSTITUENTS == 2 && ideal_scalar_model(p);
+        // A candidate of two free constituents in an ideal mixture, or in a
+        // phase proven convex in them, listed once: the search in one
+        // variable, from the start.
+        const bool scalar_candidate = newton && mode == 2 && !instances && partner == 0 && NUM_FREE_CONSTITUENTS == 2;
+        const bool ideal_scalar = scalar_candidate && ideal_scalar_model(p);
+        const ConvexModel* convex = scalar_candidate && !ideal_scalar && convex_model(p).convex ? &convex_model(p) : nullptr;
+        const bool scalar_from_start = ideal_scalar || convex != nullptr;
         // Candidates of several mixing sublattices far from their composition
         // hold end members whose fractions fall towards zero, each pass by as
         // much as the step limit lets them (ZIRC-noSUBI at 300 K: the hcp
@@ -1538,7 +1718,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         while (++total <= kMaxTotalIterations) {
             if (++counter == limit && run_out()) return;
             note_evaluation(p);
-            if (scalar_from_start && total == 1 && scalar_fixed_point(p, kind)) {
+            if (scalar_from_start && total == 1 && scalar_fixed_point(p, kind, convex)) {
                 // As after Newton's method below: the next pass runs on the
                 // evaluation at the fractions the search leaves.
                 evaluation_stands = false;
@@ -1958,11 +2138,13 @@ void compute_trace_activities(int32_t first, int32_t last, int32_t ncomp) {
 void share_near_copy_searches(bool on) { near_starts_shared = on; }
 
 PhaseKindsScope::PhaseKindsScope() : opened(!memo.in_minimisation) {
+    if (++convex_serial == 0) convex_serial = 1;
     memo.kinds_known = false;
     memo.in_minimisation = true;
 }
 
 PhaseKindsScope::~PhaseKindsScope() {
+    if (++convex_serial == 0) convex_serial = 1;
     memo.kinds_known = false;
     if (opened) memo.in_minimisation = false;
 }
@@ -3322,6 +3504,10 @@ int32_t present_copy_elsewhere(int32_t p, int32_t ncomp) {
     if (found && PHASE_ACTIVITY(s) > 1.0 + 1e-6) return s;
     if (searched) restore_present_copy(s);
     return 0;
+}
+
+bool convex_in_two_fractions(int32_t p) {
+    return p >= 1 && p <= std::min<int32_t>(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES) && convex_model(p).convex;
 }
 
 // Each calculation starts without them: a kept outcome holds potentials and

@@ -576,6 +576,111 @@ TEST(IdealCandidateOfTwoConstituents, EveryStartEndsAtTheOneMaximum) {
     EXPECT_EQ(searched, 24) << "the two hydrides";
 }
 
+
+// Index of the solution phase named, 0 if none.
+int32_t solution_phase_named(const std::string& name) {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        const std::string padded(PHASE_NAMES(p).view());
+        const size_t from = padded.find_first_not_of(' ');
+        if (from != std::string::npos && padded.substr(from, padded.find(' ', from) - from) == name) return p;
+    }
+    return 0;
+}
+
+// mu/RT of the first end member of two-constituent phase p less that of the
+// second, at fraction x of the first.
+double potential_difference(int32_t p, double x) {
+    const int32_t f = PHASE_FIRST(p);
+    MOLE_FRACTION(f) = x;
+    MOLE_FRACTION(f + 1) = 1.0 - x;
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    return CHEMICAL_POTENTIAL(f) - CHEMICAL_POTENTIAL(f + 1);
+}
+
+// ZrH-Dupin: BCC_A2, ZRH2_DELTA and ZRH2_EPSILON are (Zr)(H,Va)n with
+// Redlich-Kister terms of H and Va. Where the phase's G is shown convex in
+// its fractions, mu_H - mu_Va, as the phase's own evaluation gives it, must
+// rise over the whole range (one fixed point of a candidate search); the
+// rows where it is not shown are phases whose difference does fall somewhere
+// (a miscibility gap): the delta hydride below about 950 K, epsilon below
+// 598 K. From starts across the range, at the equilibrium's potentials and
+// with that of H moved, every candidate search of a convex one ends at the
+// one composition of largest activity, A = exp(pi.a_i - mu_i) for both.
+TEST(ConvexCandidateOfTwoConstituents, ShownWhereConvexAndEveryStartEndsAtTheOneMaximum) {
+    if (test_support::load_datafile("ZrH-Dupin.dat") != 0) GTEST_SKIP() << "ZrH-Dupin.dat absent";
+    struct Row {
+        double t;
+        const char* phase;
+        bool convex;
+    };
+    const Row rows[] = {
+        {1000.0, "BCC_A2", true},  {1000.0, "ZRH2_DELTA", true}, {1000.0, "ZRH2_EPSILON", true},
+        {1200.0, "ZRH2_DELTA", true}, {800.0, "BCC_A2", true},    {800.0, "ZRH2_DELTA", false},
+        {800.0, "ZRH2_EPSILON", true}, {500.0, "ZRH2_EPSILON", false},
+    };
+    int32_t searched = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.phase) + " at " + std::to_string(row.t));
+        ASSERT_EQ(equilibrium_through_tq(row.t, {{"Zr", 1.0}, {"H", 0.1}}), 0);
+        const int32_t p = solution_phase_named(row.phase);
+        ASSERT_NE(p, 0);
+        ASSERT_EQ(PHASE_END(p) - PHASE_FIRST(p), 1);
+        ASSERT_GE(EXCESS_LAST(p), EXCESS_FIRST(p)) << "excess terms";
+        const int32_t f = PHASE_FIRST(p);
+        const double x_held = MOLE_FRACTION(f);
+        EXPECT_EQ(convex_in_two_fractions(p), row.convex);
+        // The difference over x = 1e-6 .. 1 - 1e-6, finely: rising throughout
+        // where convex, falling somewhere where not.
+        double last = potential_difference(p, 1e-6), least_rise = 1e300;
+        for (int32_t k = 1; k <= 4000; ++k) {
+            const double now = potential_difference(p, 1e-6 + (1.0 - 2e-6) * k / 4000.0);
+            least_rise = std::min(least_rise, now - last);
+            last = now;
+        }
+        if (row.convex) {
+            EXPECT_GT(least_rise, 0.0);
+        } else {
+            EXPECT_LT(least_rise, 0.0);
+        }
+        MOLE_FRACTION(f) = x_held;
+        MOLE_FRACTION(f + 1) = 1.0 - x_held;
+        if (!row.convex || PHASE_AMOUNT(p) > 0.0) continue;
+        const std::vector<double> mu(&ELEMENT_POTENTIAL(1), &ELEMENT_POTENTIAL(1) + NUM_MINIMISER_COMPONENTS);
+        int32_t hydrogen = 0;
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+            if (MINIMISER_STOICHIOMETRY(f, j) != 0.0 && MINIMISER_STOICHIOMETRY(f + 1, j) == 0.0) hydrogen = j;
+        ASSERT_NE(hydrogen, 0);
+        for (const double offset : {0.0, -3.0, 3.0}) {
+            ELEMENT_POTENTIAL(hydrogen) = mu[static_cast<size_t>(hydrogen - 1)] + offset;
+            double first = -1.0;
+            for (const double x0 : {0.999, 0.5, 0.2, 1e-3, 1e-9}) {
+                SCOPED_TRACE("offset " + std::to_string(offset) + " start " + std::to_string(x0));
+                ++searched;
+                SORTED_ORDER(f) = SORTED_ORDER(f + 1) = 7;
+                CONSTITUENT_ACTIVITY(f) = x0;
+                CONSTITUENT_ACTIVITY(f + 1) = 1.0 - x0;
+                forget_search_outcomes();
+                ASSEMBLAGE_LIST(1) = p;
+                COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+                const double a = PHASE_ACTIVITY(p), x = MOLE_FRACTION(f);
+                ASSERT_GT(a, 0.0);
+                EXPECT_EQ(PHASE_LOG_ACTIVITY(p), a > 1.0 ? std::log(a) : 0.0);
+                if (first < 0.0) first = x;
+                EXPECT_NEAR(x, first, 1e-9 * std::max(x, 1e-300)) << "another composition";
+                COMPUTE_PHASE_POTENTIALS(p, 3);
+                for (int32_t i = f; i <= f + 1; ++i) {
+                    double s = -CHEMICAL_POTENTIAL(i);
+                    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+                        s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+                    EXPECT_NEAR(s, std::log(a), 1e-9) << "end member " << i - f + 1;
+                }
+            }
+        }
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) ELEMENT_POTENTIAL(j) = mu[static_cast<size_t>(j - 1)];
+    }
+    EXPECT_GE(searched, 15) << "convex candidates searched";
+}
+
 }  // namespace
 
 // The lower bound of ln gamma that lets the trace insertion pass over an RKMP
