@@ -1657,9 +1657,12 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const bool newton = !only_free_potentials && !subi_model && nsub <= 1 && newton_model(p);
         // A candidate of two free constituents in an ideal mixture, or in a
         // phase proven convex in them, listed once: the search in one
-        // variable, from the start.
-        const bool scalar_candidate = newton && mode == 2 && !instances && partner == 0 && NUM_FREE_CONSTITUENTS == 2;
-        const bool ideal_scalar = scalar_candidate && ideal_scalar_model(p);
+        // variable, from the start. So is a phase of the assemblage whose two
+        // constituents are both traces (the search of a trace insertion) where
+        // it is proven convex: its fixed point is the one root there too.
+        const bool scalar_candidate =
+            newton && (mode == 2 || mode == 3) && !instances && partner == 0 && NUM_FREE_CONSTITUENTS == 2;
+        const bool ideal_scalar = scalar_candidate && mode == 2 && ideal_scalar_model(p);
         const ConvexModel* convex = scalar_candidate && !ideal_scalar && convex_model(p).convex ? &convex_model(p) : nullptr;
         const bool scalar_from_start = ideal_scalar || convex != nullptr;
         // Candidates of several mixing sublattices far from their composition

@@ -681,6 +681,56 @@ TEST(ConvexCandidateOfTwoConstituents, ShownWhereConvexAndEveryStartEndsAtTheOne
     EXPECT_GE(searched, 15) << "convex candidates searched";
 }
 
+// The search of a trace insertion in a phase whose two constituents are both
+// traces, shown convex in them (ZrH-Dupin, 1000 K: ZRH2_EPSILON): it ends at
+// the composition the candidate search finds, where both end members have
+// the activity A = exp(pi.a_i - mu_i), with the potential of H moved both ways.
+TEST(ConvexCandidateOfTwoConstituents, TraceInsertionSearchEndsAtTheCandidateComposition) {
+    if (test_support::load_datafile("ZrH-Dupin.dat") != 0) GTEST_SKIP() << "ZrH-Dupin.dat absent";
+    ASSERT_EQ(equilibrium_through_tq(1000.0, {{"Zr", 1.0}, {"H", 0.1}}), 0);
+    const int32_t p = solution_phase_named("ZRH2_EPSILON");
+    ASSERT_NE(p, 0);
+    ASSERT_TRUE(convex_in_two_fractions(p));
+    ASSERT_EQ(PHASE_AMOUNT(p), 0.0);
+    const int32_t f = PHASE_FIRST(p);
+    const std::vector<double> mu(&ELEMENT_POTENTIAL(1), &ELEMENT_POTENTIAL(1) + NUM_MINIMISER_COMPONENTS);
+    int32_t hydrogen = 0;
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+        if (MINIMISER_STOICHIOMETRY(f, j) != 0.0 && MINIMISER_STOICHIOMETRY(f + 1, j) == 0.0) hydrogen = j;
+    ASSERT_NE(hydrogen, 0);
+    for (const double offset : {0.0, -3.0, 3.0}) {
+        SCOPED_TRACE("offset " + std::to_string(offset));
+        ELEMENT_POTENTIAL(hydrogen) = mu[static_cast<size_t>(hydrogen - 1)] + offset;
+        // The candidate search, from the middle.
+        SORTED_ORDER(f) = SORTED_ORDER(f + 1) = 7;
+        CONSTITUENT_ACTIVITY(f) = CONSTITUENT_ACTIVITY(f + 1) = 0.5;
+        forget_search_outcomes();
+        ASSEMBLAGE_LIST(1) = p;
+        COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+        const double x_candidate = MOLE_FRACTION(f);
+        // The trace insertion's search: both constituents traces.
+        for (int32_t i = f; i <= f + 1; ++i) {
+            SPECIES_CALC_STATUS(i) = 7;
+            SPECIES_AMOUNT(i) = 0.0;
+            MOLE_FRACTION(i) = 0.5;
+        }
+        ASSEMBLAGE_LIST(1) = p;
+        COMPUTE_PHASE_ACTIVITIES(1, 1, 3, NUM_MINIMISER_COMPONENTS);
+        const double a = PHASE_ACTIVITY(p), x = MOLE_FRACTION(f);
+        ASSERT_GT(a, 0.0);
+        EXPECT_NEAR(x + MOLE_FRACTION(f + 1), 1.0, 1e-15);
+        EXPECT_NEAR(x, x_candidate, 1e-9 * x_candidate);
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        for (int32_t i = f; i <= f + 1; ++i) {
+            double s = -CHEMICAL_POTENTIAL(i);
+            for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+            EXPECT_NEAR(s, std::log(a), 1e-9) << "end member " << i - f + 1;
+            EXPECT_NEAR(CONSTITUENT_ACTIVITY(i), a * MOLE_FRACTION(i), 1e-9 * a) << "end member " << i - f + 1;
+        }
+    }
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) ELEMENT_POTENTIAL(j) = mu[static_cast<size_t>(j - 1)];
+}
+
 }  // namespace
 
 // The lower bound of ln gamma that lets the trace insertion pass over an RKMP

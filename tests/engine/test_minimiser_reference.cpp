@@ -296,7 +296,7 @@ const std::vector<AcceptedDifference> kAcceptedDifferences = {
      "of 2000-2400 K without a kink, where the gas state makes G(T) concave (1850-1950 K: 7.1-7.8 kJ per 50 K, then "
      "20.7 kJ to 2000 K)"},
     {"pressure:ZrH-Dupin:P100atm:T800:c3", Kind::ReferenceFraction,
-     -211353.6612, -211353.6605, "ZRH2_EPSILON:ZR:VA", 0.0001444337391, 0.0001405487739,
+     -211353.6612, -211353.6605, "ZRH2_EPSILON:y2:VA", 0.0001444337391, 0.0001405487739,
      "y(VA) follows mu(H), which the H2 gas fixes and on which both agree within 0.14 J; the reference's y(VA) "
      "would move 2 R T ln y(VA) of ZR:VA by 363 J. Its gas amount equals its y(VA) by mass balance: the fraction "
      "is short of convergence. ZRH2_EPSILON agrees at 1000 K and at 1200 K, 100 atm"},
