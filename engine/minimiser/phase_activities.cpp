@@ -1861,6 +1861,9 @@ void give_back_order_words(int32_t p) {
     for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
 }
 
+bool keep_present_ionic_scale(int32_t p);
+void put_back_present_ionic_scale(int32_t p);
+
 void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t ncomp, bool hold_followers) {
     const EvaluationMemoScope kept;
     StepLimits lim;
@@ -1869,6 +1872,9 @@ void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t 
         if (reuse_active) drop_records_reading(p);
         if (PHASE_FIRST(p) >= PHASE_END(p)) {
             single_constituent_phase(p);
+        } else if (mode == 3 && keep_present_ionic_scale(p)) {
+            solution_phase(p, mode, ncomp, lim, hold_followers);
+            put_back_present_ionic_scale(p);
         } else {
             solution_phase(p, mode, ncomp, lim, hold_followers);
         }
@@ -2088,6 +2094,27 @@ struct IonicScale {
     }
 };
 IonicScale kept_scale, best_scale;
+
+// The trace search of a present ionic liquid evaluates it with traces of
+// constituents it does not hold, and an anion among them moves its site
+// number Q (a liquid of cations and vacancies alone has Q = 1) and with it the
+// rows of its Q-scaled members. Its amounts stay in the formula of the scale
+// they were taken at: left at the search's scale, the rows give them Q times
+// the ions they hold, and the next evaluation at the amounts re-expresses
+// them in that inflated formula (ZIRC_no_liq_mod2 at 1189.3 K: a Sn-Zr liquid
+// gained 2.3 times its content at each trace search, its amount running to
+// 1e7 mol off the mass balance). The scale of the amounts comes back.
+IonicScale present_scale;
+
+bool keep_present_ionic_scale(int32_t p) {
+    if (!(PHASE_AMOUNT(p) > 0.0) || MODEL_CODE(p).view() != " SUBI " || SUBI_SPECIAL_MEMBER(p) < 1) return false;
+    return present_scale.take(p);
+}
+
+void put_back_present_ionic_scale(int32_t p) {
+    if (IONIC_STOICHIOMETRY_SCALE(p) == present_scale.n_scale && PHASE_SITE_SCALE(p) == present_scale.g_scale) return;
+    present_scale.put_back(p);
+}
 
 bool namesake_regions_avoided = false;
 
