@@ -2095,19 +2095,21 @@ struct IonicScale {
 };
 IonicScale kept_scale, best_scale;
 
-// The trace search of a present ionic liquid evaluates it with traces of
-// constituents it does not hold, and an anion among them moves its site
-// number Q (a liquid of cations and vacancies alone has Q = 1) and with it the
-// rows of its Q-scaled members. Its amounts stay in the formula of the scale
-// they were taken at: left at the search's scale, the rows give them Q times
-// the ions they hold, and the next evaluation at the amounts re-expresses
-// them in that inflated formula (ZIRC_no_liq_mod2 at 1189.3 K: a Sn-Zr liquid
-// gained 2.3 times its content at each trace search, its amount running to
-// 1e7 mol off the mass balance). The scale of the amounts comes back.
+// The trace search of a present ionic liquid of cations and vacancies alone
+// (site number Q = 1, each Q-scaled member one cation) evaluates it with
+// traces of anions, which make Q the mean cation charge and scale the rows of
+// those members by it. Its amounts stay in the formula of Q = 1: left at the
+// search's scale, the rows give them Q times the ions they hold, and the next
+// evaluation at the amounts takes that content as held (ZIRC_no_liq_mod2 at
+// 1189.3 K: a Sn-Zr liquid gained 2.3 times its content at each trace search,
+// its amount running to 1e7 mol off the mass balance). The scale of the
+// amounts comes back. (A liquid that holds anions keeps Q near the search's.)
 IonicScale present_scale;
 
 bool keep_present_ionic_scale(int32_t p) {
     if (!(PHASE_AMOUNT(p) > 0.0) || MODEL_CODE(p).view() != " SUBI " || SUBI_SPECIAL_MEMBER(p) < 1) return false;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i)
+        if (SPECIES_AMOUNT(i) > 0.0 && SUBLATTICE_MEMBER(i, 2) != SUBI_SPECIAL_MEMBER(p)) return false;
     return present_scale.take(p);
 }
 
