@@ -2104,10 +2104,19 @@ IonicScale kept_scale, best_scale;
 // 1189.3 K: a Sn-Zr liquid gained 2.3 times its content at each trace search,
 // its amount running to 1e7 mol off the mass balance). The scale of the
 // amounts comes back. (A liquid that holds anions keeps Q near the search's.)
+// A liquid at a trace amount, on its way out, is left at the search's scale
+// as before: the content it gains stays below 1e-8 of the system's, and the
+// scale put back only moved the course of the run that drops it (FeMnCaS-1
+// Ca .5 Fe 2 Mn .5 S 1 at 369.3 K: a liquid of Fe and Mn at 5e-9 mol, put
+// back at each search, led a wandering run past its last way back, and it
+// ended without an equilibrium).
 IonicScale present_scale;
 
 bool keep_present_ionic_scale(int32_t p) {
-    if (!(PHASE_AMOUNT(p) > 0.0) || MODEL_CODE(p).view() != " SUBI " || SUBI_SPECIAL_MEMBER(p) < 1) return false;
+    if (MODEL_CODE(p).view() != " SUBI " || SUBI_SPECIAL_MEMBER(p) < 1) return false;
+    double system = 0.0;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) system += std::fabs(COMPONENT_AMOUNTS(k));
+    if (!(PHASE_AMOUNT(p) > 1e-8 * std::max(1.0, system))) return false;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i)
         if (SPECIES_AMOUNT(i) > 0.0 && SUBLATTICE_MEMBER(i, 2) != SUBI_SPECIAL_MEMBER(p)) return false;
     return present_scale.take(p);
