@@ -2092,6 +2092,9 @@ void give_back_order_words(int32_t p) {
     for (int32_t i = f; i <= PHASE_END(p); ++i) SORTED_ORDER(i) = kept_order[static_cast<size_t>(i - f)];
 }
 
+bool keep_present_ionic_scale(int32_t p);
+void put_back_present_ionic_scale(int32_t p);
+
 void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t ncomp, bool hold_followers) {
     const EvaluationMemoScope kept;
     StepLimits lim;
@@ -2100,6 +2103,9 @@ void activities_of_positions(int32_t first, int32_t last, int32_t mode, int32_t 
         if (reuse_active) drop_records_reading(p);
         if (PHASE_FIRST(p) >= PHASE_END(p)) {
             single_constituent_phase(p);
+        } else if (mode == 3 && keep_present_ionic_scale(p)) {
+            solution_phase(p, mode, ncomp, lim, hold_followers);
+            put_back_present_ionic_scale(p);
         } else {
             solution_phase(p, mode, ncomp, lim, hold_followers);
         }
@@ -2321,6 +2327,38 @@ struct IonicScale {
     }
 };
 IonicScale kept_scale, best_scale;
+
+// The trace search of a present ionic liquid of cations and vacancies alone
+// (site number Q = 1, each Q-scaled member one cation) evaluates it with
+// traces of anions, which make Q the mean cation charge and scale the rows of
+// those members by it. Its amounts stay in the formula of Q = 1: left at the
+// search's scale, the rows give them Q times the ions they hold, and the next
+// evaluation at the amounts takes that content as held (ZIRC_no_liq_mod2 at
+// 1189.3 K: a Sn-Zr liquid gained 2.3 times its content at each trace search,
+// its amount running to 1e7 mol off the mass balance). The scale of the
+// amounts comes back. (A liquid that holds anions keeps Q near the search's.)
+// A liquid at a trace amount, on its way out, is left at the search's scale
+// as before: the content it gains stays below 1e-8 of the system's, and the
+// scale put back only moved the course of the run that drops it (FeMnCaS-1
+// Ca .5 Fe 2 Mn .5 S 1 at 369.3 K: a liquid of Fe and Mn at 5e-9 mol, put
+// back at each search, led a wandering run past its last way back, and it
+// ended without an equilibrium).
+IonicScale present_scale;
+
+bool keep_present_ionic_scale(int32_t p) {
+    if (MODEL_CODE(p).view() != " SUBI " || SUBI_SPECIAL_MEMBER(p) < 1) return false;
+    double system = 0.0;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) system += std::fabs(COMPONENT_AMOUNTS(k));
+    if (!(PHASE_AMOUNT(p) > 1e-8 * std::max(1.0, system))) return false;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i)
+        if (SPECIES_AMOUNT(i) > 0.0 && SUBLATTICE_MEMBER(i, 2) != SUBI_SPECIAL_MEMBER(p)) return false;
+    return present_scale.take(p);
+}
+
+void put_back_present_ionic_scale(int32_t p) {
+    if (IONIC_STOICHIOMETRY_SCALE(p) == present_scale.n_scale && PHASE_SITE_SCALE(p) == present_scale.g_scale) return;
+    present_scale.put_back(p);
+}
 
 bool namesake_regions_avoided = false;
 
