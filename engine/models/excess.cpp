@@ -145,6 +145,26 @@ int32_t plan_depth = 0;  // scopes open
 // Generation of the outermost scope open, 0 when none; a phase's plan
 // belongs to the scope of its generation.
 uint32_t plan_generation = 0, plan_scopes = 0;
+// A planned power term's fraction sum sigma and R = L sigma^(n - 1) times
+// the product of (x_k / sigma)^nu_k, formed factor by factor; false where a
+// factor or the product falls below 1e-75 and the term adds nothing.
+inline bool planned_power_term(const PlannedTerm& e, const double* x, double L, double& sigma, double& R) {
+    sigma = 0.0;
+    for (int32_t m = 0; m < e.n; ++m) sigma += x[e.lk[m]];
+    R = L;
+    const double power = MULTIPLIED_POWER(sigma, e.n - 1);
+    if (power < 1e-75) return false;
+    R *= power;
+    if (std::fabs(R) < 1e-75) return false;
+    for (int32_t m = 0; m < e.n; ++m) {
+        const double f = MULTIPLIED_POWER(x[e.lk[m]] / sigma, e.nu[m]);
+        if (f < 1e-75) return false;
+        R *= f;
+        if (std::fabs(R) < 1e-75) return false;
+    }
+    return true;
+}
+
 struct PhasePlan {
     uint32_t generation;
     int32_t first, size;  // in the pool; size -2: not usable
@@ -298,22 +318,8 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
         }
         // A power term of positive fractions (those at 0 are passed over).
         const int32_t m_count = e.n;
-        double sigma = 0.0;
-        for (int32_t m = 0; m < m_count; ++m) sigma += x[e.lk[m]];
-        double R = L;
-        const double power = MULTIPLIED_POWER(sigma, m_count - 1);
-        if (power < 1e-75) continue;
-        R *= power;
-        if (std::fabs(R) < 1e-75) continue;
-        bool small = false;
-        for (int32_t m = 0; m < m_count && !small; ++m) {
-            const double f = MULTIPLIED_POWER(x[e.lk[m]] / sigma, e.nu[m]);
-            small = f < 1e-75;
-            if (small) break;
-            R *= f;
-            small = std::fabs(R) < 1e-75;
-        }
-        if (small) continue;
+        double sigma, R;
+        if (!planned_power_term(e, x, L, sigma, R)) continue;
         for (int32_t m = 0; m < m_count; ++m) {
             const double nu = e.nu[m];
             d[e.lk[m]] += (m_count - e.nu_sum) * R + nu * sigma * R / x[e.lk[m]];
@@ -709,22 +715,8 @@ bool kohler_toop_curvature(int32_t p, double* H, int32_t ld) {
             // T = sigma R = L sigma^(n - sum nu) prod x_k^nu_k, as the
             // evaluation forms it (terms it passes over add nothing here).
             const int32_t m_count = e.n;
-            double sigma = 0.0;
-            for (int32_t m = 0; m < m_count; ++m) sigma += x[e.lk[m]];
-            double R = L;
-            const double power = MULTIPLIED_POWER(sigma, m_count - 1);
-            if (power < 1e-75) continue;
-            R *= power;
-            if (std::fabs(R) < 1e-75) continue;
-            bool small = false;
-            for (int32_t m = 0; m < m_count && !small; ++m) {
-                const double f = MULTIPLIED_POWER(x[e.lk[m]] / sigma, e.nu[m]);
-                small = f < 1e-75;
-                if (small) break;
-                R *= f;
-                small = std::fabs(R) < 1e-75;
-            }
-            if (small) continue;
+            double sigma, R;
+            if (!planned_power_term(e, x, L, sigma, R)) continue;
             const double T = sigma * R, c = (m_count - e.nu_sum) / sigma;
             for (int32_t m = 0; m < m_count; ++m) {
                 const int32_t k1 = e.lk[m];
