@@ -518,6 +518,39 @@ TEST(LoneTraceConstituent, SearchLeavesItAtItsFixedPoint) {
     }
 }
 
+// The component of H in a ZrH-Dupin hydride of first end member f: in Zr:H,
+// not in Zr:Va.
+int32_t hydrogen_component(int32_t f) {
+    int32_t hydrogen = 0;
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+        if (MINIMISER_STOICHIOMETRY(f, j) != 0.0 && MINIMISER_STOICHIOMETRY(f + 1, j) == 0.0) hydrogen = j;
+    return hydrogen;
+}
+
+// The candidate search of two-constituent phase p from activities x0 and
+// 1 - x0 of its end members.
+void search_candidate_from(int32_t p, double x0) {
+    const int32_t f = PHASE_FIRST(p);
+    SORTED_ORDER(f) = SORTED_ORDER(f + 1) = 7;
+    CONSTITUENT_ACTIVITY(f) = x0;
+    CONSTITUENT_ACTIVITY(f + 1) = 1.0 - x0;
+    forget_search_outcomes();
+    ASSEMBLAGE_LIST(1) = p;
+    COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+}
+
+// Both end members of two-constituent phase p, evaluated at its fractions,
+// have ln A = pi.a_i - mu_i = ln a.
+void expect_end_members_at(int32_t p, double a, double tolerance) {
+    const int32_t f = PHASE_FIRST(p);
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    for (int32_t i = f; i <= f + 1; ++i) {
+        double s = -CHEMICAL_POTENTIAL(i);
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+        EXPECT_NEAR(s, std::log(a), tolerance) << "end member " << i - f + 1;
+    }
+}
+
 // ZrH-Dupin at 1000 K, Zr 1 H .1: the hydrides ZR2H and ZRH_GAMMA,
 // (Zr)(H,Va)n without excess terms, are ideal mixtures of two end members,
 // whose activity has one maximum over the composition. Searched as
@@ -539,10 +572,7 @@ TEST(IdealCandidateOfTwoConstituents, EveryStartEndsAtTheOneMaximum) {
         ASSERT_LT(EXCESS_LAST(p), EXCESS_FIRST(p)) << name;
         ASSERT_EQ(PHASE_AMOUNT(p), 0.0) << name;
         const int32_t f = PHASE_FIRST(p);
-        // The component of H: in Zr:H, not in Zr:Va.
-        int32_t hydrogen = 0;
-        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
-            if (MINIMISER_STOICHIOMETRY(f, j) != 0.0 && MINIMISER_STOICHIOMETRY(f + 1, j) == 0.0) hydrogen = j;
+        const int32_t hydrogen = hydrogen_component(f);
         ASSERT_NE(hydrogen, 0);
         for (const double offset : {0.0, -3.0, 3.0}) {
             ELEMENT_POTENTIAL(hydrogen) = mu[static_cast<size_t>(hydrogen - 1)] + offset;
@@ -550,25 +580,14 @@ TEST(IdealCandidateOfTwoConstituents, EveryStartEndsAtTheOneMaximum) {
             for (const double x0 : {0.999, 0.5, 1e-3, 1e-9}) {
                 SCOPED_TRACE(name + " offset " + std::to_string(offset) + " start " + std::to_string(x0));
                 ++searched;
-                SORTED_ORDER(f) = SORTED_ORDER(f + 1) = 7;
-                CONSTITUENT_ACTIVITY(f) = x0;
-                CONSTITUENT_ACTIVITY(f + 1) = 1.0 - x0;
-                forget_search_outcomes();
-                ASSEMBLAGE_LIST(1) = p;
-                COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+                search_candidate_from(p, x0);
                 const double a = PHASE_ACTIVITY(p), x = MOLE_FRACTION(f);
                 ASSERT_GT(a, 0.0);
                 EXPECT_EQ(PHASE_LOG_ACTIVITY(p), a > 1.0 ? std::log(a) : 0.0);
                 EXPECT_NEAR(x + MOLE_FRACTION(f + 1), 1.0, 1e-15);
                 if (first < 0.0) first = x;
                 EXPECT_NEAR(x, first, 1e-12 * std::max(x, 1e-300)) << "another composition";
-                COMPUTE_PHASE_POTENTIALS(p, 3);
-                for (int32_t i = f; i <= f + 1; ++i) {
-                    double s = -CHEMICAL_POTENTIAL(i);
-                    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
-                        s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
-                    EXPECT_NEAR(s, std::log(a), 1e-10) << "end member " << i - f + 1;
-                }
+                expect_end_members_at(p, a, 1e-10);
             }
         }
     }
@@ -646,9 +665,7 @@ TEST(ConvexCandidateOfTwoConstituents, ShownWhereConvexAndEveryStartEndsAtTheOne
         MOLE_FRACTION(f + 1) = 1.0 - x_held;
         if (!row.convex || PHASE_AMOUNT(p) > 0.0) continue;
         const std::vector<double> mu(&ELEMENT_POTENTIAL(1), &ELEMENT_POTENTIAL(1) + NUM_MINIMISER_COMPONENTS);
-        int32_t hydrogen = 0;
-        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
-            if (MINIMISER_STOICHIOMETRY(f, j) != 0.0 && MINIMISER_STOICHIOMETRY(f + 1, j) == 0.0) hydrogen = j;
+        const int32_t hydrogen = hydrogen_component(f);
         ASSERT_NE(hydrogen, 0);
         for (const double offset : {0.0, -3.0, 3.0}) {
             ELEMENT_POTENTIAL(hydrogen) = mu[static_cast<size_t>(hydrogen - 1)] + offset;
@@ -656,24 +673,13 @@ TEST(ConvexCandidateOfTwoConstituents, ShownWhereConvexAndEveryStartEndsAtTheOne
             for (const double x0 : {0.999, 0.5, 0.2, 1e-3, 1e-9}) {
                 SCOPED_TRACE("offset " + std::to_string(offset) + " start " + std::to_string(x0));
                 ++searched;
-                SORTED_ORDER(f) = SORTED_ORDER(f + 1) = 7;
-                CONSTITUENT_ACTIVITY(f) = x0;
-                CONSTITUENT_ACTIVITY(f + 1) = 1.0 - x0;
-                forget_search_outcomes();
-                ASSEMBLAGE_LIST(1) = p;
-                COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+                search_candidate_from(p, x0);
                 const double a = PHASE_ACTIVITY(p), x = MOLE_FRACTION(f);
                 ASSERT_GT(a, 0.0);
                 EXPECT_EQ(PHASE_LOG_ACTIVITY(p), a > 1.0 ? std::log(a) : 0.0);
                 if (first < 0.0) first = x;
                 EXPECT_NEAR(x, first, 1e-9 * std::max(x, 1e-300)) << "another composition";
-                COMPUTE_PHASE_POTENTIALS(p, 3);
-                for (int32_t i = f; i <= f + 1; ++i) {
-                    double s = -CHEMICAL_POTENTIAL(i);
-                    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
-                        s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
-                    EXPECT_NEAR(s, std::log(a), 1e-9) << "end member " << i - f + 1;
-                }
+                expect_end_members_at(p, a, 1e-9);
             }
         }
         for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) ELEMENT_POTENTIAL(j) = mu[static_cast<size_t>(j - 1)];
@@ -694,19 +700,13 @@ TEST(ConvexCandidateOfTwoConstituents, TraceInsertionSearchEndsAtTheCandidateCom
     ASSERT_EQ(PHASE_AMOUNT(p), 0.0);
     const int32_t f = PHASE_FIRST(p);
     const std::vector<double> mu(&ELEMENT_POTENTIAL(1), &ELEMENT_POTENTIAL(1) + NUM_MINIMISER_COMPONENTS);
-    int32_t hydrogen = 0;
-    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
-        if (MINIMISER_STOICHIOMETRY(f, j) != 0.0 && MINIMISER_STOICHIOMETRY(f + 1, j) == 0.0) hydrogen = j;
+    const int32_t hydrogen = hydrogen_component(f);
     ASSERT_NE(hydrogen, 0);
     for (const double offset : {0.0, -3.0, 3.0}) {
         SCOPED_TRACE("offset " + std::to_string(offset));
         ELEMENT_POTENTIAL(hydrogen) = mu[static_cast<size_t>(hydrogen - 1)] + offset;
         // The candidate search, from the middle.
-        SORTED_ORDER(f) = SORTED_ORDER(f + 1) = 7;
-        CONSTITUENT_ACTIVITY(f) = CONSTITUENT_ACTIVITY(f + 1) = 0.5;
-        forget_search_outcomes();
-        ASSEMBLAGE_LIST(1) = p;
-        COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+        search_candidate_from(p, 0.5);
         const double x_candidate = MOLE_FRACTION(f);
         // The trace insertion's search: both constituents traces.
         for (int32_t i = f; i <= f + 1; ++i) {
@@ -720,13 +720,9 @@ TEST(ConvexCandidateOfTwoConstituents, TraceInsertionSearchEndsAtTheCandidateCom
         ASSERT_GT(a, 0.0);
         EXPECT_NEAR(x + MOLE_FRACTION(f + 1), 1.0, 1e-15);
         EXPECT_NEAR(x, x_candidate, 1e-9 * x_candidate);
-        COMPUTE_PHASE_POTENTIALS(p, 3);
-        for (int32_t i = f; i <= f + 1; ++i) {
-            double s = -CHEMICAL_POTENTIAL(i);
-            for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
-            EXPECT_NEAR(s, std::log(a), 1e-9) << "end member " << i - f + 1;
+        expect_end_members_at(p, a, 1e-9);
+        for (int32_t i = f; i <= f + 1; ++i)
             EXPECT_NEAR(CONSTITUENT_ACTIVITY(i), a * MOLE_FRACTION(i), 1e-9 * a) << "end member " << i - f + 1;
-        }
     }
     for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) ELEMENT_POTENTIAL(j) = mu[static_cast<size_t>(j - 1)];
 }
