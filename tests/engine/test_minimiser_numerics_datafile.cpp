@@ -469,6 +469,23 @@ TEST(AbsentInstanceWithoutGap, EveryRestartRunsOntoThePresentInstance) {
     EXPECT_EQ(searched, 2) << "absent instances beside a present one";
 }
 
+// The present RKMP liquid after an equilibrium (0 if none).
+int32_t present_rkmp_liquid() {
+    int32_t p = 0;
+    for (int32_t r = FIRST_PHASE_INDEX; r <= NUM_SOLUTION_PHASES; ++r)
+        if (MODEL_CODE(r).begins_with(" RKMP") && PHASE_AMOUNT(r) > 0.0) p = r;
+    return p;
+}
+
+// The component of a row of one component (I2: that of I); the last one if
+// the row holds several.
+int32_t component_of_row(int32_t row) {
+    int32_t c = 0;
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+        if (MINIMISER_STOICHIOMETRY(row, j) != 0.0) c = j;
+    return c;
+}
+
 // CsI-Pham at 1600 K, Cs 2 I 1: the RKMP liquid (CS, CSI, I2) holds I2 as a
 // trace of about 5e-18. Searched with CS and CSI held, at the potentials of
 // the equilibrium and at others, its activities must leave I2 at its fixed
@@ -478,17 +495,13 @@ TEST(AbsentInstanceWithoutGap, EveryRestartRunsOntoThePresentInstance) {
 TEST(LoneTraceConstituent, SearchLeavesItAtItsFixedPoint) {
     if (test_support::load_datafile("CsI-Pham.dat") != 0) GTEST_SKIP() << "CsI-Pham.dat absent";
     ASSERT_EQ(equilibrium_through_tq(1600.0, {{"Cs", 2.0}, {"I", 1.0}}), 0);
-    int32_t p = 0;
-    for (int32_t r = FIRST_PHASE_INDEX; r <= NUM_SOLUTION_PHASES; ++r)
-        if (MODEL_CODE(r).begins_with(" RKMP") && PHASE_AMOUNT(r) > 0.0) p = r;
+    const int32_t p = present_rkmp_liquid();
     ASSERT_NE(p, 0) << "no liquid";
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p), trace = f + 2;
     ASSERT_EQ(e, trace);
     ASSERT_LT(MOLE_FRACTION(trace), 1e-15);
     const double held = MOLE_FRACTION(f) / MOLE_FRACTION(f + 1);
-    int32_t iodine = 0;
-    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
-        if (MINIMISER_STOICHIOMETRY(trace, j) != 0.0) iodine = j;
+    const int32_t iodine = component_of_row(trace);
     ASSERT_NE(iodine, 0);
     const double mu_i = ELEMENT_POTENTIAL(iodine);
     // Offsets of the potential of I (per RT): I2's activity moves by twice.
@@ -514,7 +527,9 @@ TEST(LoneTraceConstituent, SearchLeavesItAtItsFixedPoint) {
         double s = -CHEMICAL_POTENTIAL(trace);
         for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(trace, j);
         EXPECT_NEAR(x * std::exp(s), d, m.miss * d);
-        if (m.offset == 12.0) EXPECT_GT(x, 1e-9) << "out of the trace";
+        if (m.offset == 12.0) {
+            EXPECT_GT(x, 1e-9) << "out of the trace";
+        }
     }
 }
 
@@ -789,14 +804,10 @@ TEST(BinaryRkMixture, ExcessFloorLiesBelowEveryComposition) {
 TEST(SingleRegionMixture, PassedOverOnlyWhereTheSearchFindsNothing) {
     if (test_support::load_datafile("CsI-Pham.dat") != 0) GTEST_SKIP() << "CsI-Pham.dat absent";
     ASSERT_EQ(equilibrium_through_tq(1600.0, {{"Cs", 2.0}, {"I", 1.0}}), 0);
-    int32_t p = 0;
-    for (int32_t r = FIRST_PHASE_INDEX; r <= NUM_SOLUTION_PHASES; ++r)
-        if (MODEL_CODE(r).begins_with(" RKMP") && PHASE_AMOUNT(r) > 0.0) p = r;
+    const int32_t p = present_rkmp_liquid();
     ASSERT_NE(p, 0) << "no liquid";
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p), ncomp = NUM_MINIMISER_COMPONENTS;
-    int32_t iodine = 0;
-    for (int32_t j = 1; j <= ncomp; ++j)
-        if (MINIMISER_STOICHIOMETRY(e, j) != 0.0) iodine = j;
+    const int32_t iodine = component_of_row(e);
     ASSERT_NE(iodine, 0);
     // The CS-CSI series (the first term) and the state of the liquid.
     const int32_t t = EXCESS_FIRST(p);
