@@ -3,6 +3,7 @@
 // evaluation would have written.
 #include "calculation/deferred_derivatives.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calculation/evaluation.hpp"
@@ -34,6 +35,8 @@ double end_temperature = 0.0, end_pressure = 0.0;
 // their heat capacities once completed.
 FArray1<double, 1, MAX_SOLUTION_PHASES> phase_scale;
 FArray1<int32_t, 1, MAX_SOLUTION_PHASES> phase_scaled;
+// Every entry of phase_scaled beyond this one is 0.
+int32_t last_phase_scaled = 0;
 FArray2<double, 1, MAX_SOLUTION_PHASES, 1, 3> unscaled;
 FArray1<double, 1, MAX_SOLUTION_PHASES> molar_cp;
 
@@ -58,7 +61,8 @@ bool holds_pending(double v) { return IS_PENDING_VALUE(v); }
 void clear_records() {
     CLEAR_PENDING_SUMS();
     FORGET_ABSENT_PROPERTIES();
-    for (int32_t k = 1; k <= MAX_SOLUTION_PHASES; ++k) phase_scaled(k) = 0;
+    for (int32_t k = 1; k <= last_phase_scaled; ++k) phase_scaled(k) = 0;
+    last_phase_scaled = 0;
     change_kind = Change::none;
     volume_count = 0;
     volumes_pending = false;
@@ -224,6 +228,7 @@ void NOTE_PENDING_SCALE(int32_t p, double f) {
         if (s.phase(k) != p) continue;
         phase_scaled(k) = 1;
         phase_scale(k) = f;
+        last_phase_scaled = std::max(last_phase_scaled, k);
     }
 }
 

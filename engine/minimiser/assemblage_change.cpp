@@ -2,6 +2,7 @@
 // can hold, the rank of its stoichiometry and the phase rule, the candidate
 // phases behind it, and the start amounts of its constituents.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -35,6 +36,64 @@ void fill_work_matrix(int32_t m, int32_t n, int32_t row, int32_t species, int32_
         for (int32_t c = 1; c <= n; ++c)
             WORK_MATRIX(r, c) = MINIMISER_STOICHIOMETRY(i, c == col ? component : c);
     }
+}
+
+// The ranks of the last two blocks of assemblage rows: each block as given
+// and as the elimination left it. The minimiser returns to the same few
+// assemblages, in one calculation and in the next ones of a sweep or a table
+// at other conditions, and their rows are the same each time: the same block
+// takes the kept rank and the kept block.
+struct KeptAssemblageRank {
+    static constexpr int32_t max_entries = 4096;
+    bool valid = false;
+    int32_t rows = 0, cols = 0, rank = 0;
+    uint64_t given[max_entries];
+    double left[max_entries];
+};
+KeptAssemblageRank kept_ranks[2];
+int32_t next_kept_rank = 0;
+
+bool same_block(const KeptAssemblageRank& k, int32_t m, int32_t n) {
+    if (!k.valid || k.rows != m || k.cols != n) return false;
+    uint64_t differ = 0;
+    for (int32_t c = 1; c <= n; ++c) {
+        const double* column = WORK_MATRIX.col(c);
+        const uint64_t* given = &k.given[(c - 1) * m];
+        for (int32_t r = 1; r <= m; ++r) differ |= std::bit_cast<uint64_t>(column[r]) ^ given[r - 1];
+    }
+    return differ == 0;
+}
+
+// COMPUTE_MATRIX_RANK(m, n) of the block in WORK_MATRIX, which it leaves as
+// the elimination does.
+int32_t assemblage_rank(int32_t m, int32_t n) {
+    if (m < 1 || n < 1 || m > KeptAssemblageRank::max_entries / n) return COMPUTE_MATRIX_RANK(m, n);
+    for (const KeptAssemblageRank& k : kept_ranks) {
+        if (!same_block(k, m, n)) continue;
+        for (int32_t c = 1; c <= n; ++c) {
+            double* column = WORK_MATRIX.col(c);
+            const double* left = &k.left[(c - 1) * m];
+            for (int32_t r = 1; r <= m; ++r) column[r] = left[r - 1];
+        }
+        return k.rank;
+    }
+    KeptAssemblageRank& k = kept_ranks[next_kept_rank];
+    next_kept_rank = 1 - next_kept_rank;
+    for (int32_t c = 1; c <= n; ++c) {
+        const double* column = WORK_MATRIX.col(c);
+        uint64_t* given = &k.given[(c - 1) * m];
+        for (int32_t r = 1; r <= m; ++r) given[r - 1] = std::bit_cast<uint64_t>(column[r]);
+    }
+    k.rank = COMPUTE_MATRIX_RANK(m, n);
+    for (int32_t c = 1; c <= n; ++c) {
+        const double* column = WORK_MATRIX.col(c);
+        double* left = &k.left[(c - 1) * m];
+        for (int32_t r = 1; r <= m; ++r) left[r - 1] = column[r];
+    }
+    k.rows = m;
+    k.cols = n;
+    k.valid = true;
+    return k.rank;
 }
 
 // Takes out of the working component set the zero-amount components
@@ -331,7 +390,7 @@ void CHANGE_PHASE_ASSEMBLAGE(int32_t continuing) {
     for (int32_t a = 1; a <= NUM_PURE_ASSEMBLAGE; ++a) PRESENT_SPECIES_LIST(++m) = PURE_ASSEMBLAGE_LIST(a);
     NUM_PRESENT_SPECIES = m;
     fill_work_matrix(m, n, 0, 0, 0, 0);
-    NUM_COMPONENT_ROWS = COMPUTE_MATRIX_RANK(m, n);
+    NUM_COMPONENT_ROWS = assemblage_rank(m, n);
     FIRST_SOLUTION_ROW = NUM_COMPONENT_ROWS + 1;
 
     if (!check_phase_rule(m, n)) return;

@@ -28,6 +28,19 @@ int32_t field_of(int32_t k) { return k - NUM_FIXED_POTENTIALS; }
 // wider number keeps its first four characters), without a formatting call
 // on the calculation path.
 void write_field(int32_t record, int32_t k, int32_t species) {
+    FChar<280>& r = BASIS_HISTORY(record);
+    const int32_t f = field_of(k);
+    if (species >= 0 && species <= 9999) {
+        // Four places hold the number: its digits from the right, blanks before.
+        char text[4] = {' ', ' ', ' ', ' '};
+        int32_t v = species, i = 3;
+        do {
+            text[i--] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        for (i = 0; i < 4; ++i) r.at(4 * f - 3 + i) = text[i];
+        return;
+    }
     char digits[12];
     int32_t n = 0;
     int64_t v = species < 0 ? -static_cast<int64_t>(species) : species;
@@ -42,8 +55,6 @@ void write_field(int32_t record, int32_t k, int32_t species) {
         const int32_t from_end = std::max<int32_t>(n, 4) - 1 - i;
         text[i] = from_end < n ? digits[from_end] : ' ';
     }
-    FChar<280>& r = BASIS_HISTORY(record);
-    const int32_t f = field_of(k);
     for (int32_t i = 0; i < 4; ++i) r.at(4 * f - 3 + i) = text[i];
 }
 

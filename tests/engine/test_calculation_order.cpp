@@ -170,6 +170,21 @@ TEST(CalculationOrder, MeasuredCurvaturesDoNotOutliveTheirCalculation) {
     expect_order_free(file, {{1000.0, 1.0, each}, {1600.0, 1.0, each}, {1800.0, 1.0, each}, {1400.0, 1.0, each}});
 }
 
+// The ranks of assemblage rows are taken again where the same rows come
+// back: oxides of W and the W-Au liquid in assemblages of one size but of
+// other rows, in turn, give what each gives after a reload.
+TEST(CalculationOrder, KeptAssemblageRanksFollowTheirRows) {
+    const std::string file = "WAuArO-1.dat";
+    if (!fs::exists(shared_data + file)) GTEST_SKIP() << "shared data-files not found";
+    expect_order_free(file, {
+                                {1455.0, 1.0, {{"W", 1.95}, {"Au", 1.0}, {"Ar", 2.0}, {"O", 10.0}}},
+                                {1200.0, 1.0, {{"W", 1.0}, {"Au", 1.0}, {"Ar", 1.0}, {"O", 2.0}}},
+                                {1000.0, 1.0, {{"W", 1.0}, {"Au", 0.5}, {"Ar", 1.0}, {"O", 2.5}}},
+                                {1800.0, 1.0, {{"W", 2.0}, {"Au", 1.0}, {"Ar", 2.0}, {"O", 3.0}}},
+                                {1455.0, 1.0, {{"W", 1.0}, {"Au", 2.0}, {"Ar", 0.5}, {"O", 1.0}}},
+                            });
+}
+
 // Loading another system after a calculation, and a calculation that fails:
 // nothing of the first system is read, no result is evaluated after the
 // failure, and the first system calculates as before when loaded again.
