@@ -570,6 +570,16 @@ struct EvaluationMemo {
 };
 EvaluationMemo memo;
 
+// Per solution phase, the memo scope (one stability test) in which its
+// candidate search, in one variable on a model shown convex, found the one
+// maximum of its activity; 0 when none has.
+std::array<uint32_t, MAX_SOLUTION_PHASES + 1> convex_maximum_scope{};
+
+bool convex_maximum_found(int32_t p) {
+    return memo.generation != 0 && p >= 1 && p <= MAX_SOLUTION_PHASES &&
+           convex_maximum_scope[static_cast<size_t>(p)] == memo.generation;
+}
+
 // Whether the evaluation of p may be kept: a Redlich-Kister or Kohler/Toop
 // phase of one lattice other than the gas, no added constituents, no
 // quadruplets, no partners through sublattices, whose evaluation leaves its
@@ -1595,6 +1605,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     search_ends.ran_out = false;
 
     PHASE_LOG_ACTIVITY(p) = 0.0;
+    if (p >= 1 && p <= MAX_SOLUTION_PHASES) convex_maximum_scope[static_cast<size_t>(p)] = 0;
     int32_t nsub = 0;
     if (mode == 2) {
         if (instances) {
@@ -1783,6 +1794,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             if (++counter == limit && run_out()) return;
             note_evaluation(p);
             if (scalar_from_start && total == 1 && scalar_fixed_point(p, kind, convex)) {
+                if (convex != nullptr && mode == 2 && p <= MAX_SOLUTION_PHASES)
+                    convex_maximum_scope[static_cast<size_t>(p)] = memo.generation;
                 // As after Newton's method below: the next pass runs on the
                 // evaluation at the fractions the search leaves.
                 evaluation_stands = false;
@@ -3054,6 +3067,10 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             changed = search_off_namesake(p, ncomp) || changed;
             continue;
         }
+        // A phase whose G is convex in its two fractions has one maximum of
+        // its activity, which its search of this test found: a start from
+        // its end members, or led by either, ends there too.
+        if (convex_maximum_found(p)) continue;
         // An end member that alone lies below the present potentials makes
         // the phase supersaturated whatever its search found; the start from
         // the end members, which caps their activities alike, can miss its
