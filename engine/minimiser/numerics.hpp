@@ -247,6 +247,10 @@ void forget_search_outcomes();
 // fractions at the present temperature (a candidate search of it then looks
 // for the one fixed point in one variable).
 bool convex_in_two_fractions(int32_t p);
+// For such a phase: the t = ln(x_1/x_2) where its model puts the root of
+// g = (pi.a_1 - mu_1) - (pi.a_2 - mu_2), from g at t (no evaluation of the
+// phase); NaN for a phase not shown convex.
+double convex_root_of_two_fractions(int32_t p, double t, double g);
 
 // While p holds its search result (above): present phase q, p's namesake,
 // searched from the composition p held before, as the other side of the gap

@@ -570,6 +570,16 @@ struct EvaluationMemo {
 };
 EvaluationMemo memo;
 
+// Per solution phase, the memo scope (one stability test) in which its
+// candidate search, in one variable on a model shown convex, found the one
+// maximum of its activity; 0 when none has.
+std::array<uint32_t, MAX_SOLUTION_PHASES + 1> convex_maximum_scope{};
+
+bool convex_maximum_found(int32_t p) {
+    return memo.generation != 0 && p >= 1 && p <= MAX_SOLUTION_PHASES &&
+           convex_maximum_scope[static_cast<size_t>(p)] == memo.generation;
+}
+
 // Whether the evaluation of p may be kept: a Redlich-Kister or Kohler/Toop
 // phase of one lattice other than the gas, no added constituents, no
 // quadruplets, no partners through sublattices, whose evaluation leaves its
@@ -1178,12 +1188,64 @@ struct ConvexModel {
     uint32_t serial = 0;
     double temperature = 0.0, pressure = 0.0;
 
+    int32_t nc = 0;                            // coefficients of S
+    std::array<double, kConvexSeries> c{};     // S(u) = sum c_k u^k
+
     // dg/dt at fractions x1 (of the first constituent) and x2.
     double slope(double x1, double x2) const {
         const double u = x1 - x2;
         double s = 0.0;
         for (int32_t j = nb - 1; j >= 0; --j) s = s * u + b[static_cast<size_t>(j)];
         return -(sites + x1 * x2 * s);
+    }
+
+    // dE/dx_1 = -u S(u) + 2 x1 x2 S'(u), the excess part of g with its sign
+    // turned.
+    double excess_slope(double x1, double x2) const {
+        const double u = x1 - x2;
+        double v = 0.0, d = 0.0;
+        for (int32_t k = nc - 1; k >= 0; --k) {
+            d = d * u + v;
+            v = v * u + c[static_cast<size_t>(k)];
+        }
+        return -u * v + 2.0 * x1 * x2 * d;
+    }
+
+    // The root of g along t that the model gives, from g at t: over t' the
+    // model has g(t') = g + n (t - t') + E'(t) - E'(t'), which falls, so the
+    // root is bracketed where the bound of |E'| puts it and found by Newton's
+    // steps kept inside the bracket. Needs no evaluation of the phase; NaN
+    // where the numbers leave the range.
+    double root(double t, double g) const {
+        double x1 = 0.0, x2 = 0.0;
+        auto fractions = [&](double at) {
+            const double e = std::exp(-std::fabs(at)), small = e / (1.0 + e), large = 1.0 / (1.0 + e);
+            x1 = at >= 0.0 ? large : small;
+            x2 = at >= 0.0 ? small : large;
+        };
+        fractions(t);
+        const double k = g + sites * t + excess_slope(x1, x2);
+        double bound = 0.0;
+        for (int32_t j = 0; j < nc; ++j) bound += std::fabs(c[static_cast<size_t>(j)]) * (1.0 + 0.5 * j);
+        double lo = (k - bound) / sites - 1.0, hi = (k + bound) / sites + 1.0;
+        if (!std::isfinite(lo) || !std::isfinite(hi)) return std::numeric_limits<double>::quiet_NaN();
+        double r = std::clamp(t, lo, hi);
+        for (int32_t n = 0; n < 200; ++n) {
+            fractions(r);
+            const double h = k - sites * r - excess_slope(x1, x2);
+            if (h > 0.0) {
+                lo = r;
+            } else if (h < 0.0) {
+                hi = r;
+            } else {
+                return r;
+            }
+            double next = r - h / slope(x1, x2);
+            if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+            if (std::fabs(next - r) <= 1e-14 * std::max(1.0, std::fabs(r))) return next;
+            r = next;
+        }
+        return r;
     }
 };
 
@@ -1319,6 +1381,8 @@ const ConvexModel& convex_model(int32_t p) {
     std::array<double, kConvexSeries> c{};
     int32_t nc = 0;
     m.convex = convex_candidate_form(p, m, c, nc) && prove_convex(m, c, nc);
+    m.c = c;
+    m.nc = nc;
     return m;
 }
 
@@ -1389,6 +1453,13 @@ bool scalar_fixed_point(int32_t p, int32_t kind, const ConvexModel* convex) {
         }
         double next = g == 0.0 ? t : t - g / slope;
         bool done = g == 0.0 || (convex != nullptr && std::fabs(next - t) <= kConvexEnd);
+        // A convex model's g is known in t up to a constant, which this
+        // evaluation gives: the step goes to the model's root at once, and
+        // the evaluation there only confirms it.
+        if (!done && convex != nullptr && i1 == f && i2 == f + 1) {
+            const double r = convex->root(t, g);
+            if ((r - t) * g > 0.0) next = r;
+        }
         if (!done && has_lo && has_hi) {
             // Inside the bracket; by halves where the secant step leaves it
             // or is not below half the step before the last. Done where the
@@ -1534,6 +1605,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     search_ends.ran_out = false;
 
     PHASE_LOG_ACTIVITY(p) = 0.0;
+    if (p >= 1 && p <= MAX_SOLUTION_PHASES) convex_maximum_scope[static_cast<size_t>(p)] = 0;
     int32_t nsub = 0;
     if (mode == 2) {
         if (instances) {
@@ -1722,6 +1794,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             if (++counter == limit && run_out()) return;
             note_evaluation(p);
             if (scalar_from_start && total == 1 && scalar_fixed_point(p, kind, convex)) {
+                if (convex != nullptr && mode == 2 && p <= MAX_SOLUTION_PHASES)
+                    convex_maximum_scope[static_cast<size_t>(p)] = memo.generation;
                 // As after Newton's method below: the next pass runs on the
                 // evaluation at the fractions the search leaves.
                 evaluation_stands = false;
@@ -2993,6 +3067,10 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             changed = search_off_namesake(p, ncomp) || changed;
             continue;
         }
+        // A phase whose G is convex in its two fractions has one maximum of
+        // its activity, which its search of this test found: a start from
+        // its end members, or led by either, ends there too.
+        if (convex_maximum_found(p)) continue;
         // An end member that alone lies below the present potentials makes
         // the phase supersaturated whatever its search found; the start from
         // the end members, which caps their activities alike, can miss its
@@ -3549,6 +3627,11 @@ int32_t present_copy_elsewhere(int32_t p, int32_t ncomp) {
 
 bool convex_in_two_fractions(int32_t p) {
     return p >= 1 && p <= std::min<int32_t>(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES) && convex_model(p).convex;
+}
+
+double convex_root_of_two_fractions(int32_t p, double t, double g) {
+    if (!convex_in_two_fractions(p)) return std::numeric_limits<double>::quiet_NaN();
+    return convex_model(p).root(t, g);
 }
 
 // Each calculation starts without them: a kept outcome holds potentials and

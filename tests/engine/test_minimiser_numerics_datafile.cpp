@@ -742,6 +742,71 @@ TEST(ConvexCandidateOfTwoConstituents, TraceInsertionSearchEndsAtTheCandidateCom
     for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) ELEMENT_POTENTIAL(j) = mu[static_cast<size_t>(j - 1)];
 }
 
+// g = (pi.a_1 - mu_1) - (pi.a_2 - mu_2) of two-constituent phase p, evaluated
+// at t = ln(x_1/x_2).
+double driving_difference(int32_t p, double t) {
+    const int32_t f = PHASE_FIRST(p);
+    // Both fractions without cancellation.
+    const double e = std::exp(-std::fabs(t)), small = e / (1.0 + e), large = 1.0 / (1.0 + e);
+    MOLE_FRACTION(f) = t >= 0.0 ? large : small;
+    MOLE_FRACTION(f + 1) = t >= 0.0 ? small : large;
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    double g = 0.0;
+    for (int32_t i = f; i <= f + 1; ++i) {
+        double s = -CHEMICAL_POTENTIAL(i);
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+        g += i == f ? s : -s;
+    }
+    return g;
+}
+
+// The one-variable search of a convex candidate steps from its first
+// evaluation straight to the root its Redlich-Kister model gives, and
+// evaluates the phase again only to confirm it: the model's root must be
+// where the phase's own evaluation has g = 0, from starts on both sides and
+// far out, with the potential of H moved both ways (ZrH-Dupin hydrides and
+// bcc at 800 to 1200 K). A phase not shown convex has no model root.
+TEST(ConvexCandidateOfTwoConstituents, ModelRootIsWhereThePhaseEvaluationHasNoDifference) {
+    if (test_support::load_datafile("ZrH-Dupin.dat") != 0) GTEST_SKIP() << "ZrH-Dupin.dat absent";
+    struct Row {
+        double t;
+        const char* phase;
+    };
+    const Row rows[] = {{1000.0, "BCC_A2"}, {1000.0, "ZRH2_DELTA"}, {1000.0, "ZRH2_EPSILON"},
+                        {1200.0, "ZRH2_DELTA"}, {800.0, "BCC_A2"}, {800.0, "ZRH2_EPSILON"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.phase) + " at " + std::to_string(row.t));
+        ASSERT_EQ(equilibrium_through_tq(row.t, {{"Zr", 1.0}, {"H", 0.1}}), 0);
+        const int32_t p = solution_phase_named(row.phase);
+        ASSERT_NE(p, 0);
+        ASSERT_TRUE(convex_in_two_fractions(p));
+        const int32_t f = PHASE_FIRST(p);
+        const double x_held = MOLE_FRACTION(f);
+        const std::vector<double> mu(&ELEMENT_POTENTIAL(1), &ELEMENT_POTENTIAL(1) + NUM_MINIMISER_COMPONENTS);
+        const int32_t hydrogen = hydrogen_component(f);
+        ASSERT_NE(hydrogen, 0);
+        for (const double offset : {0.0, -3.0, 3.0}) {
+            ELEMENT_POTENTIAL(hydrogen) = mu[static_cast<size_t>(hydrogen - 1)] + offset;
+            double first = 0.0;
+            for (const double t0 : {-30.0, -3.0, 0.0, 2.0, 25.0}) {
+                SCOPED_TRACE("offset " + std::to_string(offset) + " start " + std::to_string(t0));
+                const double r = convex_root_of_two_fractions(p, t0, driving_difference(p, t0));
+                ASSERT_TRUE(std::isfinite(r));
+                EXPECT_NEAR(driving_difference(p, r), 0.0, 1e-9);
+                if (t0 == -30.0) first = r;
+                EXPECT_NEAR(r, first, 1e-9 * std::max(1.0, std::fabs(r))) << "another root";
+            }
+        }
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) ELEMENT_POTENTIAL(j) = mu[static_cast<size_t>(j - 1)];
+        MOLE_FRACTION(f) = x_held;
+        MOLE_FRACTION(f + 1) = 1.0 - x_held;
+    }
+    ASSERT_EQ(equilibrium_through_tq(800.0, {{"Zr", 1.0}, {"H", 0.1}}), 0);
+    const int32_t delta = solution_phase_named("ZRH2_DELTA");
+    ASSERT_NE(delta, 0);
+    EXPECT_TRUE(std::isnan(convex_root_of_two_fractions(delta, 0.0, 1.0))) << "not shown convex at 800 K";
+}
+
 }  // namespace
 
 // The lower bound of ln gamma that lets the trace insertion pass over an RKMP
