@@ -523,9 +523,11 @@ TEST(CompositionLimit, LowerLimitTermValues) {
 // and every work table the term-by-term evaluation leaves (fractions,
 // derivatives, group fractions, the constituents and first coefficient in
 // INTERACTION_TERM) must be exactly those of an evaluation without a plan.
-// Compositions with a constituent at 0 (terms passed over, the last one a
-// pair or a power term), charges other than 1, a negative fraction and a
-// present class-0 constituent (which fall back to the general grouping).
+// Pairs of exponents 1 and 1, 1 and k, k and 1, k and k; compositions with a
+// constituent at 0 (terms passed over, the last one a pair or a power term),
+// one so small beside another that their grouped fractions are 0 and 1,
+// charges other than 1, a negative fraction and a present class-0
+// constituent (which fall back to the general grouping).
 TEST(ExcessModels, LocalPlanLeavesTheSameWorkTables) {
     struct Case { std::vector<int> classes; std::vector<double> charges, x; const char* name; };
     const Case cases[] = {
@@ -537,6 +539,7 @@ TEST(ExcessModels, LocalPlanLeavesTheSameWorkTables) {
         {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.5, -0.1, 0.3, 0.2, 0.1}, "negative fraction"},
         {{1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {0.1, 0.2, 0.3, 0.25, 0.15}, "class 0 present"},
         {{1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {0.1, 0.2, 0.3, 0.0, 0.4}, "class 0 absent"},
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.3, 0.3, 0.2, 1e-20, 0.2}, "grouped fraction of 0 and of 1"},
     };
     for (const Case& c : cases) {
         set_phase(" QKTO ", 5);
@@ -551,6 +554,9 @@ TEST(ExcessModels, LocalPlanLeavesTheSameWorkTables) {
         add_term(2, {3, 4, 1, 1}, {0.9});
         add_term(1, {5, 2}, {0.3});
         add_term(2, {1, 5, 2, 2}, {-1.2});
+        add_term(2, {2, 4, 1, 2}, {1.3});
+        add_term(2, {3, 4, 1, 4}, {-0.7});
+        add_term(2, {4, 1, 3, 1}, {0.4});
         auto evaluate = [&]() {
             for (int i = 1; i <= 5; ++i) EXCESS_GROUP_FRACTION(i) = -7.0;
             for (int m = 1; m <= 4; ++m) INTERACTION_TERM.TERM_CONSTITUENTS(m) = -1;
