@@ -215,12 +215,13 @@ inline void add_power_curvature(const PlannedTerm& e, const double* x, double L,
 
 // add_kohler_pair<true> for a binary term whose exponent of M (FirstPlain)
 // or of N is 1 and whose other exponent less 1, k (kd as a double), is at
-// most MAX_MULTIPLIED_POWER: the factor of the plain side is exactly 1 and
-// its share of the slope a/xiM - b/xiN an exact zero, so the sums are those
-// without them.
-template <bool FirstPlain>
+// most MAX_MULTIPLIED_POWER (K: k where the caller knows it): the factor of
+// the plain side is exactly 1 and its share of the slope a/xiM - b/xiN an
+// exact zero, so the sums are those without them.
+template <bool FirstPlain, int32_t K = 0>
 inline void add_kohler_pair_one_plain(double L, double xM, double xN, int32_t k, double kd, double& dM, double& dN,
                                       double& integral) {
+    if (K > 0) k = K;
     const double W = xM + xN;
     const double z = (xM - xN) / (2.0 * W);
     const double xiM = 0.5 + z, xiN = 0.5 - z;
@@ -392,26 +393,24 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
         const double L = EXCESS_TERM_VALUE(e.t);
         // Binary terms as ADD_KOHLER_PAIR_TERM; power terms of positive
         // fractions (those at 0 are passed over).
-        switch (e.kind) {
-            case kPairPlain:
-                last_pair = k;
-                add_kohler_pair<true>(L, x[e.lM], x[e.lN], 1, 1, d[e.lM], d[e.lN], integral);
-                break;
-            case kPairFirstPlain:
-                last_pair = k;
-                add_kohler_pair_one_plain<true>(L, x[e.lM], x[e.lN], e.ib - 1, e.b, d[e.lM], d[e.lN], integral);
-                break;
-            case kPairSecondPlain:
-                last_pair = k;
-                add_kohler_pair_one_plain<false>(L, x[e.lM], x[e.lN], e.ia - 1, e.a, d[e.lM], d[e.lN], integral);
-                break;
-            case kPair:
-                last_pair = k;
-                add_kohler_pair<true>(L, x[e.lM], x[e.lN], e.ia, e.ib, d[e.lM], d[e.lN], integral);
-                break;
-            case kPower3: add_planned_power_term<3>(e, x, L, d, integral); break;
-            default: add_planned_power_term(e, x, L, d, integral); break;
+        // The commonest kinds first.
+        const int32_t kind = e.kind;
+        if (kind == kPower3) {
+            add_planned_power_term<3>(e, x, L, d, integral);
+            continue;
         }
+        if (kind == kPower) {
+            add_planned_power_term(e, x, L, d, integral);
+            continue;
+        }
+        last_pair = k;
+        double& dM = d[e.lM];
+        double& dN = d[e.lN];
+        if (kind == kPairPlain) add_kohler_pair<true>(L, x[e.lM], x[e.lN], 1, 1, dM, dN, integral);
+        else if (kind == kPairFirstPlain && e.ib == 2) add_kohler_pair_one_plain<true, 1>(L, x[e.lM], x[e.lN], 1, e.b, dM, dN, integral);
+        else if (kind == kPairFirstPlain) add_kohler_pair_one_plain<true>(L, x[e.lM], x[e.lN], e.ib - 1, e.b, dM, dN, integral);
+        else if (kind == kPairSecondPlain) add_kohler_pair_one_plain<false>(L, x[e.lM], x[e.lN], e.ia - 1, e.a, dM, dN, integral);
+        else add_kohler_pair<true>(L, x[e.lM], x[e.lN], e.ia, e.ib, dM, dN, integral);
     }
 
     // The work tables as the term-by-term evaluation leaves them.
