@@ -352,6 +352,10 @@ const PhasePlan* term_plan(int32_t p) {
 // nothing but SPECIES_SITE_CLASS set, where a term would need the general
 // grouping: a negative or undefined fraction, or a binary term of form 2
 // while a constituent of class 0 is present.
+// Potentials: the standard parts and ideal mixing are added to the
+// potentials as COMPUTE_PHASE_POTENTIALS adds them (for a phase without site
+// scaling).
+template <bool Potentials = false>
 bool local_terms(int32_t p, const PhasePlan& phase_plan) {
     // A copy the stores to the work tables cannot touch.
     const PhasePlan plan = phase_plan;
@@ -428,6 +432,19 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
         if (used >> l & 1) EXCESS_GROUP_FRACTION(i) = x[l];
     }
     EXCESS_INTEGRAL = integral;
+    if (Potentials) {
+        double g = integral;
+        for (int32_t l = 0; l < n; ++l) g -= d[l] * x[l];
+        for (int32_t l = 0; l < n; ++l) {
+            const int32_t i = first + l;
+            double mu = g + d[l];
+            if (!plan.unit_charges) mu *= CONSTITUENT_CHARGE(i);
+            mu += STANDARD_G(i);
+            if (MOLE_FRACTION(i) > 0.0) mu += LOG_OF_FRACTION(i, MOLE_FRACTION(i));
+            CHEMICAL_POTENTIAL(i) = mu;
+        }
+        return true;
+    }
     if (PHASE_FLAGS(p, 1) > 0) {
         ASSEMBLE_PHASE_PROPERTIES(p, 6);
     } else {
@@ -816,6 +833,19 @@ bool kohler_toop_curvature(int32_t p, double* H, int32_t ld) {
     for (int32_t k = 0; k < n; ++k)
         if (x[k] > 0.0) H[k * ld + k] += 1.0 / x[k];
     return true;
+}
+
+bool planned_kohler_toop_potentials(int32_t p) {
+    // What COMPUTE_EXCESS_GIBBS and the steps around it add for such a phase
+    // beyond its terms is left out here: those phases take the full path.
+    if (p < 1 || p > MAX_SOLUTION_PHASES || !code_begins(p, " QKTO") || code_char(p, 6) == 'M' ||
+        (PHASE_FLAGS(p, 1) > 0) || (PHASE_FLAGS(p, 3) & 1) || (PHASE_FLAGS(p, 4) & 1) || (AVERAGING_FLAG(p) & 1) ||
+        (p == 1 && ELECTRON_REFERENCE(1) > 0) || !has_terms(p))
+        return false;
+    const PhasePlan* plan = term_plan(p);
+    // A local plan has no constituents beyond the basic ones; local_terms
+    // sets the potentials of all of them.
+    return plan != nullptr && plan->local && local_terms<true>(p, *plan);
 }
 
 TermPlanScope::TermPlanScope() {
