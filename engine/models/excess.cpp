@@ -395,9 +395,8 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
         used |= e.bits;
         last_term = e.t;
         const double L = EXCESS_TERM_VALUE(e.t);
-        // Binary terms as ADD_KOHLER_PAIR_TERM; power terms of positive
-        // fractions (those at 0 are passed over).
-        // The commonest kinds first.
+        // Power terms of positive fractions (those at 0 are passed over),
+        // then binary terms as ADD_KOHLER_PAIR_TERM.
         const int32_t kind = e.kind;
         if (kind == kPower3) {
             add_planned_power_term<3>(e, x, L, d, integral);
@@ -410,11 +409,13 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
         last_pair = k;
         double& dM = d[e.lM];
         double& dN = d[e.lN];
-        if (kind == kPairPlain) add_kohler_pair<true>(L, x[e.lM], x[e.lN], 1, 1, dM, dN, integral);
-        else if (kind == kPairFirstPlain && e.ib == 2) add_kohler_pair_one_plain<true, 1>(L, x[e.lM], x[e.lN], 1, e.b, dM, dN, integral);
-        else if (kind == kPairFirstPlain) add_kohler_pair_one_plain<true>(L, x[e.lM], x[e.lN], e.ib - 1, e.b, dM, dN, integral);
-        else if (kind == kPairSecondPlain) add_kohler_pair_one_plain<false>(L, x[e.lM], x[e.lN], e.ia - 1, e.a, dM, dN, integral);
-        else add_kohler_pair<true>(L, x[e.lM], x[e.lN], e.ia, e.ib, dM, dN, integral);
+        const double xM = x[e.lM], xN = x[e.lN];
+        if (kind == kPairPlain) add_kohler_pair<true>(L, xM, xN, 1, 1, dM, dN, integral);
+        else if (kind == kPairFirstPlain && e.ib == 2)
+            add_kohler_pair_one_plain<true, 1>(L, xM, xN, 1, e.b, dM, dN, integral);
+        else if (kind == kPairFirstPlain) add_kohler_pair_one_plain<true>(L, xM, xN, e.ib - 1, e.b, dM, dN, integral);
+        else if (kind == kPairSecondPlain) add_kohler_pair_one_plain<false>(L, xM, xN, e.ia - 1, e.a, dM, dN, integral);
+        else add_kohler_pair<true>(L, xM, xN, e.ia, e.ib, dM, dN, integral);
     }
 
     // The work tables as the term-by-term evaluation leaves them.

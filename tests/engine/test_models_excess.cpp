@@ -622,8 +622,8 @@ TEST(ExcessModels, OnePassPotentialsMatchTheFullEvaluation) {
             COMPUTE_PHASE_POTENTIALS(1, 3);
             std::vector<double> v{EXCESS_INTEGRAL};
             for (int i = 1; i <= 5; ++i)
-                for (double w : {CHEMICAL_POTENTIAL(i), EXCESS_FRACTION(i), EXCESS_PARTIAL(i), EXCESS_GROUP_FRACTION(i)})
-                    v.push_back(w);
+                v.insert(v.end(),
+                         {CHEMICAL_POTENTIAL(i), EXCESS_FRACTION(i), EXCESS_PARTIAL(i), EXCESS_GROUP_FRACTION(i)});
             for (int m = 1; m <= 4; ++m) v.push_back(INTERACTION_TERM.TERM_CONSTITUENTS(m));
             v.push_back(INTERACTION_TERM.TERM_FIRST_COEFF);
             return v;
