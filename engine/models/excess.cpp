@@ -135,7 +135,17 @@ struct PlannedTerm {
     // The constituents counted from the phase's first (M, N of a binary
     // term, k of a power term), for the evaluation on local copies.
     int32_t lM, lN, lk[4];
+    // How local_terms evaluates the term (LocalKind), and what it takes that
+    // does not depend on the composition: a binary term's exponents less 1
+    // (a, b), a power term's n - sum nu (c) and exponents.
+    int32_t kind;
+    double a, b, c, nu_d[4];
 };
+// The kinds of terms on local copies: binary terms with both exponents 1,
+// with the first (or the second) exponent 1 and the other at most
+// MAX_MULTIPLIED_POWER + 1, other binary terms, power terms of 3 and of 1 or
+// 4 constituents.
+enum LocalKind : int32_t { kPairPlain, kPairFirstPlain, kPairSecondPlain, kPair, kPower3, kPower };
 // The plans of all phases share one pool; a phase whose terms do not fit is
 // evaluated from its descriptors.
 constexpr int32_t kPlanMaxTerms = 4096;
@@ -148,21 +158,81 @@ uint32_t plan_generation = 0, plan_scopes = 0;
 // A planned power term's fraction sum sigma and R = L sigma^(n - 1) times
 // the product of (x_k / sigma)^nu_k, formed factor by factor; false where a
 // factor or the product falls below 1e-75 and the term adds nothing.
+// Count: the term's constituent count where the caller knows it, 0
+// otherwise.
+template <int32_t Count = 0>
 inline bool planned_power_term(const PlannedTerm& e, const double* x, double L, double& sigma, double& R) {
+    const int32_t n = Count > 0 ? Count : e.n;
     sigma = 0.0;
-    for (int32_t m = 0; m < e.n; ++m) sigma += x[e.lk[m]];
+    for (int32_t m = 0; m < n; ++m) sigma += x[e.lk[m]];
     R = L;
-    const double power = MULTIPLIED_POWER(sigma, e.n - 1);
+    const double power = MULTIPLIED_POWER(sigma, n - 1);
     if (power < 1e-75) return false;
     R *= power;
     if (std::fabs(R) < 1e-75) return false;
-    for (int32_t m = 0; m < e.n; ++m) {
+    for (int32_t m = 0; m < n; ++m) {
         const double f = MULTIPLIED_POWER(x[e.lk[m]] / sigma, e.nu[m]);
         if (f < 1e-75) return false;
         R *= f;
         if (std::fabs(R) < 1e-75) return false;
     }
     return true;
+}
+
+// A planned power term of positive fractions x added to the partials d and
+// the integral.
+template <int32_t Count = 0>
+inline void add_planned_power_term(const PlannedTerm& e, const double* x, double L, double* d, double& integral) {
+    const int32_t n = Count > 0 ? Count : e.n;
+    double sigma, R;
+    if (!planned_power_term<Count>(e, x, L, sigma, R)) return;
+    // (n - sum nu) R is the same for every constituent.
+    const double cR = e.c * R;
+    for (int32_t m = 0; m < n; ++m) d[e.lk[m]] += cR + e.nu_d[m] * sigma * R / x[e.lk[m]];
+    integral += sigma * R;
+}
+
+// The second derivatives of a planned power term's integral
+// T = sigma R = L sigma^(n - sum nu) prod x_k^nu_k, as the evaluation forms
+// it (terms it passes over add nothing here), added to H.
+template <int32_t Count = 0>
+inline void add_power_curvature(const PlannedTerm& e, const double* x, double L, double* H, int32_t ld) {
+    const int32_t n = Count > 0 ? Count : e.n;
+    double sigma, R;
+    if (!planned_power_term<Count>(e, x, L, sigma, R)) return;
+    const double T = sigma * R, c = e.c / sigma;
+    for (int32_t m = 0; m < n; ++m) {
+        const int32_t k1 = e.lk[m];
+        const double g1 = c + e.nu_d[m] / x[k1];
+        for (int32_t m2 = 0; m2 < n; ++m2) {
+            const int32_t k2 = e.lk[m2];
+            double h = g1 * (c + e.nu_d[m2] / x[k2]) - c / sigma;
+            if (m2 == m) h -= e.nu_d[m] / (x[k1] * x[k1]);
+            H[k1 * ld + k2] += T * h;
+        }
+    }
+}
+
+// add_kohler_pair<true> for a binary term whose exponent of M (FirstPlain)
+// or of N is 1 and whose other exponent less 1, k (kd as a double), is at
+// most MAX_MULTIPLIED_POWER (K: k where the caller knows it): the factor of
+// the plain side is exactly 1 and its share of the slope a/xiM - b/xiN an
+// exact zero, so the sums are those without them.
+template <bool FirstPlain, int32_t K = 0>
+inline void add_kohler_pair_one_plain(double L, double xM, double xN, int32_t k, double kd, double& dM, double& dN,
+                                      double& integral) {
+    if (K > 0) k = K;
+    const double W = xM + xN;
+    const double z = (xM - xN) / (2.0 * W);
+    const double xiM = 0.5 + z, xiN = 0.5 - z;
+    const double xi = FirstPlain ? xiN : xiM;
+    const double eF = xi > 0.0 ? MULTIPLIED_POWER(xi, k) : 1.0;
+    if (eF < 1e-75) return;
+    const double G = L * xM * xN * eF;
+    const double I = (xiM != 0.0 && xiN != 0.0) ? (FirstPlain ? -(kd / xiN) : kd / xiM) * G / W : 0.0;
+    dM += xiN * I + L * xN * eF;
+    dN += -xiM * I + L * xM * eF;
+    integral += G;
 }
 
 struct PhasePlan {
@@ -211,7 +281,8 @@ void build_term_plan(int32_t p, PhasePlan& plan) {
         if (plan_used + size == kPlanMaxTerms) return;
         const int32_t code = EXCESS_TERM_CODE(t);
         PlannedTerm& e = planned_terms[plan_used + size++];
-        e = PlannedTerm{t, code >= 0 && code < 100 ? code : code % 100, 0, 0, 0, false, {}, {}, 0.0, 0, 0, 0, 0, 0, {}};
+        e = PlannedTerm{t, code >= 0 && code < 100 ? code : code % 100, 0, 0, 0, false, {}, {}, 0.0, 0, 0, 0, 0, 0, {},
+                        kPower, 0.0, 0.0, 0.0, {}};
         if (e.n >= 1 && e.n != 2 && 2 * e.n <= 8) {
             e.multiplied = e.n - 1 <= MAX_MULTIPLIED_POWER;
             bool masked = true;
@@ -225,6 +296,9 @@ void build_term_plan(int32_t p, PhasePlan& plan) {
                 e.bits |= bit(e.k[l - 1]);
             }
             if (!masked) e.bits = 0;
+            e.c = e.n - e.nu_sum;
+            for (int32_t l = 0; l < e.n; ++l) e.nu_d[l] = e.nu[l];
+            if (e.n == 3) e.kind = kPower3;
             for (int32_t l = 0; l < e.n; ++l) {
                 plan.last_power[l] = plan_used + size - 1;
                 plan.power_member[l] = e.k[l];
@@ -244,6 +318,13 @@ void build_term_plan(int32_t p, PhasePlan& plan) {
         if (bit(e.M) != 0 && bit(e.N) != 0) e.bits = bit(e.M) | bit(e.N);
         e.lM = e.M - first;
         e.lN = e.N - first;
+        e.a = e.ia - 1.0;
+        e.b = e.ib - 1.0;
+        const auto small = [](int32_t v) { return v >= 0 && v <= MAX_MULTIPLIED_POWER; };
+        if (e.ia == 1 && e.ib == 1) e.kind = kPairPlain;
+        else if (e.ia == 1 && small(e.ib - 1)) e.kind = kPairFirstPlain;
+        else if (e.ib == 1 && small(e.ia - 1)) e.kind = kPairSecondPlain;
+        else e.kind = kPair;
         // The classes the evaluation gives SPECIES_SITE_CLASS.
         const int32_t cM = SUBLATTICE_INDEX(e.M, 1), cN = SUBLATTICE_INDEX(e.N, 1);
         if (pairs_alone && (cM == -1 || cN == -1)) e.form = 1;
@@ -271,6 +352,10 @@ const PhasePlan* term_plan(int32_t p) {
 // nothing but SPECIES_SITE_CLASS set, where a term would need the general
 // grouping: a negative or undefined fraction, or a binary term of form 2
 // while a constituent of class 0 is present.
+// Potentials: the standard parts and ideal mixing are added to the
+// potentials as COMPUTE_PHASE_POTENTIALS adds them (for a phase without site
+// scaling).
+template <bool Potentials = false>
 bool local_terms(int32_t p, const PhasePlan& phase_plan) {
     // A copy the stores to the work tables cannot touch.
     const PhasePlan plan = phase_plan;
@@ -310,21 +395,27 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
         used |= e.bits;
         last_term = e.t;
         const double L = EXCESS_TERM_VALUE(e.t);
-        if (e.n == 2) {
-            // ADD_KOHLER_PAIR_TERM.
-            last_pair = k;
-            add_kohler_pair<true>(L, x[e.lM], x[e.lN], e.ia, e.ib, d[e.lM], d[e.lN], integral);
+        // Power terms of positive fractions (those at 0 are passed over),
+        // then binary terms as ADD_KOHLER_PAIR_TERM.
+        const int32_t kind = e.kind;
+        if (kind == kPower3) {
+            add_planned_power_term<3>(e, x, L, d, integral);
             continue;
         }
-        // A power term of positive fractions (those at 0 are passed over).
-        const int32_t m_count = e.n;
-        double sigma, R;
-        if (!planned_power_term(e, x, L, sigma, R)) continue;
-        for (int32_t m = 0; m < m_count; ++m) {
-            const double nu = e.nu[m];
-            d[e.lk[m]] += (m_count - e.nu_sum) * R + nu * sigma * R / x[e.lk[m]];
+        if (kind == kPower) {
+            add_planned_power_term(e, x, L, d, integral);
+            continue;
         }
-        integral += sigma * R;
+        last_pair = k;
+        double& dM = d[e.lM];
+        double& dN = d[e.lN];
+        const double xM = x[e.lM], xN = x[e.lN];
+        if (kind == kPairPlain) add_kohler_pair<true>(L, xM, xN, 1, 1, dM, dN, integral);
+        else if (kind == kPairFirstPlain && e.ib == 2)
+            add_kohler_pair_one_plain<true, 1>(L, xM, xN, 1, e.b, dM, dN, integral);
+        else if (kind == kPairFirstPlain) add_kohler_pair_one_plain<true>(L, xM, xN, e.ib - 1, e.b, dM, dN, integral);
+        else if (kind == kPairSecondPlain) add_kohler_pair_one_plain<false>(L, xM, xN, e.ia - 1, e.a, dM, dN, integral);
+        else add_kohler_pair<true>(L, xM, xN, e.ia, e.ib, dM, dN, integral);
     }
 
     // The work tables as the term-by-term evaluation leaves them.
@@ -342,6 +433,19 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
         if (used >> l & 1) EXCESS_GROUP_FRACTION(i) = x[l];
     }
     EXCESS_INTEGRAL = integral;
+    if (Potentials) {
+        double g = integral;
+        for (int32_t l = 0; l < n; ++l) g -= d[l] * x[l];
+        for (int32_t l = 0; l < n; ++l) {
+            const int32_t i = first + l;
+            double mu = g + d[l];
+            if (!plan.unit_charges) mu *= CONSTITUENT_CHARGE(i);
+            mu += STANDARD_G(i);
+            if (MOLE_FRACTION(i) > 0.0) mu += LOG_OF_FRACTION(i, MOLE_FRACTION(i));
+            CHEMICAL_POTENTIAL(i) = mu;
+        }
+        return true;
+    }
     if (PHASE_FLAGS(p, 1) > 0) {
         ASSEMBLE_PHASE_PROPERTIES(p, 6);
     } else {
@@ -701,7 +805,7 @@ bool kohler_toop_curvature(int32_t p, double* H, int32_t ld) {
                 const double z = (xM - xN) / (2.0 * W);
                 double eF;
                 if (!KOHLER_GROUP_FACTOR(e.ia - 1, e.ib - 1, 0.5 + z, 0.5 - z, eF)) continue;
-                const double a = e.ia - 1.0, b = e.ib - 1.0;
+                const double a = e.a, b = e.b;
                 const double G = L * xM * xN * eF;
                 if (!(std::fabs(G) > 0.0)) continue;
                 const double gM = (1.0 + a) / xM - (a + b) / W, gN = (1.0 + b) / xN - (a + b) / W;
@@ -712,22 +816,8 @@ bool kohler_toop_curvature(int32_t p, double* H, int32_t ld) {
                 H[e.lN * ld + e.lM] += G * (gM * gN + c);
                 continue;
             }
-            // T = sigma R = L sigma^(n - sum nu) prod x_k^nu_k, as the
-            // evaluation forms it (terms it passes over add nothing here).
-            const int32_t m_count = e.n;
-            double sigma, R;
-            if (!planned_power_term(e, x, L, sigma, R)) continue;
-            const double T = sigma * R, c = (m_count - e.nu_sum) / sigma;
-            for (int32_t m = 0; m < m_count; ++m) {
-                const int32_t k1 = e.lk[m];
-                const double g1 = c + e.nu[m] / x[k1];
-                for (int32_t m2 = 0; m2 < m_count; ++m2) {
-                    const int32_t k2 = e.lk[m2];
-                    double h = g1 * (c + e.nu[m2] / x[k2]) - c / sigma;
-                    if (m2 == m) h -= e.nu[m] / (x[k1] * x[k1]);
-                    H[k1 * ld + k2] += T * h;
-                }
-            }
+            if (e.kind == kPower3) add_power_curvature<3>(e, x, L, H, ld);
+            else add_power_curvature(e, x, L, H, ld);
         }
         // mu_k = I - sum_m x_m d_m + d_k, d the gradient of the integral I:
         // d mu_k / d x_j = D_kj - sum_m x_m D_mj.
@@ -744,6 +834,19 @@ bool kohler_toop_curvature(int32_t p, double* H, int32_t ld) {
     for (int32_t k = 0; k < n; ++k)
         if (x[k] > 0.0) H[k * ld + k] += 1.0 / x[k];
     return true;
+}
+
+bool planned_kohler_toop_potentials(int32_t p) {
+    // What COMPUTE_EXCESS_GIBBS and the steps around it add for such a phase
+    // beyond its terms is left out here: those phases take the full path.
+    if (p < 1 || p > MAX_SOLUTION_PHASES || !code_begins(p, " QKTO") || code_char(p, 6) == 'M' ||
+        (PHASE_FLAGS(p, 1) > 0) || (PHASE_FLAGS(p, 3) & 1) || (PHASE_FLAGS(p, 4) & 1) || (AVERAGING_FLAG(p) & 1) ||
+        (p == 1 && ELECTRON_REFERENCE(1) > 0) || !has_terms(p))
+        return false;
+    const PhasePlan* plan = term_plan(p);
+    // A local plan has no constituents beyond the basic ones; local_terms
+    // sets the potentials of all of them.
+    return plan != nullptr && plan->local && local_terms<true>(p, *plan);
 }
 
 TermPlanScope::TermPlanScope() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine_state.hpp"
 
@@ -26,6 +27,18 @@ public:
     TermPlanScope(const TermPlanScope&) = delete;
     TermPlanScope& operator=(const TermPlanScope&) = delete;
 };
+
+// Whether phase p has a model code beginning " QKTO".
+inline bool kohler_toop_code(int32_t p) { return std::memcmp(MODEL_CODE(p).c, " QKTO", 5) == 0; }
+
+// CHEMICAL_POTENTIAL (mu/RT) of the constituents of a QKTO phase whose
+// potentials are its Kohler/Toop terms, their standard parts and ideal mixing
+// alone (no magnetic, site-scaling, composition-limit, sublattice or
+// additional-constituent parts) and whose terms take the local evaluation at
+// these fractions, as COMPUTE_PHASE_POTENTIALS gives them; false, the
+// potentials not complete, for every other phase or fractions. Within a
+// TermPlanScope only (the plan is read there).
+bool planned_kohler_toop_potentials(int32_t phase);
 
 // Second derivatives of the chemical potentials (mu/RT) of a QKTO phase
 // with a local term plan, charges of 1 and no magnetic, site-scaling or

@@ -10,6 +10,7 @@
 #include "engine_state.hpp"
 #include "models/composition_limit.hpp"
 #include "models/excess.hpp"
+#include "models/models.hpp"
 #include "properties/term_kernels.hpp"
 #include "exported_guard.hpp"
 #include "thermocore.h"
@@ -523,9 +524,11 @@ TEST(CompositionLimit, LowerLimitTermValues) {
 // and every work table the term-by-term evaluation leaves (fractions,
 // derivatives, group fractions, the constituents and first coefficient in
 // INTERACTION_TERM) must be exactly those of an evaluation without a plan.
-// Compositions with a constituent at 0 (terms passed over, the last one a
-// pair or a power term), charges other than 1, a negative fraction and a
-// present class-0 constituent (which fall back to the general grouping).
+// Pairs of exponents 1 and 1, 1 and k, k and 1, k and k; compositions with a
+// constituent at 0 (terms passed over, the last one a pair or a power term),
+// one so small beside another that their grouped fractions are 0 and 1,
+// charges other than 1, a negative fraction and a present class-0
+// constituent (which fall back to the general grouping).
 TEST(ExcessModels, LocalPlanLeavesTheSameWorkTables) {
     struct Case { std::vector<int> classes; std::vector<double> charges, x; const char* name; };
     const Case cases[] = {
@@ -537,6 +540,7 @@ TEST(ExcessModels, LocalPlanLeavesTheSameWorkTables) {
         {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.5, -0.1, 0.3, 0.2, 0.1}, "negative fraction"},
         {{1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {0.1, 0.2, 0.3, 0.25, 0.15}, "class 0 present"},
         {{1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {0.1, 0.2, 0.3, 0.0, 0.4}, "class 0 absent"},
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.3, 0.3, 0.2, 1e-20, 0.2}, "grouped fraction of 0 and of 1"},
     };
     for (const Case& c : cases) {
         set_phase(" QKTO ", 5);
@@ -551,6 +555,9 @@ TEST(ExcessModels, LocalPlanLeavesTheSameWorkTables) {
         add_term(2, {3, 4, 1, 1}, {0.9});
         add_term(1, {5, 2}, {0.3});
         add_term(2, {1, 5, 2, 2}, {-1.2});
+        add_term(2, {2, 4, 1, 2}, {1.3});
+        add_term(2, {3, 4, 1, 4}, {-0.7});
+        add_term(2, {4, 1, 3, 1}, {0.4});
         auto evaluate = [&]() {
             for (int i = 1; i <= 5; ++i) EXCESS_GROUP_FRACTION(i) = -7.0;
             for (int m = 1; m <= 4; ++m) INTERACTION_TERM.TERM_CONSTITUENTS(m) = -1;
@@ -573,6 +580,83 @@ TEST(ExcessModels, LocalPlanLeavesTheSameWorkTables) {
         for (std::size_t k = 0; k < planned.size(); ++k)
             EXPECT_EQ(std::memcmp(&planned[k], &unplanned[k], sizeof(double)), 0)
                 << c.name << ", value " << k << ": " << planned[k] << " vs " << unplanned[k];
+    }
+}
+
+// Within a plan scope COMPUTE_PHASE_POTENTIALS forms the potentials of a
+// QKTO phase with a local plan in one pass (terms, standard parts, ideal
+// mixing): they and every work table must be exactly those of the full
+// evaluation outside a scope, also where the fractions send the pass back to
+// the full evaluation (a negative fraction, a present class-0 constituent).
+// Phases with parts the pass leaves out must not take it.
+TEST(ExcessModels, OnePassPotentialsMatchTheFullEvaluation) {
+    struct Case { std::vector<int> classes; std::vector<double> charges, x; bool one_pass; const char* name; };
+    const Case cases[] = {
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.1, 0.2, 0.3, 0.25, 0.15}, true, "all present"},
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.3, 0.3, 0.4, 0.0, 0.0}, true, "two absent"},
+        {{-1, 1, 1, 1, 1}, {1, 2, 1, 3, 1}, {0.2, 0.2, 0.2, 0.2, 0.2}, true, "charges"},
+        {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0.5, -0.1, 0.3, 0.2, 0.1}, false, "negative fraction"},
+        {{1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {0.1, 0.2, 0.3, 0.25, 0.15}, false, "class 0 present"},
+    };
+    const auto build = [](const std::vector<int>& classes, const std::vector<double>& charges) {
+        set_phase(" QKTO ", 5);
+        for (int i = 1; i <= 5; ++i) {
+            SUBLATTICE_INDEX(i, 1) = classes[i - 1];
+            CONSTITUENT_CHARGE(i) = charges[i - 1];
+            STANDARD_G(i) = 0.7 * i - 2.3;
+        }
+        add_term(2, {1, 2, 1, 1}, {1.7});
+        add_term(2, {1, 2, 1, 2}, {-0.6});
+        add_term(3, {2, 3, 5, 1, 1, 1}, {-0.8});
+        add_term(2, {3, 4, 2, 1}, {0.9});
+        add_term(4, {1, 2, 3, 4, 1, 2, 1, 1}, {2.1});
+        add_term(2, {1, 5, 2, 2}, {-1.2});
+    };
+    for (const Case& c : cases) {
+        build(c.classes, c.charges);
+        auto evaluate = [&]() {
+            for (int i = 1; i <= 5; ++i) EXCESS_GROUP_FRACTION(i) = -7.0;
+            for (int m = 1; m <= 4; ++m) INTERACTION_TERM.TERM_CONSTITUENTS(m) = -1;
+            INTERACTION_TERM.TERM_FIRST_COEFF = -1;
+            for (int i = 1; i <= 5; ++i) MOLE_FRACTION(i) = c.x[i - 1];
+            COMPUTE_PHASE_POTENTIALS(1, 3);
+            std::vector<double> v{EXCESS_INTEGRAL};
+            for (int i = 1; i <= 5; ++i)
+                v.insert(v.end(),
+                         {CHEMICAL_POTENTIAL(i), EXCESS_FRACTION(i), EXCESS_PARTIAL(i), EXCESS_GROUP_FRACTION(i)});
+            for (int m = 1; m <= 4; ++m) v.push_back(INTERACTION_TERM.TERM_CONSTITUENTS(m));
+            v.push_back(INTERACTION_TERM.TERM_FIRST_COEFF);
+            return v;
+        };
+        const auto full = evaluate();
+        const TermPlanScope plan;
+        EXPECT_EQ(planned_kohler_toop_potentials(1), c.one_pass) << c.name;
+        const auto planned = evaluate();
+        ASSERT_EQ(planned.size(), full.size());
+        for (std::size_t k = 0; k < planned.size(); ++k)
+            EXPECT_EQ(std::memcmp(&planned[k], &full[k], sizeof(double)), 0)
+                << c.name << ", value " << k << ": " << planned[k] << " vs " << full[k];
+    }
+
+    struct Kind { std::function<void()> change; const char* name; };
+    const Kind kinds[] = {
+        {[] {}, "plain (takes the pass)"},
+        {[] { MODEL_CODE(1) = " QKTOM"; }, "magnetic"},
+        {[] { MODEL_CODE(1) = " RKMP "; }, "other model"},
+        {[] { PHASE_FLAGS(1, 1) = 1; }, "site scaling"},
+        {[] { PHASE_FLAGS(1, 3) = 1; }, "quadruplet flag"},
+        {[] { PHASE_FLAGS(1, 4) = 1; }, "sublattices"},
+        {[] { AVERAGING_FLAG(1) = 1; }, "composition limit"},
+        {[] { ELECTRON_REFERENCE(1) = 1; }, "charged gas"},
+        {[] { PHASE_LAST(1) = PHASE_END(1) = 6; }, "additional constituent"},
+        {[] { EXCESS_LAST(1) = 0; }, "no terms"},
+    };
+    for (const Kind& k : kinds) {
+        build({1, 1, 1, 1, 1}, {1, 1, 1, 1, 1});
+        k.change();
+        for (int i = 1; i <= 6; ++i) MOLE_FRACTION(i) = i <= 5 ? 0.2 : 0.0;
+        const TermPlanScope plan;
+        EXPECT_EQ(planned_kohler_toop_potentials(1), k.name[0] == 'p') << k.name;
     }
 }
 
