@@ -1085,7 +1085,12 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 st.reinsertion = true;
                 st.potentials_moving = true;
                 st.full_step = false;
-                if (CALCULATION_STATE <= 1) revisits = 0;
+                if (CALCULATION_STATE <= 1) {
+                    // The history begins anew (also after each way back of
+                    // the finish): so do the counts that end a run early.
+                    revisits = 0;
+                    unsettled_failures = 0;
+                }
                 if (restarts == 0 && !st.new_assemblage && ++revisits > max_revisits) {
                     value = 2;
                     stage = Stage::finish;
