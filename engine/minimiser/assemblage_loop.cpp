@@ -1,5 +1,6 @@
 // The outer loop over phase assemblages.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -885,6 +886,28 @@ void split_beside_present_instance(int32_t p) {
     }
 }
 
+// The amounts the solution phases of the assemblage in hand started with.
+std::array<double, MAX_SOLUTION_PHASES + 1> amount_at_start{};
+
+void keep_amounts_at_start() {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) amount_at_start[ASSEMBLAGE_LIST(k)] = PHASE_AMOUNT(ASSEMBLAGE_LIST(k));
+}
+
+// A solution phase that entered the assemblage in hand with an amount and
+// has drained in its iteration: every constituent below 1e-14 of its bound,
+// as for an empty phase after convergence. 0 when there is none.
+int32_t phase_drained_here() {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!(PHASE_AMOUNT(p) > 0.0) || !(amount_at_start[p] > 1e-6)) continue;
+        bool empty = true;
+        for (int32_t c = PHASE_FIRST(p); c <= PHASE_END(p) && empty; ++c)
+            empty = SPECIES_AMOUNT(c) < 1e-14 * SPECIES_AMOUNT_BOUND(c);
+        if (empty) return p;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // Start amounts of the phase p = STEP_SELECTED that joins the assemblage.
@@ -1073,6 +1096,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     break;
                 }
                 LAST_UNKNOWN_INDEX = LAST_SOLUTION_ROW + NUM_PURE_ASSEMBLAGE;
+                keep_amounts_at_start();
                 STEP_CONTROL.STEP_LIMIT = 1e-7;
                 st.s = 0.125;
                 st.s_ratio = 1.0 / 9.0;
@@ -1085,7 +1109,12 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 st.reinsertion = true;
                 st.potentials_moving = true;
                 st.full_step = false;
-                if (CALCULATION_STATE <= 1) revisits = 0;
+                if (CALCULATION_STATE <= 1) {
+                    // The history begins anew (also after each way back of
+                    // the finish): so do the counts that end a run early.
+                    revisits = 0;
+                    unsettled_failures = 0;
+                }
                 if (restarts == 0 && !st.new_assemblage && ++revisits > max_revisits) {
                     value = 2;
                     stage = Stage::finish;
@@ -1141,7 +1170,24 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     case PassOutcome::drop_phase: stage = Stage::drop_phase; break;
                     case PassOutcome::new_assemblage: stage = Stage::new_assemblage; break;
                     case PassOutcome::next_trial: stage = Stage::next_trial; break;
-                    case PassOutcome::recovery: stage = Stage::recovery; break;
+                    case PassOutcome::recovery:
+                        stage = Stage::recovery;
+                        if (st.system_failed && NUM_ASSEMBLAGE_PHASES > 1) {
+                            // A phase drained to nothing leaves the Newton
+                            // system without a pivot: that phase leaves. The
+                            // recovery path would choose by the history, which
+                            // can hold the pattern without it from a visit
+                            // with another phase at a trace, and take out a
+                            // main phase instead (FeMnCaS-1 Ca .5 Fe 2 Mn .5
+                            // S 1 at 369.3 K: pyrrhotite at 4e-40 mol beside
+                            // the liquid, alabandite and bcc of the answer;
+                            // bcc went, and 400 assemblages followed).
+                            if (const int32_t q = phase_drained_here(); q != 0) {
+                                PHASE_AMOUNT(q) = 0.0;
+                                stage = Stage::new_assemblage;
+                            }
+                        }
+                        break;
                     case PassOutcome::converged: stage = Stage::converged; break;
                 }
                 break;

@@ -1071,6 +1071,7 @@ PassOutcome iteration_pass(LoopState& st) {
         ~CurvatureOfPass() { forget_assemblage_curvature(); }
     } const curvature;
     ASSEMBLE_MINIMISER_SYSTEM(-1, FIRST_FREE_COMPONENT, LAST_UNKNOWN_INDEX);
+    st.system_failed = (TEST_RESULT_FLAG & 1) != 0;
     if (TEST_RESULT_FLAG & 1) return PassOutcome::recovery;
     count_unsettled_potentials(st);
     // Tolerance of the step vector.

@@ -293,6 +293,16 @@ TEST_F(Regression, MatteStartedByARegionMoveSettles) {
     });
 }
 
+// A Newton system left without a pivot by a phase drained to nothing (here
+// pyrrhotite at 1e-40 mol beside the liquid, alabandite and bcc of the
+// answer) drops that phase. The recovery path took out bcc instead, as the
+// history held the pattern without pyrrhotite from a visit with the liquid
+// at a trace: the run wandered for 440 assemblages and ended 950 J high on
+// alabandite and bcc with the liquid at 2e-20 mol (at 380 K: 701).
+TEST_F(Regression, PhaseDrainedToNothingLeavesWhenTheSystemFails) {
+    run({{"385 K", "FeMnCaS-1.dat", 385.0, 1.0, {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}}, -373085.290491}});
+}
+
 // Mn = S = 1 is pure MnS (alabandite). With one phase the sulfur potential is
 // left open; pyrrhotite, which holds MnS and S but cannot bound that potential,
 // must still be tested at the bounds the liquids set, not taken for a cycle
