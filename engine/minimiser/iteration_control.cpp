@@ -110,9 +110,9 @@ bool kept_state_suffices(int32_t p) { return VOLUME_CONDITION == 0.0 && plain_id
 
 // Whether the search of the trace insertion cannot choose a constituent, so
 // that it need not run. That holds when every listed phase has an amount, is
-// a plain ideal mixture (its evaluation is put back from the kept values
-// afterwards) or a binary_rk_mixture (evaluated again at its amounts, as
-// after the search), and no candidate can reach the threshold or 1 % of its
+// a plain ideal mixture or a binary_rk_mixture (the search leaves either
+// evaluated at its amounts, as the phase checks of the pass before left it),
+// and no candidate can reach the threshold or 1 % of its
 // phase: there the search moves the activity of a trace constituent c from
 // its start exp(clamp(u, ln 1e-75, -0.5)), u = its potential sum less its
 // standard energy, towards exp(u - ln gamma) at the fractions of the pass,
@@ -176,12 +176,13 @@ bool insert_trace_constituent(LoopState& st) {
     if (no_trace_can_enter()) {
         // The search's work values as it would start them (its steps from
         // there are of the order of the rounding); the amounts, fractions
-        // and potentials stay.
+        // and potentials stay. The phase checks of the pass before evaluated
+        // every listed phase at the amounts it holds, and nothing evaluated
+        // it since: the evaluation at its amounts that follows the search
+        // would repeat that one bit for bit (the CsI-Pham liquid at 1600 K:
+        // some 0.7 % of the equilibrium).
         for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
             const int32_t p = ASSEMBLAGE_LIST(k);
-            // A mixture with excess terms is evaluated at its amounts, as
-            // after the search.
-            if (!kept_state_suffices(p)) EVALUATE_PHASE_SPECIES(p);
             PHASE_ACTIVITY(p) = 1.0;
             PHASE_LOG_ACTIVITY(p) = 0.0;
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
