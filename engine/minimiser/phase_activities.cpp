@@ -1559,8 +1559,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     }
 
     NUM_FREE_CONSTITUENTS = 0;
-    // Every free constituent of a candidate starts from what its last search left.
-    bool warm = mode == 2 && start == Start::kept;
+    // Every free constituent of a candidate starts from what its last search
+    // left, in a phase whose Newton steps take the model's second derivatives.
+    bool warm = mode == 2 && start == Start::kept && MODEL_CODE(p).begins_with(" QKTO");
     for (int32_t i = f; i <= e; ++i) {
         if (FREE_CONSTITUENT(i) && contains_absent(i, ncomp)) {
             FREE_CONSTITUENT(i) = 0;
@@ -1986,6 +1987,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 // from the first pass on: Newton's method at once, before the
                 // damped passes swing about the composition (NobleMetals-Kaye
                 // at 1973 K: the second test's candidates, three passes each).
+                // Kept to Kohler/Toop phases, whose Jacobian costs no
+                // evaluation.
                 const bool settling = !oscillating && near &&
                                       (counter >= 3 || (warm && total == counter && NUM_FREE_CONSTITUENTS > 1));
                 if ((oscillating || settling) && counter >= next_newton && newton_tries < 2) {
