@@ -1631,6 +1631,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     }
 
     NUM_FREE_CONSTITUENTS = 0;
+    // Every free constituent of a candidate starts from what its last search
+    // left, in a phase whose Newton steps take the model's second derivatives.
+    bool warm = mode == 2 && start == Start::kept && MODEL_CODE(p).begins_with(" QKTO");
     for (int32_t i = f; i <= e; ++i) {
         if (FREE_CONSTITUENT(i) && contains_absent(i, ncomp)) {
             FREE_CONSTITUENT(i) = 0;
@@ -1646,6 +1649,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         if (start == Start::end_member) {
             CONSTITUENT_ACTIVITY(i) = std::exp(std::clamp(POTENTIAL_SUM(i) - end_member_g(p, i), kLnFloor, -0.5));
         } else if (CONSTITUENT_ACTIVITY(i) == 0.0 || CONSTITUENT_ACTIVITY(i) > 1e68) {
+            warm = false;
             CONSTITUENT_ACTIVITY(i) = std::exp(std::clamp(POTENTIAL_SUM(i) - STANDARD_G(i), kLnFloor, -0.5));
         }
     }
@@ -2052,7 +2056,15 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 // for a zero fraction, and Newton's method has no fixed point
                 // within its reach.
                 const bool oscillating = reversals >= kReversalsBeforeNewton && in_range;
-                const bool settling = !oscillating && counter >= 3 && near;
+                // The first start of a candidate from where its last search
+                // ended, at potentials that moved little, wants small changes
+                // from the first pass on: Newton's method at once, before the
+                // damped passes swing about the composition (NobleMetals-Kaye
+                // at 1973 K: the second test's candidates, three passes each).
+                // Kept to Kohler/Toop phases, whose Jacobian costs no
+                // evaluation.
+                const bool settling = !oscillating && near &&
+                                      (counter >= 3 || (warm && total == counter && NUM_FREE_CONSTITUENTS > 1));
                 if ((oscillating || settling) && counter >= next_newton && newton_tries < 2) {
                     ++newton_tries;
                     next_newton = counter + 10;

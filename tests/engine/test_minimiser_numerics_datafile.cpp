@@ -469,6 +469,53 @@ TEST(AbsentInstanceWithoutGap, EveryRestartRunsOntoThePresentInstance) {
     EXPECT_EQ(searched, 2) << "absent instances beside a present one";
 }
 
+// A candidate searched again after the potentials moved a little starts from
+// where its last search ended, close to its new composition. It must end
+// where a search from the start values ends, at the fixed point where
+// pi.a_i - mu_i is ln A for every free constituent. NobleMetals-Kaye at
+// 1973 K: the liquid, listed once and absent.
+TEST(CandidateSearchedAgain, EndsWhereASearchFromTheStartValuesEnds) {
+    if (test_support::load_datafile("NobleMetals-Kaye.dat") != 0) GTEST_SKIP() << "NobleMetals-Kaye.dat absent";
+    ASSERT_EQ(equilibrium_through_tq(1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}), 0);
+    int32_t p = 0;
+    for (int32_t r = FIRST_PHASE_INDEX; r <= NUM_SOLUTION_PHASES && p == 0; ++r)
+        if (PHASE_COPY_COUNT(r) == 0 && PHASE_END(r) > PHASE_FIRST(r) + 1 && PHASE_AMOUNT(r) == 0.0 &&
+            MODEL_CODE(r).begins_with(" QKTO"))
+            p = r;
+    ASSERT_NE(p, 0) << "no absent liquid";
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    for (int32_t i = f; i <= e; ++i) SORTED_ORDER(i) = SPECIES_CALC_STATUS(i);
+    auto search = [&](bool from_start) {
+        if (from_start)
+            for (int32_t i = f; i <= e; ++i) CONSTITUENT_ACTIVITY(i) = 0.0;
+        forget_search_outcomes();
+        ASSEMBLAGE_LIST(1) = p;
+        COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+    };
+    search(true);
+    ASSERT_GE(NUM_FREE_CONSTITUENTS, 2);
+    for (const double shift : {0.002, -0.01, 0.03}) {
+        SCOPED_TRACE(shift);
+        ELEMENT_POTENTIAL(1) += shift;
+        search(false);
+        const double again = PHASE_ACTIVITY(p);
+        std::vector<double> x(MOLE_FRACTION.ptr(f), MOLE_FRACTION.ptr(f) + (e - f + 1));
+        search(true);
+        EXPECT_NEAR(again, PHASE_ACTIVITY(p), 1e-7 * PHASE_ACTIVITY(p));
+        for (int32_t i = f; i <= e; ++i) EXPECT_NEAR(x[i - f], MOLE_FRACTION(i), 1e-7) << "constituent " << i - f;
+        // Where the search again ended, the fixed point.
+        std::copy(x.begin(), x.end(), MOLE_FRACTION.ptr(f));
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        for (int32_t i = f; i <= e; ++i) {
+            if (!(x[i - f] > 0.0)) continue;
+            double s = -CHEMICAL_POTENTIAL(i);
+            for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+                s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+            EXPECT_NEAR(s, std::log(again), 1e-7) << "constituent " << i - f;
+        }
+    }
+}
+
 // The present RKMP liquid after an equilibrium (0 if none).
 int32_t present_rkmp_liquid() {
     int32_t p = 0;
