@@ -23,4 +23,26 @@ void ELIMINATE_FULL_PIVOT(const int32_t& F, const int32_t& N, const int32_t& L);
 // Rank of rows 1..n, columns 1..m of WORK_MATRIX; destroys the block.
 int32_t COMPUTE_MATRIX_RANK(const int32_t& n, const int32_t& m);
 
+// A rank test kept: the block as given (bit for bit), the block the
+// elimination left and the rank. Callers that test the same rows again and
+// again (every equilibrium of a sweep or table, every return to an
+// assemblage) take the kept block and rank instead of eliminating again; in
+// rank mode the elimination writes nothing outside the block, so the result
+// is the same.
+struct KeptMatrixRank {
+    static constexpr int32_t max_entries = 4096;
+    bool valid = false;
+    int32_t rows = 0, cols = 0, rank = 0;
+    uint64_t given[max_entries];
+    double left[max_entries];
+
+    // Whether an n x m block fits.
+    static bool fits(int32_t n, int32_t m) { return n >= 1 && m >= 1 && n <= max_entries / m; }
+    // When rows 1..n, columns 1..m of WORK_MATRIX are the block kept as
+    // given: they become the block left, and true (the rank is rank).
+    bool take_if_same(int32_t n, int32_t m);
+    // COMPUTE_MATRIX_RANK(n, m) of a block that fits, kept.
+    int32_t keep(int32_t n, int32_t m);
+};
+
 }  // namespace thermocore

@@ -2,7 +2,6 @@
 // can hold, the rank of its stoichiometry and the phase rule, the candidate
 // phases behind it, and the start amounts of its constituents.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -38,62 +37,21 @@ void fill_work_matrix(int32_t m, int32_t n, int32_t row, int32_t species, int32_
     }
 }
 
-// The ranks of the last two blocks of assemblage rows: each block as given
-// and as the elimination left it. The minimiser returns to the same few
-// assemblages, in one calculation and in the next ones of a sweep or a table
-// at other conditions, and their rows are the same each time: the same block
-// takes the kept rank and the kept block.
-struct KeptAssemblageRank {
-    static constexpr int32_t max_entries = 4096;
-    bool valid = false;
-    int32_t rows = 0, cols = 0, rank = 0;
-    uint64_t given[max_entries];
-    double left[max_entries];
-};
-KeptAssemblageRank kept_ranks[2];
+// The ranks of the last two blocks of assemblage rows. The minimiser returns
+// to the same few assemblages, in one calculation and in the next ones of a
+// sweep or a table at other conditions, with the same rows each time.
+KeptMatrixRank kept_ranks[2];
 int32_t next_kept_rank = 0;
-
-bool same_block(const KeptAssemblageRank& k, int32_t m, int32_t n) {
-    if (!k.valid || k.rows != m || k.cols != n) return false;
-    uint64_t differ = 0;
-    for (int32_t c = 1; c <= n; ++c) {
-        const double* column = WORK_MATRIX.col(c);
-        const uint64_t* given = &k.given[(c - 1) * m];
-        for (int32_t r = 1; r <= m; ++r) differ |= std::bit_cast<uint64_t>(column[r]) ^ given[r - 1];
-    }
-    return differ == 0;
-}
 
 // COMPUTE_MATRIX_RANK(m, n) of the block in WORK_MATRIX, which it leaves as
 // the elimination does.
 int32_t assemblage_rank(int32_t m, int32_t n) {
-    if (m < 1 || n < 1 || m > KeptAssemblageRank::max_entries / n) return COMPUTE_MATRIX_RANK(m, n);
-    for (const KeptAssemblageRank& k : kept_ranks) {
-        if (!same_block(k, m, n)) continue;
-        for (int32_t c = 1; c <= n; ++c) {
-            double* column = WORK_MATRIX.col(c);
-            const double* left = &k.left[(c - 1) * m];
-            for (int32_t r = 1; r <= m; ++r) column[r] = left[r - 1];
-        }
-        return k.rank;
-    }
-    KeptAssemblageRank& k = kept_ranks[next_kept_rank];
+    if (!KeptMatrixRank::fits(m, n)) return COMPUTE_MATRIX_RANK(m, n);
+    for (KeptMatrixRank& k : kept_ranks)
+        if (k.take_if_same(m, n)) return k.rank;
+    KeptMatrixRank& k = kept_ranks[next_kept_rank];
     next_kept_rank = 1 - next_kept_rank;
-    for (int32_t c = 1; c <= n; ++c) {
-        const double* column = WORK_MATRIX.col(c);
-        uint64_t* given = &k.given[(c - 1) * m];
-        for (int32_t r = 1; r <= m; ++r) given[r - 1] = std::bit_cast<uint64_t>(column[r]);
-    }
-    k.rank = COMPUTE_MATRIX_RANK(m, n);
-    for (int32_t c = 1; c <= n; ++c) {
-        const double* column = WORK_MATRIX.col(c);
-        double* left = &k.left[(c - 1) * m];
-        for (int32_t r = 1; r <= m; ++r) left[r - 1] = column[r];
-    }
-    k.rows = m;
-    k.cols = n;
-    k.valid = true;
-    return k.rank;
+    return k.keep(m, n);
 }
 
 // Takes out of the working component set the zero-amount components

@@ -1,6 +1,5 @@
 // Equilibrium set-up, first half: which components and species take part,
 // target and mapping rules, fixed potentials, cleared results.
-#include <bit>
 #include <cmath>
 
 #include "minimiser/services.hpp"
@@ -32,68 +31,23 @@ bool has_free_component(int32_t j) {
     return false;
 }
 
-// The last rank test of all rows: the matrix it was given, the block the
-// elimination left and the rank. The set-up of every equilibrium tests the
+// The last rank test of all rows. The set-up of every equilibrium tests the
 // same rows of the same stoichiometry (they change with the entered species
-// and the conditions only); the same matrix takes the kept block and rank.
-struct KeptRank {
-    static constexpr int32_t max_entries = 4096;
-    bool valid = false;
-    int32_t rows = 0, cols = 0, rank = 0;
-    uint64_t given[max_entries];
-    double left[max_entries];
-};
-KeptRank kept_rank;
+// and the conditions only).
+KeptMatrixRank kept_rank;
 
 // Rank of the rows species over components 1..last, column k taken from
 // column swap_in when k > 0.
 int32_t rank_of_rows(int32_t last, int32_t k, int32_t swap_in) {
     const int32_t n = num_rank_rows;
-    if (k != 0 || n < 1 || last < 1 || n * last > KeptRank::max_entries) {
-        for (int32_t i = 1; i <= n; ++i) {
-            const int32_t j = rank_rows(i);
-            for (int32_t m = 1; m <= last; ++m)
-                WORK_MATRIX(i, m) = MINIMISER_STOICHIOMETRY(j, m == k ? swap_in : m);
-        }
-        return COMPUTE_MATRIX_RANK(n, last);
-    }
-    KeptRank& kept = kept_rank;
-    bool same = kept.valid && kept.rows == n && kept.cols == last;
     for (int32_t m = 1; m <= last; ++m) {
         double* column = WORK_MATRIX.col(m);
-        const double* a = MINIMISER_STOICHIOMETRY.col(m);
-        const uint64_t* given = &kept.given[(m - 1) * n];
-        uint64_t differ = 0;
-        for (int32_t i = 1; i <= n; ++i) {
-            const double v = a[rank_rows(i)];
-            column[i] = v;
-            differ |= std::bit_cast<uint64_t>(v) ^ given[i - 1];
-        }
-        same = same && differ == 0;
+        const double* a = MINIMISER_STOICHIOMETRY.col(m == k ? swap_in : m);
+        for (int32_t i = 1; i <= n; ++i) column[i] = a[rank_rows(i)];
     }
-    if (same) {
-        for (int32_t m = 1; m <= last; ++m) {
-            double* column = WORK_MATRIX.col(m);
-            const double* left = &kept.left[(m - 1) * n];
-            for (int32_t i = 1; i <= n; ++i) column[i] = left[i - 1];
-        }
-        return kept.rank;
-    }
-    for (int32_t m = 1; m <= last; ++m) {
-        const double* column = WORK_MATRIX.col(m);
-        uint64_t* given = &kept.given[(m - 1) * n];
-        for (int32_t i = 1; i <= n; ++i) given[i - 1] = std::bit_cast<uint64_t>(column[i]);
-    }
-    kept.rank = COMPUTE_MATRIX_RANK(n, last);
-    for (int32_t m = 1; m <= last; ++m) {
-        const double* column = WORK_MATRIX.col(m);
-        double* left = &kept.left[(m - 1) * n];
-        for (int32_t i = 1; i <= n; ++i) left[i - 1] = column[i];
-    }
-    kept.rows = n;
-    kept.cols = last;
-    kept.valid = true;
-    return kept.rank;
+    if (k != 0 || !KeptMatrixRank::fits(n, last)) return COMPUTE_MATRIX_RANK(n, last);
+    if (kept_rank.take_if_same(n, last)) return kept_rank.rank;
+    return kept_rank.keep(n, last);
 }
 
 void exclude_electron_components() {
