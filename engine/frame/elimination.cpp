@@ -1,7 +1,6 @@
 #include "elimination.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -259,41 +258,6 @@ int32_t COMPUTE_MATRIX_RANK(const int32_t& n, const int32_t& m) {
         if (mode == 2) return k - 1;
     }
     return r;
-}
-
-bool KeptMatrixRank::take_if_same(int32_t n, int32_t m) {
-    if (!valid || rows != n || cols != m) return false;
-    uint64_t differ = 0;
-    for (int32_t c = 1; c <= m; ++c) {
-        const double* column = WORK_MATRIX.col(c);
-        const uint64_t* g = &given[(c - 1) * n];
-        for (int32_t r = 1; r <= n; ++r) differ |= std::bit_cast<uint64_t>(column[r]) ^ g[r - 1];
-    }
-    if (differ != 0) return false;
-    for (int32_t c = 1; c <= m; ++c) {
-        double* column = WORK_MATRIX.col(c);
-        const double* l = &left[(c - 1) * n];
-        for (int32_t r = 1; r <= n; ++r) column[r] = l[r - 1];
-    }
-    return true;
-}
-
-int32_t KeptMatrixRank::keep(int32_t n, int32_t m) {
-    for (int32_t c = 1; c <= m; ++c) {
-        const double* column = WORK_MATRIX.col(c);
-        uint64_t* g = &given[(c - 1) * n];
-        for (int32_t r = 1; r <= n; ++r) g[r - 1] = std::bit_cast<uint64_t>(column[r]);
-    }
-    rank = COMPUTE_MATRIX_RANK(n, m);
-    for (int32_t c = 1; c <= m; ++c) {
-        const double* column = WORK_MATRIX.col(c);
-        double* l = &left[(c - 1) * n];
-        for (int32_t r = 1; r <= n; ++r) l[r - 1] = column[r];
-    }
-    rows = n;
-    cols = m;
-    valid = true;
-    return rank;
 }
 
 }  // namespace thermocore

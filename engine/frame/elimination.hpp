@@ -2,7 +2,10 @@
 // variable j in column j, pivot at (k,k)). No allocation, no messages.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+#include "engine_state.hpp"
 
 namespace thermocore {
 
@@ -44,5 +47,40 @@ struct KeptMatrixRank {
     // COMPUTE_MATRIX_RANK(n, m) of a block that fits, kept.
     int32_t keep(int32_t n, int32_t m);
 };
+
+inline bool KeptMatrixRank::take_if_same(int32_t n, int32_t m) {
+    if (!valid || rows != n || cols != m) return false;
+    uint64_t differ = 0;
+    for (int32_t c = 1; c <= m; ++c) {
+        const double* column = WORK_MATRIX.col(c);
+        const uint64_t* g = &given[(c - 1) * n];
+        for (int32_t r = 1; r <= n; ++r) differ |= std::bit_cast<uint64_t>(column[r]) ^ g[r - 1];
+    }
+    if (differ != 0) return false;
+    for (int32_t c = 1; c <= m; ++c) {
+        double* column = WORK_MATRIX.col(c);
+        const double* l = &left[(c - 1) * n];
+        for (int32_t r = 1; r <= n; ++r) column[r] = l[r - 1];
+    }
+    return true;
+}
+
+inline int32_t KeptMatrixRank::keep(int32_t n, int32_t m) {
+    for (int32_t c = 1; c <= m; ++c) {
+        const double* column = WORK_MATRIX.col(c);
+        uint64_t* g = &given[(c - 1) * n];
+        for (int32_t r = 1; r <= n; ++r) g[r - 1] = std::bit_cast<uint64_t>(column[r]);
+    }
+    rank = COMPUTE_MATRIX_RANK(n, m);
+    for (int32_t c = 1; c <= m; ++c) {
+        const double* column = WORK_MATRIX.col(c);
+        double* l = &left[(c - 1) * n];
+        for (int32_t r = 1; r <= n; ++r) l[r - 1] = column[r];
+    }
+    rows = n;
+    cols = m;
+    valid = true;
+    return rank;
+}
 
 }  // namespace thermocore
