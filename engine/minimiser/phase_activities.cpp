@@ -1274,9 +1274,12 @@ bool bernstein_above(const double* w, int32_t d, double floor, int32_t splits) {
     return bernstein_above(left.data(), d, floor, splits - 1) && bernstein_above(right.data(), d, floor, splits - 1);
 }
 
-// The series S of p in u = x_F - x_(F+1), its mixing sublattice's sites, and
-// whether the phase has the form above; false for any other term or model.
-bool convex_candidate_form(int32_t p, ConvexModel& m, std::array<double, kConvexSeries>& c, int32_t& nc) {
+// The series S of p in u = x_F - x_(F+1) and its mixing sublattice's sites,
+// into m, and whether the phase has the form above; false for any other term
+// or model.
+bool convex_candidate_form(int32_t p, ConvexModel& m) {
+    std::array<double, kConvexSeries>& c = m.c;
+    int32_t& nc = m.nc;
     const int32_t f = PHASE_FIRST(p);
     if (PHASE_END(p) - f != 1 || !one_mixing_sublattice(p) || !newton_model(p) || quadruplet_liquid(p)) return false;
     const std::string_view code = MODEL_CODE(p).view();
@@ -1333,9 +1336,9 @@ bool convex_candidate_form(int32_t p, ConvexModel& m, std::array<double, kConvex
 
 // Whether q > 0 over the whole range (by a margin): the proof, from the
 // power coefficients of q in u over [-1, 1] taken to Bernstein coefficients.
-bool prove_convex(ConvexModel& m, const std::array<double, kConvexSeries>& c, int32_t nc) {
-    auto coeff = [&](int32_t k) { return k >= 0 && k < nc ? c[static_cast<size_t>(k)] : 0.0; };
-    m.nb = std::max(nc, 1);
+bool prove_convex(ConvexModel& m) {
+    auto coeff = [&](int32_t k) { return k >= 0 && k < m.nc ? m.c[static_cast<size_t>(k)] : 0.0; };
+    m.nb = std::max(m.nc, 1);
     for (int32_t j = 0; j < m.nb; ++j) m.b[static_cast<size_t>(j)] = (j + 1.0) * (j + 2.0) * (coeff(j + 2) - coeff(j));
     // q(u) = n + (1 - u^2)/4 B(u), of degree d = nb + 1.
     const int32_t d = m.nb + 1;
@@ -1378,11 +1381,9 @@ const ConvexModel& convex_model(int32_t p) {
     m.serial = convex_serial;
     m.temperature = CURRENT_TEMPERATURE;
     m.pressure = CURRENT_PRESSURE;
-    std::array<double, kConvexSeries> c{};
-    int32_t nc = 0;
-    m.convex = convex_candidate_form(p, m, c, nc) && prove_convex(m, c, nc);
-    m.c = c;
-    m.nc = nc;
+    m.c.fill(0.0);
+    m.nc = 0;
+    m.convex = convex_candidate_form(p, m) && prove_convex(m);
     return m;
 }
 

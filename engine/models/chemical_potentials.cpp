@@ -481,7 +481,7 @@ namespace {
 
 void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
     if (plain_ideal_mixture(p)) return ideal_mixture_potentials(p);
-    if (kohler_toop_code(p) && planned_kohler_toop_potentials(p)) return;
+    if (MODEL_CODE(p).begins_with(" QKTO") && planned_kohler_toop_potentials(p)) return;
     model_potentials(p, mode);
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "engine_state.hpp"
 
@@ -27,9 +26,6 @@ public:
     TermPlanScope(const TermPlanScope&) = delete;
     TermPlanScope& operator=(const TermPlanScope&) = delete;
 };
-
-// Whether phase p has a model code beginning " QKTO".
-inline bool kohler_toop_code(int32_t p) { return std::memcmp(MODEL_CODE(p).c, " QKTO", 5) == 0; }
 
 // CHEMICAL_POTENTIAL (mu/RT) of the constituents of a QKTO phase whose
 // potentials are its Kohler/Toop terms, their standard parts and ideal mixing
