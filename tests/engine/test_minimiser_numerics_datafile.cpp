@@ -27,6 +27,13 @@ namespace {
 
 constexpr double kT = 1200.0;
 
+// pi.a_i - mu_i of row i at the present potentials (per RT).
+double driving_force_of_row(int32_t i) {
+    double s = -CHEMICAL_POTENTIAL(i);
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+    return s;
+}
+
 // Clears the conditions, sets T, P = 1 atm and the amounts of the elements
 // named, and runs TQCE; the first error met, or 0.
 int32_t equilibrium_through_tq(double t, std::initializer_list<std::pair<const char*, double>> amounts) {
@@ -108,8 +115,7 @@ protected:
         double a = 0.0, lo = 1e300, hi = 0.0;
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
             if (!(MOLE_FRACTION(i) > 0.0)) continue;
-            double s = -CHEMICAL_POTENTIAL(i);
-            for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+            const double s = driving_force_of_row(i);
             const double e = std::exp(s);
             a += MOLE_FRACTION(i) * e;
             lo = std::min(lo, e);
@@ -223,8 +229,7 @@ protected:
         COMPUTE_PHASE_POTENTIALS(p, 3);
         double sum = 0.0;
         for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-            double s = -CHEMICAL_POTENTIAL(i);
-            for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+            const double s = driving_force_of_row(i);
             sum += x[k] * s;
         }
         return sum;
@@ -433,8 +438,7 @@ TEST(SublatticeCandidateSearch, FarAboveSaturationClosesInOnTheComposition) {
     // Zr end members that make up the phase.
     COMPUTE_PHASE_POTENTIALS(p, 3);
     for (const int32_t i : {zr_o, zr}) {
-        double s = -CHEMICAL_POTENTIAL(i);
-        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+        const double s = driving_force_of_row(i);
         EXPECT_NEAR(s, std::log(a), 1e-6) << "end member at offset " << i - f;
     }
 }
@@ -508,9 +512,7 @@ TEST(CandidateSearchedAgain, EndsWhereASearchFromTheStartValuesEnds) {
         COMPUTE_PHASE_POTENTIALS(p, 3);
         for (int32_t i = f; i <= e; ++i) {
             if (!(x[i - f] > 0.0)) continue;
-            double s = -CHEMICAL_POTENTIAL(i);
-            for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
-                s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+            const double s = driving_force_of_row(i);
             EXPECT_NEAR(s, std::log(again), 1e-7) << "constituent " << i - f;
         }
     }
@@ -571,8 +573,7 @@ TEST(LoneTraceConstituent, SearchLeavesItAtItsFixedPoint) {
         ASSERT_GT(x, 0.0);
         EXPECT_NEAR(MOLE_FRACTION(f) / MOLE_FRACTION(f + 1), held, 1e-12 * held);
         COMPUTE_PHASE_POTENTIALS(p, 3);
-        double s = -CHEMICAL_POTENTIAL(trace);
-        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(trace, j);
+        const double s = driving_force_of_row(trace);
         EXPECT_NEAR(x * std::exp(s), d, m.miss * d);
         if (m.offset == 12.0) {
             EXPECT_GT(x, 1e-9) << "out of the trace";
@@ -607,8 +608,7 @@ void expect_end_members_at(int32_t p, double a, double tolerance) {
     const int32_t f = PHASE_FIRST(p);
     COMPUTE_PHASE_POTENTIALS(p, 3);
     for (int32_t i = f; i <= f + 1; ++i) {
-        double s = -CHEMICAL_POTENTIAL(i);
-        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+        const double s = driving_force_of_row(i);
         EXPECT_NEAR(s, std::log(a), tolerance) << "end member " << i - f + 1;
     }
 }
@@ -798,13 +798,7 @@ double driving_difference(int32_t p, double t) {
     MOLE_FRACTION(f) = t >= 0.0 ? large : small;
     MOLE_FRACTION(f + 1) = t >= 0.0 ? small : large;
     COMPUTE_PHASE_POTENTIALS(p, 3);
-    double g = 0.0;
-    for (int32_t i = f; i <= f + 1; ++i) {
-        double s = -CHEMICAL_POTENTIAL(i);
-        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
-        g += i == f ? s : -s;
-    }
-    return g;
+    return driving_force_of_row(f) - driving_force_of_row(f + 1);
 }
 
 // The one-variable search of a convex candidate steps from its first
