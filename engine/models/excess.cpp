@@ -143,9 +143,9 @@ struct PlannedTerm {
 };
 // The kinds of terms on local copies: binary terms with both exponents 1,
 // with the first (or the second) exponent 1 and the other at most
-// MAX_MULTIPLIED_POWER + 1, other binary terms, power terms of 3 and of 1 or
-// 4 constituents.
-enum LocalKind : int32_t { kPairPlain, kPairFirstPlain, kPairSecondPlain, kPair, kPower3, kPower };
+// MAX_MULTIPLIED_POWER + 1, other binary terms, power terms of 3 constituents
+// (all exponents 1, and others) and of 1 or 4 constituents.
+enum LocalKind : int32_t { kPairPlain, kPairFirstPlain, kPairSecondPlain, kPair, kPower3Unit, kPower3, kPower };
 // The plans of all phases share one pool; a phase whose terms do not fit is
 // evaluated from its descriptors.
 constexpr int32_t kPlanMaxTerms = 4096;
@@ -160,7 +160,8 @@ uint32_t plan_generation = 0, plan_scopes = 0;
 // factor or the product falls below 1e-75 and the term adds nothing.
 // Count: the term's constituent count where the caller knows it, 0
 // otherwise.
-template <int32_t Count = 0>
+// Unit: every exponent is 1 (the factors are x_k / sigma as they stand).
+template <int32_t Count = 0, bool Unit = false>
 inline bool planned_power_term(const PlannedTerm& e, const double* x, double L, double& sigma, double& R) {
     const int32_t n = Count > 0 ? Count : e.n;
     sigma = 0.0;
@@ -171,7 +172,7 @@ inline bool planned_power_term(const PlannedTerm& e, const double* x, double L, 
     R *= power;
     if (std::fabs(R) < 1e-75) return false;
     for (int32_t m = 0; m < n; ++m) {
-        const double f = MULTIPLIED_POWER(x[e.lk[m]] / sigma, e.nu[m]);
+        const double f = Unit ? x[e.lk[m]] / sigma : MULTIPLIED_POWER(x[e.lk[m]] / sigma, e.nu[m]);
         if (f < 1e-75) return false;
         R *= f;
         if (std::fabs(R) < 1e-75) return false;
@@ -181,14 +182,16 @@ inline bool planned_power_term(const PlannedTerm& e, const double* x, double L, 
 
 // A planned power term of positive fractions x added to the partials d and
 // the integral.
-template <int32_t Count = 0>
+template <int32_t Count = 0, bool Unit = false>
 inline void add_planned_power_term(const PlannedTerm& e, const double* x, double L, double* d, double& integral) {
     const int32_t n = Count > 0 ? Count : e.n;
     double sigma, R;
-    if (!planned_power_term<Count>(e, x, L, sigma, R)) return;
-    // (n - sum nu) R is the same for every constituent.
+    if (!planned_power_term<Count, Unit>(e, x, L, sigma, R)) return;
+    // (n - sum nu) R is the same for every constituent; an exponent of 1
+    // times sigma is sigma exactly.
     const double cR = e.c * R;
-    for (int32_t m = 0; m < n; ++m) d[e.lk[m]] += cR + e.nu_d[m] * sigma * R / x[e.lk[m]];
+    for (int32_t m = 0; m < n; ++m)
+        d[e.lk[m]] += cR + (Unit ? sigma : e.nu_d[m] * sigma) * R / x[e.lk[m]];
     integral += sigma * R;
 }
 
@@ -250,6 +253,9 @@ struct PhasePlan {
     bool has_form2;  // some binary term of form 2
     // Bits of the basic constituents of class 0 (the first 64).
     uint64_t class0;
+    // Nothing beyond its terms, standard parts and ideal mixing makes up the
+    // phase's potentials (planned_kohler_toop_potentials may form them).
+    bool one_pass;
     // The last power term (index in the pool, -1 none) of at least m
     // constituents, m = 1..4, and its m-th constituent: a power term leaves
     // its constituents in TERM_CONSTITUENTS even when it adds nothing.
@@ -257,11 +263,44 @@ struct PhasePlan {
 };
 PhasePlan phase_plans[MAX_SOLUTION_PHASES + 1];
 
+// The terms of a local plan that read no constituent at fraction 0, for the
+// set of those constituents (zero) last met: their positions in the pool
+// (kept in active_terms at the plan's own positions, in plan order), and what
+// the evaluation leaves behind for them: the bits of their constituents, the
+// first coefficient row of the last one and the position of the last binary
+// one (-1 none). An evaluation mostly meets the set of the one before (a
+// constituent at 0 stays there), so the terms that add nothing are not
+// visited.
+struct ActiveTerms {
+    bool valid;
+    uint64_t zero, used;
+    int32_t size, last_term, last_pair;
+};
+ActiveTerms active_sets[MAX_SOLUTION_PHASES + 1];
+int32_t active_terms[kPlanMaxTerms];
+
+// The active terms of phase p's local plan at the zero set given.
+const ActiveTerms& active_terms_at(int32_t p, const PhasePlan& plan, uint64_t zero) {
+    ActiveTerms& a = active_sets[p];
+    if (a.valid && a.zero == zero) return a;
+    a = ActiveTerms{true, zero, 0, 0, 0, -1};
+    for (int32_t k = plan.first, kl = plan.first + plan.size; k < kl; ++k) {
+        const PlannedTerm& e = planned_terms[k];
+        if (e.bits & zero) continue;
+        active_terms[plan.first + a.size++] = k;
+        a.used |= e.bits;
+        a.last_term = e.t;
+        if (e.kind != kPower3Unit && e.kind != kPower3 && e.kind != kPower) a.last_pair = k;
+    }
+    return a;
+}
+
 // Reads the plan of phase p into the pool; the site classes of its
 // constituents are set.
 void build_term_plan(int32_t p, PhasePlan& plan) {
     const int32_t first = PHASE_FIRST(p), last = PHASE_LAST_BASIC(p), o = PHASE_OFFSET(p);
     const bool pairs_alone = TERNARY_FIRST(p) > TERNARY_LAST(p);
+    active_sets[p].valid = false;
     plan.generation = plan_generation;
     plan.first = plan_used;
     plan.size = -2;
@@ -271,6 +310,12 @@ void build_term_plan(int32_t p, PhasePlan& plan) {
     plan.local = last - first < 64 && last == PHASE_LAST(p) && last == PHASE_END(p);
     plan.has_form2 = false;
     plan.class0 = 0;
+    // What COMPUTE_EXCESS_GIBBS and the steps around it add for a QKTO phase
+    // beyond its terms is left out of the one pass: those phases take the
+    // full path (none of this changes while the data stay loaded).
+    plan.one_pass = code_begins(p, " QKTO") && code_char(p, 6) != 'M' && !(PHASE_FLAGS(p, 1) > 0) &&
+                    !(PHASE_FLAGS(p, 3) & 1) && !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1) &&
+                    !(p == 1 && ELECTRON_REFERENCE(1) > 0) && has_terms(p);
     for (int32_t m = 0; m < 4; ++m) plan.last_power[m] = plan.power_member[m] = -1;
     for (int32_t i = first; i <= last; ++i) {
         plan.unit_charges = plan.unit_charges && CONSTITUENT_CHARGE(i) == 1.0;
@@ -298,7 +343,7 @@ void build_term_plan(int32_t p, PhasePlan& plan) {
             if (!masked) e.bits = 0;
             e.c = e.n - e.nu_sum;
             for (int32_t l = 0; l < e.n; ++l) e.nu_d[l] = e.nu[l];
-            if (e.n == 3) e.kind = kPower3;
+            if (e.n == 3) e.kind = e.nu[0] == 1 && e.nu[1] == 1 && e.nu[2] == 1 ? kPower3Unit : kPower3;
             for (int32_t l = 0; l < e.n; ++l) {
                 plan.last_power[l] = plan_used + size - 1;
                 plan.power_member[l] = e.k[l];
@@ -387,17 +432,19 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
     if (undefined || (plan.has_form2 && (plan.class0 & ~zero) != 0)) return false;
 
     double integral = 0.0;
-    uint64_t used = 0;  // the constituents of the terms that added
-    int32_t last_pair = -1, last_term = 0;
-    for (int32_t k = plan.first, kl = plan.first + plan.size; k < kl; ++k) {
-        const PlannedTerm& e = planned_terms[k];
-        if (e.bits & zero) continue;
-        used |= e.bits;
-        last_term = e.t;
+    const ActiveTerms& active = active_terms_at(p, phase_plan, zero);
+    const uint64_t used = active.used;  // the constituents of the terms that added
+    const int32_t last_pair = active.last_pair, last_term = active.last_term;
+    for (int32_t j = 0, jl = active.size; j < jl; ++j) {
+        const PlannedTerm& e = planned_terms[active_terms[plan.first + j]];
         const double L = EXCESS_TERM_VALUE(e.t);
         // Power terms of positive fractions (those at 0 are passed over),
         // then binary terms as ADD_KOHLER_PAIR_TERM.
         const int32_t kind = e.kind;
+        if (kind == kPower3Unit) {
+            add_planned_power_term<3, true>(e, x, L, d, integral);
+            continue;
+        }
         if (kind == kPower3) {
             add_planned_power_term<3>(e, x, L, d, integral);
             continue;
@@ -406,7 +453,6 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
             add_planned_power_term(e, x, L, d, integral);
             continue;
         }
-        last_pair = k;
         double& dM = d[e.lM];
         double& dN = d[e.lN];
         const double xM = x[e.lM], xN = x[e.lN];
@@ -816,7 +862,7 @@ bool kohler_toop_curvature(int32_t p, double* H, int32_t ld) {
                 H[e.lN * ld + e.lM] += G * (gM * gN + c);
                 continue;
             }
-            if (e.kind == kPower3) add_power_curvature<3>(e, x, L, H, ld);
+            if (e.kind == kPower3 || e.kind == kPower3Unit) add_power_curvature<3>(e, x, L, H, ld);
             else add_power_curvature(e, x, L, H, ld);
         }
         // mu_k = I - sum_m x_m d_m + d_k, d the gradient of the integral I:
@@ -837,16 +883,12 @@ bool kohler_toop_curvature(int32_t p, double* H, int32_t ld) {
 }
 
 bool planned_kohler_toop_potentials(int32_t p) {
-    // What COMPUTE_EXCESS_GIBBS and the steps around it add for such a phase
-    // beyond its terms is left out here: those phases take the full path.
-    if (p < 1 || p > MAX_SOLUTION_PHASES || !code_begins(p, " QKTO") || code_char(p, 6) == 'M' ||
-        (PHASE_FLAGS(p, 1) > 0) || (PHASE_FLAGS(p, 3) & 1) || (PHASE_FLAGS(p, 4) & 1) || (AVERAGING_FLAG(p) & 1) ||
-        (p == 1 && ELECTRON_REFERENCE(1) > 0) || !has_terms(p))
-        return false;
+    // Whether the phase may take the one pass is read with its plan.
+    if (p < 1 || p > MAX_SOLUTION_PHASES || !code_begins(p, " QKTO")) return false;
     const PhasePlan* plan = term_plan(p);
     // A local plan has no constituents beyond the basic ones; local_terms
     // sets the potentials of all of them.
-    return plan != nullptr && plan->local && local_terms<true>(p, *plan);
+    return plan != nullptr && plan->one_pass && plan->local && local_terms<true>(p, *plan);
 }
 
 TermPlanScope::TermPlanScope() {
