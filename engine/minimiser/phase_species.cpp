@@ -12,7 +12,7 @@
 
 namespace thermocore {
 
-void EVALUATE_PHASE_SPECIES(int32_t p) {
+void EVALUATE_PHASE_SPECIES(int32_t p, bool again) {
     const int32_t first = PHASE_FIRST(p);
     const int32_t end = PHASE_END(p);
     double n = 0.0;
@@ -41,7 +41,8 @@ void EVALUATE_PHASE_SPECIES(int32_t p) {
 
     const bool noted = evaluation_noted(p);
     if (noted) begin_evaluation_note(p);
-    COMPUTE_PHASE_POTENTIALS(p, 4);
+    if (again) phase_potentials_again(p, 4);
+    else COMPUTE_PHASE_POTENTIALS(p, 4);
     if (noted) end_evaluation_note(p);
 
     if (p < 2 && CURRENT_PRESSURE <= 0.0 && VOLUME_CONDITION != 0.0) {
