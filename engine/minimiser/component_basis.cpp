@@ -356,6 +356,9 @@ struct BasisPotentialsInput {
     int32_t species[MAX_COMPONENTS + 1];
     double amounts[MAX_COMPONENTS + 1];
     int32_t last_evaluated = 0;  // the phase evaluated last, 0: none
+    // No evaluation rescaled the stoichiometry or the standard values (an
+    // ionic liquid's Q-scaled members, a user model's end members).
+    bool data_kept = true;
 };
 BasisPotentialsInput basis_potentials_input;
 
@@ -364,7 +367,7 @@ BasisPotentialsInput basis_potentials_input;
 [[gnu::always_inline]] inline bool same_basis_potentials_input(const double* amounts) {
     const BasisPotentialsInput& in = basis_potentials_input;
     const int32_t a = FIRST_FREE_COMPONENT, b = NUM_MINIMISER_COMPONENTS;
-    if (!in.valid || in.a != a || in.b != b) return false;
+    if (!in.valid || !in.data_kept || in.a != a || in.b != b) return false;
     uint64_t differ = 0;
     for (int32_t k = a; k <= b; ++k) {
         if (in.species[k] != BASIS_SPECIES(k)) return false;
@@ -383,6 +386,7 @@ template <bool Note, bool Keep>
     const int32_t b = NUM_MINIMISER_COMPONENTS;
     BasisPotentialsInput& in = basis_potentials_input;
     in.last_evaluated = 0;
+    in.data_kept = true;
     in.valid = Note && a >= 1 && b <= MAX_COMPONENTS;
     if (in.valid) {
         in.a = a;
@@ -423,6 +427,7 @@ template <bool Note, bool Keep>
     }
     for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
         if (!(PHASE_BASIS_COUNT(p) > 1 || (PHASE_BASIS_COUNT(p) == 1 && AVERAGING_FLAG(p) != 0))) continue;
+        if (Note && (MODEL_CODE(p).view() == " SUBI " || MODEL_CODE(p).begins_with(" US"))) in.data_kept = false;
         if (Keep) begin_kept_potentials(p);
         COMPUTE_PHASE_POTENTIALS(p, 3);
         if (Keep) end_kept_potentials(p, 3);
@@ -466,6 +471,8 @@ void COMPUTE_ELEMENT_POTENTIALS_NOTED(const double* amounts) {
     basis_species_potentials<true, false>(amounts);
     component_potentials();
 }
+
+bool NOTED_EVALUATIONS_KEPT_DATA() { return basis_potentials_input.valid && basis_potentials_input.data_kept; }
 
 void COMPUTE_ELEMENT_POTENTIALS_AGAIN(const double* amounts) {
     if (same_basis_potentials_input(amounts)) {

@@ -576,8 +576,9 @@ Next estimate_initial_basis(Switches& sw) {
             small = small || std::fabs(ELEMENT_POTENTIAL(k)) < 1e11;
         const int32_t c = best_candidate(sw, small ? 1e-15 : 1e-4);
         if (c == 0) {
-            // The basis is that of the amounts the pass started from.
-            if (amounts_of_basis && b == NUM_MINIMISER_COMPONENTS) {
+            // The basis is that of the amounts the pass started from, and so
+            // is the stoichiometry unless an evaluation rescaled it.
+            if (amounts_of_basis && b == NUM_MINIMISER_COMPONENTS && NOTED_EVALUATIONS_KEPT_DATA()) {
                 for (int32_t k = a; k <= b; ++k) ELEMENT_POTENTIAL(k) = basis_amounts[k];
             } else {
                 COMPUTE_BASIS_AMOUNTS();

@@ -34,6 +34,11 @@ void COMPUTE_ELEMENT_POTENTIALS(const double* amounts);
 // potentials of the basis species were taken from.
 void COMPUTE_ELEMENT_POTENTIALS_NOTED(const double* amounts);
 
+// Whether the phase evaluations of the last COMPUTE_ELEMENT_POTENTIALS_NOTED
+// left the stoichiometry and the standard values as they were (no ionic
+// liquid rescaled its members, no user model set its end members).
+bool NOTED_EVALUATIONS_KEPT_DATA();
+
 // The same for a caller that, since the last COMPUTE_ELEMENT_POTENTIALS_NOTED,
 // evaluated no model and changed neither the fractions, amounts and
 // potentials of the solution phases, nor the standard values, nor the state
