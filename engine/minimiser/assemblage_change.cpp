@@ -311,7 +311,7 @@ void set_start_amounts(int32_t continuing) {
             const double c = BDEF_PARAMETERS(p, 3);
             SPECIES_AMOUNT(f + 1) = SPECIES_AMOUNT(f) * c / (1.0 - c);
         }
-        EVALUATE_PHASE_SPECIES(p);
+        EVALUATE_PHASE_SPECIES_AGAIN(p);
     }
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
         const int32_t i = PURE_ASSEMBLAGE_LIST(k);

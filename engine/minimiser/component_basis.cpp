@@ -346,44 +346,100 @@ void BUILD_COMPONENT_BASIS(int32_t n_fixed, int32_t n) {
     if (plain && reduce_once) keep_basis_change_result();
 }
 
-void COMPUTE_ELEMENT_POTENTIALS(const double* amounts) {
+namespace {
+
+// What the potentials of the basis species were last taken from: the free
+// components, their basis species and amounts.
+struct BasisPotentialsInput {
+    bool valid = false;
+    int32_t a = 0, b = 0;
+    int32_t species[MAX_COMPONENTS + 1];
+    double amounts[MAX_COMPONENTS + 1];
+    int32_t last_evaluated = 0;  // the phase evaluated last, 0: none
+    // No evaluation rescaled the stoichiometry or the standard values (an
+    // ionic liquid's Q-scaled members, a user model's end members).
+    bool data_kept = true;
+};
+BasisPotentialsInput basis_potentials_input;
+
+// Whether the free components, their basis species and amounts are those
+// basis_potentials_input holds.
+[[gnu::always_inline]] inline bool same_basis_potentials_input(const double* amounts) {
+    const BasisPotentialsInput& in = basis_potentials_input;
+    const int32_t a = FIRST_FREE_COMPONENT, b = NUM_MINIMISER_COMPONENTS;
+    if (!in.valid || !in.data_kept || in.a != a || in.b != b) return false;
+    uint64_t differ = 0;
+    for (int32_t k = a; k <= b; ++k) {
+        if (in.species[k] != BASIS_SPECIES(k)) return false;
+        differ |= std::bit_cast<uint64_t>(in.amounts[k]) ^ std::bit_cast<uint64_t>(amounts[k]);
+    }
+    return differ == 0;
+}
+
+// Chemical potentials of the basis species: mixtures where several basis
+// species share a solution phase. With Note, what they were taken from is
+// kept for COMPUTE_ELEMENT_POTENTIALS_AGAIN; with Keep, the evaluations are
+// kept for the first assemblage, which starts from these fractions.
+template <bool Note, bool Keep>
+[[gnu::always_inline]] inline void basis_species_potentials(const double* amounts) {
     const int32_t a = FIRST_FREE_COMPONENT;
     const int32_t b = NUM_MINIMISER_COMPONENTS;
-    // Chemical potentials of the basis species: mixtures where several basis
-    // species share a solution phase.
+    BasisPotentialsInput& in = basis_potentials_input;
+    in.last_evaluated = 0;
+    in.data_kept = true;
+    in.valid = Note && a >= 1 && b <= MAX_COMPONENTS;
+    if (in.valid) {
+        in.a = a;
+        in.b = b;
+        for (int32_t k = a; k <= b; ++k) {
+            in.species[k] = BASIS_SPECIES(k);
+            in.amounts[k] = amounts[k];
+        }
+    }
     if (NUM_SOLUTION_CONSTITUENTS <= 0) {
         for (int32_t i = 1; i <= NUM_SPECIES; ++i) CHEMICAL_POTENTIAL(i) = STANDARD_G(i);
-    } else {
-        for (int32_t i = 1; i <= NUM_SOLUTION_CONSTITUENTS; ++i) MOLE_FRACTION(i) = 0.0;
-        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
-            PHASE_BASIS_COUNT(p) = 0;
-            PHASE_AMOUNT(p) = 0.0;
-        }
-        auto in_solution = [&](int32_t k) {
-            const int32_t s = BASIS_SPECIES(k);
-            return s >= 1 && s < FIRST_PURE_SPECIES && amounts[k] > 0.0;
-        };
-        for (int32_t k = a; k <= b; ++k) {
-            if (!in_solution(k)) continue;
-            double& total = PHASE_AMOUNT(SPECIES_PHASE(BASIS_SPECIES(k)));
-            total += amounts[k];
-            if (std::fabs(amounts[k]) > 1e10 * std::fabs(total)) total = 0.0;
-        }
-        for (int32_t k = a; k <= b; ++k) {
-            const int32_t s = BASIS_SPECIES(k);
-            if (s < 1) continue;
-            if (in_solution(k)) {
-                const int32_t p = SPECIES_PHASE(s);
-                ++PHASE_BASIS_COUNT(p);
-                if (PHASE_AMOUNT(p) > 0.0) MOLE_FRACTION(s) = amounts[k] / PHASE_AMOUNT(p);
-            }
-            CHEMICAL_POTENTIAL(s) = STANDARD_G(s);
-        }
-        for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
-            if (PHASE_BASIS_COUNT(p) > 1 || (PHASE_BASIS_COUNT(p) == 1 && AVERAGING_FLAG(p) != 0))
-                COMPUTE_PHASE_POTENTIALS(p, 3);
+        return;
     }
+    for (int32_t i = 1; i <= NUM_SOLUTION_CONSTITUENTS; ++i) MOLE_FRACTION(i) = 0.0;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        PHASE_BASIS_COUNT(p) = 0;
+        PHASE_AMOUNT(p) = 0.0;
+    }
+    auto in_solution = [&](int32_t k) {
+        const int32_t s = BASIS_SPECIES(k);
+        return s >= 1 && s < FIRST_PURE_SPECIES && amounts[k] > 0.0;
+    };
+    for (int32_t k = a; k <= b; ++k) {
+        if (!in_solution(k)) continue;
+        double& total = PHASE_AMOUNT(SPECIES_PHASE(BASIS_SPECIES(k)));
+        total += amounts[k];
+        if (std::fabs(amounts[k]) > 1e10 * std::fabs(total)) total = 0.0;
+    }
+    for (int32_t k = a; k <= b; ++k) {
+        const int32_t s = BASIS_SPECIES(k);
+        if (s < 1) continue;
+        if (in_solution(k)) {
+            const int32_t p = SPECIES_PHASE(s);
+            ++PHASE_BASIS_COUNT(p);
+            if (PHASE_AMOUNT(p) > 0.0) MOLE_FRACTION(s) = amounts[k] / PHASE_AMOUNT(p);
+        }
+        CHEMICAL_POTENTIAL(s) = STANDARD_G(s);
+    }
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        if (!(PHASE_BASIS_COUNT(p) > 1 || (PHASE_BASIS_COUNT(p) == 1 && AVERAGING_FLAG(p) != 0))) continue;
+        if (Note && (MODEL_CODE(p).view() == " SUBI " || MODEL_CODE(p).begins_with(" US"))) in.data_kept = false;
+        if (Keep) begin_kept_potentials(p);
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        if (Keep) end_kept_potentials(p, 3);
+        in.last_evaluated = p;
+    }
+}
 
+// The potentials of the components from those of the basis species and the
+// fixed potentials.
+[[gnu::always_inline]] inline void component_potentials() {
+    const int32_t a = FIRST_FREE_COMPONENT;
+    const int32_t b = NUM_MINIMISER_COMPONENTS;
     for (int32_t k = 1; k <= NUM_FIXED_POTENTIALS; ++k) {
         const int32_t s = BASIS_SPECIES(k);
         ELEMENT_POTENTIAL(k) = COMPONENT_AMOUNTS(k) + STANDARD_G(s);
@@ -402,6 +458,31 @@ void COMPUTE_ELEMENT_POTENTIALS(const double* amounts) {
         }
     }
     solve_noted_block(a, b, differs);
+}
+
+}  // namespace
+
+void COMPUTE_ELEMENT_POTENTIALS(const double* amounts) {
+    basis_species_potentials<false, false>(amounts);
+    component_potentials();
+}
+
+void COMPUTE_ELEMENT_POTENTIALS_NOTED(const double* amounts) {
+    basis_species_potentials<true, false>(amounts);
+    component_potentials();
+}
+
+bool NOTED_EVALUATIONS_KEPT_DATA() { return basis_potentials_input.valid && basis_potentials_input.data_kept; }
+
+void COMPUTE_ELEMENT_POTENTIALS_AGAIN(const double* amounts) {
+    if (same_basis_potentials_input(amounts)) {
+        // The last evaluation of the noted call is the last of all: the
+        // first assemblage may start from it.
+        if (basis_potentials_input.last_evaluated != 0) keep_evaluated_potentials(basis_potentials_input.last_evaluated, 3);
+    } else {
+        basis_species_potentials<true, true>(amounts);
+    }
+    component_potentials();
 }
 
 void COMPUTE_BASIS_AMOUNTS() {

@@ -560,18 +560,33 @@ Next estimate_initial_basis(Switches& sw) {
     }
     EXCLUDED_BASIS_COUNT = 0;
     bool ended = false;
+    // Whether the basis amounts the pass starts from are those
+    // COMPUTE_BASIS_AMOUNTS gives for its basis: every exchange ends with
+    // them, the first basis and a replaced one do not.
+    bool amounts_of_basis = false;
+    double basis_amounts[MAX_COMPONENTS + 1];
     for (int32_t pass = 0; pass < max_estimate_passes && !ended; ++pass) {
         if (VOLUME_CONDITION > 0.0) constant_volume_pressure();
-        COMPUTE_ELEMENT_POTENTIALS(ELEMENT_POTENTIAL.based());
+        const int32_t a = FIRST_FREE_COMPONENT, b = std::min(NUM_MINIMISER_COMPONENTS, MAX_COMPONENTS);
+        if (amounts_of_basis)
+            for (int32_t k = a; k <= b; ++k) basis_amounts[k] = ELEMENT_POTENTIAL(k);
+        COMPUTE_ELEMENT_POTENTIALS_NOTED(ELEMENT_POTENTIAL.based());
         bool small = false;
         for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k)
             small = small || std::fabs(ELEMENT_POTENTIAL(k)) < 1e11;
         const int32_t c = best_candidate(sw, small ? 1e-15 : 1e-4);
         if (c == 0) {
-            COMPUTE_BASIS_AMOUNTS();
+            // The basis is that of the amounts the pass started from, and so
+            // is the stoichiometry unless an evaluation rescaled it.
+            if (amounts_of_basis && b == NUM_MINIMISER_COMPONENTS && NOTED_EVALUATIONS_KEPT_DATA()) {
+                for (int32_t k = a; k <= b; ++k) ELEMENT_POTENTIAL(k) = basis_amounts[k];
+            } else {
+                COMPUTE_BASIS_AMOUNTS();
+            }
             ended = true;
         } else {
             ended = exchange_into_basis(c) == Exchange::ended;
+            amounts_of_basis = true;
         }
         if (!ended) continue;
 
@@ -590,6 +605,7 @@ Next estimate_initial_basis(Switches& sw) {
         if (d == Dormant::replaced) {
             BASIS_HISTORY_COUNT = 1;
             ended = false;
+            amounts_of_basis = false;
         }
     }
     if (!ended) {
@@ -641,7 +657,10 @@ Next estimate_initial_basis(Switches& sw) {
         }
     }
     for (int32_t k = NUM_MINIMISER_COMPONENTS + 1; k <= NUM_ELEMENTS; ++k) COMPONENT_AMOUNTS(k) = 0.0;
-    COMPUTE_ELEMENT_POTENTIALS(COMPONENT_AMOUNTS.based());
+    // Since the last pass only the basis amounts were found again (the same
+    // where no small amount was cut) and the stoichiometry changed to the
+    // basis: the potentials of the basis species of that pass stand then.
+    COMPUTE_ELEMENT_POTENTIALS_AGAIN(COMPONENT_AMOUNTS.based());
     start_values(sw);
     return Next::minimise_full;
 }

@@ -30,6 +30,24 @@ void BUILD_COMPONENT_BASIS(int32_t n_fixed, int32_t n);
 // and the fixed potentials.
 void COMPUTE_ELEMENT_POTENTIALS(const double* amounts);
 
+// COMPUTE_ELEMENT_POTENTIALS that notes the basis species and amounts the
+// potentials of the basis species were taken from.
+void COMPUTE_ELEMENT_POTENTIALS_NOTED(const double* amounts);
+
+// Whether the phase evaluations of the last COMPUTE_ELEMENT_POTENTIALS_NOTED
+// left the stoichiometry and the standard values as they were (no ionic
+// liquid rescaled its members, no user model set its end members).
+bool NOTED_EVALUATIONS_KEPT_DATA();
+
+// The same for a caller that, since the last COMPUTE_ELEMENT_POTENTIALS_NOTED,
+// evaluated no model and changed neither the fractions, amounts and
+// potentials of the solution phases, nor the standard values, nor the state
+// point (the stoichiometry and the fixed potentials may have changed): where
+// the basis species and their amounts are those it noted, its potentials of
+// the basis species stand, and only the potentials of the components are
+// solved for. Its phase evaluations are kept for phase_potentials_again.
+void COMPUTE_ELEMENT_POTENTIALS_AGAIN(const double* amounts);
+
 // Amounts of the basis species of the free components from the mass balance
 // into ELEMENT_POTENTIAL(FIRST_FREE_COMPONENT..NUM_MINIMISER_COMPONENTS).
 void COMPUTE_BASIS_AMOUNTS();

@@ -12,7 +12,11 @@
 
 namespace thermocore {
 
-void EVALUATE_PHASE_SPECIES(int32_t p) {
+namespace {
+
+// Again: the phase may be where the evaluation kept last left it.
+template <bool Again>
+[[gnu::always_inline]] inline void evaluate_phase_species(int32_t p) {
     const int32_t first = PHASE_FIRST(p);
     const int32_t end = PHASE_END(p);
     double n = 0.0;
@@ -41,7 +45,8 @@ void EVALUATE_PHASE_SPECIES(int32_t p) {
 
     const bool noted = evaluation_noted(p);
     if (noted) begin_evaluation_note(p);
-    COMPUTE_PHASE_POTENTIALS(p, 4);
+    if constexpr (Again) phase_potentials_again(p, 4);
+    else COMPUTE_PHASE_POTENTIALS(p, 4);
     if (noted) end_evaluation_note(p);
 
     if (p < 2 && CURRENT_PRESSURE <= 0.0 && VOLUME_CONDITION != 0.0) {
@@ -49,5 +54,11 @@ void EVALUATE_PHASE_SPECIES(int32_t p) {
         STEP_CONTROL.STEP_FLAG = 1;
     }
 }
+
+}  // namespace
+
+void EVALUATE_PHASE_SPECIES(int32_t p) { evaluate_phase_species<false>(p); }
+
+void EVALUATE_PHASE_SPECIES_AGAIN(int32_t p) { evaluate_phase_species<true>(p); }
 
 }  // namespace thermocore

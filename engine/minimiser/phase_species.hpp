@@ -10,4 +10,8 @@ namespace thermocore {
 // volume condition).
 void EVALUATE_PHASE_SPECIES(int32_t phase);
 
+// The same where the phase may be where the evaluation kept last left it
+// (see phase_potentials_again): the start of an assemblage.
+void EVALUATE_PHASE_SPECIES_AGAIN(int32_t phase);
+
 }  // namespace thermocore

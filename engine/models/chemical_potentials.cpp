@@ -479,7 +479,112 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Evaluations of the solution models (whole or excess part alone) so far.
+uint64_t model_evaluations = 0;
+
+// The potentials of the evaluation kept by end_kept_potentials, with what it
+// read.
+struct KeptPotentials {
+    static constexpr int32_t kMaxSize = 16;
+    bool pending = false;      // begun, not yet ended
+    uint64_t evaluations = 0;  // model_evaluations right after it; 0: none kept
+    uint64_t standard = 0;     // STANDARD_STATE_EVALUATIONS() at it
+    int32_t phase = 0, mode = 0, n = 0;
+    double temperature = 0.0, pressure = 0.0, eval_temperature = 0.0, eval_pressure = 0.0;
+    double x[kMaxSize], g[kMaxSize], mu[kMaxSize];
+};
+KeptPotentials kept_potentials;
+
+// Whether an evaluation of p reads nothing but its fractions, its standard
+// values and the state point, and writes nothing of its own but its
+// potentials and the excess work areas: a Redlich-Kister or Kohler/Toop phase
+// of one lattice other than the gas, with no added constituents, quadruplets,
+// ordering partner or composition-limit terms. Modes 3 and 4 evaluate it alike.
+bool potentials_keepable(int32_t p) {
+    return p > 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES &&
+           PHASE_END(p) - PHASE_FIRST(p) + 1 <= KeptPotentials::kMaxSize &&
+           (code_begins(p, " RKMP") || code_begins(p, " QKTO")) && !(PHASE_FLAGS(p, 3) & 1) &&
+           !(PHASE_FLAGS(p, 4) & 1) && !(PHASE_FLAGS(p, 5) & 1) && !(AVERAGING_FLAG(p) & 1) &&
+           PHASE_LAST_BASIC(p) == PHASE_END(p) && PHASE_LAST(p) == PHASE_END(p) &&
+           EQUIVALENT_SUBLATTICE_COUNT(p) == 0 && MULTI_SUBLATTICE_PHASE(p) == 0 && SUBO_PARTNER(p) == 0 &&
+           NUM_SUBLATTICES(p) <= 1;
+}
+
+bool same_doubles(const double* a, const double* b, int32_t n) {
+    uint64_t differ = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        uint64_t u, v;
+        std::memcpy(&u, &a[k], sizeof u);
+        std::memcpy(&v, &b[k], sizeof v);
+        differ |= u ^ v;
+    }
+    return differ == 0;
+}
+
+bool same_double(double a, double b) { return same_doubles(&a, &b, 1); }
+
+bool same_mode(int32_t kept, int32_t mode) {
+    return kept == mode || (kept >= 3 && kept <= 4 && mode >= 3 && mode <= 4);
+}
+
+}  // namespace
+
+void note_model_evaluation() { ++model_evaluations; }
+
+void begin_kept_potentials(int32_t p) {
+    KeptPotentials& k = kept_potentials;
+    k.evaluations = 0;
+    k.pending = potentials_keepable(p);
+    if (!k.pending) return;
+    const int32_t f = PHASE_FIRST(p), n = PHASE_END(p) - f + 1;
+    k.phase = p;
+    k.n = n;
+    for (int32_t i = 0; i < n; ++i) {
+        k.x[i] = MOLE_FRACTION(f + i);
+        k.g[i] = STANDARD_G(f + i);
+    }
+}
+
+void end_kept_potentials(int32_t p, int32_t mode) {
+    KeptPotentials& k = kept_potentials;
+    if (!k.pending || k.phase != p) return;
+    k.pending = false;
+    const int32_t f = PHASE_FIRST(p);
+    // An evaluation that moved the fractions keys on nothing.
+    if (!same_doubles(k.x, MOLE_FRACTION.ptr(f), k.n)) return;
+    k.evaluations = model_evaluations;
+    k.standard = STANDARD_STATE_EVALUATIONS();
+    k.mode = mode;
+    k.temperature = CURRENT_TEMPERATURE;
+    k.pressure = CURRENT_PRESSURE;
+    k.eval_temperature = EVAL_TEMPERATURE;
+    k.eval_pressure = EVAL_PRESSURE;
+    for (int32_t i = 0; i < k.n; ++i) k.mu[i] = CHEMICAL_POTENTIAL(f + i);
+}
+
+void keep_evaluated_potentials(int32_t p, int32_t mode) {
+    begin_kept_potentials(p);
+    end_kept_potentials(p, mode);
+}
+
+void phase_potentials_again(int32_t p, int32_t mode) {
+    const KeptPotentials& k = kept_potentials;
+    const int32_t f = PHASE_FIRST(p);
+    if (k.evaluations == model_evaluations && k.phase == p && k.n == PHASE_END(p) - f + 1 &&
+        same_mode(k.mode, mode) && k.standard == STANDARD_STATE_EVALUATIONS() &&
+        same_double(k.temperature, CURRENT_TEMPERATURE) && same_double(k.pressure, CURRENT_PRESSURE) &&
+        same_double(k.eval_temperature, EVAL_TEMPERATURE) && same_double(k.eval_pressure, EVAL_PRESSURE) &&
+        same_doubles(k.x, MOLE_FRACTION.ptr(f), k.n) && same_doubles(k.g, STANDARD_G.ptr(f), k.n)) {
+        for (int32_t i = 0; i < k.n; ++i) CHEMICAL_POTENTIAL(f + i) = k.mu[i];
+        return;
+    }
+    COMPUTE_PHASE_POTENTIALS(p, mode);
+}
+
 void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
+    ++model_evaluations;
     if (plain_ideal_mixture(p)) return ideal_mixture_potentials(p);
     if (MODEL_CODE(p).begins_with(" QKTO") && planned_kohler_toop_potentials(p)) return;
     model_potentials(p, mode);

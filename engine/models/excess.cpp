@@ -10,6 +10,7 @@
 #include "models/aqueous.hpp"
 #include "models/cell_model.hpp"
 #include "models/composition_limit.hpp"
+#include "models/models.hpp"
 #include "models/pair_quasichemical.hpp"
 #include "properties/phase_assembly.hpp"
 #include "models/phase_evaluation.hpp"
@@ -1026,6 +1027,7 @@ void EVALUATE_GAS_NONIDEAL_TERMS(int32_t mode) {
 }
 
 void COMPUTE_EXCESS_GIBBS(int32_t phase, int32_t mode) {
+    note_model_evaluation();
     const int32_t p = phase;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) CHEMICAL_POTENTIAL(i) = 0.0;
 

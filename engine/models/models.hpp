@@ -16,6 +16,29 @@ namespace thermocore {
 // of a QUAS phase, mode > 3 also rescales SPECIES_AMOUNT of SUB* phases.
 void COMPUTE_PHASE_POTENTIALS(int32_t phase, int32_t mode);
 
+// An evaluation a caller expects to be asked for again at the same fractions
+// (the basis potentials at the end of the estimate, which the first
+// assemblage starts from): begin before COMPUTE_PHASE_POTENTIALS, at the
+// fractions it takes, end after it. Kept only for phases whose evaluation
+// reads nothing but their fractions, standard values and the state point
+// (Redlich-Kister or Kohler/Toop mixtures of one lattice).
+void begin_kept_potentials(int32_t phase);
+void end_kept_potentials(int32_t phase, int32_t mode);
+
+// Keeps the last evaluation of any model, of phase at the fractions, standard
+// values and potentials it holds now, which that evaluation left.
+void keep_evaluated_potentials(int32_t phase, int32_t mode);
+
+// COMPUTE_PHASE_POTENTIALS(phase, mode), unless the kept evaluation is of
+// this phase, at these fractions, standard values and state point, and no
+// model was evaluated and no standard state either since: its potentials are
+// put back then (the models' work areas are as it left them).
+void phase_potentials_again(int32_t phase, int32_t mode);
+
+// Counts an evaluation of a model's excess part: kept potentials no longer
+// stand for the work areas.
+void note_model_evaluation();
+
 // True for an ideal mixture whose potentials are its standard part and
 // ln x alone: model IDMX without additional constituents, sublattices,
 // charged-gas or composition-limit terms. Its evaluation writes nothing but
