@@ -3121,10 +3121,17 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
         }
         if (found()) {
             changed = true;
+            // A composition found higher but still below saturation is a
+            // basin like the one held: the sublattice leads can reach a
+            // deep region away from both (ZIRC_no_liq Cr .1 H .5 Nb 3 Ni 1
+            // O .5 Sn .5 Zr 2 at 450 K: LAVES_C14 at activity 0.25, 0.47 from
+            // the end members, while Ni2(Cr,Zr) stands at ln a = 22 and the
+            // calculation ended 33 kJ above it).
+            if (PHASE_ACTIVITY(p) > 1.0) continue;
         } else {
             kept_result.put_back(p);
-            changed = found_from_sublattice_leads(p, ncomp) || changed;
         }
+        changed = found_from_sublattice_leads(p, ncomp) || changed;
     }
     return changed;
 }
