@@ -2918,10 +2918,11 @@ bool lead_finds_join = true;
 int32_t lead_find_phase = 0;
 CandidateResult lead_find_before;
 
-// Searches absent phase p from its sublattice leads in turn. The most
+// Searches absent phase p from its sublattice leads in turn, each whose first
+// step lifts the activity `rise` times beyond the best so far. The most
 // supersaturated composition found away from the one held replaces it; true
 // when one was found. Otherwise p is left as it was.
-bool found_from_sublattice_leads(int32_t p, int32_t ncomp) {
+bool found_from_sublattice_leads(int32_t p, int32_t ncomp, double rise = 1.0) {
     Leads leads;  // the first n are set
     if (!lead_finds_join) return false;
     const int32_t n = sublattice_leads(p, ncomp, leads);
@@ -2933,7 +2934,7 @@ bool found_from_sublattice_leads(int32_t p, int32_t ncomp) {
     bool found = false;
     search_ends.begin(p, true);
     for (int32_t k = 0; k < n; ++k) {
-        if (!lead_rises_beyond(p, leads[static_cast<size_t>(k)], ncomp, best)) continue;
+        if (!lead_rises_beyond(p, leads[static_cast<size_t>(k)], ncomp, best * rise)) continue;
         search_led_by(p, leads[static_cast<size_t>(k)], ncomp, true);
         if (search_ends.joined) continue;
         if (search_ends.settled) search_ends.add(p, p);
@@ -2953,7 +2954,7 @@ bool found_from_sublattice_leads(int32_t p, int32_t ncomp) {
     }
     search_ends.phase = 0;
     (found ? best_result : kept_result).put_back(p);
-    if (!found) keep_outcome(lead_outcomes, next_lead_outcome, p, ncomp, false, elsewhere);
+    if (!found && rise == 1.0) keep_outcome(lead_outcomes, next_lead_outcome, p, ncomp, false, elsewhere);
     if (found && !lead_find_kept) {
         lead_find_kept = true;
         lead_find_phase = p;
@@ -2979,6 +2980,9 @@ bool back_before_sublattice_lead_join(int32_t value) {
     put_back_amounts(lead_find_amounts);
     return true;
 }
+
+// The rise of a lead's first step that marks a deep region (see below).
+constexpr double kDeepLeadRise = 1e6;
 
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
     bool changed = false;
@@ -3121,6 +3125,17 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
         }
         if (found()) {
             changed = true;
+            // A composition found higher but still below saturation is a
+            // basin like the one held: a deep region away from both can lie
+            // at a sublattice lead (ZIRC_no_liq Cr .1 H .5 Nb 3 Ni 1 O .5 Sn
+            // .5 Zr 2 at 450 K: LAVES_C14 at activity 0.25, 0.47 from the end
+            // members, while Ni2(Cr,Zr) stands at ln a = 22 and the
+            // calculation ended 33 kJ above it). Only a lead whose first step
+            // lifts the activity by a factor of 1e6 or more is searched then:
+            // those of such regions lift it by 1e59 and more, and the searches
+            // of shallower leads found nothing at far greater cost.
+            if (PHASE_ACTIVITY(p) > 1.0) continue;
+            changed = found_from_sublattice_leads(p, ncomp, kDeepLeadRise) || changed;
         } else {
             kept_result.put_back(p);
             changed = found_from_sublattice_leads(p, ncomp) || changed;

@@ -1525,14 +1525,20 @@ TEST_F(Regression, CollapsedDampingRecovers) {
 // from its end members alike, followed its most stable end member alone and
 // stayed on the Cr-rich side; only a start led by Ni:Zr climbs to the
 // Ni2(Cr,Zr) region. Without it the calculations ended with Ni7Zr2 or
-// LAVES_C15 instead (random grid, 1 bar: 102 kJ and 40 kJ above).
+// LAVES_C15 instead (random grid, 1 bar: 102 kJ and 40 kJ above). The
+// leads are also searched when the start from the end members found another
+// composition still below saturation: at 850 K the Laves phase went from
+// activity 0.15 to 0.28 that way, and the calculation ended with Ni5Zr and
+// Sn2Zr, 5.7 kJ above Ni2(Cr,Zr) (a temperature sweep, 1 bar).
 TEST_F(Regression, SublatticePhaseFoundFromAnotherEndMemberLead) {
     const double bar = 1.0 / 1.01325;
     run({{"gas, bcc, two Laves, Sn2Zr, ZrO2, 673.2 K", "ZIRC-noSUBI.dat", 673.2, bar,
           {{"Cr", 3.0}, {"H", 1.0}, {"Nb", 0.5}, {"Ni", 1.0}, {"O", 0.1}, {"Sn", 1.0}, {"V", 1.0}, {"Zr", 2.0}},
           -703541.220858},
          {"gas, bcc, two Laves, Sn2Zr, Sn3Zr5, 961 K", "ZIRC-noSUBI.dat", 961.0, bar,
-          {{"Cr", 0.1}, {"H", 0.1}, {"Nb", 0.5}, {"Ni", 1.0}, {"Sn", 2.0}, {"V", 0.1}, {"Zr", 3.0}}, -786297.204734}});
+          {{"Cr", 0.1}, {"H", 0.1}, {"Nb", 0.5}, {"Ni", 1.0}, {"Sn", 2.0}, {"V", 0.1}, {"Zr", 3.0}}, -786297.204734},
+         {"gas, fcc, Laves, FeSn, 850 K", "ZIRC_no_liq.dat", 850.0, bar,
+          {{"Cr", 0.5}, {"Fe", 3.0}, {"H", 0.5}, {"Ni", 3.0}, {"Sn", 3.0}, {"Zr", 0.1}}, -509300.081899}});
 }
 
 // At the end of the moves the present bcc held its Nb-rich region beside hcp
