@@ -1150,10 +1150,24 @@ struct SettledState {
 };
 SettledState settled;
 
+// A state off the mass balance can lie below the equilibrium: only one that
+// holds every incoming amount to 1e-9 (relative) is kept.
+bool holds_incoming_amounts() {
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        double s = 0.0;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+            if (SPECIES_AMOUNT(i) > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        const double b = COMPONENT_AMOUNTS(k);
+        if (!(std::fabs(b - s) <= 1e-9 * std::max(1.0, std::fabs(b)))) return false;
+    }
+    return true;
+}
+
 void keep_settled_state() {
     if (settled.taken) return;
     const double g = assemblage_gibbs();
     if (settled.kept && !(g < settled.g - 1e-9 * std::max(1.0, std::fabs(settled.g)))) return;
+    if (!holds_incoming_amounts()) return;
     settled.kept = true;
     settled.g = g;
     for (int32_t i = 1; i <= NUM_SPECIES; ++i) settled.amount[static_cast<size_t>(i)] = SPECIES_AMOUNT(i);
