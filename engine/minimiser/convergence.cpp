@@ -1150,13 +1150,15 @@ struct SettledState {
 };
 SettledState settled;
 
-// A state off the mass balance can lie below the equilibrium: only one that
-// holds every incoming amount to 1e-9 (relative) is kept.
-bool holds_incoming_amounts() {
+// Whether the kept amounts hold every incoming amount to 1e-9 (relative): a
+// state off the mass balance can lie below the equilibrium.
+bool settled_state_balanced() {
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
         double s = 0.0;
-        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
-            if (SPECIES_AMOUNT(i) > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+            const double n = settled.amount[static_cast<size_t>(i)];
+            if (n > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * n;
+        }
         const double b = COMPONENT_AMOUNTS(k);
         if (!(std::fabs(b - s) <= 1e-9 * std::max(1.0, std::fabs(b)))) return false;
     }
@@ -1167,7 +1169,6 @@ void keep_settled_state() {
     if (settled.taken) return;
     const double g = assemblage_gibbs();
     if (settled.kept && !(g < settled.g - 1e-9 * std::max(1.0, std::fabs(settled.g)))) return;
-    if (!holds_incoming_amounts()) return;
     settled.kept = true;
     settled.g = g;
     for (int32_t i = 1; i <= NUM_SPECIES; ++i) settled.amount[static_cast<size_t>(i)] = SPECIES_AMOUNT(i);
@@ -1182,6 +1183,7 @@ void forget_settled_state() {
 bool take_back_settled_state(int32_t value) {
     if (!settled.kept || settled.taken || value > 2) return false;
     if (value <= 0 && !(assemblage_gibbs() > settled.g + 1e-9 * std::max(1.0, std::fabs(settled.g)))) return false;
+    if (!settled_state_balanced()) return false;
     settled.taken = true;
     for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = settled.amount[static_cast<size_t>(i)];
     for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)

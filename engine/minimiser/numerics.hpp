@@ -411,7 +411,8 @@ bool end_failed_region_moves();
 // absent phase supersaturated (kept by the stability test before any move to
 // another region): forgotten at the start of the iteration. When the loop
 // ends without an equilibrium (value 1 or 2), or with one above that state
-// (value 0 or below), its amounts come back, once; true then.
+// (value 0 or below), its amounts come back, once, when they hold the
+// incoming amounts; true then.
 void forget_settled_state();
 bool take_back_settled_state(int32_t value);
 
