@@ -85,6 +85,7 @@ struct LoopState {
     // Outcome details: the phase to drop, the convergence state (0 or 2).
     int32_t drop_phase = 0;
     int32_t converged_state = 0;
+    bool drop_at_convergence = false;  // drop_phase is empty in an assemblage that otherwise converged
     bool system_failed = false;  // the last pass could not build its Newton system
 };
 

@@ -889,6 +889,9 @@ void split_beside_present_instance(int32_t p) {
 // The amounts the solution phases of the assemblage in hand started with.
 std::array<double, MAX_SOLUTION_PHASES + 1> amount_at_start{};
 
+// The result the loop reached before it went back to the settled state.
+double reached_amounts[NSP + 1];
+
 void keep_amounts_at_start() {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) amount_at_start[ASSEMBLAGE_LIST(k)] = PHASE_AMOUNT(ASSEMBLAGE_LIST(k));
 }
@@ -1000,6 +1003,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     // conditions or data.
     forget_measured_curvatures();
     forget_last_moves_inside();
+    forget_settled_state();
 
     // Entry: the gas phase enters trials only when a gas constituent is a
     // basis species; otherwise both switches of the loop are armed.
@@ -1033,6 +1037,11 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     balanced_state.kept = false;
     balanced_state.restored = false;
     balanced_state.last_off = false;
+    // Gone back to the settled state (see take_back_settled_state): its
+    // assemblage, converged again, is the result; and whether the result the
+    // loop had reached before is kept to come back to.
+    bool settled_back = false;
+    bool reached_kept = false;
 
     for (;;) {
         switch (stage) {
@@ -1218,6 +1227,11 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
             case Stage::converged:
                 revisits = 0;
                 forget_join();
+                if (settled_back) {
+                    value = st.converged_state == 2 ? -2 : 0;
+                    stage = Stage::finish;
+                    break;
+                }
                 if (!mass_balanced()) {
                     // An assemblage taken as converged at the limit of the
                     // convergence count had its damping worn down to steps
@@ -1257,6 +1271,15 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
 
             case Stage::drop_phase: {
                 const int32_t q = st.drop_phase;
+                const bool at_convergence = st.drop_at_convergence;
+                st.drop_at_convergence = false;
+                if (settled_back && at_convergence) {
+                    // The settled state holds the phase at the trace it
+                    // converged with: taken as it stands, as it was kept.
+                    st.converged_state = 0;
+                    stage = Stage::converged;
+                    break;
+                }
                 if (restart_sole_carrier(st, q)) {
                     stage = Stage::iteration_start;
                     break;
@@ -1430,6 +1453,43 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                         break;
                     }
                     value = 1;
+                }
+                if (value > 0 && settled_back && reached_kept) {
+                    // The settled state led to no equilibrium again: the
+                    // result reached before it stands.
+                    reached_kept = false;
+                    take_back_amounts([](int32_t i) { return reached_amounts[i]; });
+                    st = LoopState{};
+                    st.resume = 1;
+                    st.traces_restored = true;
+                    restart_point(st);
+                    suspend_region_moves();
+                    stage = Stage::new_assemblage;
+                    break;
+                }
+                if (take_back_settled_state(value)) {
+                    // No equilibrium, or one above the lowest state that
+                    // converged with no absent phase supersaturated (a phase
+                    // listed once held across a gap inside it, FeMnCaS-1 Ca
+                    // .5 Fe 2 Mn .5 S 1 at 310-500 K: after the moves of
+                    // alabandite came back, the trace of metallic liquid
+                    // beside it left the assemblage, the assemblage without
+                    // it had been seen, and the trials that followed ran
+                    // out): back to that state, whose assemblage converged
+                    // again is the result.
+                    if (value <= 0) {
+                        for (int32_t i = 1; i <= NUM_SPECIES; ++i) reached_amounts[i] = SPECIES_AMOUNT(i);
+                        reached_kept = true;
+                    }
+                    settled_back = true;
+                    st = LoopState{};
+                    st.resume = 1;
+                    st.traces_restored = true;
+                    restart_point(st);
+                    suspend_region_moves();
+                    CALCULATION_STATE = 0;
+                    stage = Stage::new_assemblage;
+                    break;
                 }
                 if (continuation_goes_back(value)) {
                     // Once more from the kept amounts, as a fresh start that

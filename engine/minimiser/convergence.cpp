@@ -1137,6 +1137,60 @@ bool end_failed_region_moves() {
     return true;
 }
 
+namespace {
+// The lowest state of the present iteration of assemblages that converged
+// with no absent phase supersaturated (a present phase listed once may still
+// be supersaturated across a gap inside it, see move_to_other_region): its
+// G/RT and species amounts, and whether the loop went back to it.
+struct SettledState {
+    bool kept = false;
+    bool taken = false;
+    double g = 0.0;
+    std::array<double, NSP + 1> amount{};
+};
+SettledState settled;
+
+// Whether the kept amounts hold every incoming amount to 1e-9 (relative): a
+// state off the mass balance can lie below the equilibrium.
+bool settled_state_balanced() {
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        double s = 0.0;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+            const double n = settled.amount[static_cast<size_t>(i)];
+            if (n > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * n;
+        }
+        const double b = COMPONENT_AMOUNTS(k);
+        if (!(std::fabs(b - s) <= 1e-9 * std::max(1.0, std::fabs(b)))) return false;
+    }
+    return true;
+}
+
+void keep_settled_state() {
+    if (settled.taken) return;
+    const double g = assemblage_gibbs();
+    if (settled.kept && !(g < settled.g - 1e-9 * std::max(1.0, std::fabs(settled.g)))) return;
+    settled.kept = true;
+    settled.g = g;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) settled.amount[static_cast<size_t>(i)] = SPECIES_AMOUNT(i);
+}
+}  // namespace
+
+void forget_settled_state() {
+    settled.kept = false;
+    settled.taken = false;
+}
+
+bool take_back_settled_state(int32_t value) {
+    if (!settled.kept || settled.taken || value > 2) return false;
+    if (value <= 0 && !(assemblage_gibbs() > settled.g + 1e-9 * std::max(1.0, std::fabs(settled.g)))) return false;
+    if (!settled_state_balanced()) return false;
+    settled.taken = true;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) SPECIES_AMOUNT(i) = settled.amount[static_cast<size_t>(i)];
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+        PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
+    return true;
+}
+
 void note_trace_beyond_bound() { trace_beyond_bound = true; }
 
 bool take_prepared_start() {
@@ -1401,6 +1455,7 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
     // A present phase listed once may sit in one of two regions of low
     // energy inside it while the other is supersaturated: no second instance
     // of the phase can take the other, so the phase joins again there.
+    keep_settled_state();
     if (move_to_other_region(C)) return;
     CONVERGENCE_COUNT = 0;
     for (int32_t j = 1; j <= M; ++j) COMPONENT_POTENTIAL_BOUND(j) = ELEMENT_POTENTIAL(j);

@@ -1032,6 +1032,7 @@ PassOutcome count_and_decide(LoopState& st) {
                 empty = SPECIES_AMOUNT(c) < 1e-14 * SPECIES_AMOUNT_BOUND(c);
             if (empty) {
                 st.drop_phase = p;
+                st.drop_at_convergence = true;
                 return PassOutcome::drop_phase;
             }
         }

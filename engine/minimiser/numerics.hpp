@@ -407,6 +407,15 @@ void hold_traces_in_moved_phase(int32_t joining);
 // ends; true then.
 bool end_failed_region_moves();
 
+// The lowest state of an iteration of assemblages that converged with no
+// absent phase supersaturated (kept by the stability test before any move to
+// another region): forgotten at the start of the iteration. When the loop
+// ends without an equilibrium (value 1 or 2), or with one above that state
+// (value 0 or below), its amounts come back, once, when they hold the
+// incoming amounts; true then.
+void forget_settled_state();
+bool take_back_settled_state(int32_t value);
+
 // True, once, when the move just selected left the amounts of a whole new
 // start (see start_from_exchange): the selected phase joins as it is.
 bool take_prepared_start();

@@ -303,6 +303,26 @@ TEST_F(Regression, PhaseDrainedToNothingLeavesWhenTheSystemFails) {
     run({{"385 K", "FeMnCaS-1.dat", 385.0, 1.0, {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}}, -373085.290491}});
 }
 
+// Ca .5 Fe 2 Mn .5 S 1 at 500 K converges to (Ca,Mn)S alabandite, bcc and a
+// trace of metallic liquid, alabandite held across the gap inside it. Its
+// moves came back; then the trace left, the assemblage without it had been
+// seen, and the trials that followed ran out: 701. The run goes back to that
+// state instead: an answer, no higher than it (the matte beside CaS-rich
+// alabandite lies 1.5 kJ lower still; it is not required here).
+TEST_F(Regression, RunWithoutEquilibriumGoesBackToTheSettledState) {
+    if (!available("FeMnCaS-1.dat")) GTEST_SKIP() << "shared data-file FeMnCaS-1.dat is absent";
+    ASSERT_EQ(test_support::load_datafile("FeMnCaS-1.dat"), 0);
+    const Case c{"500 K", "FeMnCaS-1.dat", 500.0, 1.0, {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}},
+                 -386534.840787};
+    for (auto calc : {TQCE, TQCEN}) {
+        const Outcome o = equilibrium(c.t, c.p_atm, c.amounts, calc);
+        ASSERT_EQ(o.err, 0) << test_support::message_lines();
+        EXPECT_LT(o.balance, 4e-9);
+        EXPECT_NEAR(o.euler, 0.0, 1e-7 * std::abs(o.g) + 1e-3);
+        EXPECT_LE(o.g, c.g + 1e-7 * std::abs(c.g));
+    }
+}
+
 // Mn = S = 1 is pure MnS (alabandite). With one phase the sulfur potential is
 // left open; pyrrhotite, which holds MnS and S but cannot bound that potential,
 // must still be tested at the bounds the liquids set, not taken for a cycle
