@@ -917,7 +917,11 @@ void accelerate_steady_contraction(LoopState& st, double fall) {
 // last, at a trial composition far from where it settles, whose first passes
 // can drain it while its composition moves (NobleMetals-Kaye Mo 1 Ru 1 at
 // 741.2 K: a phase of the answer drained towards -0.6 mol for three passes
-// after it joined). Only without a target, whose searches keep their paths.
+// after it joined). Not beside a phase with instances or a namesake of
+// other data either: draining passes let such phases settle their
+// compositions, and a drop there can leave them in a higher pair (FeMnCaS-1
+// Ca 3 Fe 2 Mn 1 S .5 at 2411.6 K: the two ionic liquids 883 J higher).
+// Only without a target, whose searches keep their paths.
 namespace {
 
 constexpr int32_t negative_drain_passes = 3;
@@ -946,6 +950,8 @@ int32_t phase_driven_below_zero(double& target) {
     const auto& sc = STEP_CONTROL;
     const int32_t c = sc.STEP_SELECTED;
     if (!(sc.STEP_LIMIT < 1.0) || c < 1 || c >= FIRST_PURE_SPECIES || NUM_ASSEMBLAGE_PHASES < 2) return 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
+        if (phase_instance(ASSEMBLAGE_LIST(k), 4) > 0 || unlike_namesake(ASSEMBLAGE_LIST(k), 1) != 0) return 0;
     const int32_t q = SPECIES_PHASE(c);
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         if (ASSEMBLAGE_LIST(k) != q) continue;

@@ -675,7 +675,8 @@ TEST_F(LoopFixture, DampingDecisions) {
 // of it) leaves on the third such pass in a row towards a steady amount (its
 // full-step amount within a quarter of the last pass's) that is not more than
 // fifteen times its amount below zero, unless it is the phase that joined
-// last. Anything else starts the count again.
+// last or a phase of the assemblage has instances. Anything else starts the
+// count again.
 TEST_F(LoopFixture, PhaseDrivenBelowZeroLeavesOnTheThirdPass) {
     NUM_ASSEMBLAGE = 2;
     ASSEMBLAGE_LIST(1) = 2;
@@ -752,6 +753,11 @@ TEST_F(LoopFixture, PhaseDrivenBelowZeroLeavesOnTheThirdPass) {
     EXPECT_FALSE(negative_drain_ends(st));
     st.trace_inserted = false;
     EXPECT_TRUE(negative_drain_ends(st));
+    // Nor beside a phase with instances.
+    PHASE_COPY_COUNT(2) = 1;
+    EXPECT_FALSE(negative_drain_ends(st));
+    EXPECT_EQ(st.negative_passes, 0);
+    PHASE_COPY_COUNT(2) = 0;
     // A phase alone in the assemblage stays.
     NUM_ASSEMBLAGE = 1;
     ASSEMBLAGE_LIST(1) = 3;
