@@ -87,6 +87,16 @@ struct LoopState {
     int32_t converged_state = 0;
     bool drop_at_convergence = false;  // drop_phase is empty in an assemblage that otherwise converged
     bool system_failed = false;  // the last pass could not build its Newton system
+    // The solution phase whose constituent held the step of the last passes
+    // while its Newton amount at the full step was below zero, how many
+    // passes in a row that held (0 and 0 when none) and that amount in the
+    // last of them.
+    int32_t negative_phase = 0;
+    int32_t negative_passes = 0;
+    double negative_target = 0.0;
+    // The solution phase added last while its assemblage has not converged
+    // (0 if none): it starts at a trial composition and is not counted.
+    int32_t joined_phase = 0;
 };
 
 enum class PassOutcome {
@@ -114,6 +124,11 @@ PassOutcome iteration_pass(LoopState& st);
 enum class Damping { go_on, drop, recovery };
 Damping adapt_damping(LoopState& st);
 PassOutcome count_and_decide(LoopState& st);
+
+// Counts a pass whose step a constituent holds while the full step takes its
+// solution phase below zero (LoopState::negative_phase, negative_passes);
+// true when that phase is to leave the assemblage now.
+bool negative_drain_ends(LoopState& st);
 
 // Whether active constituent c, of relative increase d, takes its step in
 // ln n (a draining trace of a plain ideal mixture), and its amount n after

@@ -1145,6 +1145,9 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 st.counter_4 = 0;
                 st.counter_49 = 1;
                 st.cap_run = 0;
+                st.negative_phase = 0;
+                st.negative_passes = 0;
+                st.joined_phase = join_retry.phase;
                 stage = Stage::iterate;
                 break;
 

@@ -901,6 +901,84 @@ void accelerate_steady_contraction(LoopState& st, double fall) {
     if (t <= 1.0 || t * fall < 0.5) sc.STEP_LIMIT = t;
 }
 
+// A solution phase that the Newton steps drive below zero leaves early.
+// Where the full step of the assemblage takes a phase's amount below zero,
+// the ratio test holds the whole step to the fraction that lets one of its
+// constituents fall by s/(1+s), and as the phase shrinks the relative change
+// of the same negative target grows: pass after pass the phase falls by that
+// ratio while the other amounts barely move, until it passes the cut or the
+// step limit collapses and the phase is dropped after all (ZrH-Dupin at
+// 1000 K: the start's ZRH2_EPSILON, whose full-step amount stayed near -0.1
+// mol, took 17 of the call's 28 passes to fall from 0.13 mol below the cut;
+// at 1100 K BCC_A2's joining drained ZRH by halves for 37 passes). Once
+// that has held for negative_drain_passes passes in a row for the same
+// phase, falling as a whole towards a steady amount below zero, the phase is
+// dropped as a phase whose step has collapsed is. Not the phase that joined
+// last, at a trial composition far from where it settles, whose first passes
+// can drain it while its composition moves (NobleMetals-Kaye Mo 1 Ru 1 at
+// 741.2 K: a phase of the answer drained towards -0.6 mol for three passes
+// after it joined). Not beside a phase with instances or a namesake of
+// other data either: draining passes let such phases settle their
+// compositions, and a drop there can leave them in a higher pair (FeMnCaS-1
+// Ca 3 Fe 2 Mn 1 S .5 at 2411.6 K: the two ionic liquids 883 J higher).
+// Only without a target, whose searches keep their paths.
+namespace {
+
+constexpr int32_t negative_drain_passes = 3;
+// Largest relative difference between the relative changes of the limiting
+// constituent and of its phase's amount, and largest relative change from
+// one pass to the next of the phase's amount at the full step. Beyond them
+// the Newton step is not that of a phase leaving as a whole: a constituent
+// falling far faster than its phase is a change of composition (ZIRC-noSUBI),
+// and a target that moves is no target yet.
+constexpr double negative_drain_spread = 0.1;
+constexpr double negative_target_spread = 0.25;
+// Largest depth below zero of the phase's amount at the full step, in
+// amounts of the phase.
+constexpr double negative_target_depth = 15.0;
+
+// The phase of the constituent that holds this pass's step when the full
+// step takes that phase, as a whole, below zero, but not by more than
+// negative_target_depth times its amount: a phase whose full step is
+// thousands of times its amount is one the Newton system, far from the
+// curvature, drains for the time being and may take back (WAuArNeO-2 at
+// 2245.7 K, its second phase in its first passes; a phase of
+// ZIRC_no_liq_mod1 at 1155.3 K, at 1e-5 mol with a full step to -1 mol,
+// that the equilibrium holds); 0 otherwise. target: the phase's amount at
+// the full step.
+int32_t phase_driven_below_zero(double& target) {
+    const auto& sc = STEP_CONTROL;
+    const int32_t c = sc.STEP_SELECTED;
+    if (!(sc.STEP_LIMIT < 1.0) || c < 1 || c >= FIRST_PURE_SPECIES || NUM_ASSEMBLAGE_PHASES < 2) return 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
+        if (phase_instance(ASSEMBLAGE_LIST(k), 4) > 0 || unlike_namesake(ASSEMBLAGE_LIST(k), 1) != 0) return 0;
+    const int32_t q = SPECIES_PHASE(c);
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        if (ASSEMBLAGE_LIST(k) != q) continue;
+        const double v = ELEMENT_POTENTIAL(NUM_COMPONENT_ROWS + k);  // its relative change
+        const double d = -SPECIES_ACTIVITY(c);                       // c's relative change
+        target = PHASE_AMOUNT(q) * (1.0 + v);
+        const bool below = v < -1.0 && v > -1.0 - negative_target_depth &&
+                           std::fabs(d - v) <= negative_drain_spread * std::fabs(v);
+        return below ? q : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool negative_drain_ends(LoopState& st) {
+    double target = 0.0;
+    int32_t q = TARGET_KIND == TARGET_KIND_NONE ? phase_driven_below_zero(target) : 0;
+    if (q == st.joined_phase) q = 0;
+    const bool steady = q != 0 && q == st.negative_phase &&
+                        std::fabs(target - st.negative_target) <= negative_target_spread * std::fabs(st.negative_target);
+    st.negative_passes = q == 0 ? 0 : steady ? st.negative_passes + 1 : 1;
+    st.negative_phase = q;
+    st.negative_target = target;
+    return st.negative_passes >= negative_drain_passes && CONVERGENCE_COUNT == -1 && !st.trace_inserted;
+}
+
 // Adapts the damping; may drop a phase or give up.
 Damping adapt_damping(LoopState& st) {
     auto& sc = STEP_CONTROL;
@@ -1214,6 +1292,7 @@ PassOutcome iteration_pass(LoopState& st) {
     limit_reversing_mode(st);
     limit_stalled_step_growth(st);
     if (all_smooth) accelerate_steady_contraction(st, fall);
+    const bool leaves_below_zero = negative_drain_ends(st);
     st.watched_species = sc.STEP_SELECTED;
     st.watched_increase = 0.0;
     st.watched_pass = ITERATION_COUNT;
@@ -1273,6 +1352,10 @@ PassOutcome iteration_pass(LoopState& st) {
     for (int32_t j = 1; j <= NUM_ACTIVE_CONSTITUENTS; ++j) {
         const int32_t c = ACTIVE_CONSTITUENT_SPECIES(j);
         SPECIES_ACTIVITY(c) -= SPECIES_AMOUNT(c);
+    }
+    if (leaves_below_zero) {
+        st.drop_phase = st.negative_phase;
+        return PassOutcome::drop_phase;
     }
     // Damping.
     switch (adapt_damping(st)) {

@@ -669,6 +669,104 @@ TEST_F(LoopFixture, DampingDecisions) {
 // balance drives to 0 gets there); otherwise a trace falls by exp(t d). It
 // stays above 0, so that it leaves through the cut of vanishing constituents
 // like any other.
+// A solution phase whose constituent holds the step while the full step
+// takes the phase as a whole below zero (its Newton variable, new over old
+// amount minus 1, below -1, the constituent's relative change within a tenth
+// of it) leaves on the third such pass in a row towards a steady amount (its
+// full-step amount within a quarter of the last pass's) that is not more than
+// fifteen times its amount below zero, unless it is the phase that joined
+// last or a phase of the assemblage has instances. Anything else starts the
+// count again.
+TEST_F(LoopFixture, PhaseDrivenBelowZeroLeavesOnTheThirdPass) {
+    NUM_ASSEMBLAGE = 2;
+    ASSEMBLAGE_LIST(1) = 2;
+    ASSEMBLAGE_LIST(2) = 3;
+    NUM_ASSEMBLAGE_PHASES = 2;
+    NUM_COMPONENT_ROWS = 2;
+    CONVERGENCE_COUNT = -1;
+    struct Pass {
+        const char* what;
+        int selected;     // STEP_SELECTED
+        double limit;     // STEP_LIMIT
+        double amount;    // of phase 3
+        double variable;  // Newton variable of phase 3
+        double change;    // relative change of the selected constituent
+        int target_kind;
+        int joined;  // LoopState::joined_phase
+        int count;   // negative_passes after the pass
+    };
+    // Phase 3 at 0.1 mol heads for -0.1 mol.
+    const Pass below = {"below zero", 3, 0.05, 0.1, -2.0, -2.1, 0, 0, 1};
+    auto with = [&](Pass p, const char* what, int count) {
+        p.what = what;
+        p.count = count;
+        return p;
+    };
+    Pass full = with(below, "full step", 0);
+    full.limit = 1.0;
+    Pass above = with(below, "target amount above zero", 0);
+    above.variable = above.change = -0.9;
+    Pass composition = with(below, "the constituent falls faster than its phase", 0);
+    composition.change = -2.3;
+    Pass deep = with(below, "far below zero", 0);
+    deep.variable = deep.change = -17.0;  // -1.6 mol
+    Pass shrunk = with(below, "the same target from a smaller amount", 2);
+    shrunk.amount = 0.05;
+    shrunk.variable = shrunk.change = -3.0;
+    Pass moved = with(below, "a target that moved", 1);
+    moved.variable = moved.change = -2.5;
+    Pass other = with(below, "the other phase holds the step", 0);
+    other.selected = 1;  // phase 2, whose variable is 0
+    Pass pure = with(below, "a stoichiometric phase holds the step", 0);
+    pure.selected = 5;
+    Pass target = with(below, "a target is set", 0);
+    target.target_kind = 1;
+    Pass joined = with(below, "the phase that joined last", 0);
+    joined.joined = 3;
+    const Pass passes[] = {below, with(below, "second", 2), with(below, "third", 3), full,
+                           below, above,  below, composition,
+                           below, deep,   below, shrunk,
+                           moved, other,  below, pure,
+                           below, target, below, joined,
+                           below, with(below, "second", 2), with(below, "third", 3), with(below, "on", 4)};
+    LoopState st;
+    for (const Pass& p : passes) {
+        STEP_CONTROL.STEP_SELECTED = p.selected;
+        STEP_CONTROL.STEP_LIMIT = p.limit;
+        PHASE_AMOUNT(3) = p.amount;
+        ELEMENT_POTENTIAL(3) = 0.0;
+        ELEMENT_POTENTIAL(4) = p.variable;
+        SPECIES_ACTIVITY(1) = 0.5;
+        SPECIES_ACTIVITY(3) = -p.change;
+        TARGET_KIND = p.target_kind;
+        st.joined_phase = p.joined;
+        EXPECT_EQ(negative_drain_ends(st), p.count >= 3) << p.what;
+        EXPECT_EQ(st.negative_passes, p.count) << p.what;
+        EXPECT_EQ(st.negative_phase, p.count > 0 ? 3 : 0) << p.what;
+    }
+    // Not once the solution part has converged, nor after a trace insertion.
+    st.negative_passes = 2;
+    CONVERGENCE_COUNT = 0;
+    EXPECT_FALSE(negative_drain_ends(st));
+    CONVERGENCE_COUNT = -1;
+    st.trace_inserted = true;
+    EXPECT_FALSE(negative_drain_ends(st));
+    st.trace_inserted = false;
+    EXPECT_TRUE(negative_drain_ends(st));
+    // Nor beside a phase with instances.
+    PHASE_COPY_COUNT(2) = 1;
+    EXPECT_FALSE(negative_drain_ends(st));
+    EXPECT_EQ(st.negative_passes, 0);
+    PHASE_COPY_COUNT(2) = 0;
+    // A phase alone in the assemblage stays.
+    NUM_ASSEMBLAGE = 1;
+    ASSEMBLAGE_LIST(1) = 3;
+    NUM_ASSEMBLAGE_PHASES = 1;
+    ELEMENT_POTENTIAL(3) = -2.0;
+    EXPECT_FALSE(negative_drain_ends(st));
+    EXPECT_EQ(st.negative_passes, 0);
+}
+
 TEST_F(LoopFixture, DrainingTracesOfIdealMixturesStepInLnN) {
     PHASE_AMOUNT(2) = 1.0;
     PHASE_AMOUNT(3) = 1.0;

@@ -1875,3 +1875,14 @@ TEST_F(Regression, GraphiteJoinsAnIdealGasBeforeItsTracesEnter) {
          {"gas and graphite, 1400.7 K", "CO.dat", 1400.7, bar, {{"C", 1.0}, {"O", 1.0}}, -419781.179877},
          {"gas and graphite, 2000 K", "CO.dat", 2000.0, bar, {{"C", 2.0}, {"O", 1.0}}, -617219.090816}});
 }
+
+// A solution phase that the full Newton step takes below zero leaves after
+// three such passes instead of falling by the step ratio pass after pass:
+// ZrH-Dupin's start holds ZRH2_EPSILON beside ZRH at 1000 K (17 of 28 passes
+// drained it), and at 1100 K BCC_A2 joining drains ZRH (37 passes at
+// halves). Both end where they did: BCC_A2 + ZRH, then BCC_A2 alone.
+TEST_F(Regression, PhaseDrivenBelowZeroLeavesEarlyAndTheAnswerStays) {
+    const double bar = 1.0 / 1.01325;
+    run({{"BCC_A2 and ZRH, 1000 K", "ZrH-Dupin.dat", 1000.0, bar, {{"Zr", 1.0}, {"H", 0.1}}, -64035.626215},
+         {"BCC_A2, 1100 K", "ZrH-Dupin.dat", 1100.0, bar, {{"Zr", 1.0}, {"H", 0.1}}, -72636.069876}});
+}
