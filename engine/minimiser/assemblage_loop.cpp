@@ -1136,6 +1136,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 st.counter_4 = 0;
                 st.counter_49 = 1;
                 st.cap_run = 0;
+                st.liquid_swings = 0;
+                st.liquid_curved = false;
                 stage = Stage::iterate;
                 break;
 
