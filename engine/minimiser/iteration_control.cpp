@@ -1194,6 +1194,7 @@ PassOutcome iteration_pass(LoopState& st) {
     // Steps of the active constituents (relative decreases).
     steps_curved = false;
     bool swung = false;
+    const bool watch_liquids = ionic_liquids_loaded && !st.liquid_curved;
     if (NUM_ASSEMBLAGE > 0) {
         const bool curved = curved_phases.count > 0;
         if (curved) curved_steps(force_mode);
@@ -1207,7 +1208,7 @@ PassOutcome iteration_pass(LoopState& st) {
                 continue;
             }
             const double d = (curved ? curved_step(j, g) : g) + ELEMENT_POTENTIAL(ACTIVE_CONSTITUENT_ROW(j));
-            if (!st.liquid_curved && !swung) swung = liquid_swing(c, d);
+            if (watch_liquids && !swung) swung = liquid_swing(c, d);
             // Noise is never the watched constituent (no previous change).
             sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;

@@ -61,7 +61,7 @@ extern bool ionic_liquids_loaded;
 // ideal curvature taken at the ideal one. The fractions and chemical potentials of the
 // phases are left as they were; their work areas are those of an evaluation
 // at the present amounts.
-[[gnu::noinline]] void measure_curvature_of_assemblage(bool ionic);
+[[gnu::noinline]] void measure_curvature_of_assemblage(bool ionic = false);
 inline void measure_assemblage_curvature(bool ionic = false) {
     if (quadruplet_phases_loaded || (ionic && ionic_liquids_loaded)) measure_curvature_of_assemblage(ionic);
 }
