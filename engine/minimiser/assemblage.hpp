@@ -86,7 +86,7 @@ struct LoopState {
     int32_t drop_phase = 0;
     int32_t converged_state = 0;
     bool system_failed = false;  // the last pass could not build its Newton system
-    int32_t liquid_swings = 0;    // passes in a row in which a major ionic-liquid constituent reversed
+    int32_t liquid_swings = 0;    // passes in a row, damping collapsed, in which a major ionic-liquid constituent reversed
     bool liquid_curved = false;   // the ionic liquids step on their measured curvature
 };
 

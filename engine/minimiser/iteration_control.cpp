@@ -764,11 +764,14 @@ void limit_reversing_mode(const LoopState& st) {
 // increases reverse and grow to whole factors, and the damping holds every
 // amount to a thousandth of its step for thousands of passes (2378 K: 135000
 // passes over some 290 assemblages, most of them with the liquid at 0.08 mol).
-// After liquid_swing_passes passes in a row in which a major constituent of an
-// ionic liquid reversed with a relative increase beyond liquid_swing_size, the
-// ionic liquids of the assemblage step on their measured curvature for the
-// rest of the iteration. An iteration that converges without such swings
-// keeps its course.
+// After liquid_swing_passes passes in a row, with the damping collapsed, in
+// which a major constituent of an ionic liquid reversed with a relative
+// increase beyond liquid_swing_size, the ionic liquids of the assemblage step
+// on their measured curvature for the rest of the iteration. An iteration
+// whose damping holds the liquid keeps its course: taken at the first swings,
+// the measured curvature led FeMnCaS-1 (Ca .1 Fe 1 Mn 1 S 1, 520 K) to an
+// equilibrium 780 J higher and left ZIRC_no_liq_mod2 at 756 K with sum n mu
+// - G at 0.12 J.
 constexpr int32_t liquid_swing_passes = 10;
 constexpr double liquid_swing_size = 0.1;
 // Share of its phase from which a constituent is major.
@@ -1194,7 +1197,7 @@ PassOutcome iteration_pass(LoopState& st) {
     // Steps of the active constituents (relative decreases).
     steps_curved = false;
     bool swung = false;
-    const bool watch_liquids = ionic_liquids_loaded && !st.liquid_curved;
+    const bool watch_liquids = ionic_liquids_loaded && !st.liquid_curved && st.cap < collapsed_cap;
     if (NUM_ASSEMBLAGE > 0) {
         const bool curved = curved_phases.count > 0;
         if (curved) curved_steps(force_mode);

@@ -237,19 +237,28 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
         }
     // Projected so that it takes nothing from the amounts (ex n = 0: the
     // potentials do not change when every amount grows in proportion), with
-    // R = I - n 1'/N: ex := R' ex R.
+    // R = I - n 1'/N: ex := R' ex R. An ionic liquid's traces keep the
+    // ideal curvature: its majors are projected among themselves (w, the
+    // amounts of the majors, in place of n), so that the measured block with
+    // the ideal traces beside it still takes nothing from the amounts.
+    double w[kCurvedMaxSize], weight = 0.0;
+    for (int32_t k = 0; k < m; ++k) {
+        w[k] = trace[k] ? 0.0 : n[k];
+        weight += w[k];
+    }
+    if (!liquid) weight = total;
     double row[kCurvedMaxSize], col[kCurvedMaxSize];
     for (int32_t i = 0; i < m; ++i) {
         double s = 0.0;
-        for (int32_t k = 0; k < m; ++k) s += ex[i][k] * n[k];
-        row[i] = s / total;  // (ex n)_i / N
+        for (int32_t k = 0; k < m; ++k) s += ex[i][k] * w[k];
+        row[i] = s / weight;  // (ex n)_i / N
     }
     for (int32_t i = 0; i < m; ++i)
         for (int32_t k = 0; k < m; ++k) ex[i][k] -= row[i];  // ex R: ex - (ex n) 1'/N
     for (int32_t k = 0; k < m; ++k) {
         double s = 0.0;
-        for (int32_t i = 0; i < m; ++i) s += n[i] * ex[i][k];
-        col[k] = s / total;  // (n' ex R)_k / N
+        for (int32_t i = 0; i < m; ++i) s += w[i] * ex[i][k];
+        col[k] = s / weight;  // (n' ex R)_k / N
     }
     for (int32_t i = 0; i < m; ++i)
         for (int32_t k = 0; k < m; ++k) ex[i][k] -= col[k];  // R' (ex R)

@@ -236,8 +236,8 @@ TEST_F(Regression, SwingingIonicLiquidTakesItsBoundedCurvature) {
     }
 
     // Scaled by the amounts, S = D^-1/2 inverse D^-1/2: the identity on the
-    // traces, and I - S positive semidefinite on the majors, with a stiff
-    // mode among them.
+    // traces, and I - S positive semidefinite on the majors, one of which
+    // curves more steeply than ideal mixing.
     const int32_t p = ASSEMBLAGE_LIST(s);
     double total = 0.0;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) total += SPECIES_AMOUNT(i);
