@@ -97,6 +97,8 @@ struct LoopState {
     // The solution phase added last while its assemblage has not converged
     // (0 if none): it starts at a trial composition and is not counted.
     int32_t joined_phase = 0;
+    int32_t liquid_swings = 0;    // passes in a row, damping collapsed, in which a major ionic-liquid constituent reversed
+    bool liquid_curved = false;   // the ionic liquids step on their measured curvature
 };
 
 enum class PassOutcome {

@@ -757,6 +757,35 @@ void limit_reversing_mode(const LoopState& st) {
     if (fraction >= base_fraction) sc.STEP_LIMIT = std::min(sc.STEP_LIMIT, fraction);
 }
 
+// An ionic liquid whose excess terms are large against RT (a four-constituent
+// term of some -1e4 RT in ZIRC_no_liq_mod2 at 300 K) curves hundreds of times
+// more steeply along some modes than ideal mixing, which the Newton system
+// assumes: its major constituents overshoot on every pass, their relative
+// increases reverse and grow to whole factors, and the damping holds every
+// amount to a thousandth of its step for thousands of passes (2378 K: 135000
+// passes over some 290 assemblages, most of them with the liquid at 0.08 mol).
+// After liquid_swing_passes passes in a row, with the damping collapsed, in
+// which a major constituent of an ionic liquid reversed with a relative
+// increase beyond liquid_swing_size, the ionic liquids of the assemblage step
+// on their measured curvature for the rest of the iteration. An iteration
+// whose damping holds the liquid keeps its course: taken at the first swings,
+// the measured curvature led FeMnCaS-1 (Ca .1 Fe 1 Mn 1 S 1, 520 K) to an
+// equilibrium 780 J higher and left ZIRC_no_liq_mod2 at 756 K with sum n mu
+// - G at 0.12 J.
+constexpr int32_t liquid_swing_passes = 10;
+constexpr double liquid_swing_size = 0.1;
+// Share of its phase from which a constituent is major.
+constexpr double liquid_major_share = 1e-4;
+
+// Whether active constituent c, of relative increase d in this pass, is a
+// major constituent of an ionic liquid that reverses (SPECIES_ACTIVITY holds
+// its absolute decrease of the pass before) by more than liquid_swing_size.
+bool liquid_swing(int32_t c, double d) {
+    if (!(SPECIES_ACTIVITY(c) * d > 0.0) || !(std::fabs(d) > liquid_swing_size)) return false;
+    const int32_t p = SPECIES_PHASE(c);
+    return MODEL_CODE(p).is(" SUBI ") && SPECIES_AMOUNT(c) >= liquid_major_share * PHASE_AMOUNT(p);
+}
+
 }  // namespace
 
 // Whether constituent c, of relative increase d, takes its step in ln n: an
@@ -827,8 +856,9 @@ bool steps_curved = false;
 // sublattice phase with two present constituents (not of a quadruplet
 // phase, whose passes are left as they were).
 bool steps_on_pair_curvature(int32_t j) {
-    return steps_curved && curved_entry[static_cast<size_t>(j)] &&
-           !(PHASE_FLAGS(SPECIES_PHASE(ACTIVE_CONSTITUENT_SPECIES(j)), 3) & 1);
+    const int32_t p = SPECIES_PHASE(ACTIVE_CONSTITUENT_SPECIES(j));
+    return steps_curved && curved_entry[static_cast<size_t>(j)] && !(PHASE_FLAGS(p, 3) & 1) &&
+           !MODEL_CODE(p).is(" SUBI ");
 }
 
 // Whether every active constituent steps on the measured curvature of such
@@ -1145,11 +1175,12 @@ PassOutcome iteration_pass(LoopState& st) {
     auto& sc = STEP_CONTROL;
     // Save the unknowns, then build and solve the Newton system.
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_COMPONENT_ROWS; ++k) PREVIOUS_POTENTIAL(k) = ELEMENT_POTENTIAL(k);
-    // Quadruplet phases take their measured curvature for this pass only.
+    // Quadruplet phases, and swinging ionic liquids, take their measured
+    // curvature for this pass only.
     struct CurvatureOfPass {
-        CurvatureOfPass() { measure_assemblage_curvature(); }
+        explicit CurvatureOfPass(bool ionic) { measure_assemblage_curvature(ionic); }
         ~CurvatureOfPass() { forget_assemblage_curvature(); }
-    } const curvature;
+    } const curvature(st.liquid_curved);
     ASSEMBLE_MINIMISER_SYSTEM(-1, FIRST_FREE_COMPONENT, LAST_UNKNOWN_INDEX);
     st.system_failed = (TEST_RESULT_FLAG & 1) != 0;
     if (TEST_RESULT_FLAG & 1) return PassOutcome::recovery;
@@ -1244,6 +1275,8 @@ PassOutcome iteration_pass(LoopState& st) {
     const double limit_of_pure = sc.STEP_LIMIT;
     // Steps of the active constituents (relative decreases).
     steps_curved = false;
+    bool swung = false;
+    const bool watch_liquids = ionic_liquids_loaded && !st.liquid_curved && st.cap < collapsed_cap;
     if (NUM_ASSEMBLAGE > 0) {
         const bool curved = curved_phases.count > 0;
         if (curved) curved_steps(force_mode);
@@ -1257,6 +1290,7 @@ PassOutcome iteration_pass(LoopState& st) {
                 continue;
             }
             const double d = (curved ? curved_step(j, g) : g) + ELEMENT_POTENTIAL(ACTIVE_CONSTITUENT_ROW(j));
+            if (watch_liquids && !swung) swung = liquid_swing(c, d);
             // Noise is never the watched constituent (no previous change).
             sc.STEP_PREVIOUS_CHANGE = damping_noise(st, c, -d) ? 0.0 : SPECIES_ACTIVITY(c);
             SPECIES_ACTIVITY(c) = -d;
@@ -1277,6 +1311,8 @@ PassOutcome iteration_pass(LoopState& st) {
             }
         }
     }
+    st.liquid_swings = swung ? st.liquid_swings + 1 : 0;
+    if (st.liquid_swings >= liquid_swing_passes) st.liquid_curved = true;
     // A damped step that is safe in full is taken in full.
     if ((all_smooth || curved_or_smooth()) && limit_of_pure == 1.0 && sc.STEP_LIMIT < 1.0 &&
         full_step_safe(st, fall, rise))

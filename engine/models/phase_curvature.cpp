@@ -10,6 +10,7 @@ namespace thermocore {
 
 CurvedPhases curved_phases;
 bool quadruplet_phases_loaded = false;
+bool ionic_liquids_loaded = false;
 bool noted_kind[MAX_SOLUTION_PHASES + 1];
 
 namespace {
@@ -26,6 +27,7 @@ namespace {
 // takes two evaluations of the phase.
 bool sublattice_pair(int32_t p) { return PHASE_FLAGS(p, 1) > 0 && MODEL_CODE(p).view().substr(0, 5) == " SUBL"; }
 bool measured_kind(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) || sublattice_pair(p); }
+bool ionic_liquid(int32_t p) { return MODEL_CODE(p).is(" SUBI "); }
 
 // Relative change of one amount for the differences: small against the
 // changes that shape the curvature, large against the rounding of the
@@ -34,6 +36,12 @@ constexpr double kRelativeStep = 1e-6;
 // A curvature whose scaled form has a pivot below this is taken as not
 // positive definite: the phase keeps the ideal one.
 constexpr double kSmallestPivot = 1e-6;
+// Share of its phase below which a constituent of an ionic liquid keeps the
+// curvature of ideal mixing. Its end members share ions with the other ones,
+// so that a trace end member whose ions are major (Cr+3:O-2 beside Cr+3:Va
+// and O2Sn) has a finite curvature, not the RT/n of ideal mixing: measured
+// with them, the scaled curvature is singular far below any pivot bound.
+constexpr double kLiquidTraceShare = 1e-4;
 
 // Phases of at most this many constituents have their evaluations noted.
 constexpr int32_t kNotedMaxSize = 4;
@@ -85,6 +93,68 @@ int32_t next_slot = 0;
 constexpr double kRemeasure = 0.1;
 constexpr int32_t kKeptPasses = 4;
 
+// The inverse of the scaled curvature M (lower triangle in `lower`) of an
+// ionic liquid into rec, each eigenvalue of M taken at 1 at least: a trace
+// keeps the ideal curvature, and along no mode does the step exceed that of
+// ideal mixing. The liquid's excess terms (a four-constituent term of some
+// -1e4 RT across both sublattices) make its curvature many hundred times the
+// ideal one along some modes and below it, even negative, along others.
+bool clipped_inverse(const double (&lower)[kCurvedMaxSize][kCurvedMaxSize], const bool* trace, int32_t m,
+                     Measured& rec) {
+    int32_t major[kCurvedMaxSize];
+    int32_t q = 0;
+    for (int32_t k = 0; k < m; ++k)
+        if (!trace[k]) major[q++] = k;
+    double a[kCurvedMaxSize][kCurvedMaxSize], v[kCurvedMaxSize][kCurvedMaxSize];
+    for (int32_t i = 0; i < q; ++i)
+        for (int32_t k = 0; k < q; ++k) {
+            const int32_t hi = std::max(major[i], major[k]), lo = std::min(major[i], major[k]);
+            a[i][k] = lower[hi][lo];
+            v[i][k] = i == k ? 1.0 : 0.0;
+        }
+    // Cyclic Jacobi rotations until the off-diagonal part is negligible.
+    for (int32_t sweep = 0; sweep < 50; ++sweep) {
+        double off = 0.0, diag = 0.0;
+        for (int32_t i = 0; i < q; ++i) {
+            diag += a[i][i] * a[i][i];
+            for (int32_t k = i + 1; k < q; ++k) off += a[i][k] * a[i][k];
+        }
+        if (!(off > 1e-30 * diag)) break;
+        for (int32_t i = 0; i < q; ++i)
+            for (int32_t k = i + 1; k < q; ++k) {
+                if (a[i][k] == 0.0) continue;
+                const double theta = (a[k][k] - a[i][i]) / (2.0 * a[i][k]);
+                const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
+                for (int32_t j = 0; j < q; ++j) {
+                    const double aj_i = a[j][i], aj_k = a[j][k];
+                    a[j][i] = c * aj_i - sn * aj_k;
+                    a[j][k] = sn * aj_i + c * aj_k;
+                }
+                for (int32_t j = 0; j < q; ++j) {
+                    const double ai_j = a[i][j], ak_j = a[k][j];
+                    a[i][j] = c * ai_j - sn * ak_j;
+                    a[k][j] = sn * ai_j + c * ak_j;
+                }
+                for (int32_t j = 0; j < q; ++j) {
+                    const double vj_i = v[j][i], vj_k = v[j][k];
+                    v[j][i] = c * vj_i - sn * vj_k;
+                    v[j][k] = sn * vj_i + c * vj_k;
+                }
+            }
+    }
+    for (int32_t i = 0; i < m; ++i)
+        for (int32_t k = 0; k < m; ++k) rec.scaled_inverse[i][k] = i == k ? 1.0 : 0.0;
+    for (int32_t i = 0; i < q; ++i)
+        for (int32_t k = 0; k < q; ++k) {
+            double sum = 0.0;
+            for (int32_t j = 0; j < q; ++j) sum += v[i][j] * v[k][j] / std::max(a[j][j], 1.0);
+            if (!std::isfinite(sum)) return false;
+            rec.scaled_inverse[major[i]][major[k]] = sum;
+        }
+    return true;
+}
+
 // Curvature of phase p over its present constituents c.species into the
 // record r; false when it is not positive definite.
 bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
@@ -121,14 +191,18 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     // that the derivatives with respect to the last amount follow from the
     // others (sum over k of h[i][k] n[k] = 0), and one evaluation less is
     // taken. A quadruplet phase measures every column.
-    const int32_t bumped = (PHASE_FLAGS(p, 3) & 1) ? m : m - 1;
+    const int32_t bumped = (PHASE_FLAGS(p, 3) & 1) || ionic_liquid(p) ? m : m - 1;
     // The potentials at the present amounts, when the pass found them
     // evaluated there (the evaluation would repeat them bit for bit); the
     // work areas then hold the bumped evaluation until the phase is next
     // evaluated (at the end of the pass), and nothing reads them before.
     const bool at_amounts = evaluation_noted(p) && evaluated_at_amounts(p, total);
     double h[kCurvedMaxSize][kCurvedMaxSize], step[kCurvedMaxSize];
+    const bool liquid = ionic_liquid(p);
+    bool trace[kCurvedMaxSize];
+    for (int32_t k = 0; k < m; ++k) trace[k] = liquid && n[k] < kLiquidTraceShare * total;
     for (int32_t k = 0; k < bumped; ++k) {
+        if (trace[k]) continue;
         step[k] = kRelativeStep * n[k];
         evaluate_at(c.species[k], step[k]);
         for (int32_t i = 0; i < m; ++i) h[i][k] = CHEMICAL_POTENTIAL(c.species[i]);
@@ -140,7 +214,8 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     }
     for (int32_t i = 0; i < m; ++i) {
         const double mu0 = at_amounts ? saved_mu[c.species[i] - f] : CHEMICAL_POTENTIAL(c.species[i]);
-        for (int32_t k = 0; k < bumped; ++k) h[i][k] = (h[i][k] - mu0) / step[k];
+        for (int32_t k = 0; k < bumped; ++k)
+            if (!trace[k]) h[i][k] = (h[i][k] - mu0) / step[k];
         if (bumped < m) {
             double sum = 0.0;
             for (int32_t k = 0; k < bumped; ++k) sum += h[i][k] * n[k];
@@ -158,23 +233,32 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     for (int32_t i = 0; i < m; ++i)
         for (int32_t k = 0; k < m; ++k) {
             const double ideal = (i == k ? 1.0 / n[i] : 0.0) - 1.0 / total;
-            ex[i][k] = 0.5 * (h[i][k] + h[k][i]) - ideal;
+            ex[i][k] = trace[i] || trace[k] ? 0.0 : 0.5 * (h[i][k] + h[k][i]) - ideal;
         }
     // Projected so that it takes nothing from the amounts (ex n = 0: the
     // potentials do not change when every amount grows in proportion), with
-    // R = I - n 1'/N: ex := R' ex R.
+    // R = I - n 1'/N: ex := R' ex R. An ionic liquid's traces keep the
+    // ideal curvature: its majors are projected among themselves (w, the
+    // amounts of the majors, in place of n), so that the measured block with
+    // the ideal traces beside it still takes nothing from the amounts.
+    double w[kCurvedMaxSize], weight = 0.0;
+    for (int32_t k = 0; k < m; ++k) {
+        w[k] = trace[k] ? 0.0 : n[k];
+        weight += w[k];
+    }
+    if (!liquid) weight = total;
     double row[kCurvedMaxSize], col[kCurvedMaxSize];
     for (int32_t i = 0; i < m; ++i) {
         double s = 0.0;
-        for (int32_t k = 0; k < m; ++k) s += ex[i][k] * n[k];
-        row[i] = s / total;  // (ex n)_i / N
+        for (int32_t k = 0; k < m; ++k) s += ex[i][k] * w[k];
+        row[i] = s / weight;  // (ex n)_i / N
     }
     for (int32_t i = 0; i < m; ++i)
         for (int32_t k = 0; k < m; ++k) ex[i][k] -= row[i];  // ex R: ex - (ex n) 1'/N
     for (int32_t k = 0; k < m; ++k) {
         double s = 0.0;
-        for (int32_t i = 0; i < m; ++i) s += n[i] * ex[i][k];
-        col[k] = s / total;  // (n' ex R)_k / N
+        for (int32_t i = 0; i < m; ++i) s += w[i] * ex[i][k];
+        col[k] = s / weight;  // (n' ex R)_k / N
     }
     for (int32_t i = 0; i < m; ++i)
         for (int32_t k = 0; k < m; ++k) ex[i][k] -= col[k];  // R' (ex R)
@@ -185,6 +269,7 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     double L[kCurvedMaxSize][kCurvedMaxSize];
     for (int32_t i = 0; i < m; ++i)
         for (int32_t k = 0; k <= i; ++k) L[i][k] = (i == k ? 1.0 : 0.0) + r[i] * ex[i][k] * r[k];
+    if (liquid) return clipped_inverse(L, trace, m, rec);
     // Cholesky, M = L L'.
     for (int32_t j = 0; j < m; ++j) {
         double d = L[j][j];
@@ -252,11 +337,12 @@ const Measured& curvature_of(int32_t p, const PhaseCurvature& c) {
 
 }  // namespace
 
-void measure_curvature_of_assemblage() {
+void measure_curvature_of_assemblage(bool ionic) {
     curved_phases.count = 0;
     for (int32_t s = 1; s <= NUM_ASSEMBLAGE && curved_phases.count < kCurvedMaxPhases; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
-        if (!measured_kind(p) || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) continue;
+        const bool liquid = ionic && ionic_liquid(p);
+        if (!(measured_kind(p) || liquid) || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) continue;
         PhaseCurvature& c = curved_phases.phase[curved_phases.count];
         c.position = s;
         c.n = 0;
@@ -266,7 +352,7 @@ void measure_curvature_of_assemblage() {
             if (c.n == kCurvedMaxSize) fits = false;
             else c.species[c.n++] = i;
         }
-        if (!fits || c.n < 2 || (!(PHASE_FLAGS(p, 3) & 1) && c.n != 2)) continue;
+        if (!fits || c.n < 2 || (!(PHASE_FLAGS(p, 3) & 1) && !liquid && c.n != 2)) continue;
         const Measured& rec = curvature_of(p, c);
         if (!rec.definite) continue;
         // G = D^1/2 M^-1 D^1/2 at the present amounts.
@@ -295,7 +381,11 @@ void forget_measured_curvatures() {
     for (auto& r : measured) r.phase = 0;
     next_slot = 0;
     quadruplet_phases_loaded = false;
-    for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) quadruplet_phases_loaded = quadruplet_phases_loaded || measured_kind(p);
+    ionic_liquids_loaded = false;
+    for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) {
+        quadruplet_phases_loaded = quadruplet_phases_loaded || measured_kind(p);
+        ionic_liquids_loaded = ionic_liquids_loaded || ionic_liquid(p);
+    }
     if (!quadruplet_phases_loaded) return;
     for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) {
         notes[p].valid = false;

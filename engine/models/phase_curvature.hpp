@@ -51,15 +51,19 @@ extern CurvedPhases curved_phases;
 
 // Whether the system has a quadruplet phase (set by forget_measured_curvatures).
 extern bool quadruplet_phases_loaded;
+// Whether the system has an ionic liquid (SUBI) phase (set likewise).
+extern bool ionic_liquids_loaded;
 
 // Measures the curvature of every quadruplet phase of the assemblage at the
 // present amounts into curved_phases (those that have no positive definite
-// curvature keep the ideal one). The fractions and chemical potentials of the
+// curvature keep the ideal one); with `ionic`, that of every ionic liquid of
+// the assemblage as well, over its major constituents, its modes below the
+// ideal curvature taken at the ideal one. The fractions and chemical potentials of the
 // phases are left as they were; their work areas are those of an evaluation
 // at the present amounts.
-[[gnu::noinline]] void measure_curvature_of_assemblage();
-inline void measure_assemblage_curvature() {
-    if (quadruplet_phases_loaded) measure_curvature_of_assemblage();
+[[gnu::noinline]] void measure_curvature_of_assemblage(bool ionic = false);
+inline void measure_assemblage_curvature(bool ionic = false) {
+    if (quadruplet_phases_loaded || (ionic && ionic_liquids_loaded)) measure_curvature_of_assemblage(ionic);
 }
 
 // The evaluation of a sublattice phase at its amounts that

@@ -191,6 +191,95 @@ TEST_F(Regression, IonicLiquidPotentialsAfterTheEquilibriumKeepItsContent) {
           -2531479.5980}});
 }
 
+// An ionic liquid whose major constituents reverse from pass to pass takes
+// its measured curvature (ZIRC_no_liq_mod2 at 2378 K: 135000 passes, most of
+// them damped to a thousandth of the step around the liquid). Measured over
+// all its present constituents, the curvature was singular (a trace end
+// member whose ions are major has a finite curvature, not RT/n) and the
+// liquid kept the ideal one. It is measured over the major constituents, the
+// traces keeping the ideal curvature, and every mode below the ideal one
+// takes the ideal one: no step exceeds that of ideal mixing, while the stiff
+// modes take their own. The measurement leaves the amounts, fractions and
+// potentials as it found them; without the liquid's flag it measures nothing.
+TEST_F(Regression, SwingingIonicLiquidTakesItsBoundedCurvature) {
+    const Case liquid = {"liquid, bcc, NbO, NbO2, 700 K", "ZIRC_no_liq_mod2.dat", 700.0, 1.0,
+                         {{"Cr", 1.0}, {"Nb", 1.0}, {"O", 2.0}, {"Sn", 0.5}}, -1448952.9273};
+    if (!available(liquid.file)) GTEST_SKIP() << "shared data-file " << liquid.file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(liquid.file), 0);
+    expect_sound(liquid, equilibrium(liquid.t, liquid.p_atm, liquid.amounts));
+
+    using namespace thermocore;
+    int32_t s = 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
+        if (MODEL_CODE(ASSEMBLAGE_LIST(k)).is(" SUBI ")) s = k;
+    ASSERT_GT(s, 0) << "the liquid is in the assemblage";
+    std::vector<double> n, x, mu;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        n.push_back(SPECIES_AMOUNT(i));
+        x.push_back(MOLE_FRACTION(i));
+        mu.push_back(CHEMICAL_POTENTIAL(i));
+    }
+    forget_measured_curvatures();
+    measure_curvature_of_assemblage(false);
+    EXPECT_EQ(curved_phases.at(s), nullptr);
+    forget_assemblage_curvature();
+    forget_measured_curvatures();
+    measure_curvature_of_assemblage(true);
+    ASSERT_NE(curved_phases.at(s), nullptr);
+    const PhaseCurvature cv = *curved_phases.at(s);
+    forget_assemblage_curvature();
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        const auto k = static_cast<size_t>(i - 1);
+        EXPECT_EQ(SPECIES_AMOUNT(i), n[k]) << "species " << i;
+        EXPECT_EQ(MOLE_FRACTION(i), x[k]) << "species " << i;
+        EXPECT_EQ(CHEMICAL_POTENTIAL(i), mu[k]) << "species " << i;
+    }
+
+    // Scaled by the amounts, S = D^-1/2 inverse D^-1/2: the identity on the
+    // traces, and I - S positive semidefinite on the majors, one of which
+    // curves more steeply than ideal mixing.
+    const int32_t p = ASSEMBLAGE_LIST(s);
+    double total = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) total += SPECIES_AMOUNT(i);
+    std::vector<int32_t> major;
+    for (int32_t i = 0; i < cv.n; ++i) {
+        const double ni = SPECIES_AMOUNT(cv.species[i]);
+        if (ni >= 1e-4 * total) {
+            major.push_back(i);
+            continue;
+        }
+        for (int32_t k = 0; k < cv.n; ++k) EXPECT_EQ(cv.inverse[i][k], i == k ? ni : 0.0) << "trace " << i << ", " << k;
+    }
+    const size_t m = major.size();
+    ASSERT_GE(m, 2u);
+    std::vector<std::vector<double>> rest(m, std::vector<double>(m));
+    double stiffest = 1.0;
+    for (size_t a = 0; a < m; ++a)
+        for (size_t b = 0; b < m; ++b) {
+            const int32_t i = major[a], k = major[b];
+            const double scaled = cv.inverse[i][k] / std::sqrt(SPECIES_AMOUNT(cv.species[i]) * SPECIES_AMOUNT(cv.species[k]));
+            EXPECT_NEAR(cv.inverse[i][k], cv.inverse[k][i], 1e-12 * (std::fabs(cv.inverse[i][k]) + 1e-300));
+            rest[a][b] = (a == b ? 1.0 : 0.0) - scaled;
+            if (a == b) stiffest = std::min(stiffest, scaled);
+        }
+    EXPECT_LT(stiffest, 0.5) << "the liquid curves more steeply than ideal mixing";
+    // Cholesky of I - S + 1e-6 I (a mode taken at the ideal curvature leaves
+    // I - S singular there): every pivot positive.
+    for (size_t j = 0; j < m; ++j) rest[j][j] += 1e-6;
+    for (size_t j = 0; j < m; ++j) {
+        double d = rest[j][j];
+        for (size_t k = 0; k < j; ++k) d -= rest[j][k] * rest[j][k];
+        ASSERT_GT(d, 0.0) << "pivot " << j;
+        d = std::sqrt(d);
+        rest[j][j] = d;
+        for (size_t i = j + 1; i < m; ++i) {
+            double v = rest[i][j];
+            for (size_t k = 0; k < j; ++k) v -= rest[i][k] * rest[j][k];
+            rest[i][j] = v / d;
+        }
+    }
+}
+
 // Fe 2 Ni 1 O 4 Zr 2 binds all its O in ZrO2 beside a liquid that holds Zr
 // but no O: the Zr of the liquid must drain in step with a trace O carrier.
 // NiO, that carrier, fell to nothing first and was dropped, leaving liquid and
