@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace thermocore {
@@ -28,5 +29,18 @@ double SCALE_REAL_RANGE(int32_t first, int32_t last, double* a, double s);
 double SUBTRACT_GUARDED(double& a, double b, double tol);
 void SWAP_INT(int32_t& a, int32_t& b);
 void SWAP_REAL(double& a, double& b);
+
+// Whether a[0..n) and b[0..n) hold the same bits: a kept result stands for a
+// repeated input only when the input is exactly the same.
+inline bool same_bits(const double* a, const double* b, int32_t n) {
+    uint64_t differ = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        uint64_t u, v;
+        std::memcpy(&u, &a[k], sizeof u);
+        std::memcpy(&v, &b[k], sizeof v);
+        differ |= u ^ v;
+    }
+    return differ == 0;
+}
 
 }  // namespace thermocore

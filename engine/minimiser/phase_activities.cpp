@@ -644,17 +644,6 @@ EvaluationMemo::Slot& memo_slot(int32_t kind, const double* x, int32_t n) {
     return memo.slots[static_cast<size_t>(h >> (64 - EvaluationMemo::kSlotBits))];
 }
 
-bool same_bits(const double* a, const double* b, int32_t n) {
-    uint64_t differ = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        uint64_t u, v;
-        std::memcpy(&u, &a[k], sizeof u);
-        std::memcpy(&v, &b[k], sizeof v);
-        differ |= u ^ v;
-    }
-    return differ == 0;
-}
-
 void copy_values(double* to, const double* from, int32_t n) {
     for (int32_t k = 0; k < n; ++k) to[k] = from[k];
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "helpers.hpp"
 #include "models/excess.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"
@@ -512,18 +513,7 @@ bool potentials_keepable(int32_t p) {
            NUM_SUBLATTICES(p) <= 1;
 }
 
-bool same_doubles(const double* a, const double* b, int32_t n) {
-    uint64_t differ = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        uint64_t u, v;
-        std::memcpy(&u, &a[k], sizeof u);
-        std::memcpy(&v, &b[k], sizeof v);
-        differ |= u ^ v;
-    }
-    return differ == 0;
-}
-
-bool same_double(double a, double b) { return same_doubles(&a, &b, 1); }
+bool same_double(double a, double b) { return same_bits(&a, &b, 1); }
 
 bool same_mode(int32_t kept, int32_t mode) {
     return kept == mode || (kept >= 3 && kept <= 4 && mode >= 3 && mode <= 4);
@@ -553,7 +543,7 @@ void end_kept_potentials(int32_t p, int32_t mode) {
     k.pending = false;
     const int32_t f = PHASE_FIRST(p);
     // An evaluation that moved the fractions keys on nothing.
-    if (!same_doubles(k.x, MOLE_FRACTION.ptr(f), k.n)) return;
+    if (!same_bits(k.x, MOLE_FRACTION.ptr(f), k.n)) return;
     k.evaluations = model_evaluations;
     k.standard = STANDARD_STATE_EVALUATIONS();
     k.mode = mode;
@@ -576,7 +566,7 @@ void phase_potentials_again(int32_t p, int32_t mode) {
         same_mode(k.mode, mode) && k.standard == STANDARD_STATE_EVALUATIONS() &&
         same_double(k.temperature, CURRENT_TEMPERATURE) && same_double(k.pressure, CURRENT_PRESSURE) &&
         same_double(k.eval_temperature, EVAL_TEMPERATURE) && same_double(k.eval_pressure, EVAL_PRESSURE) &&
-        same_doubles(k.x, MOLE_FRACTION.ptr(f), k.n) && same_doubles(k.g, STANDARD_G.ptr(f), k.n)) {
+        same_bits(k.x, MOLE_FRACTION.ptr(f), k.n) && same_bits(k.g, STANDARD_G.ptr(f), k.n)) {
         for (int32_t i = 0; i < k.n; ++i) CHEMICAL_POTENTIAL(f + i) = k.mu[i];
         return;
     }

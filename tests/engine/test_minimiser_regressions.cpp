@@ -39,6 +39,29 @@ double result(const char* option, int32_t indexp, int32_t indexx) {
     return v[0];
 }
 
+// Amounts, fractions and potentials of every species as they stand, to show
+// that a measurement leaves them as it found them.
+struct SpeciesState {
+    std::vector<double> n, x, mu;
+    SpeciesState() {
+        using namespace thermocore;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+            n.push_back(SPECIES_AMOUNT(i));
+            x.push_back(MOLE_FRACTION(i));
+            mu.push_back(CHEMICAL_POTENTIAL(i));
+        }
+    }
+    void expect_unchanged() const {
+        using namespace thermocore;
+        for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+            const auto k = static_cast<size_t>(i - 1);
+            EXPECT_EQ(SPECIES_AMOUNT(i), n[k]) << "species " << i;
+            EXPECT_EQ(MOLE_FRACTION(i), x[k]) << "species " << i;
+            EXPECT_EQ(CHEMICAL_POTENTIAL(i), mu[k]) << "species " << i;
+        }
+    }
+};
+
 struct Outcome {
     int32_t err = -1;
     double g = 0.0;
@@ -213,12 +236,7 @@ TEST_F(Regression, SwingingIonicLiquidTakesItsBoundedCurvature) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
         if (MODEL_CODE(ASSEMBLAGE_LIST(k)).is(" SUBI ")) s = k;
     ASSERT_GT(s, 0) << "the liquid is in the assemblage";
-    std::vector<double> n, x, mu;
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
-        n.push_back(SPECIES_AMOUNT(i));
-        x.push_back(MOLE_FRACTION(i));
-        mu.push_back(CHEMICAL_POTENTIAL(i));
-    }
+    const SpeciesState before;
     forget_measured_curvatures();
     measure_curvature_of_assemblage(false);
     EXPECT_EQ(curved_phases.at(s), nullptr);
@@ -228,12 +246,7 @@ TEST_F(Regression, SwingingIonicLiquidTakesItsBoundedCurvature) {
     ASSERT_NE(curved_phases.at(s), nullptr);
     const PhaseCurvature cv = *curved_phases.at(s);
     forget_assemblage_curvature();
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
-        const auto k = static_cast<size_t>(i - 1);
-        EXPECT_EQ(SPECIES_AMOUNT(i), n[k]) << "species " << i;
-        EXPECT_EQ(MOLE_FRACTION(i), x[k]) << "species " << i;
-        EXPECT_EQ(CHEMICAL_POTENTIAL(i), mu[k]) << "species " << i;
-    }
+    before.expect_unchanged();
 
     // Scaled by the amounts, S = D^-1/2 inverse D^-1/2: the identity on the
     // traces, and I - S positive semidefinite on the majors, one of which
@@ -1866,22 +1879,12 @@ TEST_F(Regression, SublatticePairTakesItsMeasuredCurvature) {
 
     using namespace thermocore;
     ASSERT_EQ(NUM_ASSEMBLAGE, 2);
-    std::vector<double> n, x, mu;
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
-        n.push_back(SPECIES_AMOUNT(i));
-        x.push_back(MOLE_FRACTION(i));
-        mu.push_back(CHEMICAL_POTENTIAL(i));
-    }
+    const SpeciesState before;
     forget_measured_curvatures();
     measure_curvature_of_assemblage();
     EXPECT_EQ(curved_phases.count, 2);
     forget_assemblage_curvature();
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
-        const auto k = static_cast<size_t>(i - 1);
-        EXPECT_EQ(SPECIES_AMOUNT(i), n[k]) << "species " << i;
-        EXPECT_EQ(MOLE_FRACTION(i), x[k]) << "species " << i;
-        EXPECT_EQ(CHEMICAL_POTENTIAL(i), mu[k]) << "species " << i;
-    }
+    before.expect_unchanged();
 }
 
 // The same assemblage with the measured curvature of both pairs in the
@@ -1930,21 +1933,11 @@ TEST_F(Regression, MeasuredCurvatureFromTheNotedEvaluation) {
     };
     const std::vector<double> own = measure(false, false);
     ASSERT_EQ(own.size(), 8u);
-    std::vector<double> n, x, mu;
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
-        n.push_back(SPECIES_AMOUNT(i));
-        x.push_back(MOLE_FRACTION(i));
-        mu.push_back(CHEMICAL_POTENTIAL(i));
-    }
+    const SpeciesState before;
     const std::vector<double> from_note = measure(true, false);
     ASSERT_EQ(from_note.size(), own.size());
     for (size_t k = 0; k < own.size(); ++k) EXPECT_EQ(from_note[k], own[k]) << "entry " << k;
-    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
-        const auto k = static_cast<size_t>(i - 1);
-        EXPECT_EQ(SPECIES_AMOUNT(i), n[k]) << "species " << i;
-        EXPECT_EQ(MOLE_FRACTION(i), x[k]) << "species " << i;
-        EXPECT_EQ(CHEMICAL_POTENTIAL(i), mu[k]) << "species " << i;
-    }
+    before.expect_unchanged();
     // Potentials changed since the evaluation: the note does not stand for
     // them, and the measurement evaluates the phase itself.
     const std::vector<double> shifted = measure(true, true);
