@@ -77,6 +77,15 @@ public:
     void scribble_potentials() {
         for (int32_t k = 0; k < n; ++k) CHEMICAL_POTENTIAL(f + k) = 1e300;
     }
+    // Evaluates the mixture with `evaluate` at its first two fractions
+    // exchanged, then puts the fractions back.
+    void evaluate_elsewhere(void (*evaluate)(int32_t, int32_t)) {
+        const double x0 = MOLE_FRACTION(f), x1 = MOLE_FRACTION(f + 1);
+        std::swap(MOLE_FRACTION(f), MOLE_FRACTION(f + 1));
+        evaluate(p, 3);
+        MOLE_FRACTION(f) = x0;
+        MOLE_FRACTION(f + 1) = x1;
+    }
 };
 
 TEST_F(RepeatedEvaluation, UnchangedInputsGiveTheKeptEvaluationBack) {
@@ -103,21 +112,9 @@ TEST_F(RepeatedEvaluation, AnyChangedInputEvaluatesAfresh) {
         {"a standard value", [](RepeatedEvaluation& t) { STANDARD_G(t.f + 1) += 1e-3; }},
         {"the temperature", [](RepeatedEvaluation&) { at_temperature(kT + 1.0); }},
         {"another evaluation at other fractions",
-         [](RepeatedEvaluation& t) {
-             const double x0 = MOLE_FRACTION(t.f), x1 = MOLE_FRACTION(t.f + 1);
-             std::swap(MOLE_FRACTION(t.f), MOLE_FRACTION(t.f + 1));
-             COMPUTE_PHASE_POTENTIALS(t.p, 3);
-             MOLE_FRACTION(t.f) = x0;
-             MOLE_FRACTION(t.f + 1) = x1;
-         }},
+         [](RepeatedEvaluation& t) { t.evaluate_elsewhere(COMPUTE_PHASE_POTENTIALS); }},
         {"the excess part alone at other fractions",
-         [](RepeatedEvaluation& t) {
-             const double x0 = MOLE_FRACTION(t.f), x1 = MOLE_FRACTION(t.f + 1);
-             std::swap(MOLE_FRACTION(t.f), MOLE_FRACTION(t.f + 1));
-             COMPUTE_EXCESS_GIBBS(t.p, 3);
-             MOLE_FRACTION(t.f) = x0;
-             MOLE_FRACTION(t.f + 1) = x1;
-         }},
+         [](RepeatedEvaluation& t) { t.evaluate_elsewhere(COMPUTE_EXCESS_GIBBS); }},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
