@@ -38,6 +38,9 @@ FArray1<int32_t, 1, MAX_SOLUTION_PHASES> phase_scaled;
 // Every entry of phase_scaled beyond this one is 0.
 int32_t last_phase_scaled = 0;
 FArray2<double, 1, MAX_SOLUTION_PHASES, 1, 3> unscaled;
+// Divisors of the basic constituents' partial properties of the phases
+// reported per site (0 where none is noted).
+FArray1<double, 1, MAX_SOLUTION_PHASES> site_divisor;
 FArray1<double, 1, MAX_SOLUTION_PHASES> molar_cp;
 
 enum class Change { none, streams, system, phase };
@@ -58,10 +61,19 @@ double volume_rt = 0.0, volume_t = 0.0, volume_p = 0.0, volume_dp = 0.0;
 
 bool holds_pending(double v) { return IS_PENDING_VALUE(v); }
 
+// Partial property v of constituent i of the k-th phase of the sums as the
+// results evaluation reports it.
+double reported_partial(int32_t k, int32_t p, int32_t i, double v) {
+    return site_divisor(k) != 0.0 && i <= PHASE_LAST_BASIC(p) ? v / site_divisor(k) : v;
+}
+
 void clear_records() {
     CLEAR_PENDING_SUMS();
     FORGET_ABSENT_PROPERTIES();
-    for (int32_t k = 1; k <= last_phase_scaled; ++k) phase_scaled(k) = 0;
+    for (int32_t k = 1; k <= last_phase_scaled; ++k) {
+        phase_scaled(k) = 0;
+        site_divisor(k) = 0.0;
+    }
     last_phase_scaled = 0;
     change_kind = Change::none;
     volume_count = 0;
@@ -130,11 +142,11 @@ void complete_volumes() {
                 double v = s.species_volume(i);
                 if (IS_PENDING_VALUE(v)) {
                     v = DEFERRED_VOLUME(i);
-                    if (holds_pending(SPECIES_PROPERTY(i, 5))) SPECIES_PROPERTY(i, 5) = v;
+                    if (holds_pending(SPECIES_PROPERTY(i, 5))) SPECIES_PROPERTY(i, 5) = reported_partial(k, p, i, v);
                 }
                 molar += s.fraction(i) * v;
             }
-            if (holds_pending(PHASE_PROPERTY(p, 5))) PHASE_PROPERTY(p, 5) = molar;
+            if (holds_pending(PHASE_PROPERTY(p, 5))) PHASE_PROPERTY(p, 5) = phase_scaled(k) ? molar * phase_scale(k) : molar;
             if (holds_pending(PHASE_VOLUME(p))) PHASE_VOLUME(p) = molar * s.factor(k);
             if (holds_pending(PHASE_DENSITY(p))) {
                 const double v = PHASE_VOLUME(p);
@@ -232,6 +244,15 @@ void NOTE_PENDING_SCALE(int32_t p, double f) {
     }
 }
 
+void NOTE_PENDING_SITE_DIVISOR(int32_t p, double s) {
+    const PendingSums& sums = PENDING_SUMS();
+    for (int32_t k = 1; k <= sums.phases; ++k) {
+        if (sums.phase(k) != p) continue;
+        site_divisor(k) = s;
+        last_phase_scaled = std::max(last_phase_scaled, k);
+    }
+}
+
 void NOTE_PENDING_STREAM_CHANGE(int32_t k, double incoming) {
     change_kind = Change::streams;
     if (k >= 1 && k <= 5) change_incoming[k] = incoming;
@@ -288,7 +309,8 @@ void COMPLETE_PENDING_DERIVATIVES() {
         if (fixed) {
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
                 for (int32_t c = 1; c <= 3; ++c)
-                    if (holds_pending(SPECIES_PROPERTY(i, c))) SPECIES_PROPERTY(i, c) = FIXED_COMPOSITION_PROPERTY(i, c);
+                    if (holds_pending(SPECIES_PROPERTY(i, c)))
+                        SPECIES_PROPERTY(i, c) = reported_partial(k, p, i, FIXED_COMPOSITION_PROPERTY(i, c));
         }
         for (int32_t c = 1; c <= last; ++c) {
             double sum = 0.0;

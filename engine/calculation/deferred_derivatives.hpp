@@ -63,6 +63,9 @@ void END_RESULTS_EVALUATION();
 // against the incoming streams (incoming), the system Cp, or that of target
 // phase q times rt and amount; and Cv = R1 Cp - tx, Grueneisen X / Cv.
 void NOTE_PENDING_SCALE(int32_t p, double f);
+// The divisor s of the partial properties of the basic constituents of
+// phase p, a phase reported per site, for the values that wait.
+void NOTE_PENDING_SITE_DIVISOR(int32_t p, double s);
 void NOTE_PENDING_STREAM_CHANGE(int32_t k, double incoming);
 void NOTE_PENDING_SYSTEM_CHANGE();
 void NOTE_PENDING_PHASE_CHANGE(int32_t q, double rt, double amount);

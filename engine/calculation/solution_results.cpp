@@ -37,10 +37,13 @@ void phase_properties_from_fractions(int32_t p, const Range& r) {
 // Total properties unchanged, expressed per mole of the reported unit.
 void rescale_phase_properties(int32_t p) {
     const double f = SAVED_PHASE_AMOUNT(p) / PHASE_AMOUNT(p);
-    // A heat capacity left for later takes the factor when it is completed.
-    if (IS_PENDING_VALUE(PHASE_PROPERTY(p, 1))) NOTE_PENDING_SCALE(p, f);
-    else PHASE_PROPERTY(p, 1) *= f;
-    for (int32_t c = 2; c <= 5; ++c) PHASE_PROPERTY(p, c) *= f;
+    // Values left for later take the factor when they are completed.
+    bool pending = false;
+    for (int32_t c = 1; c <= 5; ++c) {
+        if (IS_PENDING_VALUE(PHASE_PROPERTY(p, c))) pending = true;
+        else PHASE_PROPERTY(p, c) *= f;
+    }
+    if (pending) NOTE_PENDING_SCALE(p, f);
 }
 
 void finish(int32_t p, const Range& r) {
@@ -48,14 +51,23 @@ void finish(int32_t p, const Range& r) {
     else rescale_phase_properties(p);
 }
 
-void divide_results(int32_t i, double s) {
+// False when a property of constituent i waits (it keeps its mark).
+bool divide_results(int32_t i, double s) {
     if (SPECIES_DRIVING_FORCE(i) != NO_ACTIVITY) SPECIES_DRIVING_FORCE(i) /= s;
-    for (int32_t c = 1; c <= 5; ++c) SPECIES_PROPERTY(i, c) /= s;
+    bool all = true;
+    for (int32_t c = 1; c <= 5; ++c) {
+        if (IS_PENDING_VALUE(SPECIES_PROPERTY(i, c))) all = false;
+        else SPECIES_PROPERTY(i, c) /= s;
+    }
+    return all;
 }
 
 void site_scaled(int32_t p, const Range& r) {
     const double s = SITE_SUM_INVERSE(p);
-    for (int32_t i = r.first; i <= r.basic; ++i) divide_results(i, s);
+    bool all = true;
+    for (int32_t i = r.first; i <= r.basic; ++i) all &= divide_results(i, s);
+    // Values left for later are divided when they are completed.
+    if (!all) NOTE_PENDING_SITE_DIVISOR(p, s);
     if (1.0 / s != 1.0 && PHASE_ACTIVITY(p) > 0.0) PHASE_ACTIVITY(p) = std::exp(std::log(PHASE_ACTIVITY(p)) / s);
     auto& x = MOLE_FRACTION;
     auto& w = SPECIES_FRACTION_WORK;

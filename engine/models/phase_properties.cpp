@@ -198,15 +198,18 @@ auto fixed_property_out = [](int32_t i, int32_t c) -> double& { return fixed_pro
 
 // Whether the partial Cp, H and S at fixed composition of the n listed
 // solution phases may wait with their reacting heat capacities: each phase
-// is present and its results are reported as evaluated (no re-expression in
-// other formula units reads them, EVALUATE_SOLUTION_RESULTS).
+// is present and its results are reported as evaluated or, for a phase
+// reported per site (not an ordered one), with its constituents' values
+// divided by its site sum and its molar values rescaled, which the
+// completion applies in turn (EVALUATE_SOLUTION_RESULTS). Other
+// re-expressions read the values themselves.
 bool fixed_properties_may_wait(int32_t n) {
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t p = EVAL_LIST_PHASE(k);
         if (!solution_phase(p) || !(PHASE_AMOUNT(p) > 0.0)) return false;
         if (EVAL_RANGE_FIRST(k) != PHASE_FIRST(p) || EVAL_RANGE_LAST(k) != PHASE_END(p)) return false;
-        if (PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED || code_is(p, " SUBS ") || code_is(p, " SUBI ") ||
-            (PHASE_FLAGS(p, 3) & 1) != 0 || code_begins(p, " QU"))
+        if ((PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED && code_begins(p, " SUBO")) || code_is(p, " SUBS ") ||
+            code_is(p, " SUBI ") || (PHASE_FLAGS(p, 3) & 1) != 0 || code_begins(p, " QU"))
             return false;
     }
     return true;

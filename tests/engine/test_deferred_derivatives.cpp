@@ -391,10 +391,20 @@ TEST(DeferredDerivatives, OnlyTheTemperatureDerivativesWaitAndTheFirstReadComple
         ASSERT_EQ(ce(), 0);
         ASSERT_EQ(DERIVATIVES_PENDING, 1);
         EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_PROPERTY(1)));
-        // Its sublattice phases are re-expressed per site: their volumes
-        // are evaluated at once, and reading them completes nothing.
-        EXPECT_FALSE(IS_PENDING_VALUE(TOTAL_VOLUME));
-        for (const char* key : {"G", "V", "VT", "A", "MU"}) {
+        // Its sublattice phases, reported per site, wait with their
+        // enthalpies, entropies and volumes, which are divided by the site
+        // sum only when they are completed.
+        EXPECT_TRUE(IS_PENDING_VALUE(TOTAL_VOLUME));
+        int32_t present = 0;
+        for (int32_t p = 2; p <= NUM_SOLUTION_PHASES; ++p) {
+            if (!(PHASE_AMOUNT(p) > 0.0)) continue;
+            ++present;
+            EXPECT_TRUE(IS_PENDING_VALUE(PHASE_PROPERTY(p, 2))) << p;
+            EXPECT_TRUE(IS_PENDING_VALUE(SPECIES_PROPERTY(PHASE_FIRST(p), 3))) << p;
+            EXPECT_FALSE(IS_PENDING_VALUE(PHASE_PROPERTY(p, 4))) << p;
+        }
+        EXPECT_GE(present, 2);
+        for (const char* key : {"G", "A", "MU"}) {
             getr(key, 0, key[0] == 'M' ? -1 : 0);
             EXPECT_EQ(DERIVATIVES_PENDING, 1) << key;
         }
@@ -478,8 +488,9 @@ TEST(DeferredDerivatives, AbsentPhasesWaitUntilAPropertyOfAPhaseIsRead) {
     };
     ASSERT_EQ(ce(), 0);
     ASSERT_GT(waiting(), 0);
-    // Reads of the system, of amounts and fractions leave them waiting.
-    for (const char* key : {"G", "V", "A"}) getr(key, 0, 0);
+    // Reads of the system's G, of amounts and fractions leave them waiting
+    // (a volume read would complete them: the volumes wait too).
+    for (const char* key : {"G", "A"}) getr(key, 0, 0);
     double x[400] = {};
     getr("X", 1, -1, x);
     EXPECT_GT(waiting(), 0);
