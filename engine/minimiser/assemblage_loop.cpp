@@ -856,10 +856,14 @@ bool fractions_of_amounts(int32_t p, double* x) {
 // two halves on either side of its composition along the direction to the
 // trial one, 0.05 apart in the largest fraction at most and with every
 // fraction kept above half its value, so the pair holds exactly what q held.
+// A quasichemical liquid (SUBG) splits the same way in its quadruplet amounts
+// (CuFeC-Kang Cu 2 Fe 3 C .5 at 1960 K: the second liquid joined 0.002 from
+// the first, and after 14800 passes the pair, still almost alike, was taken
+// as converged 188 J above the split with sum n mu 0.7 J off G).
 void split_beside_present_instance(int32_t p) {
     static double xp[MAX_CONSTITUENTS], xq[MAX_CONSTITUENTS];
     const int32_t n = PHASE_END(p) - PHASE_FIRST(p) + 1;
-    if (!model_is(p, "RKMP") && !model_is(p, "QKTO")) return;
+    if (!model_is(p, "RKMP") && !model_is(p, "QKTO") && !model_is(p, "SUBG")) return;
     if (n < 2 || n > MAX_CONSTITUENTS || !fractions_of_amounts(p, xp)) return;
     for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
         const int32_t q = PHASE_COPY(p, c);

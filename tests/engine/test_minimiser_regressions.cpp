@@ -945,9 +945,13 @@ TEST_F(Regression, AllInstancesPresentAreSearchedFromEveryLeadingConstituent) {
 // composition from the one present inside that gap, the two moved amounts
 // between them by about 1e-4 mol per pass, and the assemblage was dropped
 // after 7700 passes (701). A run continued from 698 K ends at these three.
+// CuFeC-Kang, Cu 2 Fe 3 C .5 at 1960 K: the second quadruplet liquid joined
+// 0.002 from the first, and after 14800 passes the two, still almost alike,
+// were taken as converged 188 J above the split, sum n mu 0.7 J off G.
 TEST_F(Regression, InstanceJoiningNextToAPresentOneStartsAcrossTheGap) {
     run({{"700 K", "ternaryMiscibility-Kaye.dat", 700.0, 1.0, {{"Pd", 0.3}, {"Ru", 2.0}, {"Tc", 2.0}, {"Mo", 1.0}},
-          -142668.432657}});
+          -142668.432657},
+         {"1960 K", "CuFeC-Kang.dat", 1960.0, 1.0 / 1.01325, {{"Cu", 2.0}, {"Fe", 3.0}, {"C", 0.5}}, -675653.381196}});
 }
 
 // ternaryMiscibility-Kaye, Pd 2 Ru 2 Tc .5 Mo 1, all three BCCN instances
