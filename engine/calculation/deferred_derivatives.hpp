@@ -5,8 +5,9 @@
 // Only the heat capacities depend on that work: Cp of the system and of the
 // solution phases present, its change (PROPERTY_CHANGE(1)), and the Cv and
 // Grueneisen parameter of those phases. Where no re-expression in other
-// formula units reads them, the partial Cp, H and S at fixed composition of
-// the assemblage's phases and of the stoichiometric species wait as well
+// formula units reads them (a phase reported per site, not an ordered one,
+// has its values divided by its site sum when they are completed), the
+// partial Cp, H and S at fixed composition of the assemblage's phases and of the stoichiometric species wait as well
 // (their trials are those the reacting ones start from), and with them H and
 // S of the phases and the system and their changes; a read of H or S then
 // completes them as a read of a heat capacity does. With the fixed-composition
