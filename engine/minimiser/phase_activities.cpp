@@ -460,6 +460,10 @@ struct SearchEnds {
     static constexpr double kStallRise = 1e-4;
     bool stalls_end = false;
     double mark = 0.0;  // the activity kStallPasses passes before
+    // With `swings_go_on`, a start whose activity swings from pass to pass
+    // has not stalled (see stalled).
+    bool swings_go_on = false;
+    double before = 0.0;  // the activity one pass before a stall check
     std::array<std::array<double, MAX_CONSTITUENTS>, kMax> x{};
     std::array<double, kMax> radius{};
 
@@ -469,6 +473,7 @@ struct SearchEnds {
         phase = p;
         count = 0;
         stalls_end = stalls;
+        swings_go_on = false;
         add(p, p, kNearHeld);
         for (int32_t c = 1; copies && c <= PHASE_COPY_COUNT(p); ++c) {
             const int32_t q = PHASE_COPY(p, c);
@@ -486,8 +491,18 @@ struct SearchEnds {
     }
     // Whether a start stalls below saturation at pass `pass`.
     bool stalled(int32_t pass, double activity) {
-        if (!stalls_end || pass % kStallPasses != 0) return false;
-        const bool stall = pass > kStallPasses && activity < 1.0 && activity - mark < kStallRise * activity;
+        if (!stalls_end) return false;
+        if (swings_go_on && pass % kStallPasses == kStallPasses - 1) before = activity;
+        if (pass % kStallPasses != 0) return false;
+        // A start that swings between two compositions repeats its activity
+        // every other pass without having stalled: its falling traces hold
+        // the step control's record until they drop below kTraceFraction,
+        // and only then is the swing damped (ZIRC_no_liq Cr .5 Fe 3 H .5 Ni
+        // 3 Sn 3 Zr .1 at 450 K: LAVES_C14 led by Ni:Zr swings at activity
+        // 0.08/0.15 for 200 passes, then climbs to Ni2(Zr.92Cr.08) at 62,
+        // 5 kJ below the state without it).
+        const bool stall = pass > kStallPasses && activity < 1.0 && activity - mark < kStallRise * activity &&
+                           (!swings_go_on || std::fabs(activity - before) < kStallRise * activity);
         mark = activity;
         return stall;
     }
@@ -2862,8 +2877,9 @@ int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
 // towards the composition held, below it, after hundreds of passes each;
 // a lead at the foot of a deep region rises at once (the Laves phase above:
 // from 0.02 alone, by a factor of e^20 in one step). The fractions and
-// potentials of p are those kept in kept_result afterwards.
-bool lead_rises_beyond(int32_t p, int32_t lead, int32_t ncomp, double bar) {
+// potentials of p are those kept in kept_result afterwards; `reached` is the
+// activity after that step.
+bool lead_rises_beyond(int32_t p, int32_t lead, int32_t ncomp, double bar, double& reached) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     int32_t nfree = 0;
     for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
@@ -2874,6 +2890,7 @@ bool lead_rises_beyond(int32_t p, int32_t lead, int32_t ncomp, double bar) {
         MOLE_FRACTION(i) = a;
         a0 += a;
     }
+    reached = 0.0;
     if (!(a0 > 0.0)) return false;
     for (int32_t i = f; i <= e; ++i) MOLE_FRACTION(i) /= a0;
     COMPUTE_PHASE_POTENTIALS(p, 3);
@@ -2887,6 +2904,7 @@ bool lead_rises_beyond(int32_t p, int32_t lead, int32_t ncomp, double bar) {
         if (g > kLnFloor) a1 += std::exp(std::min(g, -kLnFloor)) * MOLE_FRACTION(i);
     }
     kept_result.put_back(p);
+    reached = a1;
     return a1 > bar;
 }
 
@@ -2907,6 +2925,9 @@ bool lead_finds_join = true;
 int32_t lead_find_phase = 0;
 CandidateResult lead_find_before;
 
+// The rise of a lead's first step that marks a deep region (see below).
+constexpr double kDeepLeadRise = 1e6;
+
 // Searches absent phase p from its sublattice leads in turn, each whose first
 // step lifts the activity `rise` times beyond the best so far. The most
 // supersaturated composition found away from the one held replaces it; true
@@ -2923,7 +2944,11 @@ bool found_from_sublattice_leads(int32_t p, int32_t ncomp, double rise = 1.0) {
     bool found = false;
     search_ends.begin(p, true);
     for (int32_t k = 0; k < n; ++k) {
-        if (!lead_rises_beyond(p, leads[static_cast<size_t>(k)], ncomp, best * rise)) continue;
+        double reached = 0.0;
+        if (!lead_rises_beyond(p, leads[static_cast<size_t>(k)], ncomp, best * rise, reached)) continue;
+        // A lead at the foot of a deep region can swing for hundreds of
+        // passes before it climbs; the others' swings are let end.
+        search_ends.swings_go_on = reached > kDeepLeadRise * best;
         search_led_by(p, leads[static_cast<size_t>(k)], ncomp, true);
         if (search_ends.joined) continue;
         if (search_ends.settled) search_ends.add(p, p);
@@ -2969,9 +2994,6 @@ bool back_before_sublattice_lead_join(int32_t value) {
     put_back_amounts(lead_find_amounts);
     return true;
 }
-
-// The rise of a lead's first step that marks a deep region (see below).
-constexpr double kDeepLeadRise = 1e6;
 
 bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
     bool changed = false;

@@ -1667,6 +1667,17 @@ TEST_F(Regression, SublatticePhaseFoundFromAnotherEndMemberLead) {
           {{"Cr", 0.5}, {"Fe", 3.0}, {"H", 0.5}, {"Ni", 3.0}, {"Sn", 3.0}, {"Zr", 0.1}}, -509300.081899}});
 }
 
+// The start led by Ni:Zr swung between two compositions every other pass
+// (activity 0.08 and 0.15) while its falling traces held the step control's
+// record; the activity 100 passes on equalled that 50 passes before, the
+// start was taken as stalled, and the calculation ended with Ni5Zr, 5 kJ
+// above the Ni2(Zr,Cr) Laves phase the start climbs to once the swing is
+// damped (a temperature sweep, 1 bar).
+TEST_F(Regression, SwingingLeadSearchIsNotTakenAsStalled) {
+    run({{"gas, fcc, Laves, FeSn, 450 K", "ZIRC_no_liq.dat", 450.0, 1.0 / 1.01325,
+          {{"Cr", 0.5}, {"Fe", 3.0}, {"H", 0.5}, {"Ni", 3.0}, {"Sn", 3.0}, {"Zr", 0.1}}, -289357.846523}});
+}
+
 // At the end of the moves the present bcc held its Nb-rich region beside hcp
 // and LAVES_C15, its Zr(H,O,Va) region supersaturated at ln a 0.12 and
 // LAVES_C14's other region at 0.14, both below the ln a of 1 from which such
