@@ -1614,9 +1614,11 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     int32_t nsub = 0;
     if (mode == 2) {
         if (instances) {
-            saved = true;
+            // Only phases of equivalent sublattices are reordered, and put
+            // back at the end: where there is none, nothing is.
             for (int32_t q = 2; q <= NUM_SOLUTION_PHASES; ++q) {
                 if (q == p || EQUIVALENT_SUBLATTICE_COUNT(q) <= 0) continue;
+                saved = true;
                 for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) FRACTION_BACKUP(i) = MOLE_FRACTION(i);
                 ORDER_EQUIVALENT_SUBLATTICES(q, 2);
             }

@@ -271,11 +271,15 @@ PhasePlan phase_plans[MAX_SOLUTION_PHASES + 1];
 // first coefficient row of the last one and the position of the last binary
 // one (-1 none). An evaluation mostly meets the set of the one before (a
 // constituent at 0 stays there), so the terms that add nothing are not
-// visited.
+// visited. Also kept: what the evaluation leaves in TERM_CONSTITUENTS (bit m
+// of `members` set: entry m + 1 takes member[m]), which follows from the
+// last binary term and the plan's power terms alone.
 struct ActiveTerms {
     bool valid;
     uint64_t zero, used;
     int32_t size, last_term, last_pair;
+    uint32_t members;
+    int32_t member[4];
 };
 ActiveTerms active_sets[MAX_SOLUTION_PHASES + 1];
 int32_t active_terms[kPlanMaxTerms];
@@ -284,7 +288,7 @@ int32_t active_terms[kPlanMaxTerms];
 const ActiveTerms& active_terms_at(int32_t p, const PhasePlan& plan, uint64_t zero) {
     ActiveTerms& a = active_sets[p];
     if (a.valid && a.zero == zero) return a;
-    a = ActiveTerms{true, zero, 0, 0, 0, -1};
+    a = ActiveTerms{true, zero, 0, 0, 0, -1, 0, {}};
     for (int32_t k = plan.first, kl = plan.first + plan.size; k < kl; ++k) {
         const PlannedTerm& e = planned_terms[k];
         if (e.bits & zero) continue;
@@ -292,6 +296,19 @@ const ActiveTerms& active_terms_at(int32_t p, const PhasePlan& plan, uint64_t ze
         a.used |= e.bits;
         a.last_term = e.t;
         if (e.kind != kPower3Unit && e.kind != kPower3 && e.kind != kPower) a.last_pair = k;
+    }
+    // A power term leaves its constituents even where it adds nothing; the
+    // last binary term that added leaves its two where it comes later.
+    for (int32_t m = 0; m < 4; ++m) {
+        if (m < 2 && a.last_pair > plan.last_power[m]) {
+            const PlannedTerm& pair = planned_terms[a.last_pair];
+            a.member[m] = m == 0 ? pair.M : pair.N;
+        } else if (plan.last_power[m] >= 0) {
+            a.member[m] = plan.power_member[m];
+        } else {
+            continue;
+        }
+        a.members |= 1u << m;
     }
     return a;
 }
@@ -403,8 +420,9 @@ const PhasePlan* term_plan(int32_t p) {
 // scaling).
 template <bool Potentials = false>
 bool local_terms(int32_t p, const PhasePlan& phase_plan) {
-    // A copy the stores to the work tables cannot touch.
-    const PhasePlan plan = phase_plan;
+    // Copies the stores to the work tables cannot touch.
+    const bool unit_charges = phase_plan.unit_charges;
+    const int32_t pool = phase_plan.first;
     const int32_t first = PHASE_FIRST(p), n = PHASE_LAST_BASIC(p) - first + 1;
     double x[64], d[64];
     double sum = 0.0;
@@ -412,7 +430,7 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
         const int32_t i = first + l;
         SPECIES_SITE_CLASS(i) = SUBLATTICE_INDEX(i, 1);
         // Times a charge of 1 leaves the fraction as it is.
-        const double v = plan.unit_charges ? MOLE_FRACTION(i) : MOLE_FRACTION(i) * CONSTITUENT_CHARGE(i);
+        const double v = unit_charges ? MOLE_FRACTION(i) : MOLE_FRACTION(i) * CONSTITUENT_CHARGE(i);
         x[l] = v;
         d[l] = 0.0;
         sum += v;
@@ -430,14 +448,16 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
     }
     // The fractions not at 0 are positive: a class-0 constituent not at 0
     // is present.
-    if (undefined || (plan.has_form2 && (plan.class0 & ~zero) != 0)) return false;
+    if (undefined || (phase_plan.has_form2 && (phase_plan.class0 & ~zero) != 0)) return false;
 
     double integral = 0.0;
     const ActiveTerms& active = active_terms_at(p, phase_plan, zero);
     const uint64_t used = active.used;  // the constituents of the terms that added
-    const int32_t last_pair = active.last_pair, last_term = active.last_term;
+    const int32_t last_term = active.last_term;
+    const uint32_t members = active.members;
+    const int32_t member[4] = {active.member[0], active.member[1], active.member[2], active.member[3]};
     for (int32_t j = 0, jl = active.size; j < jl; ++j) {
-        const PlannedTerm& e = planned_terms[active_terms[plan.first + j]];
+        const PlannedTerm& e = planned_terms[active_terms[pool + j]];
         const double L = EXCESS_TERM_VALUE(e.t);
         // Power terms of positive fractions (those at 0 are passed over),
         // then binary terms as ADD_KOHLER_PAIR_TERM.
@@ -467,26 +487,24 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
 
     // The work tables as the term-by-term evaluation leaves them.
     InteractionTerm& it = INTERACTION_TERM;
-    const PlannedTerm* pair = last_pair >= 0 ? &planned_terms[last_pair] : nullptr;
-    for (int32_t m = 0; m < 4; ++m) {
-        if (m < 2 && last_pair > plan.last_power[m]) it.TERM_CONSTITUENTS(m + 1) = m == 0 ? pair->M : pair->N;
-        else if (plan.last_power[m] >= 0) it.TERM_CONSTITUENTS(m + 1) = plan.power_member[m];
-    }
+    for (int32_t m = 0; m < 4; ++m)
+        if (members >> m & 1) it.TERM_CONSTITUENTS(m + 1) = member[m];
     if (used != 0) it.TERM_FIRST_COEFF = last_term;
+    // integral - sum x d, summed in the order of the constituents.
+    double g = integral;
     for (int32_t l = 0; l < n; ++l) {
         const int32_t i = first + l;
         EXCESS_FRACTION(i) = x[l];
         EXCESS_PARTIAL(i) = d[l];
         if (used >> l & 1) EXCESS_GROUP_FRACTION(i) = x[l];
+        g -= d[l] * x[l];
     }
     EXCESS_INTEGRAL = integral;
     if (Potentials) {
-        double g = integral;
-        for (int32_t l = 0; l < n; ++l) g -= d[l] * x[l];
         for (int32_t l = 0; l < n; ++l) {
             const int32_t i = first + l;
             double mu = g + d[l];
-            if (!plan.unit_charges) mu *= CONSTITUENT_CHARGE(i);
+            if (!unit_charges) mu *= CONSTITUENT_CHARGE(i);
             mu += STANDARD_G(i);
             if (MOLE_FRACTION(i) > 0.0) mu += LOG_OF_FRACTION(i, MOLE_FRACTION(i));
             CHEMICAL_POTENTIAL(i) = mu;
@@ -498,11 +516,9 @@ bool local_terms(int32_t p, const PhasePlan& phase_plan) {
     } else {
         // The plain class of ASSEMBLE_PHASE_PROPERTIES, every constituent
         // a basic one.
-        double g = integral;
-        for (int32_t l = 0; l < n; ++l) g -= d[l] * x[l];
         for (int32_t l = 0; l < n; ++l) CHEMICAL_POTENTIAL(first + l) = g + d[l];
     }
-    if (!plan.unit_charges)
+    if (!unit_charges)
         for (int32_t l = 0; l < n; ++l) CHEMICAL_POTENTIAL(first + l) *= CONSTITUENT_CHARGE(first + l);
     return true;
 }

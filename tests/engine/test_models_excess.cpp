@@ -583,6 +583,50 @@ TEST(ExcessModels, LocalPlanLeavesTheSameWorkTables) {
     }
 }
 
+// Within one scope the terms that add, and what they leave in the work
+// tables, follow the constituents at 0 from one evaluation to the next:
+// fractions that drop terms, bring them back and drop others, each
+// evaluation exactly that of an evaluation without a plan.
+TEST(ExcessModels, LocalPlanFollowsTheConstituentsAtZero) {
+    set_phase(" QKTO ", 5);
+    for (int i = 1; i <= 5; ++i) {
+        SUBLATTICE_INDEX(i, 1) = 1;
+        CONSTITUENT_CHARGE(i) = 1.0;
+    }
+    add_term(2, {1, 2, 1, 1}, {1.7});
+    add_term(4, {1, 2, 3, 4, 1, 2, 1, 1}, {2.1});
+    add_term(3, {2, 3, 5, 1, 1, 1}, {-0.8});
+    add_term(2, {3, 4, 1, 1}, {0.9});
+    add_term(1, {5, 2}, {0.3});
+    add_term(2, {1, 5, 2, 2}, {-1.2});
+    const std::vector<std::vector<double>> xs = {
+        {0.1, 0.2, 0.3, 0.25, 0.15}, {0.3, 0.3, 0.4, 0.0, 0.0}, {0.0, 0.0, 0.4, 0.6, 0.0},
+        {0.1, 0.2, 0.3, 0.25, 0.15}, {0.0, 0.0, 0.0, 0.0, 1.0}, {0.5, 0.0, 0.0, 0.0, 0.5},
+        {0.3, 0.3, 0.4, 0.0, 0.0},
+    };
+    auto evaluate = [&](const std::vector<double>& x) {
+        for (int i = 1; i <= 5; ++i) EXCESS_GROUP_FRACTION(i) = -7.0;
+        for (int m = 1; m <= 4; ++m) INTERACTION_TERM.TERM_CONSTITUENTS(m) = -1;
+        INTERACTION_TERM.TERM_FIRST_COEFF = -1;
+        std::vector<double> v = excess_potentials(x);
+        v.push_back(EXCESS_INTEGRAL);
+        for (int i = 1; i <= 5; ++i) v.insert(v.end(), {EXCESS_FRACTION(i), EXCESS_PARTIAL(i), EXCESS_GROUP_FRACTION(i)});
+        for (int m = 1; m <= 4; ++m) v.push_back(INTERACTION_TERM.TERM_CONSTITUENTS(m));
+        v.push_back(INTERACTION_TERM.TERM_FIRST_COEFF);
+        return v;
+    };
+    std::vector<std::vector<double>> unplanned;
+    for (const auto& x : xs) unplanned.push_back(evaluate(x));
+    const TermPlanScope plan;
+    for (std::size_t s = 0; s < xs.size(); ++s) {
+        const auto planned = evaluate(xs[s]);
+        ASSERT_EQ(planned.size(), unplanned[s].size());
+        for (std::size_t k = 0; k < planned.size(); ++k)
+            EXPECT_EQ(std::memcmp(&planned[k], &unplanned[s][k], sizeof(double)), 0)
+                << "evaluation " << s << ", value " << k << ": " << planned[k] << " vs " << unplanned[s][k];
+    }
+}
+
 // Within a plan scope COMPUTE_PHASE_POTENTIALS forms the potentials of a
 // QKTO phase with a local plan in one pass (terms, standard parts, ideal
 // mixing): they and every work table must be exactly those of the full
