@@ -3590,10 +3590,20 @@ int32_t present_instances_elsewhere(int32_t ncomp) {
 
 bool inner_state_phase(int32_t p) {
     // A liquid listed twice with other data (FeMnCaS-1, ZIRC_no_liq) has its
-    // namesake for a second state; the searches across the gap between the
-    // two take care of it.
-    return ionic_liquid(p) && PHASE_COPY_COUNT(p) == 0 && unlike_namesake(p, 1) == 0 &&
-           PHASE_FIRST(p) < PHASE_END(p) && PHASE_END(p) - PHASE_FIRST(p) + 1 <= MAX_CONSTITUENTS;
+    // present namesake for a second state; the searches across the gap
+    // between the two take care of it. An absent namesake does not: its own
+    // search reaches only the regions of its data, not the other region of
+    // this phase (FeMnCaS-1 Ca .1 Fe 2 Mn 3 S .1 at 2240 K: the second
+    // listing held alone as metal while its matte, which the first cannot
+    // form, is supersaturated).
+    if (!ionic_liquid(p) || PHASE_COPY_COUNT(p) != 0 || PHASE_FIRST(p) >= PHASE_END(p) ||
+        PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    for (int32_t c = 1; c <= 2; ++c) {
+        const int32_t q = unlike_namesake(p, c);
+        if (q != 0 && PHASE_AMOUNT(q) > 0.0) return false;
+    }
+    return true;
 }
 
 namespace {
