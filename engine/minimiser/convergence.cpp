@@ -557,7 +557,8 @@ bool move_to_other_region(int32_t ncomp) {
     last_move_counted = false;
     if (region_moves < kMaxRegionMoves &&
         (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 ||
-         (NUM_ASSEMBLAGE == 1 && (inner_state_phase(ASSEMBLAGE_LIST(1)) || liquid_beside_compound(ASSEMBLAGE_LIST(1)))))) {
+         (NUM_ASSEMBLAGE == 1 && (inner_state_phase(ASSEMBLAGE_LIST(1)) || liquid_beside_compound(ASSEMBLAGE_LIST(1)) ||
+                                  liquid_beside_absent_namesake(ASSEMBLAGE_LIST(1)))))) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
         const double g_here = moves.pending ? g : g0;
         const bool continuing = moves.pending;
@@ -707,6 +708,12 @@ bool move_to_other_region(int32_t ncomp) {
             }
         }
         if (p == 0 && (p = last_region_move(ncomp, stalled, g_here, tol)) != 0 && !moves.pending) begin_series(p, g0);
+        // Last, a liquid whose namesake of other data is absent: that
+        // namesake cannot form this liquid's other region (FeMnCaS-1 Ca .1 Fe
+        // 2 Mn 3 S .1 at 2240 K: the second liquid held alone as metal, 1.3
+        // kJ above it beside its matte).
+        if (p == 0 && (p = liquid_elsewhere_beside_absent_namesake(ncomp, stalled)) != 0 && !moves.pending)
+            begin_series(p, g0);
         if (p != 0) {
             const bool repeat = continuing && moves.exchanged && p == moves.last &&
                                 std::fabs(g_here - moves.last_g) <= tol && moves.repeats < kMaxRegionMoves;
@@ -1213,6 +1220,7 @@ void suspend_region_moves() {
 
 void reset_region_moves() {
     forget_last_mixture_moves();
+    forget_inner_state_taken();
     mixture_move_under_way = false;
     region_moves_suspended = false;
     series_begun = false;

@@ -221,6 +221,14 @@ int32_t present_instances_elsewhere(int32_t ncomp);
 // An ionic liquid whose internal state (associates against the ions they
 // form from) may have two minima at one overall composition.
 bool inner_state_phase(int32_t p);
+// A present ionic liquid listed twice with other data whose namesake is
+// absent: the namesake's own search reaches only the regions of its data.
+bool liquid_beside_absent_namesake(int32_t p);
+// The first such liquid (not `stalled`) found supersaturated in another
+// region of its own, left there as present_phase_elsewhere leaves a phase it
+// returns; from then on it moves as a liquid listed once. 0 when none.
+int32_t liquid_elsewhere_beside_absent_namesake(int32_t ncomp, int32_t stalled);
+void forget_inner_state_taken();
 // A quadruplet liquid beside a stoichiometric compound that it holds as a
 // mixture of two or more of its end members, the compound present or near
 // forming: the liquid may hold a second region below the present potentials.

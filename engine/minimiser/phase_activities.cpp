@@ -3612,13 +3612,25 @@ int32_t present_instances_elsewhere(int32_t ncomp) {
     return 0;
 }
 
+namespace {
+// A liquid listed twice with other data that moved to another region of its
+// own (see liquid_elsewhere_beside_absent_namesake); 0 when none.
+int32_t inner_state_taken = 0;
+
+bool ionic_listed_once(int32_t p) {
+    return ionic_liquid(p) && PHASE_COPY_COUNT(p) == 0 && PHASE_FIRST(p) < PHASE_END(p) &&
+           PHASE_END(p) - PHASE_FIRST(p) + 1 <= MAX_CONSTITUENTS;
+}
+}  // namespace
+
 bool inner_state_phase(int32_t p) {
     // A liquid listed twice with other data (FeMnCaS-1, ZIRC_no_liq) has its
     // namesake for a second state; the searches across the gap between the
     // two take care of it.
-    return ionic_liquid(p) && PHASE_COPY_COUNT(p) == 0 && unlike_namesake(p, 1) == 0 &&
-           PHASE_FIRST(p) < PHASE_END(p) && PHASE_END(p) - PHASE_FIRST(p) + 1 <= MAX_CONSTITUENTS;
+    return ionic_listed_once(p) && (unlike_namesake(p, 1) == 0 || p == inner_state_taken);
 }
+
+void forget_inner_state_taken() { inner_state_taken = 0; }
 
 namespace {
 
@@ -4478,6 +4490,27 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     }
     if (PHASE_AMOUNT(stalled) > 0.0 && region_search_phase(stalled) && found_elsewhere(stalled, ncomp, false))
         return stalled;
+    return 0;
+}
+
+bool liquid_beside_absent_namesake(int32_t p) {
+    if (!ionic_listed_once(p) || unlike_namesake(p, 1) == 0 || !(PHASE_AMOUNT(p) > 0.0)) return false;
+    for (int32_t c = 1; c <= 2; ++c) {
+        const int32_t q = unlike_namesake(p, c);
+        if (q != 0 && PHASE_AMOUNT(q) > 0.0) return false;
+    }
+    return true;
+}
+
+int32_t liquid_elsewhere_beside_absent_namesake(int32_t ncomp, int32_t stalled) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (p == stalled || !liquid_beside_absent_namesake(p)) continue;
+        const int32_t before = inner_state_taken;
+        inner_state_taken = p;
+        if (found_elsewhere(p, ncomp, false)) return p;
+        inner_state_taken = before;
+    }
     return 0;
 }
 

@@ -368,6 +368,20 @@ TEST_F(Regression, MatteFoundWhileBothIonicLiquidsAreAbsent) {
     });
 }
 
+// The second ionic liquid of FeMnCaS-1 held as metal, alone (2240 K) or
+// beside alabandite and pyrite (400 K), can have its own matte
+// supersaturated, which the first, of other data, cannot form: with the first
+// absent its search finds nothing. Where nothing else moves, the present
+// liquid is searched for its other region as a liquid listed once is, and
+// moves there. Without that the answer stopped 1.3 kJ high at 2240 K, and
+// 0.7 kJ high at 400 K without the first liquid.
+TEST_F(Regression, PresentIonicLiquidFindsItsMatteWhileItsNamesakeIsAbsent) {
+    run({
+        {"2240 K", "FeMnCaS-1.dat", 2240.0, 1.0, {{"Ca", 0.1}, {"Fe", 2.0}, {"Mn", 3.0}, {"S", 0.1}}, -942892.295801},
+        {"400 K", "FeMnCaS-1.dat", 400.0, 1.0, {{"Ca", 0.5}, {"Fe", 1.0}, {"Mn", 0.1}, {"S", 2.0}}, -396179.428770},
+    });
+}
+
 // Below 491 K the matte (about MnS + Mn) beside alabandite and bcc lies
 // between two constituents of the second liquid: every start led by one of
 // them came back to the metallic liquid, left 430-713 J too high. The pair
