@@ -465,9 +465,15 @@ bool absent_component_in_dormant_basis() {
 // Fractions of one phase kept across the composition search of the start.
 double kept_fraction[NSP + 1];
 
-// Whether present phase p, at its amount and MOLE_FRACTION, holds more of
-// some incoming component than the system has.
-bool composition_exceeds_incoming(int32_t p) {
+// Whether the composition MOLE_FRACTION that the search gave present phase p
+// has left the basis species that make it present (those with a kept
+// fraction) less than a tenth of the phase, while at its amount it holds
+// more of some incoming component than the system has.
+bool composition_left_its_basis(int32_t p) {
+    double basis = 0.0;
+    for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j)
+        if (kept_fraction[j] > 0.0) basis += MOLE_FRACTION(j);
+    if (!(basis < 0.1)) return false;
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
         const double b = COMPONENT_AMOUNTS(k);
         if (!(b > 0.0)) continue;
@@ -535,9 +541,11 @@ void start_values(const Switches& sw) {
                 // (FeMnCaS-2 Ca 3 Fe .1 S .1 at 360 K: fcc holding the Ca
                 // basis at 2.9 mol came out as nearly pure Fe). At the
                 // phase's amount it would then hold more of a component than
-                // the system has, and the start would lose what the basis
-                // species carried: the phase keeps the basis composition.
-                if (composition_exceeds_incoming(p))
+                // the system has, the start amounts are capped there, and
+                // what the basis species carried is lost: no assemblage
+                // converged and the trials ran out. Such a phase keeps the
+                // basis composition.
+                if (composition_left_its_basis(p))
                     for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) MOLE_FRACTION(j) = kept_fraction[j];
             }
         }
