@@ -469,7 +469,11 @@ double kept_fraction[NSP + 1];
 // has left the basis species that make it present (those with a kept
 // fraction) less than a tenth of the phase, while at its amount it holds
 // more of some incoming component than the system has.
+// An ionic liquid is left out: put back at its basis composition beside its
+// other instance, it can settle in a higher pair of liquids (ZIRC_no_liq at
+// 1600 K, 35 J above).
 bool composition_left_its_basis(int32_t p) {
+    if (MODEL_CODE(p).begins_with(" SUBI")) return false;
     double basis = 0.0;
     for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j)
         if (kept_fraction[j] > 0.0) basis += MOLE_FRACTION(j);

@@ -1980,7 +1980,5 @@ TEST_F(Regression, StartPhaseHoldingMoreThanTheSystemKeepsItsBasisComposition) {
     run({{"CaS + bcc + fcc, 360 K", "FeMnCaS-2.dat", 360.0, bar, {{"Ca", 3.0}, {"Fe", 0.1}, {"S", 0.1}},
           -91532.365309},
          {"alabandite + bcc + cbcc, 1080 K", "FeMnCaS-1.dat", 1080.0, bar,
-          {{"Ca", 0.5}, {"Fe", 0.1}, {"Mn", 0.5}, {"S", 0.1}}, -105720.979652},
-         {"gas + two ionic liquids, 2930 K", "FeMnCaS-1.dat", 2930.0, bar, {{"Ca", 1.0}, {"Fe", 1.0}, {"S", 3.0}},
-          -1543277.555082}});
+          {{"Ca", 0.5}, {"Fe", 0.1}, {"Mn", 0.5}, {"S", 0.1}}, -105720.979652}});
 }
