@@ -462,6 +462,35 @@ bool absent_component_in_dormant_basis() {
     return false;
 }
 
+// Fractions of one phase kept across the composition search of the start.
+double kept_fraction[NSP + 1];
+
+// Whether the composition MOLE_FRACTION that the search gave present phase p
+// has left the basis species that make it present (those with a kept
+// fraction) less than a tenth of the phase, while at its amount it holds
+// more of some incoming component than the system has.
+// An ionic liquid is left out: put back at its basis composition beside its
+// other instance, it can settle in a higher pair of liquids (ZIRC_no_liq at
+// 1600 K, 35 J above).
+bool composition_left_its_basis(int32_t p) {
+    if (MODEL_CODE(p).begins_with(" SUBI")) return false;
+    double basis = 0.0;
+    for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j)
+        if (kept_fraction[j] > 0.0) basis += MOLE_FRACTION(j);
+    if (!(basis < 0.1)) return false;
+    for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+        const double b = COMPONENT_AMOUNTS(k);
+        if (!(b > 0.0)) continue;
+        double held = 0.0;
+        for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) {
+            const double a = MINIMISER_STOICHIOMETRY(j, k);
+            if (a > 0.0 && MOLE_FRACTION(j) > 0.0) held += a * MOLE_FRACTION(j);
+        }
+        if (held * PHASE_AMOUNT(p) > b * (1.0 + 1e-6)) return true;
+    }
+    return false;
+}
+
 // Stage E: start amounts of the solution phases and the amount bounds.
 void start_values(const Switches& sw) {
     if (sw.restore_compositions) {
@@ -508,8 +537,20 @@ void start_values(const Switches& sw) {
             bool empty = false;
             for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) empty = empty || MOLE_FRACTION(j) <= 0.0;
             if (empty) {
+                for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) kept_fraction[j] = MOLE_FRACTION(j);
                 ASSEMBLAGE_LIST(1) = p;
                 COMPUTE_PHASE_ACTIVITIES(1, 1, 3, NUM_MINIMISER_COMPONENTS);
+                // The composition at the potentials can lie at another corner
+                // of the phase than the basis species that make it present
+                // (FeMnCaS-2 Ca 3 Fe .1 S .1 at 360 K: fcc holding the Ca
+                // basis at 2.9 mol came out as nearly pure Fe). At the
+                // phase's amount it would then hold more of a component than
+                // the system has, the start amounts are capped there, and
+                // what the basis species carried is lost: no assemblage
+                // converged and the trials ran out. Such a phase keeps the
+                // basis composition.
+                if (composition_left_its_basis(p))
+                    for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) MOLE_FRACTION(j) = kept_fraction[j];
             }
         }
         for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) {

@@ -1997,3 +1997,17 @@ TEST_F(Regression, PhaseDrivenBelowZeroLeavesEarlyAndTheAnswerStays) {
     run({{"BCC_A2 and ZRH, 1000 K", "ZrH-Dupin.dat", 1000.0, bar, {{"Zr", 1.0}, {"H", 0.1}}, -64035.626215},
          {"BCC_A2, 1100 K", "ZrH-Dupin.dat", 1100.0, bar, {{"Zr", 1.0}, {"H", 0.1}}, -72636.069876}});
 }
+
+// The start puts a present phase at the composition the potentials of the
+// first basis give it. That composition can lie at another corner of the
+// phase than the basis species that make it present: FeMnCaS-2 Ca 3 Fe .1
+// S .1 at 360 K had fcc hold the Ca basis at 2.9 mol and came out as nearly
+// pure Fe, capped to 0.1 mol; the Ca was lost, no assemblage converged and
+// the trials ran out (701). Such a phase keeps the basis composition.
+TEST_F(Regression, StartPhaseHoldingMoreThanTheSystemKeepsItsBasisComposition) {
+    const double bar = 1.0 / 1.01325;
+    run({{"CaS + bcc + fcc, 360 K", "FeMnCaS-2.dat", 360.0, bar, {{"Ca", 3.0}, {"Fe", 0.1}, {"S", 0.1}},
+          -91532.365309},
+         {"alabandite + bcc + cbcc, 1080 K", "FeMnCaS-1.dat", 1080.0, bar,
+          {{"Ca", 0.5}, {"Fe", 0.1}, {"Mn", 0.5}, {"S", 0.1}}, -105720.979652}});
+}
