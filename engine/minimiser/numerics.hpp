@@ -153,6 +153,8 @@ void forget_last_moves_inside();
 // phase listed once with an entered end member that alone lies below the
 // present potentials (no search of present phases above takes it): searched
 // as there, from its end members and from a start led by that end member.
+// Or `stalled` is a present sublattice phase listed once whose move to a
+// region found inside it came back: searched as found_inside does.
 // `stalled`, holding the supersaturated composition found elsewhere as its
 // search result (restore_phase_elsewhere puts back what it held), or 0.
 int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled);

@@ -4325,8 +4325,14 @@ bool present_phase_found_again(int32_t p, int32_t ncomp) {
 // The phase last moved to a region found by found_inside; 0 when the last
 // move was another.
 int32_t moved_inside = 0;
+// The phase whose move to a region found by found_inside came back, as the
+// last present_phase_elsewhere saw it; 0 when none.
+int32_t inside_move_came_back = 0;
 
-void forget_inside_moves() { num_inside_moves_back = 0; }
+void forget_inside_moves() {
+    num_inside_moves_back = 0;
+    inside_move_came_back = 0;
+}
 
 namespace {
 // Phases moved by last_move_inside in this iteration of assemblages: each
@@ -4430,6 +4436,7 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     trade.partner = 0;
     inside_move_held_back = 0;
     const int32_t came_back_inside = stalled != 0 && stalled == moved_inside ? stalled : 0;
+    inside_move_came_back = came_back_inside;
     if (came_back_inside != 0 && inside_move_made.phase == came_back_inside &&
         num_inside_moves_back < static_cast<int32_t>(inside_moves_back.size()))
         inside_moves_back[static_cast<size_t>(num_inside_moves_back++)] = inside_move_made;
@@ -4519,8 +4526,17 @@ bool phase_to_start_anew(int32_t p, int32_t ncomp) {
 }
 
 int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled) {
-    if (stalled == 0 || !phase_to_start_anew(stalled, ncomp)) return 0;
-    return found_elsewhere(stalled, ncomp, false) ? stalled : 0;
+    if (stalled == 0) return 0;
+    if (phase_to_start_anew(stalled, ncomp)) return found_elsewhere(stalled, ncomp, false) ? stalled : 0;
+    // A sublattice phase listed once moved alone to a deep region found
+    // inside it comes back where what it held on its old side has no other
+    // phase to go to (ZIRC-noSUBI Cr 3 Fe .5 H 3 Nb 3 Ni .5 O 3 Sn 1 Zr 3 at
+    // 500 K: LAVES_C14 held as (Cr,Fe)2Nb beside Ni7Zr2 while its
+    // (Cr,Ni)2Zr region stands at ln a = 6.3; mu takes the Nb only from a new
+    // start, 44 kJ lower). It starts anew there as such a phase does.
+    if (stalled == inside_move_came_back && sublattice_phase_listed_once(stalled) && found_inside(stalled, ncomp))
+        return stalled;
+    return 0;
 }
 
 void BinarySublatticeMixture::potentials(double y, double& muA, double& muB) const {

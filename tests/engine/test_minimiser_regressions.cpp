@@ -1494,6 +1494,15 @@ TEST_F(Regression, RegionMoveThatCameBackIsMadeOnceMoreWithTracesCr) {
     run({{"Cr 1.5, 520 K", "ZIRC-noSUBI.dat", 520.0, 1.0 / 1.01325, zirc_base_with("Cr", 1.5), -531204.2923}});
 }
 
+// LAVES_C14 held as (Cr,Fe)2Nb beside Ni7Zr2, its (Cr,Ni)2Zr region at ln a =
+// 4.3: moved there alone it came back, as nothing present takes the Nb it
+// gives up on its old side. Started anew there, mu takes it, 9.2 kJ lower.
+TEST_F(Regression, SublatticePhaseWhoseInsideMoveCameBackStartsAnew) {
+    run({{"gas, bcc, Laves, mu, Sn2Zr, Sn3Zr5, 750 K", "ZIRC_no_liq_mod1.dat", 750.0, 1.0 / 1.01325,
+          {{"Cr", 3.0}, {"Fe", 0.1}, {"H", 3.0}, {"Nb", 3.0}, {"Ni", 0.1}, {"Sn", 2.0}, {"V", 0.5}, {"Zr", 3.0}},
+          -967601.6362555}});
+}
+
 // A present bcc moved to a region found inside it from a constituent-led
 // start (oxygen-rich, activity 1e10 and above) whose moves came back, and the
 // search from its supersaturated end member, which that region had taken the
