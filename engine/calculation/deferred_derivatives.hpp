@@ -7,10 +7,11 @@
 // Grueneisen parameter of those phases. Where no re-expression in other
 // formula units reads them (a phase reported per site, not an ordered one,
 // has its values divided by its site sum when they are completed), the
-// partial Cp, H and S at fixed composition of the assemblage's phases and of the stoichiometric species wait as well
-// (their trials are those the reacting ones start from), and with them H and
-// S of the phases and the system and their changes; a read of H or S then
-// completes them as a read of a heat capacity does. With the fixed-composition
+// partial Cp, H and S at fixed composition of the assemblage's phases and
+// of the stoichiometric species wait as well (their trials are those the
+// reacting ones start from), and with them H and S of the phases and the
+// system and their changes; a read of H or S then completes them as a read
+// of a heat capacity does. With the fixed-composition
 // values of the assemblage's solution phases, their pressure trials wait
 // too: the constituents' and phases' volumes, PHASE_VOLUME, the system
 // volume (SYSTEM_PROPERTY(5), TOTAL_VOLUME, PROPERTY_CHANGE(5)), the phases'
