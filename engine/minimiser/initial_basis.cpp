@@ -471,9 +471,12 @@ double kept_fraction[NSP + 1];
 // more of some incoming component than the system has.
 // An ionic liquid is left out: put back at its basis composition beside its
 // other instance, it can settle in a higher pair of liquids (ZIRC_no_liq at
-// 1600 K, 35 J above).
+// 1600 K, 35 J above). So is a quasichemical liquid, whose basis quadruplets
+// can lead to a higher state of its own (ClAlNa Cl 2 Al 1 Na .1 at
+// 1269.4 K: 0.9 J above).
 bool composition_left_its_basis(int32_t p) {
-    if (MODEL_CODE(p).begins_with(" SUBI")) return false;
+    const FChar<6>& code = MODEL_CODE(p);
+    if (code.begins_with(" SUBI") || code.begins_with(" SUBG") || code.begins_with(" SUBQ")) return false;
     double basis = 0.0;
     for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j)
         if (kept_fraction[j] > 0.0) basis += MOLE_FRACTION(j);

@@ -2018,5 +2018,8 @@ TEST_F(Regression, StartPhaseHoldingMoreThanTheSystemKeepsItsBasisComposition) {
     run({{"CaS + bcc + fcc, 360 K", "FeMnCaS-2.dat", 360.0, bar, {{"Ca", 3.0}, {"Fe", 0.1}, {"S", 0.1}},
           -91532.365309},
          {"alabandite + bcc + cbcc, 1080 K", "FeMnCaS-1.dat", 1080.0, bar,
-          {{"Ca", 0.5}, {"Fe", 0.1}, {"Mn", 0.5}, {"S", 0.1}}, -105720.979652}});
+          {{"Ca", 0.5}, {"Fe", 0.1}, {"Mn", 0.5}, {"S", 0.1}}, -105720.979652},
+         // A quasichemical liquid keeps the composition its start search gave.
+         {"gas + quasichemical salt, 1269.4 K", "ClAlNa.dat", 1269.4, bar, {{"Cl", 2.0}, {"Al", 1.0}, {"Na", 0.1}},
+          -751757.338173}});
 }
