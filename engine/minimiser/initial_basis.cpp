@@ -494,6 +494,25 @@ bool composition_left_its_basis(int32_t p) {
     return false;
 }
 
+// Whether the search gave present phase p the composition of a present
+// namesake set before it (an instance, or the same phase listed with other
+// data that differ only in terms this system cannot reach). The two are then
+// one phase twice: the start's Newton system has two equal columns and the
+// assemblage fails at once.
+bool same_as_present_namesake(int32_t p) {
+    const int32_t width = PHASE_END(p) - PHASE_FIRST(p);
+    for (int32_t c = 1; c <= 4; ++c) {
+        const int32_t q = c <= 2 ? (PHASE_COPY_COUNT(p) >= c ? PHASE_COPY(p, c) : 0) : unlike_namesake(p, c - 2);
+        if (q <= p || q > NUM_SOLUTION_PHASES || !(PHASE_AMOUNT(q) > 0.0) || PHASE_END(q) - PHASE_FIRST(q) != width)
+            continue;
+        bool same = true;
+        for (int32_t k = 0; k <= width && same; ++k)
+            same = std::fabs(MOLE_FRACTION(PHASE_FIRST(p) + k) - MOLE_FRACTION(PHASE_FIRST(q) + k)) < 1e-7;
+        if (same) return true;
+    }
+    return false;
+}
+
 // Stage E: start amounts of the solution phases and the amount bounds.
 void start_values(const Switches& sw) {
     if (sw.restore_compositions) {
@@ -551,8 +570,12 @@ void start_values(const Switches& sw) {
                 // the system has, the start amounts are capped there, and
                 // what the basis species carried is lost: no assemblage
                 // converged and the trials ran out. Such a phase keeps the
-                // basis composition.
-                if (composition_left_its_basis(p))
+                // basis composition. So does a phase that came out at the
+                // composition of a namesake set before it (FeMnCaS-1 Ca 1
+                // Fe 1 S 3 at 2910-2970 K: the two ionic liquids, alike
+                // without Mn, both at one composition; the paths from the
+                // failed start ended without an equilibrium).
+                if (composition_left_its_basis(p) || same_as_present_namesake(p))
                     for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) MOLE_FRACTION(j) = kept_fraction[j];
             }
         }

@@ -2023,3 +2023,16 @@ TEST_F(Regression, StartPhaseHoldingMoreThanTheSystemKeepsItsBasisComposition) {
          {"gas + quasichemical salt, 1269.4 K", "ClAlNa.dat", 1269.4, bar, {{"Cl", 2.0}, {"Al", 1.0}, {"Na", 0.1}},
           -751757.338173}});
 }
+
+// FeMnCaS-1 lists the ionic liquid twice, with data that differ only in Mn
+// terms. Without Mn both came out of the start's composition search at one
+// composition: one phase twice, the start assemblage failed at once, and
+// from 2910 to 2970 K no path from there converged (701). The one set second
+// keeps the composition of its basis species.
+TEST_F(Regression, NamesakesSearchedToOneCompositionStartApart) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts amounts = {{"Ca", 1.0}, {"Fe", 1.0}, {"S", 3.0}};
+    run({{"gas + two ionic liquids, 2910 K", "FeMnCaS-1.dat", 2910.0, bar, amounts, -1530513.459797},
+         {"gas + two ionic liquids, 2940 K", "FeMnCaS-1.dat", 2940.0, bar, amounts, -1549731.869717},
+         {"gas + two ionic liquids, 2970 K", "FeMnCaS-1.dat", 2970.0, bar, amounts, -1569355.208741}});
+}
