@@ -76,8 +76,36 @@ void solve_size(int F, int N, bool full) {
     // Rows and columns are counted from F: entry (F + i, F + j) is
     // at(i, j) for i, j in 0..m-1.
     const int o = F;
-    auto at = [o](int i, int j) -> double& { return A(o + i, o + j); };
-    auto rhs = [o](int i) -> double& { return b(o + i); };
+    // Sizes whose elimination steps stay loops (M > 4) work on a copy of the
+    // block at a stride known at compile time, written back with its
+    // right-hand side as the steps leave them.
+    constexpr int copy_size = M > 4 ? M : 1;
+    double block[copy_size * copy_size], right[copy_size];
+    if constexpr (M > 4) {
+        for (int j = 0; j < M; ++j)
+            for (int i = 0; i < M; ++i) block[i + j * M] = A(o + i, o + j);
+        for (int i = 0; i < M; ++i) right[i] = b(o + i);
+    }
+    auto at = [o, &block](int i, int j) -> double& {
+        if constexpr (M > 4) return block[i + j * M];
+        else return A(o + i, o + j);
+    };
+    auto rhs = [o, &right](int i) -> double& {
+        if constexpr (M > 4) return right[i];
+        else return b(o + i);
+    };
+    struct WriteBack {
+        double* block;
+        double* right;
+        int o;
+        ~WriteBack() {
+            if constexpr (M > 4) {
+                for (int j = 0; j < M; ++j)
+                    for (int i = 0; i < M; ++i) A(o + i, o + j) = block[i + j * M];
+                for (int i = 0; i < M; ++i) b(o + i) = right[i];
+            }
+        }
+    } const write_back{block, right, o};
 #pragma GCC unroll 8
     for (int i = 0; i < m; ++i) PIVOT_PERMUTATION(o + i) = o + i;
     auto eliminate = [&](int s) __attribute__((always_inline)) {

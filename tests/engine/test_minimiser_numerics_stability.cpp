@@ -548,6 +548,50 @@ TEST_F(LinearSystem, FullSystemSatisfiesItsEquationsAtEverySize) {
     }
 }
 
+TEST_F(LinearSystem, AComponentNoConstituentCarriesIsAbsentWithoutAmountAndFailsWithOne) {
+    // Component C is in none of the phase's constituents: its row and column
+    // of the system are zero, and its pivot is the last. Without an amount
+    // it is marked absent and the rest is solved; with one the system fails.
+    // Systems of 3 to 8 unknowns: unrolled, eliminated on a copy of the
+    // block (5 and 6), and general.
+    for (int C = 2; C <= 7; ++C) {
+        for (const double amount : {0.0, 1.0}) {
+            NUM_COMPONENT_ROWS = C;
+            FIRST_SOLUTION_ROW = LAST_SOLUTION_ROW = C + 1;
+            const int N = C + 1;
+            LAST_UNKNOWN_INDEX = N;
+            PHASE_END(2) = C;  // constituents e_1 .. e_(C-1), then e_1 + e_2 (2 e_1 for C = 2)
+            for (int i = 1; i <= C; ++i) {
+                SPECIES_AMOUNT(i) = 0.5 + 0.25 * i;
+                CHEMICAL_POTENTIAL(i) = 0.3 * i - 1.0;
+                for (int j = 1; j <= C; ++j) {
+                    double a = i == j && j < C ? 1.0 : 0.0;
+                    if (i == C && C == 2) a = j == 1 ? 2.0 : 0.0;
+                    else if (i == C) a = j <= 2 ? 1.0 : 0.0;
+                    MINIMISER_STOICHIOMETRY(i, j) = a;
+                }
+            }
+            for (int j = 1; j < C; ++j) COMPONENT_AMOUNTS(j) = 1.0 + j;
+            COMPONENT_AMOUNTS(C) = amount;
+            TEST_RESULT_FLAG = 0;
+            ASSEMBLE_MINIMISER_SYSTEM(-1, 1, N);
+            if (amount != 0.0) {
+                EXPECT_EQ(TEST_RESULT_FLAG, -1) << "C " << C;
+                continue;
+            }
+            ASSERT_EQ(TEST_RESULT_FLAG, 0) << "C " << C;
+            EXPECT_EQ(ELEMENT_POTENTIAL(C), 1e-75) << "C " << C;
+            double phase_lhs = 0.0, phase_rhs = 0.0;
+            for (int i = 1; i <= C; ++i) {
+                phase_rhs += CHEMICAL_POTENTIAL(i) * SPECIES_AMOUNT(i);
+                for (int k = 1; k < C; ++k)
+                    phase_lhs += SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, k) * ELEMENT_POTENTIAL(k);
+            }
+            EXPECT_NEAR(phase_lhs, phase_rhs, 1e-12) << "C " << C;
+        }
+    }
+}
+
 TEST_F(LinearSystem, SinglePhaseSolvesTheUndeterminedComponent) {
     // Component 1 fixed at 0.25; a = (1, 0) and (1, 1). With ln N added to mu,
     //   3 pi_1 + 3 pi_2 = 3 (mu_2 + ln 4 - 1)  =>  pi_2 = 0.75 + ln 4.
