@@ -172,6 +172,15 @@ int32_t moved_phase = 0;
 bool series_begun = false;
 double lowest_seen = 0.0;
 
+// The state an ionic liquid's new start was made from (see
+// ionic_start_ended_higher).
+struct IonicStart {
+    bool made = false, under_way = false;
+    Amounts from;
+    int32_t history = 0, namesake_exchanges = 0, phase = 0;
+};
+IonicStart ionic_start;
+
 // Amounts before the first move of a series, kept while it may end higher.
 void begin_series(int32_t p, double g0) {
     moves.pending = true;
@@ -191,6 +200,8 @@ void begin_series(int32_t p, double g0) {
     moves.history = CALCULATION_STATE;
     moves.namesake_exchanges = namesake_exchange_count();
     moves.stalled_start = false;
+    ionic_start.made = false;
+    ionic_start.under_way = false;
     forget_inside_moves();
     moves.target_phase = 0;
     moves.lowering_phase = 0;
@@ -383,6 +394,23 @@ int32_t last_region_move(int32_t ncomp, int32_t stalled, double g_here, double t
     return p;
 }
 
+// The new start of an ionic liquid listed once in another region of its own
+// (move_to_other_region), made once in a series: where it converges above the
+// state it was made from, that state comes back at once, with the loop's
+// record, and the moves go on from there as they would have without it
+// (FeMnCaS-2 Ca .1 Fe 3 Mn .5 S .5 at 2040 K: the liquid as matte beside bcc
+// iron, 0.8 RT above the metallic liquid beside alabandite, from where the
+// moves went back and forth until they ran out, twelve times the time).
+bool ionic_start_ended_higher(double g, double tol) {
+    const bool judged = ionic_start.under_way;
+    ionic_start.under_way = false;
+    if (!judged || !moves.pending || !(g > ionic_start.from.g + tol)) return false;
+    ionic_start.from.put_back(true);
+    moves.exchanged = false;
+    resume_from_state_put_back(ionic_start.history, ionic_start.namesake_exchanges, ionic_start.phase, true);
+    return true;
+}
+
 // The last move ended higher than the state it left: true when that state
 // has been put back (the loop resumes from it).
 bool last_move_ended_higher(double g, double tol) {
@@ -538,6 +566,7 @@ bool move_to_other_region(int32_t ncomp) {
     }
     back_retry.state = 0;
     if (last_move_ended_higher(g, tol)) return true;
+    if (ionic_start_ended_higher(g, tol)) return true;
     if (moves.pending && g < moves.best_g() - tol) {
         moves.best.take(g);
         moves.best_is_start = false;
@@ -599,6 +628,27 @@ bool move_to_other_region(int32_t ncomp) {
             phase_to_start_anew(p, ncomp) && start_from_exchange(p, ncomp)) {
             start_prepared = true;
             moves.exchanged = true;
+        }
+        // An ionic liquid listed once whose move alone to another region of
+        // its own came straight back: what it held on its old side has no
+        // phase to go to while the others keep their compositions (FeMnCaS-2
+        // Ca .5 Fe .5 Mn 3 S 3 at 1560-1700 K: a metallic liquid beside
+        // alabandite, up to 2.9 kJ above the matte beside alabandite and hcp).
+        // The assemblage starts anew from the phases at fixed compositions
+        // that meet the mass balance at the lowest G, with the liquid in its
+        // new region; once in a series (see ionic_start_ended_higher).
+        if (p != 0 && p == stalled && !retry && !alone && !start_prepared && !moves.exchanged && !ionic_start.made &&
+            inner_state_phase(p)) {
+            ionic_start.from.take(g_here);
+            if (start_from_exchange(p, ncomp)) {
+                ionic_start.made = true;
+                ionic_start.under_way = true;
+                ionic_start.history = CALCULATION_STATE;
+                ionic_start.namesake_exchanges = namesake_exchange_count();
+                ionic_start.phase = p;
+                start_prepared = true;
+                moves.exchanged = true;
+            }
         }
         if (p != 0 && !start_prepared && region_trade_partner() != 0 && start_with_trade(p)) {
             hold_absent_constituents_as_traces();
@@ -1233,6 +1283,7 @@ void reset_region_moves() {
     back_retry.state = 0;
     back_retry.phase = 0;
     last_move.under_way = false;
+    ionic_start.under_way = false;
     moves.pending = false;
     start_prepared = false;
     trace_beyond_bound = false;

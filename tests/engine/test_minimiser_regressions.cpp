@@ -2036,3 +2036,15 @@ TEST_F(Regression, NamesakesSearchedToOneCompositionStartApart) {
          {"gas + two ionic liquids, 2940 K", "FeMnCaS-1.dat", 2940.0, bar, amounts, -1549731.869717},
          {"gas + two ionic liquids, 2970 K", "FeMnCaS-1.dat", 2970.0, bar, amounts, -1569355.208741}});
 }
+
+// FeMnCaS-2 lists its ionic liquid once. Ca .5 Fe .5 Mn 3 S 3 at 1560-1700 K
+// ended as a metallic liquid beside alabandite while the liquid's matte
+// region was supersaturated: moved there alone, the liquid came straight back,
+// as the metal it held had no other phase to go to. Started anew with the
+// liquid as matte, hcp takes the metal, 0.8 and 2.9 kJ lower.
+TEST_F(Regression, IonicLiquidListedOnceStartsAnewInItsOtherRegion) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts matte = {{"Ca", 0.5}, {"Fe", 0.5}, {"Mn", 3.0}, {"S", 3.0}};
+    run({{"matte, alabandite, hcp, 1560 K", "FeMnCaS-2.dat", 1560.0, bar, matte, -1370931.045612},
+         {"matte, alabandite, hcp, 1700 K", "FeMnCaS-2.dat", 1700.0, bar, matte, -1452842.266553}});
+}
