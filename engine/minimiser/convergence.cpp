@@ -24,13 +24,18 @@ namespace {
 // to that one.
 constexpr int32_t kMaxRegionMoves = 4;
 int32_t region_moves = 0;
-// A one-phase move that came back to the state it left is given back to the
-// count once the moves have gone on from there (at most kMaxRegionMoves such
-// in a calculation): a phase listed once whose other region no move can hold
+// A one-phase move that came back to the state it left, or to another state
+// the series has already left, is given back to the count once the moves have
+// gone on from there (at most kMaxRegionMoves such in a calculation): it adds
+// no state to the series. A phase listed once whose other region no move can hold
 // (the Fe-Cr bcc gap beside its Cr-rich side) comes back every time it is
 // tried first, and would use up the moves that lead to the lower state
 // (ZIRC-noSUBI Cr 2 Fe 4 H 4 Nb .5 Ni 2 Sn 2 Zr .5 at 480 K: four moves,
-// two of them such bcc moves, ended 12.6 kJ above it).
+// two of them such bcc moves, ended 12.6 kJ above it). A move of the bcc
+// hydride back to metal can lead the whole series back to its start
+// (ZIRC-noSUBI Cr 3 Fe .5 H 3 Nb 3 Ni .5 O 3 Sn 1 Zr 3 at 1640-1660 K: gas
+// came back, and the moves ran out 40 kJ above the state a later new start
+// of bcc reaches).
 int32_t region_moves_given_back = 0;
 bool last_move_counted = false;
 // The amounts of an assemblage and the compositions of every phase, present
@@ -578,8 +583,13 @@ bool move_to_other_region(int32_t ncomp) {
             std::copy_n(moves.target_x.begin(), n, moves.lowering_x.begin());
         }
     }
-    if (moves.pending && last_move_counted && std::fabs(g - moves.last_g) <= tol &&
-        region_moves_given_back < kMaxRegionMoves && region_moves > 0) {
+    // Back at the state the last move left, or at another the series left.
+    bool left_before = false;
+    for (size_t k = 0; moves.pending && k < static_cast<size_t>(moves.nleft) && !left_before; ++k)
+        left_before = std::fabs(g - moves.left_g[k]) <= tol;
+    left_before = left_before || std::fabs(g - moves.last_g) <= tol;
+    if (moves.pending && last_move_counted && left_before && region_moves_given_back < kMaxRegionMoves &&
+        region_moves > 0) {
         ++region_moves_given_back;
         --region_moves;
     }

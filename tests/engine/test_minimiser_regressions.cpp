@@ -1470,6 +1470,17 @@ TEST_F(Regression, RegionMovesThatCameBackOrLedBackUp) {
           -1301389.4080}});
 }
 
+// A move that led back to a state the series had left used up a move: bcc
+// moved out of its hydride took the whole series back to its start with gas,
+// and the moves ran out before the new start of bcc that reaches hcp beside
+// the hydride (40-41 kJ high).
+TEST_F(Regression, RegionMoveBackToAStateLeftBeforeIsGivenBack) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Cr", 3.0}, {"Fe", 0.5}, {"H", 3.0}, {"Nb", 3.0}, {"Ni", 0.5}, {"O", 3.0}, {"Sn", 1.0}, {"Zr", 3.0}};
+    run({{"bcc hydride, hcp, Laves, liquid, 1640 K", "ZIRC-noSUBI.dat", 1640.0, bar, in, -3804570.6652},
+         {"bcc hydride, hcp, Laves, liquid, 1660 K", "ZIRC-noSUBI.dat", 1660.0, bar, in, -3852651.6293}});
+}
+
 // LAVES_C14 moved to its Ni2(Zr,Cr) region came back to (Cr,Ni)2(Cr,Zr)
 // (or Fe2Nb) each time: the assemblage start gave the constituents that region
 // holds none of the fractions the potentials of the state left call for.
