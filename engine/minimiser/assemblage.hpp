@@ -94,6 +94,11 @@ struct LoopState {
     int32_t negative_phase = 0;
     int32_t negative_passes = 0;
     double negative_target = 0.0;
+    // The same for a stoichiometric phase (its species) that holds the step
+    // while its Newton amount is below zero.
+    int32_t negative_pure = 0;
+    int32_t negative_pure_passes = 0;
+    double negative_pure_target = 0.0;
     // The solution phase added last while its assemblage has not converged
     // (0 if none): it starts at a trial composition and is not counted.
     int32_t joined_phase = 0;
@@ -131,6 +136,10 @@ PassOutcome count_and_decide(LoopState& st);
 // solution phase below zero (LoopState::negative_phase, negative_passes);
 // true when that phase is to leave the assemblage now.
 bool negative_drain_ends(LoopState& st);
+
+// The same for a stoichiometric phase that holds the step (its species in
+// LoopState::negative_pure): true when it is to leave the assemblage now.
+bool negative_pure_drain_ends(LoopState& st);
 
 // Whether active constituent c, of relative increase d, takes its step in
 // ln n (a draining trace of a plain ideal mixture), and its amount n after

@@ -1151,6 +1151,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 st.cap_run = 0;
                 st.negative_phase = 0;
                 st.negative_passes = 0;
+                st.negative_pure = 0;
+                st.negative_pure_passes = 0;
                 st.joined_phase = join_retry.phase;
                 st.liquid_swings = 0;
                 st.liquid_curved = false;

@@ -1009,6 +1009,48 @@ bool negative_drain_ends(LoopState& st) {
     return st.negative_passes >= negative_drain_passes && CONVERGENCE_COUNT == -1 && !st.trace_inserted;
 }
 
+// A stoichiometric phase that holds the step while its Newton amount is
+// below zero drains as such a solution phase does: the ratio test lets it
+// fall by s/(1+s) per pass, every other amount held to the same small part of
+// its step, until the step vanishes (NobleMetals-Kaye at 1973 K: a pure phase
+// at 0.03 mol whose Newton amount stayed near -0.08 mol took 18 passes to
+// leave, the hcp beside it moving by a sliver each time). Only where the
+// assemblage is that phase and one solution phase: the solution phase left
+// alone takes the whole system, whatever the draining passes did to it. In
+// larger assemblages the drop leaves the others where the draining had
+// taken them, and the path that follows can be far longer (ZIRC_no_liq_mod1
+// at 1000 K: some 170 assemblages in place of a few). On the third pass in a
+// row towards a steady amount below zero, not more than
+// negative_target_depth times its amount, it leaves for a new assemblage;
+// not while it alone fixes the potential of a component of zero amount.
+bool negative_pure_drain_ends(LoopState& st) {
+    const auto& sc = STEP_CONTROL;
+    const int32_t c = sc.STEP_SELECTED;
+    double target = 0.0;
+    int32_t t = 0;
+    // STEP_SELECTED names this pass's species only where the pass watched
+    // one (STEP_LARGEST_PREVIOUS set with it); otherwise it is left from an
+    // earlier pass or calculation.
+    if (TARGET_KIND == TARGET_KIND_NONE && sc.STEP_LIMIT < 1.0 && sc.STEP_LARGEST_PREVIOUS != 0.0 &&
+        c >= FIRST_PURE_SPECIES && c <= NUM_SPECIES && NUM_ASSEMBLAGE == 1 && NUM_PURE_ASSEMBLAGE == 1) {
+        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+            if (PURE_ASSEMBLAGE_LIST(k) != c) continue;
+            const double n = SPECIES_AMOUNT(c);
+            target = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + k);
+            if (n > 0.0 && target < 0.0 && target > -negative_target_depth * n) t = c;
+            break;
+        }
+    }
+    const bool steady = t != 0 && t == st.negative_pure &&
+                        std::fabs(target - st.negative_pure_target) <=
+                            negative_target_spread * std::fabs(st.negative_pure_target);
+    st.negative_pure_passes = t == 0 ? 0 : steady ? st.negative_pure_passes + 1 : 1;
+    st.negative_pure = t;
+    st.negative_pure_target = target;
+    return st.negative_pure_passes >= negative_drain_passes && CONVERGENCE_COUNT == -1 && !st.trace_inserted &&
+           !balances_empty_component(t);
+}
+
 // Adapts the damping; may drop a phase or give up.
 Damping adapt_damping(LoopState& st) {
     auto& sc = STEP_CONTROL;
@@ -1329,6 +1371,7 @@ PassOutcome iteration_pass(LoopState& st) {
     limit_stalled_step_growth(st);
     if (all_smooth) accelerate_steady_contraction(st, fall);
     const bool leaves_below_zero = negative_drain_ends(st);
+    const bool pure_leaves = negative_pure_drain_ends(st);
     st.watched_species = sc.STEP_SELECTED;
     st.watched_increase = 0.0;
     st.watched_pass = ITERATION_COUNT;
@@ -1392,6 +1435,10 @@ PassOutcome iteration_pass(LoopState& st) {
     if (leaves_below_zero) {
         st.drop_phase = st.negative_phase;
         return PassOutcome::drop_phase;
+    }
+    if (pure_leaves) {
+        SPECIES_AMOUNT(st.negative_pure) = 0.0;
+        return PassOutcome::new_assemblage;
     }
     // Damping.
     switch (adapt_damping(st)) {

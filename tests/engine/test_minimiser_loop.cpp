@@ -767,6 +767,96 @@ TEST_F(LoopFixture, PhaseDrivenBelowZeroLeavesOnTheThirdPass) {
     EXPECT_EQ(st.negative_passes, 0);
 }
 
+// A stoichiometric phase that holds the step while its Newton amount is
+// below zero, beside a single solution phase, leaves on the third such pass
+// in a row towards a steady amount (within a quarter of the last pass's) not
+// more than fifteen times its amount below zero. A full step, a target above
+// zero or far below it, a solution constituent holding the step, a pass that
+// watched no species, a target search, or an assemblage of other phases than
+// those two starts the count again.
+TEST_F(LoopFixture, StoichiometricPhaseDrivenBelowZeroLeavesOnTheThirdPass) {
+    ASSEMBLAGE_LIST(1) = 3;
+    ASSEMBLAGE_LIST(2) = 2;
+    PURE_ASSEMBLAGE_LIST(1) = 5;
+    PURE_ASSEMBLAGE_LIST(2) = 6;
+    NUM_COMPONENT_ROWS = 2;
+    CONVERGENCE_COUNT = -1;
+    struct Pass {
+        const char* what;
+        int selected;   // STEP_SELECTED
+        double limit;   // STEP_LIMIT
+        double target;  // Newton amount of species 5, at 0.03 mol
+        int target_kind;
+        int solution;  // NUM_ASSEMBLAGE
+        int pure;      // NUM_PURE_ASSEMBLAGE (species 5 first)
+        double watched;  // STEP_LARGEST_PREVIOUS: 0 where the pass watched no species
+        int count;       // negative_pure_passes after the pass
+    };
+    const Pass below = {"below zero", 5, 0.05, -0.08, 0, 1, 1, 0.5, 1};
+    auto with = [&](Pass p, const char* what, int count) {
+        p.what = what;
+        p.count = count;
+        return p;
+    };
+    Pass full = with(below, "full step", 0);
+    full.limit = 1.0;
+    Pass above = with(below, "target above zero", 0);
+    above.target = 0.01;
+    Pass deep = with(below, "far below zero", 0);
+    deep.target = -0.5;
+    Pass moved = with(below, "a target that moved", 1);
+    moved.target = -0.12;
+    Pass held = with(below, "a solution constituent holds the step", 0);
+    held.selected = 3;
+    Pass target = with(below, "a target is set", 0);
+    target.target_kind = 1;
+    Pass alone = with(below, "the phase beside no other", 0);
+    alone.solution = 0;
+    Pass two = with(below, "beside two solution phases", 0);
+    two.solution = 2;
+    Pass pures = with(below, "beside another stoichiometric phase", 0);
+    pures.pure = 2;
+    Pass stale = with(below, "a selection left from an earlier pass", 0);
+    stale.watched = 0.0;
+    const Pass passes[] = {below,  with(below, "second", 2), with(below, "third", 3), full,  below, above,
+                           below,  deep,  below, with(below, "second", 2), moved, held,  below, target,
+                           below,  alone, below, two,   below, pures, below, stale,
+                           below,  with(below, "second", 2), with(below, "third", 3)};
+    LoopState st;
+    for (const Pass& p : passes) {
+        STEP_CONTROL.STEP_SELECTED = p.selected;
+        STEP_CONTROL.STEP_LIMIT = p.limit;
+        STEP_CONTROL.STEP_LARGEST_PREVIOUS = p.watched;
+        SPECIES_AMOUNT(5) = 0.03;
+        TARGET_KIND = p.target_kind;
+        NUM_ASSEMBLAGE = p.solution;
+        NUM_PURE_ASSEMBLAGE = p.pure;
+        NUM_ASSEMBLAGE_PHASES = p.solution + p.pure;
+        LAST_SOLUTION_ROW = NUM_COMPONENT_ROWS + p.solution;
+        ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + 1) = p.target;
+        EXPECT_EQ(negative_pure_drain_ends(st), p.count >= 3) << p.what;
+        EXPECT_EQ(st.negative_pure_passes, p.count) << p.what;
+        EXPECT_EQ(st.negative_pure, p.count > 0 ? 5 : 0) << p.what;
+    }
+    // Not once the solution part has converged, nor after a trace insertion,
+    // nor while the phase alone balances a component of zero amount that
+    // the solution phase carries with the other sign.
+    CONVERGENCE_COUNT = 0;
+    EXPECT_FALSE(negative_pure_drain_ends(st));
+    CONVERGENCE_COUNT = -1;
+    st.trace_inserted = true;
+    EXPECT_FALSE(negative_pure_drain_ends(st));
+    st.trace_inserted = false;
+    COMPONENT_AMOUNTS(1) = 0.0;
+    MINIMISER_STOICHIOMETRY(3, 1) = -1.0;
+    SPECIES_AMOUNT(3) = 0.5;
+    NUM_ACTIVE_CONSTITUENTS = 1;
+    ACTIVE_CONSTITUENT_SPECIES(1) = 3;
+    EXPECT_FALSE(negative_pure_drain_ends(st));
+    COMPONENT_AMOUNTS(1) = 1.0;
+    EXPECT_TRUE(negative_pure_drain_ends(st));
+}
+
 TEST_F(LoopFixture, DrainingTracesOfIdealMixturesStepInLnN) {
     PHASE_AMOUNT(2) = 1.0;
     PHASE_AMOUNT(3) = 1.0;
