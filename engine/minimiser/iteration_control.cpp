@@ -353,11 +353,22 @@ PassOutcome rebase_on_present(LoopState& st, int32_t c) {
 // equilibrium). The damping value comes back to trace_free_damping, its
 // value at the start of an assemblage, and grows again from there on the
 // constituents that now hold the step.
+// Only a value grown well above the start but short of its high range is
+// taken back, and only after steps of at least least_held_step: a trace that
+// held the step far below that, or a damping value at the top of its range,
+// drained alongside a main phase that still needed that damping (FeMnCaS-1
+// Ca .5 Fe 2 Mn .5 S 1 at 360-445 K ended in the wrong ionic liquid, up to
+// 3.7 kJ higher, when those were reset too).
 constexpr double held_step = 1e-2;
+constexpr double least_held_step = 1e-4;
 constexpr double trace_free_damping = 0.125;
+constexpr double grown_damping = 2.0;
+constexpr double most_grown_damping = 100.0;
 
 void reset_damping_grown_on_trace(LoopState& st, int32_t c) {
-    if (st.sole_watched != c || !(st.largest_limit < held_step) || !(st.s > trace_free_damping)) return;
+    if (st.sole_watched != c || !(st.largest_limit >= least_held_step && st.largest_limit < held_step) ||
+        !(st.s >= grown_damping && st.s <= most_grown_damping))
+        return;
     st.s = trace_free_damping;
     st.s_ratio = trace_free_damping / (1.0 + trace_free_damping);
     st.step_state = 0;

@@ -2073,4 +2073,10 @@ TEST_F(Regression, DampingGrownOnALeavingTraceStartsAgain) {
          {"450 K", "FeMnCaS-1.dat", 450.0, bar, a, -64305.112636},
          {"460 K", "FeMnCaS-1.dat", 460.0, bar, a, -64791.437878},
          {"470 K", "FeMnCaS-1.dat", 470.0, bar, a, -65284.569510}});
+    // Ca .5 Fe 2 Mn .5 S 1: traces leave here after far smaller steps or with
+    // the damping value at the top of its range; resetting it then ended in
+    // the other ionic liquid, 3.7 and 1.1 kJ higher.
+    const Amounts b = {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}};
+    run({{"liquid, alabandite, bcc, 360 K", "FeMnCaS-1.dat", 360.0, bar, b, -370233.208777},
+         {"420 K", "FeMnCaS-1.dat", 420.0, bar, b, -377339.232016}});
 }
