@@ -104,6 +104,10 @@ struct LoopState {
     int32_t joined_phase = 0;
     int32_t liquid_swings = 0;    // passes in a row, damping collapsed, in which a major ionic-liquid constituent reversed
     bool liquid_curved = false;   // the ionic liquids step on their measured curvature
+    // The constituent watched in every pass of the iteration so far (-1 once
+    // another one was), and the largest step fraction the iteration took.
+    int32_t sole_watched = 0;
+    double largest_limit = 0.0;
 };
 
 enum class PassOutcome {

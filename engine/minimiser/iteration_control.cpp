@@ -340,6 +340,40 @@ PassOutcome rebase_on_present(LoopState& st, int32_t c) {
     return PassOutcome::restart_assemblage;
 }
 
+// The damping value grows while the watched constituent keeps the direction
+// of its change. Where a draining trace was watched in every pass of the
+// iteration and held every step to a small fraction (below held_step), that
+// value grew on the trace alone: the major amounts never took a step it
+// allowed. Once the trace leaves, the next pass would take the Newton step of
+// the main phases at a fraction near 1 and overshoot the modes whose
+// curvature the Newton system underrates (FeMnCaS-1 Ca .5 Fe .1 Mn .5 S .1 at
+// 440-470 K: a trace of fcc, watched for 13 passes, left the damping value at
+// 23; the next pass took 0.7 of the step and sent the ionic liquid from 0.3
+// to 0.02 mol, from where it drained out, and the run ended without an
+// equilibrium). The damping value comes back to trace_free_damping, its
+// value at the start of an assemblage, and grows again from there on the
+// constituents that now hold the step.
+// Only a value grown well above the start but short of its high range is
+// taken back, and only after steps of at least least_held_step: a trace that
+// held the step far below that, or a damping value at the top of its range,
+// drained alongside a main phase that still needed that damping (FeMnCaS-1
+// Ca .5 Fe 2 Mn .5 S 1 at 360-445 K ended in the wrong ionic liquid, up to
+// 3.7 kJ higher, when those were reset too).
+constexpr double held_step = 1e-2;
+constexpr double least_held_step = 1e-4;
+constexpr double trace_free_damping = 0.125;
+constexpr double grown_damping = 2.0;
+constexpr double most_grown_damping = 100.0;
+
+void reset_damping_grown_on_trace(LoopState& st, int32_t c) {
+    if (st.sole_watched != c || !(st.largest_limit >= least_held_step && st.largest_limit < held_step) ||
+        !(st.s >= grown_damping && st.s <= most_grown_damping))
+        return;
+    st.s = trace_free_damping;
+    st.s_ratio = trace_free_damping / (1.0 + trace_free_damping);
+    st.step_state = 0;
+}
+
 // Constituents that fall below the cut.
 PassOutcome drop_vanishing_constituents(LoopState& st, double cut) {
     NUM_PRESENT_SPECIES = NUM_PURE_ASSEMBLAGE + NUM_FIXED_POTENTIALS + NUM_ACTIVE_CONSTITUENTS;
@@ -363,6 +397,7 @@ PassOutcome drop_vanishing_constituents(LoopState& st, double cut) {
             }
         }
         if (drop) {
+            if (c == STEP_CONTROL.STEP_SELECTED) reset_damping_grown_on_trace(st, c);
             SPECIES_AMOUNT(c) = 0.0;
             --NUM_PRESENT_SPECIES;
             continue;
@@ -1409,6 +1444,13 @@ PassOutcome iteration_pass(LoopState& st) {
         }
     }
     if (sc.STEP_LIMIT == 1.0) st.full_step = true;
+    if (ITERATION_COUNT == 0) {
+        st.sole_watched = sc.STEP_SELECTED;
+        st.largest_limit = sc.STEP_LIMIT;
+    } else {
+        if (st.sole_watched != sc.STEP_SELECTED) st.sole_watched = -1;
+        st.largest_limit = std::max(st.largest_limit, sc.STEP_LIMIT);
+    }
     // Trace threshold and the cut below which amounts vanish.
     double cut = 1e-68;
     if (CONDITION_SOURCE <= CONDITION_SOURCE_SETTINGS) {

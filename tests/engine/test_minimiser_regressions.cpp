@@ -2059,3 +2059,24 @@ TEST_F(Regression, IonicLiquidListedOnceStartsAnewInItsOtherRegion) {
     run({{"matte, alabandite, hcp, 1560 K", "FeMnCaS-2.dat", 1560.0, bar, matte, -1370931.045612},
          {"matte, alabandite, hcp, 1700 K", "FeMnCaS-2.dat", 1700.0, bar, matte, -1452842.266553}});
 }
+
+// FeMnCaS-1 Ca .5 Fe .1 Mn .5 S .1 at 440-470 K: a trace of fcc, watched in
+// every pass while it drained and held each step to some 1e-3, grew the
+// damping value to 23. When it left, the next pass took 0.7 of the Newton
+// step and threw the ionic liquid from 0.3 to 0.02 mol, from where it drained
+// out; no assemblage converged (701), while 430 and 480 K did. The damping
+// starts again once such a trace leaves.
+TEST_F(Regression, DampingGrownOnALeavingTraceStartsAgain) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Ca", 0.5}, {"Fe", 0.1}, {"Mn", 0.5}, {"S", 0.1}};
+    run({{"liquid, alabandite, cbcc, fcc, 440 K", "FeMnCaS-1.dat", 440.0, bar, a, -63825.703099},
+         {"450 K", "FeMnCaS-1.dat", 450.0, bar, a, -64305.112636},
+         {"460 K", "FeMnCaS-1.dat", 460.0, bar, a, -64791.437878},
+         {"470 K", "FeMnCaS-1.dat", 470.0, bar, a, -65284.569510}});
+    // Ca .5 Fe 2 Mn .5 S 1: traces leave here after far smaller steps or with
+    // the damping value at the top of its range; resetting it then ended in
+    // the other ionic liquid, 3.7 and 1.1 kJ higher.
+    const Amounts b = {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}};
+    run({{"liquid, alabandite, bcc, 360 K", "FeMnCaS-1.dat", 360.0, bar, b, -370233.208777},
+         {"420 K", "FeMnCaS-1.dat", 420.0, bar, b, -377339.232016}});
+}
