@@ -1030,18 +1030,26 @@ int32_t phase_driven_below_zero(double& target) {
     return 0;
 }
 
+// Counts the passes in a row in which `who` (0: none) drains towards a
+// steady target below zero; the record is that of the previous pass.
+int32_t count_steady_drain(int32_t who, double target, int32_t& last, int32_t& passes, double& last_target) {
+    const bool steady =
+        who != 0 && who == last && std::fabs(target - last_target) <= negative_target_spread * std::fabs(last_target);
+    passes = who == 0 ? 0 : steady ? passes + 1 : 1;
+    last = who;
+    last_target = target;
+    return passes;
+}
+
 }  // namespace
 
 bool negative_drain_ends(LoopState& st) {
     double target = 0.0;
     int32_t q = TARGET_KIND == TARGET_KIND_NONE ? phase_driven_below_zero(target) : 0;
     if (q == st.joined_phase) q = 0;
-    const bool steady = q != 0 && q == st.negative_phase &&
-                        std::fabs(target - st.negative_target) <= negative_target_spread * std::fabs(st.negative_target);
-    st.negative_passes = q == 0 ? 0 : steady ? st.negative_passes + 1 : 1;
-    st.negative_phase = q;
-    st.negative_target = target;
-    return st.negative_passes >= negative_drain_passes && CONVERGENCE_COUNT == -1 && !st.trace_inserted;
+    return count_steady_drain(q, target, st.negative_phase, st.negative_passes, st.negative_target) >=
+               negative_drain_passes &&
+           CONVERGENCE_COUNT == -1 && !st.trace_inserted;
 }
 
 // A stoichiometric phase that holds the step while its Newton amount is
@@ -1068,21 +1076,15 @@ bool negative_pure_drain_ends(LoopState& st) {
     // earlier pass or calculation.
     if (TARGET_KIND == TARGET_KIND_NONE && sc.STEP_LIMIT < 1.0 && sc.STEP_LARGEST_PREVIOUS != 0.0 &&
         c >= FIRST_PURE_SPECIES && c <= NUM_SPECIES && NUM_ASSEMBLAGE == 1 && NUM_PURE_ASSEMBLAGE == 1) {
-        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
-            if (PURE_ASSEMBLAGE_LIST(k) != c) continue;
+        if (PURE_ASSEMBLAGE_LIST(1) == c) {
             const double n = SPECIES_AMOUNT(c);
-            target = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + k);
+            target = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + 1);
             if (n > 0.0 && target < 0.0 && target > -negative_target_depth * n) t = c;
-            break;
         }
     }
-    const bool steady = t != 0 && t == st.negative_pure &&
-                        std::fabs(target - st.negative_pure_target) <=
-                            negative_target_spread * std::fabs(st.negative_pure_target);
-    st.negative_pure_passes = t == 0 ? 0 : steady ? st.negative_pure_passes + 1 : 1;
-    st.negative_pure = t;
-    st.negative_pure_target = target;
-    return st.negative_pure_passes >= negative_drain_passes && CONVERGENCE_COUNT == -1 && !st.trace_inserted &&
+    return count_steady_drain(t, target, st.negative_pure, st.negative_pure_passes, st.negative_pure_target) >=
+               negative_drain_passes &&
+           CONVERGENCE_COUNT == -1 && !st.trace_inserted &&
            !balances_empty_component(t);
 }
 
