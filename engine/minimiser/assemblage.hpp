@@ -42,6 +42,8 @@ inline FChar<MAX_PHASES>& current_pattern() { return ASSEMBLAGE_HISTORY(CALCULAT
 
 // True when entry 0 equals one of the entries 1..last.
 bool pattern_seen_before(int32_t last);
+// True when entry 0 equals one of the entries first..last.
+bool pattern_seen_between(int32_t first, int32_t last);
 
 // State of one call of the loop, and what one Newton pass of the assemblage
 // in hand decides.

@@ -186,8 +186,12 @@ double guarded_component_sum(const FArray1<double, 1, MAX_COMPONENTS>& amounts, 
 }  // namespace
 
 bool pattern_seen_before(int32_t last) {
+    return pattern_seen_between(1, last);
+}
+
+bool pattern_seen_between(int32_t first, int32_t last) {
     last = std::min<int32_t>(last, MAX_HISTORY);
-    for (int32_t i = 1; i <= last; ++i)
+    for (int32_t i = std::max<int32_t>(first, 1); i <= last; ++i)
         if (same_pattern(ASSEMBLAGE_HISTORY(0), ASSEMBLAGE_HISTORY(i))) return true;
     return false;
 }

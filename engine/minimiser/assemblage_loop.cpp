@@ -1323,7 +1323,16 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 // a move to another region brought t in): the pattern seen
                 // names the phase, not that composition, so it does not show
                 // the assemblage left to be one tried before.
-                if ((TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && t == q) {
+                // After the new start of an ionic liquid in another region
+                // of its own, an assemblage seen only before that start held
+                // the liquid elsewhere: it is no cycle (FeMnCaS-2 Ca 3 Fe .1
+                // Mn 1 S 3 at 2860 K: the start's CUB_A13 drained beside
+                // alabandite and the Ca-rich liquid, the assemblage left
+                // matched the first one tried, and the recovery took out
+                // alabandite instead, 1.26 kJ above).
+                const int32_t since = ionic_start_entry();
+                if ((TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && t == q &&
+                    (since == 0 || pattern_seen_between(since + 1, CALCULATION_STATE - 1))) {
                     stage = Stage::recovery;
                     break;
                 }

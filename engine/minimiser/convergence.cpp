@@ -181,6 +181,11 @@ double lowest_seen = 0.0;
 // ionic_start_ended_higher).
 struct IonicStart {
     bool made = false, under_way = false;
+    // The first start ended higher; the second, in a region apart from the
+    // first's, has been tried.
+    bool ended_higher = false, second_made = false;
+    // The composition the liquid took at the first start.
+    std::array<double, MAX_CONSTITUENTS> region{};
     Amounts from;
     int32_t history = 0, namesake_exchanges = 0, phase = 0;
 };
@@ -207,6 +212,8 @@ void begin_series(int32_t p, double g0) {
     moves.stalled_start = false;
     ionic_start.made = false;
     ionic_start.under_way = false;
+    ionic_start.ended_higher = false;
+    ionic_start.second_made = false;
     forget_inside_moves();
     moves.target_phase = 0;
     moves.lowering_phase = 0;
@@ -410,11 +417,20 @@ bool ionic_start_ended_higher(double g, double tol) {
     const bool judged = ionic_start.under_way;
     ionic_start.under_way = false;
     if (!judged || !moves.pending || !(g > ionic_start.from.g + tol)) return false;
+    ionic_start.ended_higher = true;
     ionic_start.from.put_back(true);
     moves.exchanged = false;
     resume_from_state_put_back(ionic_start.history, ionic_start.namesake_exchanges, ionic_start.phase, true);
     return true;
 }
+
+}  // namespace
+
+int32_t ionic_start_entry() {
+    return ionic_start.under_way && moves.pending ? ionic_start.history : 0;
+}
+
+namespace {
 
 // The last move ended higher than the state it left: true when that state
 // has been put back (the loop resumes from it).
@@ -646,11 +662,26 @@ bool move_to_other_region(int32_t ncomp) {
         // alabandite, up to 2.9 kJ above the matte beside alabandite and hcp).
         // The assemblage starts anew from the phases at fixed compositions
         // that meet the mass balance at the lowest G, with the liquid in its
-        // new region; once in a series (see ionic_start_ended_higher).
-        if (p != 0 && p == stalled && !retry && !alone && !start_prepared && !moves.exchanged && !ionic_start.made &&
-            inner_state_phase(p)) {
+        // new region; once in a series (see ionic_start_ended_higher). Where
+        // that start ended higher, the liquid can have a second region apart
+        // from it, found from a start led by one constituent: the assemblage
+        // starts anew once more with the liquid there (FeMnCaS-2 Ca 3 Fe .1
+        // Mn 1 S 3 at 2850-2860 K: the liquid inside its gap beside gas, its
+        // matte side with Ca metal 0.4 RT above, its Ca-rich side beside
+        // alabandite 1.26 kJ below).
+        const bool second_ionic = ionic_start.made && ionic_start.ended_higher && !ionic_start.second_made;
+        if (p != 0 && p == stalled && !retry && !alone && !start_prepared && !moves.exchanged &&
+            (!ionic_start.made || second_ionic) && inner_state_phase(p)) {
             ionic_start.from.take(g_here);
-            if (start_from_exchange(p, ncomp)) {
+            bool placed = true;
+            if (second_ionic) {
+                ionic_start.second_made = true;
+                placed = ionic_region_apart(p, ncomp, ionic_start.region.data());
+            } else {
+                for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+                    ionic_start.region[static_cast<size_t>(i - PHASE_FIRST(p))] = MOLE_FRACTION(i);
+            }
+            if (placed && start_from_exchange(p, ncomp)) {
                 ionic_start.made = true;
                 ionic_start.under_way = true;
                 ionic_start.history = CALCULATION_STATE;

@@ -194,6 +194,11 @@ bool start_with_trade(int32_t p);
 // its search (fractions, activities and, for an ionic phase, the scale of its
 // site numbers).
 void restore_phase_elsewhere(int32_t p);
+// An ionic liquid listed once, present: the most supersaturated composition
+// found from a start led by one of its free constituents that lies at least
+// 0.1 away in some fraction from x (a region already tried) and from what it
+// holds, left as its search result; false when none, the liquid then as it was.
+bool ionic_region_apart(int32_t p, int32_t ncomp, const double* x);
 // For a quadruplet liquid beside a compound that present_phase_elsewhere
 // found elsewhere: a new start (start_from_exchange) with the liquid at the
 // composition found or, where that gives none, at the first supersaturated
@@ -429,6 +434,11 @@ bool take_back_settled_state(int32_t value);
 // True, once, when the move just selected left the amounts of a whole new
 // start (see start_from_exchange): the selected phase joins as it is.
 bool take_prepared_start();
+
+// While the new start of an ionic liquid listed once in another region of its
+// own is under way (see move_to_other_region): the history entry it was made
+// at; 0 otherwise.
+int32_t ionic_start_entry();
 
 // The phase the last region move selected, while its series is under way and
 // no phase has been removed since; 0 otherwise.

@@ -3797,6 +3797,41 @@ void restore_phase_elsewhere(int32_t p) {
 }
 
 namespace {
+CandidateResult apart_result, first_found;
+IonicScale apart_scale, first_scale;
+}  // namespace
+
+bool ionic_region_apart(int32_t p, int32_t ncomp, const double* x) {
+    if (!inner_state_phase(p) || !(PHASE_AMOUNT(p) > 0.0) || !first_scale.take(p)) return false;
+    // What p holds now is the region present_phase_elsewhere found; the
+    // composition it held before (kept_result) is where the searches start.
+    first_found.take(p);
+    enter_every_constituent(p);
+    const int32_t f = PHASE_FIRST(p);
+    double best = 0.0;
+    for (int32_t lead = f; lead <= PHASE_END(p); ++lead) {
+        if (!free_constituent(lead, ncomp)) continue;
+        search_led_by(p, lead, ncomp, false);
+        if (!supersaturated_elsewhere(p) || !(PHASE_ACTIVITY(p) > best) || !kept_result.other_composition(p, 0.1))
+            continue;
+        double d = 0.0;
+        for (int32_t i = f; i <= PHASE_END(p); ++i) d = std::max(d, std::fabs(MOLE_FRACTION(i) - x[i - f]));
+        if (d < 0.1 || !apart_scale.take(p)) continue;
+        best = PHASE_ACTIVITY(p);
+        apart_result.take(p);
+    }
+    give_back_order_words(p);
+    if (best > 0.0) {
+        apart_result.put_back(p);
+        apart_scale.put_back(p);
+        return true;
+    }
+    first_found.put_back(p);
+    first_scale.put_back(p);
+    return false;
+}
+
+namespace {
 CandidateResult region_result, region_tried;
 }  // namespace
 

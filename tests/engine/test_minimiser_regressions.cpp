@@ -2058,6 +2058,13 @@ TEST_F(Regression, IonicLiquidListedOnceStartsAnewInItsOtherRegion) {
     const Amounts matte = {{"Ca", 0.5}, {"Fe", 0.5}, {"Mn", 3.0}, {"S", 3.0}};
     run({{"matte, alabandite, hcp, 1560 K", "FeMnCaS-2.dat", 1560.0, bar, matte, -1370931.045612},
          {"matte, alabandite, hcp, 1700 K", "FeMnCaS-2.dat", 1700.0, bar, matte, -1452842.266553}});
+    // Ca 3 Fe .1 Mn 1 S 3 at 2850-2860 K: the liquid held inside its gap
+    // beside gas. Started anew on its matte side it ends higher (beside Ca
+    // metal); on its Ca-rich side, found from a start led by Ca:Va, it forms
+    // beside alabandite, 0.60 and 1.26 kJ lower.
+    const Amounts calcium = {{"Ca", 3.0}, {"Fe", 0.1}, {"Mn", 1.0}, {"S", 3.0}};
+    run({{"gas, Ca-rich liquid, alabandite, 2850 K", "FeMnCaS-2.dat", 2850.0, bar, calcium, -2123695.261996},
+         {"gas, Ca-rich liquid, alabandite, 2860 K", "FeMnCaS-2.dat", 2860.0, bar, calcium, -2131909.360788}});
 }
 
 // FeMnCaS-1 Ca .5 Fe .1 Mn .5 S .1 at 440-470 K: a trace of fcc, watched in
