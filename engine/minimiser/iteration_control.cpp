@@ -552,6 +552,21 @@ bool balances_empty_component(int32_t t) {
     return false;
 }
 
+// Whether stoichiometric phase t, at trace amount n, keeps that amount where
+// the Newton system takes it to x below zero by no more than rounding of the
+// amounts. Such a phase carries a component whose amount is zero (the input
+// holds another phase's composition exactly, Nb .5 O 1 beside NbO2): its
+// equilibrium amount is a balance of traces, zero at working precision,
+// while its equation fixes the potentials. Stepping towards x would shrink
+// the step to nothing and drop the phase, which the stability test then adds
+// back, without end.
+bool stays_at_trace(int32_t t, double n, double x) {
+    if (n > 1e-15 || -x > 1e-15 * LARGEST_BASIS_AMOUNT) return false;
+    for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS; ++k)
+        if (COMPONENT_AMOUNTS(k) == 0.0 && MINIMISER_STOICHIOMETRY(t, k) != 0.0) return true;
+    return false;
+}
+
 // Relative increases g' of the constituents of the phases with a measured
 // curvature, before the change of their phase amount: G g / n over the
 // phase's constituents, g their driving forces, in place of g itself. A phase
@@ -1334,8 +1349,10 @@ PassOutcome iteration_pass(LoopState& st) {
     const int32_t force_mode = driving_force_mode();
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
         const int32_t t = PURE_ASSEMBLAGE_LIST(k);
-        const double x = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + k);
+        double& target = ELEMENT_POTENTIAL(LAST_SOLUTION_ROW + k);
         const double n = SPECIES_AMOUNT(t);
+        if (target < 0.0 && n > 1e-75 && stays_at_trace(t, n, target)) target = n;
+        const double x = target;
         if (x == 0.0 || n <= 1e-75) {
             SPECIES_ACTIVITY(t) = 0.0;
             continue;

@@ -304,6 +304,21 @@ TEST_F(Regression, TraceCarrierOfAnExactStoichiometryStaysAtTheFloor) {
          {"liquid and ZrO2, 1850 K", "ZIRC-noSUBI.dat", 1850.0, 1.0, oxide, -3013200.405054}});
 }
 
+// Nb .5 O 1 is NbO2 exactly (and Fe .1 Sn .1 is FeSn): beside the gas and
+// bcc, Nb2O5 is saturated but its amount is a balance of traces, zero at
+// working precision. The Newton amount of Nb2O5 came out just below zero
+// (-1e-25 mol), the step shrank to nothing, Nb2O5 was dropped and the
+// stability test added it back; no assemblage converged (702 from 440 to
+// 580 K). Nb2O5 now keeps its trace amount.
+TEST_F(Regression, SaturatedPhaseAtATraceOfAnExactStoichiometryKeepsIt) {
+    const Amounts oxide = {{"Cr", 2.0}, {"Fe", 0.1}, {"H", 3.0}, {"Nb", 0.5},
+                           {"Ni", 0.1}, {"O", 1.0},  {"Sn", 0.1}, {"V", 3.0}};
+    const double bar = 1.0 / 1.01325;
+    run({{"gas, bcc, NbO2, Nb2O5, 540 K", "ZIRC_no_liq_mod1.dat", 540.0, bar, oxide, -635461.700430},
+         {"with fcc and FeSn, 480 K", "ZIRC_no_liq_mod1.dat", 480.0, bar, oxide, -603752.868583},
+         {"with fcc, 520 K", "ZIRC_no_liq_mod1.dat", 520.0, bar, oxide, -624702.952894}});
+}
+
 // Ca = S binds all Ca in alabandite as CaS beside the Mn-rich cbcc; a trace of
 // fcc holding Ca balances the trace of MnS in the alabandite. That assemblage
 // converged but was thrown away: the gas (sulfur only, activity near 1e-67)
