@@ -637,6 +637,17 @@ bool move_to_other_region(int32_t ncomp) {
         if (stalled != 0 && !moves.exchanged && !moves.moved_back(stalled) && moves.ncame_back < kMaxRegionMoves)
             moves.came_back[static_cast<size_t>(moves.ncame_back++)] = stalled;
         int32_t p = retry || alone ? stalled : present_phase_elsewhere(ncomp, stalled, g_here);
+        // The phase whose move alone just lowered G, found elsewhere again at
+        // once: moved again, it can lead back up to the state it left, and the
+        // moves run out before the other phases are searched (ZIRC-noSUBI Cr 1
+        // Fe 1 H .5 Nb 3 Ni 1 Sn 2 V .5 Zr .1 at 1470-1510 K: bcc moved to its
+        // hydride went back to gas beside metallic bcc, while LAVES_C14, held
+        // as (Cr,Fe)2Nb, had its Ni2Zr region at ln a 1.36; 3.8-4.4 kJ high).
+        // The other present sublattice phases are searched inside first.
+        if (p != 0 && !retry && !alone && stalled == 0 && continuing && p == moves.last && p == moves.target_phase &&
+            g_here < moves.target_from_g - tol) {
+            if (const int32_t q = other_phase_inside_before_way_back(ncomp, p, g_here); q != 0) p = q;
+        }
         if (p != 0 && !retry && !alone) back_to_region_moved_to(p, ncomp);
         if (retry) {
             moves.retried = true;

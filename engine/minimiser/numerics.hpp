@@ -131,6 +131,13 @@ int32_t retested_instance();
 // as the phase's search result (as a candidate's); 0 when none. g: G/RT of
 // the assemblage.
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g);
+// Present phase p, which present_phase_elsewhere returned right after p's
+// own move lowered G, can lead back up to the state that move left: of the
+// other present sublattice phases listed once, the one most supersaturated
+// inside itself above the bar of present_phase_elsewhere, holding that
+// region as its search result, with p back at what it holds; or 0, p left
+// holding its search result as it was.
+int32_t other_phase_inside_before_way_back(int32_t ncomp, int32_t p, double g);
 // The present phase the last present_phase_elsewhere passed over as its move
 // to a region inside it came back from the present state; 0 when none.
 int32_t phase_held_back_inside();

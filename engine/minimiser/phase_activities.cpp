@@ -4535,6 +4535,37 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     return 0;
 }
 
+namespace {
+CandidateResult way_back_found, way_back_kept;
+IonicScale way_back_scale;
+}  // namespace
+
+int32_t other_phase_inside_before_way_back(int32_t ncomp, int32_t p, double g) {
+    // p holds its search result; what it held is in kept_result. Both are
+    // kept while the others are searched: found_inside and
+    // most_supersaturated_inside reuse that record.
+    way_back_found.take(p);
+    way_back_kept = kept_result;
+    const bool scale_held = found_scale_held;
+    if (scale_held) way_back_scale = found_scale;
+    way_back_kept.put_back(p);
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    way_back_kept.put_back(p);
+    if (const int32_t q = most_supersaturated_inside(ncomp, p, g, kInsideActivity); q != 0) {
+        moved_inside = q;
+        inside_move_made.take(q, ncomp, g);
+        return q;
+    }
+    // Nothing found: p holds its search result again, as before.
+    way_back_found.put_back(p);
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    way_back_found.put_back(p);
+    kept_result = way_back_kept;
+    found_scale_held = scale_held;
+    if (scale_held) found_scale = way_back_scale;
+    return 0;
+}
+
 bool liquid_beside_absent_namesake(int32_t p) {
     if (!ionic_listed_once(p) || unlike_namesake(p, 1) == 0 || !(PHASE_AMOUNT(p) > 0.0)) return false;
     for (int32_t c = 1; c <= 2; ++c) {

@@ -1496,6 +1496,19 @@ TEST_F(Regression, RegionMoveBackToAStateLeftBeforeIsGivenBack) {
          {"bcc hydride, hcp, Laves, liquid, 1660 K", "ZIRC-noSUBI.dat", 1660.0, bar, in, -3852651.6293}});
 }
 
+// bcc, moved from metal beside gas to its hydride, was found elsewhere again
+// at once and moved back to the state it left; the moves ran out before
+// LAVES_C14, held as (Cr,Fe)2Nb, was searched for its Ni2Zr region (3.8-4.4
+// kJ high from 1470 to 1510 K).
+TEST_F(Regression, OtherPhasesAreSearchedBeforeAMoveLeadsBackUp) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Cr", 1.0}, {"Fe", 1.0}, {"H", 0.5}, {"Nb", 3.0}, {"Ni", 1.0},
+                     {"Sn", 2.0}, {"V", 0.5}, {"Zr", 0.1}};
+    run({{"bcc hydride, Laves Ni2Zr, liquid, A15, 1470 K", "ZIRC-noSUBI.dat", 1470.0, bar, in, -965149.8833},
+         {"bcc hydride, Laves Ni2Zr, liquid, A15, 1500 K", "ZIRC-noSUBI.dat", 1500.0, bar, in, -998420.2519},
+         {"bcc hydride, Laves Ni2Zr, liquid, A15, 1510 K", "ZIRC-noSUBI.dat", 1510.0, bar, in, -1009573.1202}});
+}
+
 // LAVES_C14 moved to its Ni2(Zr,Cr) region came back to (Cr,Ni)2(Cr,Zr)
 // (or Fe2Nb) each time: the assemblage start gave the constituents that region
 // holds none of the fractions the potentials of the state left call for.
