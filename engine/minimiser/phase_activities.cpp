@@ -3983,8 +3983,10 @@ double closest_amounts(const std::array<double, MAX_COMPONENTS + 1>& c1, const s
 // held. q is searched from starts led by each constituent; the composition
 // that, beside p's new one, comes closest to holding what the two are to
 // hold is kept when it comes clearly closer than q's present composition
-// does (then q holds it as its search result, and true).
-bool trade_composition_found(int32_t p, int32_t q, int32_t ncomp) {
+// does (then q holds it as its search result, and true). With component
+// `taken` (one that p's new region gives up), only compositions of q that
+// hold it count, and the closest of them is kept.
+bool trade_composition_found(int32_t p, int32_t q, int32_t ncomp, int32_t taken = 0) {
     const int32_t f = PHASE_FIRST(q), e = PHASE_END(q);
     if (q == p || !(PHASE_AMOUNT(q) > 0.0) || !region_search_phase(q) || inner_state_phase(q) ||
         NUM_MINIMISER_COMPONENTS > MAX_COMPONENTS)
@@ -4002,7 +4004,7 @@ bool trade_composition_found(int32_t p, int32_t q, int32_t ncomp) {
     content_at(q, x.data(), cq);
     double np = 0.0, nq = 0.0;
     const double present = closest_amounts(cp, cq, b, np, nq);
-    double best = 0.25 * present;
+    double best = taken != 0 ? std::numeric_limits<double>::infinity() : 0.25 * present;
     bool found = false;
     enter_every_constituent(q);
     for (int32_t lead = f; lead <= e; ++lead) {
@@ -4017,6 +4019,7 @@ bool trade_composition_found(int32_t p, int32_t q, int32_t ncomp) {
             continue;
         for (int32_t i = f, k = 0; i <= e; ++i, ++k) x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
         content_at(q, x.data(), cq);
+        if (taken != 0 && !(cq[taken] > 1e-3)) continue;
         const double d = closest_amounts(cp, cq, b, np, nq);
         if (d < best && np > 0.0 && nq > 0.0) {
             best = d;
@@ -4467,6 +4470,24 @@ bool single_region_mixture(int32_t p, int32_t ncomp) {
     return binary_mixture_below(b, potential_sum(A, ncomp), potential_sum(B, ncomp), 5e-7);
 }
 
+namespace {
+// A component that present phase p holds a share of and its search result
+// next to nothing; 0 when none.
+int32_t component_given_up(int32_t p) {
+    if (NUM_MINIMISER_COMPONENTS > MAX_COMPONENTS || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) return 0;
+    std::array<double, MAX_CONSTITUENTS> x{};
+    std::array<double, MAX_COMPONENTS + 1> held{}, found{};
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+        x[static_cast<size_t>(k)] = SPECIES_AMOUNT(i) / PHASE_AMOUNT(p);
+    content_at(p, x.data(), held);
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
+    content_at(p, x.data(), found);
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+        if (held[j] > 1e-3 && found[j] < 1e-6 * held[j]) return j;
+    return 0;
+}
+}  // namespace
+
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     trade.partner = 0;
     inside_move_held_back = 0;
@@ -4530,8 +4551,26 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
             return p;
         }
     }
-    if (PHASE_AMOUNT(stalled) > 0.0 && region_search_phase(stalled) && found_elsewhere(stalled, ncomp, false))
+    if (PHASE_AMOUNT(stalled) > 0.0 && region_search_phase(stalled) && found_elsewhere(stalled, ncomp, false)) {
+        // Its region found gives up a component it holds: moved alone it
+        // comes back, as no other phase takes that component where it is
+        // (WAuArNeO-2 W 3 Au .5 Ar 2 Ne 1 at 340 K: Quaternary moved to
+        // W-Ar-Ne four times, and each time Delete, held as W-Ar, left the Au
+        // nowhere to go; 2.3 kJ above Delete Au-Ar beside it). It moves
+        // together with a present phase that a start led by one of its
+        // constituents takes to a region holding it. (Ionic liquids and
+        // liquids beside a compound move by rules of their own.)
+        const bool plain = rkmp_or_qkto(stalled) && !inner_state_phase(stalled) && !liquid_beside_compound(stalled);
+        if (const int32_t j = plain ? component_given_up(stalled) : 0; j != 0) {
+            found_result.take(stalled);
+            for (int32_t k = 1; k <= NUM_ASSEMBLAGE && trade.partner == 0; ++k) {
+                const int32_t q = ASSEMBLAGE_LIST(k);
+                if (q != stalled && trade_composition_found(stalled, q, ncomp, j)) trade.partner = q;
+            }
+            found_result.put_back(stalled);
+        }
         return stalled;
+    }
     return 0;
 }
 

@@ -1063,6 +1063,20 @@ TEST_F(Regression, MoveThatCameBackFromOverfilledTracesIsMadeAgain) {
          {"540 K", "WAuArNeO-2.dat", 540.0, bar, wau, 1729094.222616}});
 }
 
+// WAuArNeO-2 W 3 Au .5 Ar 2 Ne 1 at 1 bar, 300 to 340 K: Quaternary (W-Au-Ne)
+// was found in its W-Ar-Ne region, and each of its moves there alone came
+// back, as Delete, held as W-Ar, had no room for the Au it gave up: the calls
+// ended 2.0-2.3 kJ above Delete (Au-Ar) beside Quaternary (W-Ar-Ne). The two
+// now move together, Delete to a region a start led by one constituent finds
+// that holds the Au.
+TEST_F(Regression, MoveGivingUpAComponentTakesAPhaseThatHoldsIt) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts wau = {{"W", 3.0}, {"Au", 0.5}, {"Ar", 2.0}, {"Ne", 1.0}};
+    run({{"300 K", "WAuArNeO-2.dat", 300.0, bar, wau, 954643.195328},
+         {"320 K", "WAuArNeO-2.dat", 320.0, bar, wau, 930813.286104},
+         {"340 K", "WAuArNeO-2.dat", 340.0, bar, wau, 906812.090267}});
+}
+
 // MoPdRuRhTc-Kaye Pd .3 Rh 2 Ru 2 Tc 1 Mo 4 (a file of ../shared/data-extra)
 // at 1 bar: the second HCPN instance's search settled at Mo-Rh below
 // activity 1 while Rh-Tc HCPN lies far above it; calls from 560 K up ended
