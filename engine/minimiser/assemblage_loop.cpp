@@ -917,6 +917,10 @@ int32_t phase_drained_here() {
 
 }  // namespace
 
+double amount_at_assemblage_start(int32_t p) {
+    return p >= 1 && p <= MAX_SOLUTION_PHASES ? amount_at_start[static_cast<size_t>(p)] : 0.0;
+}
+
 // Start amounts of the phase p = STEP_SELECTED that joins the assemblage.
 void add_selected_phase(LoopState& st) {
     const int32_t p = STEP_CONTROL.STEP_SELECTED;
@@ -1284,6 +1288,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 const int32_t q = st.drop_phase;
                 const bool at_convergence = st.drop_at_convergence;
                 st.drop_at_convergence = false;
+                const bool drained = st.drop_drained;
+                st.drop_drained = false;
                 if (settled_back && at_convergence) {
                     // The settled state holds the phase at the trace it
                     // converged with: taken as it stands, as it was kept.
@@ -1323,7 +1329,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 // a move to another region brought t in): the pattern seen
                 // names the phase, not that composition, so it does not show
                 // the assemblage left to be one tried before.
-                if ((TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && t == q) {
+                if (!drained && (TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && t == q) {
                     stage = Stage::recovery;
                     break;
                 }
