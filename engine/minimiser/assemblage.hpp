@@ -88,6 +88,10 @@ struct LoopState {
     int32_t drop_phase = 0;
     int32_t converged_state = 0;
     bool drop_at_convergence = false;  // drop_phase is empty in an assemblage that otherwise converged
+    // drop_phase drained to almost nothing while the step vanished on it
+    // (drained_solution_phase): the assemblage without it is taken even where
+    // its phases were seen before, as they then held other compositions.
+    bool drop_drained = false;
     bool system_failed = false;  // the last pass could not build its Newton system
     // The solution phase whose constituent held the step of the last passes
     // while its Newton amount at the full step was below zero, how many
@@ -137,6 +141,8 @@ PassOutcome iteration_pass(LoopState& st);
 enum class Damping { go_on, drop, recovery };
 Damping adapt_damping(LoopState& st);
 PassOutcome count_and_decide(LoopState& st);
+// The amount solution phase p held when the assemblage in hand started.
+double amount_at_assemblage_start(int32_t p);
 
 // Counts a pass whose step a constituent holds while the full step takes its
 // solution phase below zero (LoopState::negative_phase, negative_passes);

@@ -917,6 +917,10 @@ int32_t phase_drained_here() {
 
 }  // namespace
 
+double amount_at_assemblage_start(int32_t p) {
+    return p >= 1 && p <= MAX_SOLUTION_PHASES ? amount_at_start[static_cast<size_t>(p)] : 0.0;
+}
+
 // Start amounts of the phase p = STEP_SELECTED that joins the assemblage.
 void add_selected_phase(LoopState& st) {
     const int32_t p = STEP_CONTROL.STEP_SELECTED;
@@ -1284,6 +1288,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 const int32_t q = st.drop_phase;
                 const bool at_convergence = st.drop_at_convergence;
                 st.drop_at_convergence = false;
+                const bool drained = st.drop_drained;
+                st.drop_drained = false;
                 if (settled_back && at_convergence) {
                     // The settled state holds the phase at the trace it
                     // converged with: taken as it stands, as it was kept.
@@ -1331,7 +1337,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 // matched the first one tried, and the recovery took out
                 // alabandite instead, 1.26 kJ above).
                 const int32_t since = ionic_start_entry();
-                if ((TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && t == q &&
+                if (!drained && (TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && t == q &&
                     (since == 0 || pattern_seen_between(since + 1, CALCULATION_STATE - 1))) {
                     stage = Stage::recovery;
                     break;

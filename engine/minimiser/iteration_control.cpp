@@ -1016,6 +1016,9 @@ constexpr double negative_target_spread = 0.25;
 // Largest depth below zero of the phase's amount at the full step, in
 // amounts of the phase.
 constexpr double negative_target_depth = 15.0;
+// Largest amount, in parts of the largest basis amount, of a solution phase
+// that leaves when the step vanishes on it (drained_solution_phase).
+constexpr double drained_phase_share = 1e-12;
 
 // The phase of the constituent that holds this pass's step when the full
 // step takes that phase, as a whole, below zero, but not by more than
@@ -1054,6 +1057,38 @@ int32_t count_steady_drain(int32_t who, double target, int32_t& last, int32_t& p
     last = who;
     last_target = target;
     return passes;
+}
+
+// While a region move is under way beside a phase the data-file lists again
+// under its name with other data (where negative_drain_ends is off), a
+// solution phase of the assemblage that the watched constituent belongs to,
+// which started the assemblage with an amount and has drained to almost
+// nothing while the step vanished: the ratio test lets it fall by a part of
+// itself per pass and holds every other amount still, and giving the
+// assemblage up leads back by the history, which names phases and not
+// regions, to the state the move left (FeMnCaS-1 Ca .5 Fe 2 Mn .5 S 1 at
+// 305-320 K: pyrrhotite giving its MnS to the matte beside CaS and bcc, the
+// series ending 0.6 kJ above it). It leaves; 0 when there is none. Not the
+// phase moved or joining, whose draining is the move coming back, and only
+// where no stoichiometric phase is there to take the blame.
+int32_t drained_solution_phase(const LoopState& st) {
+    const int32_t c = STEP_CONTROL.STEP_SELECTED;
+    if (CONVERGENCE_COUNT != -1 || NUM_PURE_ASSEMBLAGE != 0 || NUM_ASSEMBLAGE < 2 || c < 1 ||
+        c >= FIRST_PURE_SPECIES)
+        return 0;
+    const int32_t q = SPECIES_PHASE(c);
+    if (!region_moves_under_way() || q == st.joined_phase || q == region_move_phase()) return 0;
+    bool namesakes = false;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE && !namesakes; ++k)
+        namesakes = unlike_namesake(ASSEMBLAGE_LIST(k), 1) != 0;
+    if (!namesakes) return 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
+        if (ASSEMBLAGE_LIST(k) == q)
+            return PHASE_AMOUNT(q) > 0.0 && PHASE_AMOUNT(q) <= drained_phase_share * LARGEST_BASIS_AMOUNT &&
+                           amount_at_assemblage_start(q) > 1e-6
+                       ? q
+                       : 0;
+    return 0;
 }
 
 }  // namespace
@@ -1143,6 +1178,11 @@ PassOutcome count_and_decide(LoopState& st) {
     auto& sc = STEP_CONTROL;
     if (ITERATION_COUNT > 10 && sc.STEP_LIMIT < 1e-15) {
         // Vanishing step: blamed on the stoichiometric phase nearest to 0.
+        if (const int32_t q = drained_solution_phase(st); q != 0) {
+            st.drop_phase = q;
+            st.drop_drained = true;
+            return PassOutcome::drop_phase;
+        }
         if (CONVERGENCE_COUNT >= 0 || NUM_PURE_ASSEMBLAGE == 0) return PassOutcome::recovery;
         double smallest = 1e75;
         int32_t t = 0;

@@ -2129,3 +2129,16 @@ TEST_F(Regression, DampingGrownOnALeavingTraceStartsAgain) {
     run({{"liquid, alabandite, bcc, 360 K", "FeMnCaS-1.dat", 360.0, bar, b, -370233.208777},
          {"420 K", "FeMnCaS-1.dat", 420.0, bar, b, -377339.232016}});
 }
+
+// Ca .5 Fe 2 Mn .5 S 1: after alabandite moved to CaS beside pyrrhotite, the
+// liquid moved to its matte takes the MnS and pyrrhotite drains to nothing;
+// giving that assemblage up led back to (Ca,Mn)S beside a trace of liquid,
+// 0.6-1.0 kJ above the matte beside CaS and bcc.
+TEST_F(Regression, PhaseDrainedDuringRegionMoveLeaves) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}};
+    run({{"matte, CaS, bcc, 305 K", "FeMnCaS-1.dat", 305.0, bar, a, -364551.683012},
+         {"315 K", "FeMnCaS-1.dat", 315.0, bar, a, -365520.743895},
+         {"320 K", "FeMnCaS-1.dat", 320.0, bar, a, -366016.273081},
+         {"395 K", "FeMnCaS-1.dat", 395.0, bar, a, -374270.336598}});
+}
