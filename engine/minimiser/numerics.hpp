@@ -131,6 +131,14 @@ int32_t retested_instance();
 // as the phase's search result (as a candidate's); 0 when none. g: G/RT of
 // the assemblage.
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g);
+// Whether present phase p, holding a region found elsewhere as its search
+// result, would make a third time a one-phase move of this series that came
+// back twice level with the state of G/RT g it left, to that same region:
+// two phases whose moves each come back, made in turn, repeat themselves and
+// use up the moves before any other present phase is tried. Not asked of
+// the phase whose move just came back (moved again at once, the record of
+// assemblages can lead it elsewhere), nor at the state the series began from.
+bool move_came_back_here(int32_t p, double g);
 // The present phase the last present_phase_elsewhere passed over as its move
 // to a region inside it came back from the present state; 0 when none.
 int32_t phase_held_back_inside();
