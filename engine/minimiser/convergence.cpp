@@ -139,6 +139,15 @@ struct RegionMoves {
     std::array<int32_t, kMaxRegionMoves> retried_back{};
     std::array<double, kMaxRegionMoves> retried_back_g{};
     int32_t nretried_back = 0;
+    // One-phase moves that came back level with the state they left: the
+    // phase, G/RT of that state, the region it moved to and how many times.
+    struct MoveBack {
+        int32_t phase = 0, times = 0;
+        double g = 0.0;
+        std::array<double, MAX_CONSTITUENTS> x{};
+    };
+    std::array<MoveBack, 2 * kMaxRegionMoves> moved_back_to{};
+    int32_t nmoved_back_to = 0;
     bool retried_back_once(int32_t p, double g, double tol) const {
         for (size_t k = 0; k < static_cast<size_t>(nretried_back); ++k)
             if (retried_back[k] == p && std::fabs(retried_back_g[k] - g) <= tol) return true;
@@ -207,6 +216,7 @@ void begin_series(int32_t p, double g0) {
     moves.repeats = 0;
     moves.retried = false;
     moves.nretried_back = 0;
+    moves.nmoved_back_to = 0;
     moves.history = CALCULATION_STATE;
     moves.namesake_exchanges = namesake_exchange_count();
     moves.stalled_start = false;
@@ -356,6 +366,35 @@ void note_one_phase_move(int32_t p, double g_here) {
     }
     moves.target_phase_activity = PHASE_ACTIVITY(p);
     moves.target_log_activity = PHASE_LOG_ACTIVITY(p);
+}
+
+// Search results this close in every fraction are one region.
+constexpr double kSameRegion = 1e-3;
+
+// G/RT tolerance of the state the moves are judged at (move_to_other_region).
+double move_back_tol = 0.0;
+
+// The last one-phase move, of `stalled`, came back level with the state it
+// left: counted for that phase, state and region (see move_came_back_here).
+void note_move_back(int32_t stalled, double g_here, double tol) {
+    move_back_tol = tol;
+    if (stalled == 0 || stalled != moves.target_phase || std::fabs(g_here - moves.target_from_g) > tol) return;
+    const auto n = static_cast<size_t>(PHASE_END(stalled) - PHASE_FIRST(stalled) + 1);
+    for (size_t k = 0; k < static_cast<size_t>(moves.nmoved_back_to); ++k) {
+        auto& m = moves.moved_back_to[k];
+        bool same = m.phase == stalled && std::fabs(m.g - g_here) <= tol;
+        for (size_t i = 0; i < n && same; ++i) same = std::fabs(m.x[i] - moves.target_x[i]) < kSameRegion;
+        if (same) {
+            ++m.times;
+            return;
+        }
+    }
+    if (moves.nmoved_back_to >= static_cast<int32_t>(moves.moved_back_to.size())) return;
+    auto& m = moves.moved_back_to[static_cast<size_t>(moves.nmoved_back_to++)];
+    m.phase = stalled;
+    m.times = 1;
+    m.g = g_here;
+    m.x = moves.target_x;
 }
 
 // A one-phase move that came back to the state it left is made once more
@@ -555,6 +594,25 @@ bool mixture_move_ended_higher(double g, double tol) {
     return true;
 }
 
+}  // namespace
+
+bool move_came_back_here(int32_t p, double g) {
+    // At the state the series began from the repeats run out the moves, and
+    // the iteration goes on from that state without them (FeMnCaS-1 Ca .5 Fe
+    // 2 Mn .5 S 1 at 380-385 K reaches the lower state so; skipped, later
+    // series from there ended 0.9 kJ higher).
+    if (!moves.pending || std::fabs(g - moves.start.g) <= move_back_tol) return false;
+    for (size_t k = 0; k < static_cast<size_t>(moves.nmoved_back_to); ++k) {
+        const auto& m = moves.moved_back_to[k];
+        if (m.times >= 2 && m.phase == p && std::fabs(m.g - g) <= move_back_tol &&
+            fractions_apart(p, m.x.data(), false) < kSameRegion)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
 // composition joins again there, its search results holding it; a present
@@ -634,6 +692,11 @@ bool move_to_other_region(int32_t ncomp) {
         const bool alone = !retry && stalled != 0 && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 &&
                            liquid_beside_compound(stalled) && retry_liquid_region_alone(stalled, ncomp);
         if (!retry && !alone && retry_move_with_traces(stalled, g_here, tol)) return true;
+        // ZIRC-noSUBI Cr 3 Fe .5 H 3 Nb 3 Ni .5 O 3 Sn 1 Zr 3 at 1740-1800 K:
+        // from the state the first move reached, bcc (out of its hydride) and
+        // the liquid moved in turn, each coming back, until the moves ran
+        // out; LAVES_C14's move to (Cr,Ni)2Zr, never tried, is 7.7-49 kJ lower.
+        note_move_back(stalled, g_here, tol);
         if (stalled != 0 && !moves.exchanged && !moves.moved_back(stalled) && moves.ncame_back < kMaxRegionMoves)
             moves.came_back[static_cast<size_t>(moves.ncame_back++)] = stalled;
         int32_t p = retry || alone ? stalled : present_phase_elsewhere(ncomp, stalled, g_here);

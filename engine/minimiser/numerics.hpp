@@ -138,6 +138,14 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g);
 // region as its search result, with p back at what it holds; or 0, p left
 // holding its search result as it was.
 int32_t other_phase_inside_before_way_back(int32_t ncomp, int32_t p, double g);
+// Whether present phase p, holding a region found elsewhere as its search
+// result, would make a third time a one-phase move of this series that came
+// back twice level with the state of G/RT g it left, to that same region:
+// two phases whose moves each come back, made in turn, repeat themselves and
+// use up the moves before any other present phase is tried. Not asked of
+// the phase whose move just came back (moved again at once, the record of
+// assemblages can lead it elsewhere), nor at the state the series began from.
+bool move_came_back_here(int32_t p, double g);
 // The present phase the last present_phase_elsewhere passed over as its move
 // to a region inside it came back from the present state; 0 when none.
 int32_t phase_held_back_inside();

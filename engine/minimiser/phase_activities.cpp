@@ -4520,7 +4520,11 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
             found_scale_held = found_scale.take(p);
             continue;
         }
-        if (found_elsewhere(p, ncomp, false)) return p;
+        if (found_elsewhere(p, ncomp, false)) {
+            // Moves there came back to this state twice: it would again.
+            if (!move_came_back_here(p, g)) return p;
+            restore_phase_elsewhere(p);
+        }
     }
     if (const int32_t p = most_supersaturated_inside(ncomp, stalled, g, kInsideActivity); p != 0) {
         moved_inside = p;
@@ -4544,6 +4548,10 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !region_search_phase(p) || inner_state_phase(p)) continue;
         if (found_elsewhere(p, ncomp, true)) {
+            if (move_came_back_here(p, g)) {
+                restore_phase_elsewhere(p);
+                continue;
+            }
             // p's search results stay held while `stalled` is searched.
             found_result.take(p);
             if (trade_composition_found(p, stalled, ncomp)) trade.partner = stalled;

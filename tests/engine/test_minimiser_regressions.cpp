@@ -1523,6 +1523,19 @@ TEST_F(Regression, OtherPhasesAreSearchedBeforeAMoveLeadsBackUp) {
          {"bcc hydride, Laves Ni2Zr, liquid, A15, 1510 K", "ZIRC-noSUBI.dat", 1510.0, bar, in, -1009573.1202}});
 }
 
+// Same system, 1740-1800 K: from the state the first move reached, bcc (out
+// of its hydride) and the liquid moved in turn to the same regions, each
+// coming back, until the moves ran out (7.7-49 kJ high, C15, mu and Nb3Sn
+// or no hcp). The third such move is not made; the move of LAVES_C14 to
+// (Cr,Ni)2Zr that follows brings the liquid to the Cr-Nb side.
+TEST_F(Regression, MovesThatCameBackTwiceInTurnAreNotMadeAgain) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Cr", 3.0}, {"Fe", 0.5}, {"H", 3.0}, {"Nb", 3.0}, {"Ni", 0.5}, {"O", 3.0}, {"Sn", 1.0}, {"Zr", 3.0}};
+    run({{"bcc hydride, hcp, C14, liquid, Sn3Zr5, 1740 K", "ZIRC-noSUBI.dat", 1740.0, bar, in, -4046357.4615},
+         {"bcc hydride, hcp, C14, liquid, Sn3Zr5, 1780 K", "ZIRC-noSUBI.dat", 1780.0, bar, in, -4144055.5003},
+         {"bcc hydride, hcp, C14, liquid, Sn3Zr5, 1800 K", "ZIRC-noSUBI.dat", 1800.0, bar, in, -4193123.6161}});
+}
+
 // LAVES_C14 moved to its Ni2(Zr,Cr) region came back to (Cr,Ni)2(Cr,Zr)
 // (or Fe2Nb) each time: the assemblage start gave the constituents that region
 // holds none of the fractions the potentials of the state left call for.
