@@ -163,6 +163,20 @@ bool add_phase_column(Programme& lp, int32_t q, double cost, bool from_amounts) 
     return true;
 }
 
+// An ideal mixture (a gas): each of its species alone stands above the
+// mixture of any composition that holds it, as an end member does.
+bool ideal_mixture(int32_t q) {
+    return MODEL_CODE(q).view().substr(0, 5) == " IDMX" && PHASE_FIRST(q) < PHASE_END(q) &&
+           PHASE_LAST_BASIC(q) == PHASE_END(q);
+}
+
+// Whether p stands beside a gas alone.
+bool beside_gas_alone(int32_t p) {
+    if (NUM_ASSEMBLAGE != 2 || NUM_PURE_ASSEMBLAGE != 0) return false;
+    const int32_t q = ASSEMBLAGE_LIST(1) == p ? ASSEMBLAGE_LIST(2) : ASSEMBLAGE_LIST(1);
+    return q != p && PHASE_AMOUNT(q) > 0.0 && ideal_mixture(q);
+}
+
 // Adds each entered end member of phase q alone as a column.
 bool add_end_member_columns(Programme& lp, int32_t q) {
     for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
@@ -184,21 +198,24 @@ bool add_end_member_columns(Programme& lp, int32_t q) {
 // `end_members`, each other present phase may also take up its end members
 // alone (a phase that has to give up part of what it holds to the new
 // composition may itself have to change sides of a gap inside it), and with
-// `candidate_end_members` each candidate as well (see start_from_exchange).
+// `candidate_end_members` each candidate as well, and with `own_end_members`
+// p itself and each present ideal mixture too (see start_from_exchange).
 // The value (G/RT relative to the present potentials) when solved.
 bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value, bool end_members = false,
-                 bool candidate_end_members = false) {
+                 bool candidate_end_members = false, bool own_end_members = false) {
     lp.rows = NUM_MINIMISER_COMPONENTS;
     lp.cols = 0;
     for (int32_t j = 1; j <= lp.rows; ++j) lp_b[j] = COMPONENT_AMOUNTS(j);
     // p at its new composition first, then the other present phases, then
     // the candidates.
     bool fits = add_phase_column(lp, p, -std::log(PHASE_ACTIVITY(p)), false) && lp.cols == 1;
+    if (fits && own_end_members) fits = add_end_member_columns(lp, p);
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE && fits; ++k) {
         const int32_t q = ASSEMBLAGE_LIST(k);
         if (q == p) continue;
         fits = q == moved ? add_phase_column(lp, q, -std::log(PHASE_ACTIVITY(q)), false) : add_phase_column(lp, q, 0.0, true);
-        if (fits && end_members && q != moved && exact_end_members(q)) fits = add_end_member_columns(lp, q);
+        if (fits && end_members && q != moved && (exact_end_members(q) || (own_end_members && ideal_mixture(q))))
+            fits = add_end_member_columns(lp, q);
     }
     for (int32_t pos = CANDIDATE_FIRST_POSITION; pos <= CANDIDATE_GROUP_C_END && fits; ++pos) {
         const int32_t q = ASSEMBLAGE_LIST(pos);
@@ -448,7 +465,22 @@ bool start_from_exchange(int32_t p, int32_t ncomp) {
     // at 1880 K: bcc moved from the metal beside gas to its hydride leaves
     // Cr, Ni and V that no candidate at its fixed composition takes in those
     // proportions; fcc takes them, 72 kJ below the metallic bcc).
-    if (!solve_start(first_start, p, 0, own, true, true)) return false;
+    if (solve_start(first_start, p, 0, own, true, true)) {
+        set_start(first_start, p, 0);
+        return true;
+    }
+    // Nor then, beside a gas alone: p at its new composition can hold only
+    // part of what it held on its old side, and no phase at a fixed
+    // composition takes the rest; p's own end members and the species of the
+    // gas take it up (ZIRC-test64 Cr .5 Fe 3 H .5 Nb .5 Ni .1 O 2 Sn 2 V .1
+    // Zr 3 at 2070 K: bcc held Zr-Sn-O beside an iron-rich gas, 196 kJ above
+    // metallic bcc beside a gas of Zr oxides). Beside other phases such a
+    // start can lead away from the lower state the moves reach otherwise
+    // (FeMnCaS-1 Ca .5 Fe 2 Mn .5 S 1 at 365 K: alabandite beside the ionic
+    // liquid and bcc, 856 J higher), or only lead back after long detours
+    // (ZIRC_no_liq_mod1 Cr 1 Fe .1 H 2 Nb .1 O 2 Sn .5 V 3 at 2570 K: five
+    // such starts, 200 times the time).
+    if (!beside_gas_alone(p) || !solve_start(first_start, p, 0, own, true, true, true)) return false;
     set_start(first_start, p, 0);
     return true;
 }

@@ -1591,6 +1591,20 @@ TEST_F(Regression, PhaseWhoseInsideMoveCameBackIsSearchedFromItsEndMember) {
           -4173174.2038}});
 }
 
+// bcc held Zr-Sn-O beside an iron-rich gas; its moves to regions inside it
+// came back, and the new start from its supersaturated end member found no
+// phase at a fixed composition to take what bcc gave up on its old side. Its
+// own end members and the gas species take it: metallic bcc beside a gas of
+// Zr oxides, 73-233 kJ lower from 1950 to 2450 K.
+TEST_F(Regression, NewStartTakesUpOwnEndMembersAndGasSpecies) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 0.5}, {"Fe", 3.0}, {"H", 0.5}, {"Nb", 0.5}, {"Ni", 0.1},
+                       {"O", 2.0},  {"Sn", 2.0}, {"V", 0.1}, {"Zr", 3.0}};
+    run({{"test64 1950 K", "ZIRC-test64.dat", 1950.0, bar, a, -2398428.1838},
+         {"test64 2070 K", "ZIRC-test64.dat", 2070.0, bar, a, -2557982.5654},
+         {"test64 2450 K", "ZIRC-test64.dat", 2450.0, bar, a, -3082939.2179}});
+}
+
 // A result that balances component amounts other than the input's is no
 // equilibrium (a re-basing that built its amounts from stale ones once
 // finished 27% off the input with success). The finish compares what the
