@@ -1523,7 +1523,8 @@ TEST_F(Regression, OtherPhasesAreSearchedBeforeAMoveLeadsBackUp) {
          {"bcc hydride, Laves Ni2Zr, liquid, A15, 1510 K", "ZIRC-noSUBI.dat", 1510.0, bar, in, -1009573.1202}});
 }
 
-// Same system, 1740-1800 K: from the state the first move reached, bcc (out
+// The system of RegionMoveBackToAStateLeftBeforeIsGivenBack at 1740-1800 K:
+// from the state the first move reached, bcc (out
 // of its hydride) and the liquid moved in turn to the same regions, each
 // coming back, until the moves ran out (7.7-49 kJ high, C15, mu and Nb3Sn
 // or no hcp). The third such move is not made; the move of LAVES_C14 to
