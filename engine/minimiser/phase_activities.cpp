@@ -4081,12 +4081,50 @@ bool one_region_below_bar(int32_t p, int32_t ncomp, double bar) {
            binary_mixture_below(b, potential_sum(a, ncomp), potential_sum(a + 1, ncomp), 0.5 * std::log(bar));
 }
 
+// A region found inside a present phase whose share of every component lies
+// close to the share the phase holds (within kNearContent of its atoms) is
+// taken from kNearActivity above saturation: the phase moves there without
+// another phase having to take up what it holds, unlike the far side of a gap
+// that the bar above guards against. A phase of equivalent sublattices
+// that starts with its sites alike keeps them so and converges to its
+// disordered arrangement, beside the ordered one (ZIRC_no_liq_mod1 Cr 1 Fe .1
+// Nb 3 O 1 Zr 2 at 900 K: HCP_ORD with O alike on its three interstitial
+// sublattices, its ordered arrangement at activity 1.014, 97 J lower).
+constexpr double kNearActivity = 1.001;
+constexpr double kNearContent = 0.05;
+
+// Whether the composition p now holds has each component's share of its
+// atoms within kNearContent of the share in the composition kept in
+// kept_result.
+bool near_content_of_kept(int32_t p, int32_t ncomp) {
+    if (ncomp > MAX_COMPONENTS) return false;
+    std::array<double, MAX_COMPONENTS + 1> now{}, held{};
+    double atoms_now = 0.0, atoms_held = 0.0;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        const double x = MOLE_FRACTION(i), y = kept_result.fractions[static_cast<size_t>(k)];
+        for (int32_t j = 1; j <= ncomp; ++j) {
+            const double a = std::fabs(MINIMISER_STOICHIOMETRY(i, j));
+            now[static_cast<size_t>(j)] += x * a;
+            held[static_cast<size_t>(j)] += y * a;
+            atoms_now += x * a;
+            atoms_held += y * a;
+        }
+    }
+    if (!(atoms_now > 0.0) || !(atoms_held > 0.0)) return false;
+    for (int32_t j = 1; j <= ncomp; ++j) {
+        const auto k = static_cast<size_t>(j);
+        if (std::fabs(now[k] / atoms_now - held[k] / atoms_held) > kNearContent) return false;
+    }
+    return true;
+}
+
 // Searches present phase p again from its end members and from a start led
 // by each free constituent, every entered constituent taking part (as in
 // found_elsewhere); the most supersaturated composition found away from the
-// one held, at an activity above `bar`, is left as its search
-// result. Otherwise the fractions go back to those held. The evaluation work
-// (site fractions) follows the fractions left.
+// one held, at an activity above `bar` (or above kNearActivity near its
+// content), is left as its search result. Otherwise the fractions go back
+// to those held. The evaluation work (site fractions) follows the fractions
+// left.
 bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
     found_scale_held = found_scale.take(p);
     enter_every_constituent(p);
@@ -4097,7 +4135,8 @@ bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
         inside_search = true;
         found = search_off_namesake(p, ncomp, false);
         inside_search = false;
-        if (found && !(PHASE_ACTIVITY(p) > bar)) {
+        if (found && !(PHASE_ACTIVITY(p) > bar) &&
+            !(PHASE_ACTIVITY(p) > kNearActivity && near_content_of_kept(p, ncomp))) {
             found = false;
             kept_result.put_back(p);
         }

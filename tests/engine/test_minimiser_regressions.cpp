@@ -2170,3 +2170,15 @@ TEST_F(Regression, PhaseDrainedDuringRegionMoveLeaves) {
          {"320 K", "FeMnCaS-1.dat", 320.0, bar, a, -366016.273081},
          {"395 K", "FeMnCaS-1.dat", 395.0, bar, a, -374270.336598}});
 }
+
+// ZIRC_no_liq_mod1 Cr 1 Fe .1 Nb 3 O 1 Zr 2 at 900 K: HCP_ORD converged with
+// its O alike on the three interstitial sublattices, the disordered
+// arrangement, while its ordered one lay at activity 1.014 a little off its
+// content. A fresh calculation ended 97 J above the state a continued one
+// reached; a region that close to the content held is taken just above
+// saturation.
+TEST_F(Regression, OrderedArrangementNearTheContentHeldIsTaken) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 1.0}, {"Fe", 0.1}, {"Nb", 3.0}, {"O", 1.0}, {"Zr", 2.0}};
+    run({{"bcc, ordered hcp, LAVES_C15, ZrO2, 900 K", "ZIRC_no_liq_mod1.dat", 900.0, bar, a, -870231.279909}});
+}
