@@ -243,10 +243,20 @@ bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value, bool en
             ++lp.cols;
         }
     if (!fits || !lp.solve(lp_b, lp_a, value)) return false;
-    // Only a start that holds p at its new composition.
-    double total = 0.0;
-    for (int32_t k = 0; k < lp.cols; ++k) total += lp.amount[k];
-    return lp.column[0].phase == p && lp.amount[0] > 1e-9 * total;
+    // Only a start that holds p at its new composition, or with
+    // `own_end_members` by its end members alone: beside a gas on the wrong
+    // branch, the potentials that placed p's new composition are off, and
+    // the lowest start can hold p as a mixture of its end members
+    // (ZIRC-test64 Cr 3 H 2 Nb 1 Ni .5 O 3 Sn 2 V .1 Zr .5 at 400 K: bcc
+    // held all the O, Nb and Zr beside hydrogen, 27.8 kJ above metallic bcc beside
+    // a gas of Nb and Zr oxides).
+    if (lp.column[0].phase != p) return false;
+    double total = 0.0, held = lp.amount[0];
+    for (int32_t k = 0; k < lp.cols; ++k) {
+        total += lp.amount[k];
+        if (own_end_members && k > 0 && lp.column[k].phase == p && lp.column[k].member != 0) held += lp.amount[k];
+    }
+    return held > 1e-9 * total;
 }
 
 // The species and phase amounts of a solved start.

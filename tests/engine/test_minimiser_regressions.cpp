@@ -1606,6 +1606,20 @@ TEST_F(Regression, NewStartTakesUpOwnEndMembersAndGasSpecies) {
          {"test64 2450 K", "ZIRC-test64.dat", 2450.0, bar, a, -3082939.2179}});
 }
 
+// bcc held O, Nb and Zr beside hydrogen; its moves came back, and the new
+// start with its own end members and the gas species was solved only by
+// those end members, none of bcc at the composition its search found. Held
+// by them, bcc is metallic beside a gas of Nb and Zr oxides, 9-66 kJ lower.
+TEST_F(Regression, NewStartHoldsThePhaseByItsOwnEndMembers) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 3.0}, {"H", 2.0}, {"Nb", 1.0}, {"Ni", 0.5}, {"O", 3.0},
+                       {"Sn", 2.0}, {"V", 0.1}, {"Zr", 0.5}};
+    run({{"test64 320 K", "ZIRC-test64.dat", 320.0, bar, a, -597055.5644},
+         {"test64 340 K", "ZIRC-test64.dat", 340.0, bar, a, -613817.5460},
+         {"test64 400 K", "ZIRC-test64.dat", 400.0, bar, a, -665751.1877},
+         {"test64 560 K", "ZIRC-test64.dat", 560.0, bar, a, -814586.4283}});
+}
+
 // A result that balances component amounts other than the input's is no
 // equilibrium (a re-basing that built its amounts from stale ones once
 // finished 27% off the input with success). The finish compares what the
