@@ -144,6 +144,11 @@ PassOutcome count_and_decide(LoopState& st);
 // The amount solution phase p held when the assemblage in hand started.
 double amount_at_assemblage_start(int32_t p);
 
+// Solution phase q has drained to almost nothing during a region move beside
+// a namesake of other data: the assemblage without it is no return to one
+// seen before.
+bool drained_beside_region_move(const LoopState& st, int32_t q);
+
 // Counts a pass whose step a constituent holds while the full step takes its
 // solution phase below zero (LoopState::negative_phase, negative_passes);
 // true when that phase is to leave the assemblage now.

@@ -1288,7 +1288,15 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 const int32_t q = st.drop_phase;
                 const bool at_convergence = st.drop_at_convergence;
                 st.drop_at_convergence = false;
-                const bool drained = st.drop_drained;
+                // A phase drained to nothing by another rule in the
+                // assemblage a region move formed, before the move's first
+                // removal, leaves as one the vanishing step drained
+                // (FeMnCaS-1 Ca .5 Fe 2 Mn .5 S 1 at 350 K: pyrrhotite
+                // beside the liquid moved to its matte, alabandite and bcc;
+                // taken as a cycle, the recovery took out bcc and the
+                // series ended 0.8 kJ higher).
+                const bool drained = st.drop_drained ||
+                                     (region_move_phase() != 0 && drained_beside_region_move(st, q));
                 st.drop_drained = false;
                 if (settled_back && at_convergence) {
                     // The settled state holds the phase at the trace it

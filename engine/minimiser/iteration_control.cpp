@@ -1059,36 +1059,41 @@ int32_t count_steady_drain(int32_t who, double target, int32_t& last, int32_t& p
     return passes;
 }
 
-// While a region move is under way beside a phase the data-file lists again
-// under its name with other data (where negative_drain_ends is off), a
-// solution phase of the assemblage that the watched constituent belongs to,
-// which started the assemblage with an amount and has drained to almost
-// nothing while the step vanished: the ratio test lets it fall by a part of
-// itself per pass and holds every other amount still, and giving the
+}  // namespace
+
+// Solution phase q of the assemblage, while a region move is under way beside
+// a phase the data-file lists again under its name with other data, started
+// the assemblage with an amount and has drained to almost nothing: giving the
 // assemblage up leads back by the history, which names phases and not
-// regions, to the state the move left (FeMnCaS-1 Ca .5 Fe 2 Mn .5 S 1 at
-// 305-320 K: pyrrhotite giving its MnS to the matte beside CaS and bcc, the
-// series ending 0.6 kJ above it). It leaves; 0 when there is none. Not the
-// phase moved or joining, whose draining is the move coming back, and only
-// where no stoichiometric phase is there to take the blame.
-int32_t drained_solution_phase(const LoopState& st) {
-    const int32_t c = STEP_CONTROL.STEP_SELECTED;
-    if (CONVERGENCE_COUNT != -1 || NUM_PURE_ASSEMBLAGE != 0 || NUM_ASSEMBLAGE < 2 || c < 1 ||
-        c >= FIRST_PURE_SPECIES)
-        return 0;
-    const int32_t q = SPECIES_PHASE(c);
-    if (!region_moves_under_way() || q == st.joined_phase || q == region_move_phase()) return 0;
+// regions, to the state the move left. Not the phase moved or joining, whose
+// draining is the move coming back, and only where no stoichiometric phase is
+// there to take the blame.
+bool drained_beside_region_move(const LoopState& st, int32_t q) {
+    if (CONVERGENCE_COUNT != -1 || NUM_PURE_ASSEMBLAGE != 0 || NUM_ASSEMBLAGE < 2) return false;
+    if (!region_moves_under_way() || q == st.joined_phase || q == region_move_phase()) return false;
     bool namesakes = false;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE && !namesakes; ++k)
         namesakes = unlike_namesake(ASSEMBLAGE_LIST(k), 1) != 0;
-    if (!namesakes) return 0;
+    if (!namesakes) return false;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
         if (ASSEMBLAGE_LIST(k) == q)
             return PHASE_AMOUNT(q) > 0.0 && PHASE_AMOUNT(q) <= drained_phase_share * LARGEST_BASIS_AMOUNT &&
-                           amount_at_assemblage_start(q) > 1e-6
-                       ? q
-                       : 0;
-    return 0;
+                   amount_at_assemblage_start(q) > 1e-6;
+    return false;
+}
+
+namespace {
+
+// The solution phase of the watched constituent when the step vanished on it
+// and drained_beside_region_move holds for it (where negative_drain_ends is
+// off): the ratio test lets it fall by a part of itself per pass and holds
+// every other amount still (FeMnCaS-1 Ca .5 Fe 2 Mn .5 S 1 at 305-320 K:
+// pyrrhotite giving its MnS to the matte beside CaS and bcc, the series
+// ending 0.6 kJ above it). It leaves; 0 when there is none.
+int32_t drained_solution_phase(const LoopState& st) {
+    const int32_t c = STEP_CONTROL.STEP_SELECTED;
+    if (c < 1 || c >= FIRST_PURE_SPECIES) return 0;
+    return drained_beside_region_move(st, SPECIES_PHASE(c)) ? SPECIES_PHASE(c) : 0;
 }
 
 }  // namespace

@@ -2175,13 +2175,18 @@ TEST_F(Regression, DampingGrownOnALeavingTraceStartsAgain) {
 // Ca .5 Fe 2 Mn .5 S 1: after alabandite moved to CaS beside pyrrhotite, the
 // liquid moved to its matte takes the MnS and pyrrhotite drains to nothing;
 // giving that assemblage up led back to (Ca,Mn)S beside a trace of liquid,
-// 0.6-1.0 kJ above the matte beside CaS and bcc.
+// 0.6-1.0 kJ above the matte beside CaS and bcc. At 350 and 388 K phases
+// drained so leave by another rule than the vanishing step (at 350 K
+// pyrrhotite beside the matte, alabandite and bcc); taken as returns to
+// assemblages seen, the series ended 0.8-1.0 kJ higher.
 TEST_F(Regression, PhaseDrainedDuringRegionMoveLeaves) {
     const double bar = 1.0 / 1.01325;
     const Amounts a = {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}};
     run({{"matte, CaS, bcc, 305 K", "FeMnCaS-1.dat", 305.0, bar, a, -364551.683012},
          {"315 K", "FeMnCaS-1.dat", 315.0, bar, a, -365520.743895},
          {"320 K", "FeMnCaS-1.dat", 320.0, bar, a, -366016.273081},
+         {"350 K", "FeMnCaS-1.dat", 350.0, bar, a, -369137.981366},
+         {"388 K", "FeMnCaS-1.dat", 388.0, bar, a, -373438.201105},
          {"395 K", "FeMnCaS-1.dat", 395.0, bar, a, -374270.336598}});
 }
 
