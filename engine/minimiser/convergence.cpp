@@ -139,14 +139,7 @@ struct RegionMoves {
     std::array<int32_t, kMaxRegionMoves> retried_back{};
     std::array<double, kMaxRegionMoves> retried_back_g{};
     int32_t nretried_back = 0;
-    // One-phase moves that came back level with the state they left: the
-    // phase, G/RT of that state, the region it moved to and how many times.
-    struct MoveBack {
-        int32_t phase = 0, times = 0;
-        double g = 0.0;
-        std::array<double, MAX_CONSTITUENTS> x{};
-    };
-    std::array<MoveBack, 2 * kMaxRegionMoves> moved_back_to{};
+    // Entries of moved_back_to in use.
     int32_t nmoved_back_to = 0;
     bool retried_back_once(int32_t p, double g, double tol) const {
         for (size_t k = 0; k < static_cast<size_t>(nretried_back); ++k)
@@ -155,6 +148,17 @@ struct RegionMoves {
     }
 };
 RegionMoves moves;
+
+// One-phase moves of the series that came back level with the state they
+// left: the phase, G/RT of that state, the region it moved to and how many
+// times. Kept apart from `moves`, which is initialised from the library's
+// data, so this large table costs no space in the file.
+struct MoveBack {
+    int32_t phase = 0, times = 0;
+    double g = 0.0;
+    std::array<double, MAX_CONSTITUENTS> x{};
+};
+std::array<MoveBack, 2 * kMaxRegionMoves> moved_back_to{};
 
 }  // namespace
 
@@ -381,7 +385,7 @@ void note_move_back(int32_t stalled, double g_here, double tol) {
     if (stalled == 0 || stalled != moves.target_phase || std::fabs(g_here - moves.target_from_g) > tol) return;
     const auto n = static_cast<size_t>(PHASE_END(stalled) - PHASE_FIRST(stalled) + 1);
     for (size_t k = 0; k < static_cast<size_t>(moves.nmoved_back_to); ++k) {
-        auto& m = moves.moved_back_to[k];
+        auto& m = moved_back_to[k];
         bool same = m.phase == stalled && std::fabs(m.g - g_here) <= tol;
         for (size_t i = 0; i < n && same; ++i) same = std::fabs(m.x[i] - moves.target_x[i]) < kSameRegion;
         if (same) {
@@ -389,8 +393,8 @@ void note_move_back(int32_t stalled, double g_here, double tol) {
             return;
         }
     }
-    if (moves.nmoved_back_to >= static_cast<int32_t>(moves.moved_back_to.size())) return;
-    auto& m = moves.moved_back_to[static_cast<size_t>(moves.nmoved_back_to++)];
+    if (moves.nmoved_back_to >= static_cast<int32_t>(moved_back_to.size())) return;
+    auto& m = moved_back_to[static_cast<size_t>(moves.nmoved_back_to++)];
     m.phase = stalled;
     m.times = 1;
     m.g = g_here;
@@ -603,7 +607,7 @@ bool move_came_back_here(int32_t p, double g) {
     // series from there ended 0.9 kJ higher).
     if (!moves.pending || std::fabs(g - moves.start.g) <= move_back_tol) return false;
     for (size_t k = 0; k < static_cast<size_t>(moves.nmoved_back_to); ++k) {
-        const auto& m = moves.moved_back_to[k];
+        const auto& m = moved_back_to[k];
         if (m.times >= 2 && m.phase == p && std::fabs(m.g - g) <= move_back_tol &&
             fractions_apart(p, m.x.data(), false) < kSameRegion)
             return true;
