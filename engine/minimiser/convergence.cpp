@@ -342,11 +342,8 @@ int32_t exchange_present_namesakes(double g0) {
     return 0;
 }
 
-// Fractions apart by this much somewhere are other regions of a phase.
-constexpr double kRegionsApart = 0.1;
+}  // namespace
 
-// Largest difference between the fractions x and those present phase p holds
-// (`held`) or holds as its search result.
 double fractions_apart(int32_t p, const double* x, bool held) {
     double d = 0.0;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
@@ -355,6 +352,8 @@ double fractions_apart(int32_t p, const double* x, bool held) {
     }
     return d;
 }
+
+namespace {
 
 void note_one_phase_move(int32_t p, double g_here) {
     moves.target_phase = 0;

@@ -214,6 +214,11 @@ void restore_phase_elsewhere(int32_t p);
 // 0.1 away in some fraction from x (a region already tried) and from what it
 // holds, left as its search result; false when none, the liquid then as it was.
 bool ionic_region_apart(int32_t p, int32_t ncomp, const double* x);
+// Fractions apart by this much somewhere are other regions of a phase.
+inline constexpr double kRegionsApart = 0.1;
+// Largest difference between the fractions x and those present phase p holds
+// (`held`) or holds as its search result.
+double fractions_apart(int32_t p, const double* x, bool held);
 // For a quadruplet liquid beside a compound that present_phase_elsewhere
 // found elsewhere: a new start (start_from_exchange) with the liquid at the
 // composition found or, where that gives none, at the first supersaturated

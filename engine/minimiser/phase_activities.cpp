@@ -3812,11 +3812,9 @@ bool ionic_region_apart(int32_t p, int32_t ncomp, const double* x) {
     for (int32_t lead = f; lead <= PHASE_END(p); ++lead) {
         if (!free_constituent(lead, ncomp)) continue;
         search_led_by(p, lead, ncomp, false);
-        if (!supersaturated_elsewhere(p) || !(PHASE_ACTIVITY(p) > best) || !kept_result.other_composition(p, 0.1))
+        if (!supersaturated_elsewhere(p) || !(PHASE_ACTIVITY(p) > best) || !kept_result.other_composition(p, kRegionsApart))
             continue;
-        double d = 0.0;
-        for (int32_t i = f; i <= PHASE_END(p); ++i) d = std::max(d, std::fabs(MOLE_FRACTION(i) - x[i - f]));
-        if (d < 0.1 || !apart_scale.take(p)) continue;
+        if (fractions_apart(p, x, false) < kRegionsApart || !apart_scale.take(p)) continue;
         best = PHASE_ACTIVITY(p);
         apart_result.take(p);
     }
