@@ -53,6 +53,7 @@ struct LoopState {
     bool restored = false;         // those amounts were put back once
     bool traces_saved = false;     // amounts of the last converged assemblage before traces were put back
     bool traces_restored = false;  // those amounts were put back once after a failure
+    bool traces_put_back = false;  // the assemblage in hand iterates from a re-insertion of its traces
     bool full_step = false;        // the last amount update took the full step
     bool new_assemblage = false;   // the assemblage in hand was not in the history
     bool reinsertion = true;       // no post-convergence re-insertion yet in this assemblage

@@ -645,6 +645,7 @@ bool reinsert_traces(LoopState& st) {
                 }
                 for (int32_t m = 0; m < n; ++m) SPECIES_AMOUNT(marked[m]) = PHASE_AMOUNT(p) * MOLE_FRACTION(marked[m]);
                 st.traces_saved = true;
+                st.traces_put_back = true;
                 EVALUATE_PHASE_SPECIES(p);
                 CONDITION_SOURCE += CONDITION_SOURCE_VOLUME_SEARCH;
                 st.reinsertion = false;
@@ -1093,6 +1094,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 // Newton system underrates out of the state it had reached.
                 st.cap = moved_start ? 1.0 : 1024.0;
                 moved_start = false;
+                st.traces_put_back = false;
                 st.zero_atom_armed = true;
                 st.rebased = false;
                 st.carrier_restarted = false;
@@ -1171,6 +1173,23 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     stage = Stage::finish;
                     break;
                 }
+                if (outcome == PassOutcome::recovery && st.traces_put_back && !st.traces_restored) {
+                    // The converged assemblage failed with its traces put
+                    // back: back to it without them now. Left to the
+                    // recovery, the failure sent the trials through the
+                    // whole history before the finish came back to the same
+                    // state (ZIRC_no_liq_mod1 Cr .1 Fe .5 H 2 Nb 3 Ni 1 O 1
+                    // Sn .5 V .1 Zr 2 at 340 K: a Cr-Nb end member of the
+                    // Laves phase put back at half the phase, 2500 entries
+                    // and 2.5 million passes).
+                    take_back_amounts([](int32_t i) { return converged_amounts[i]; });
+                    st.resume = 1;
+                    st.traces_restored = true;
+                    st.traces_put_back = false;
+                    CALCULATION_STATE = 0;
+                    stage = Stage::new_assemblage;
+                    break;
+                }
                 if (outcome == PassOutcome::recovery && restart_run_out_assemblage(st)) {
                     stage = Stage::assemblage_start;
                     break;
@@ -1241,6 +1260,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
 
             case Stage::converged:
                 revisits = 0;
+                st.traces_put_back = false;
                 forget_join();
                 if (settled_back) {
                     value = st.converged_state == 2 ? -2 : 0;
