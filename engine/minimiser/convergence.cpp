@@ -190,6 +190,12 @@ int32_t moved_phase = 0;
 bool series_begun = false;
 double lowest_seen = 0.0;
 
+// A series that led no lower went back to its start, at this G/RT: the
+// phases not yet searched there have one last move from it (see
+// move_to_other_region).
+bool last_move_after_series = false;
+double series_left_g = 0.0;
+
 // The state an ionic liquid's new start was made from (see
 // ionic_start_ended_higher).
 struct IonicStart {
@@ -616,6 +622,23 @@ bool move_came_back_here(int32_t p, double g) {
 
 namespace {
 
+// Phase p joins at its search result: the move is noted for the series.
+void select_move(int32_t p, double g_here, bool repeat) {
+    moves.last = p;
+    moves.last_g = g_here;
+    if (repeat) {
+        ++moves.repeats;
+    } else {
+        ++region_moves;
+        last_move_counted = true;
+    }
+    note_one_phase_move(p, g_here);
+    if (moves.nleft < static_cast<int32_t>(moves.left_g.size())) moves.left_g[static_cast<size_t>(moves.nleft++)] = g_here;
+    STEP_CONTROL.STEP_SELECTED = p;
+    moved_phase = p;
+    trace_beyond_bound = false;
+}
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
 // composition joins again there, its search results holding it; a present
@@ -885,23 +908,31 @@ bool move_to_other_region(int32_t ncomp) {
         if (p != 0) {
             const bool repeat = continuing && moves.exchanged && p == moves.last &&
                                 std::fabs(g_here - moves.last_g) <= tol && moves.repeats < kMaxRegionMoves;
-            moves.last = p;
-            moves.last_g = g_here;
-            if (repeat) {
-                ++moves.repeats;
-            } else {
-                ++region_moves;
-                last_move_counted = true;
-            }
-            note_one_phase_move(p, g_here);
-            if (moves.nleft < static_cast<int32_t>(moves.left_g.size()))
-                moves.left_g[static_cast<size_t>(moves.nleft++)] = g_here;
-            STEP_CONTROL.STEP_SELECTED = p;
-            moved_phase = p;
-            trace_beyond_bound = false;
+            select_move(p, g_here, repeat);
             return true;
         }
     }
+    // Back at the start of a series that led no lower, from where only the
+    // phase moved first had been searched: the others may hold a region
+    // below the bar of the moves, as at the end of a series (ZIRC_no_liq Cr
+    // 2 Fe .5 H .1 Nb 1 Ni 3 V 2 Zr 1 at 1850-2625 K: bcc moved to its
+    // hydride ended higher and the series went back, while LAVES_C14's
+    // (Cr,Ni)2Zr region at activity 1.5, never searched there, lies 0.19-14
+    // kJ lower). The last move is made once; the phase whose move from
+    // this state came back is not searched (inside_move_came_back_from_here).
+    if (!moves.pending && last_move_after_series && !region_moves_suspended) {
+        last_move_after_series = false;
+        const double g0 = assemblage_gibbs();
+        const double near = 1e-9 * std::max(1.0, std::fabs(g0));
+        if (std::fabs(g0 - series_left_g) <= near) {
+            if (const int32_t p = last_region_move(ncomp, 0, g0, near); p != 0) {
+                begin_series(p, g0);
+                select_move(p, g0, false);
+                return true;
+            }
+        }
+    }
+    last_move_after_series = false;
     if (!moves.pending) return last_mixture_move_made(ncomp);
     moves.pending = false;
     // A new start of a stalled phase, the first of its series, that led no
@@ -925,6 +956,8 @@ bool move_to_other_region(int32_t ncomp) {
     const bool back = g > moves.best_g() + tol || (moves.exchanged && moves.best_is_start);
     if (!back) return last_mixture_move_made(ncomp);
     region_moves = kMaxRegionMoves;
+    last_move_after_series = moves.best_is_start;
+    series_left_g = moves.start.g;
     if (!moves.best_is_start || moves.exchanged) {
         (moves.best_is_start ? moves.start : moves.best).put_back(true);
         // The loop's record goes back with the amounts. The assemblages the
@@ -938,7 +971,10 @@ bool move_to_other_region(int32_t ncomp) {
     }
     // An absent instance that joined by the first move has nothing to go
     // back to: the series keeps where it ended.
-    if (!(moves.start.phases[static_cast<size_t>(moves.first - 1)] > 0.0)) return false;
+    if (!(moves.start.phases[static_cast<size_t>(moves.first - 1)] > 0.0)) {
+        last_move_after_series = false;
+        return false;
+    }
     moves.start.put_back(false);
     const int32_t p = moves.first;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
@@ -1395,6 +1431,7 @@ void reset_region_moves() {
     reset_liquid_leads();
     region_moves = 0;
     region_moves_given_back = 0;
+    last_move_after_series = false;
     last_move_counted = false;
     moved_phase = 0;
     absent_joined = 0;

@@ -2201,3 +2201,18 @@ TEST_F(Regression, OrderedArrangementNearTheContentHeldIsTaken) {
     const Amounts a = {{"Cr", 1.0}, {"Fe", 0.1}, {"Nb", 3.0}, {"O", 1.0}, {"Zr", 2.0}};
     run({{"bcc, ordered hcp, LAVES_C15, ZrO2, 900 K", "ZIRC_no_liq_mod1.dat", 900.0, bar, a, -870231.279909}});
 }
+
+// ZIRC_no_liq Cr 2 Fe .5 H .1 Nb 1 Ni 3 V 2 Zr 1 at 1850-2625 K: bcc, the first
+// present phase searched, moved to its hydride, ended higher, and the series
+// went back to its start with the moves used up. LAVES_C14, held as
+// Ni2(Zr,Cr), was never searched there: its (Cr,Ni)2Zr region, with bcc
+// taking the Ni it gives up, lies 0.19-14 kJ lower. From the state gone back
+// to, the other phases have one last move.
+TEST_F(Regression, PhasesNotSearchedBeforeASeriesWentBackMoveLast) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 2.0}, {"Fe", 0.5}, {"H", 0.1}, {"Nb", 1.0}, {"Ni", 3.0}, {"V", 2.0}, {"Zr", 1.0}};
+    run({{"gas, bcc, Laves (Cr,Ni)2Zr, 1850 K", "ZIRC_no_liq.dat", 1850.0, bar, a, -1421048.895314},
+         {"2100 K", "ZIRC_no_liq.dat", 2100.0, bar, a, -1663179.231114},
+         {"2250 K", "ZIRC_no_liq.dat", 2250.0, bar, a, -1814677.777155},
+         {"2625 K", "ZIRC_no_liq.dat", 2625.0, bar, a, -2212104.730332}});
+}
