@@ -21,6 +21,8 @@ constexpr int32_t kWidth = kMaxColumns + kMaxRows + 1;  // columns, artificials,
 // G/RT per mole above which a candidate takes no part (it can only raise G).
 constexpr double kCostLimit = 20.0;
 constexpr double kEps = 1e-11;
+// Share of an end member in a region above which the region holds it.
+constexpr double kOffRegionShare = 1e-6;
 
 // One column: a solution phase at fixed fractions (phase > 0), one end
 // member of a solution phase alone (phase and member > 0) or a
@@ -177,13 +179,17 @@ bool beside_gas_alone(int32_t p) {
     return q != p && PHASE_AMOUNT(q) > 0.0 && ideal_mixture(q);
 }
 
-// Adds each entered end member of phase q alone as a column.
-bool add_end_member_columns(Programme& lp, int32_t q) {
+// Adds each entered end member of phase q alone as a column: with
+// `off_region`, none that q's fractions (MOLE_FRACTION, its new region)
+// hold; with `any_cost`, at any cost.
+bool add_end_member_columns(Programme& lp, int32_t q, bool off_region = false, bool any_cost = false) {
+    const double limit = any_cost ? kNone : kCostLimit;
     for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
         if (SPECIES_CALC_STATUS(i) != 7 || contains_absent_component(i)) continue;
+        if (off_region && MOLE_FRACTION(i) > kOffRegionShare) continue;
         double cost = end_member_energy(q, i);
         for (int32_t j = 1; j <= lp.rows; ++j) cost -= ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
-        if (!(cost < kCostLimit)) continue;
+        if (!(cost < limit)) continue;
         if (lp.cols == kMaxColumns) return false;
         const int32_t k = lp.cols;
         for (int32_t j = 1; j <= lp.rows; ++j) lp_a[k][j] = MINIMISER_STOICHIOMETRY(i, j);
@@ -202,20 +208,21 @@ bool add_end_member_columns(Programme& lp, int32_t q) {
 // p itself and each present ideal mixture too (see start_from_exchange).
 // The value (G/RT relative to the present potentials) when solved.
 bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value, bool end_members = false,
-                 bool candidate_end_members = false, bool own_end_members = false) {
+                 bool candidate_end_members = false, bool own_end_members = false, bool off_region = false) {
     lp.rows = NUM_MINIMISER_COMPONENTS;
     lp.cols = 0;
     for (int32_t j = 1; j <= lp.rows; ++j) lp_b[j] = COMPONENT_AMOUNTS(j);
-    // p at its new composition first, then the other present phases, then
-    // the candidates.
-    bool fits = add_phase_column(lp, p, -std::log(PHASE_ACTIVITY(p)), false) && lp.cols == 1;
-    if (fits && own_end_members) fits = add_end_member_columns(lp, p);
+    // p at its new composition first (with `off_region`, p only by its end
+    // members that region does not hold), then the other present phases,
+    // then the candidates.
+    bool fits = off_region || (add_phase_column(lp, p, -std::log(PHASE_ACTIVITY(p)), false) && lp.cols == 1);
+    if (fits && own_end_members) fits = add_end_member_columns(lp, p, off_region);
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE && fits; ++k) {
         const int32_t q = ASSEMBLAGE_LIST(k);
         if (q == p) continue;
         fits = q == moved ? add_phase_column(lp, q, -std::log(PHASE_ACTIVITY(q)), false) : add_phase_column(lp, q, 0.0, true);
         if (fits && end_members && q != moved && (exact_end_members(q) || (own_end_members && ideal_mixture(q))))
-            fits = add_end_member_columns(lp, q);
+            fits = add_end_member_columns(lp, q, false, off_region && ideal_mixture(q));
     }
     for (int32_t pos = CANDIDATE_FIRST_POSITION; pos <= CANDIDATE_GROUP_C_END && fits; ++pos) {
         const int32_t q = ASSEMBLAGE_LIST(pos);
@@ -250,11 +257,11 @@ bool solve_start(Programme& lp, int32_t p, int32_t moved, double& value, bool en
     // (ZIRC-test64 Cr 3 H 2 Nb 1 Ni .5 O 3 Sn 2 V .1 Zr .5 at 400 K: bcc
     // held all the O, Nb and Zr beside hydrogen, 27.8 kJ above metallic bcc beside
     // a gas of Nb and Zr oxides).
-    if (lp.column[0].phase != p) return false;
-    double total = 0.0, held = lp.amount[0];
+    if (lp.cols == 0 || (!off_region && lp.column[0].phase != p)) return false;
+    double total = 0.0, held = 0.0;
     for (int32_t k = 0; k < lp.cols; ++k) {
         total += lp.amount[k];
-        if (own_end_members && k > 0 && lp.column[k].phase == p && lp.column[k].member != 0) held += lp.amount[k];
+        if (lp.column[k].phase == p && (lp.column[k].member == 0 || own_end_members)) held += lp.amount[k];
     }
     return held > 1e-9 * total;
 }
@@ -490,7 +497,19 @@ bool start_from_exchange(int32_t p, int32_t ncomp) {
     // liquid and bcc, 856 J higher), or only lead back after long detours
     // (ZIRC_no_liq_mod1 Cr 1 Fe .1 H 2 Nb .1 O 2 Sn .5 V 3 at 2570 K: five
     // such starts, 200 times the time).
-    if (!beside_gas_alone(p) || !solve_start(first_start, p, 0, own, true, true, true)) return false;
+    if (!beside_gas_alone(p)) return false;
+    if (solve_start(first_start, p, 0, own, true, true, true)) {
+        set_start(first_start, p, 0);
+        return true;
+    }
+    // Nor then, as the gas species that would take up what p held stand
+    // too high at the present potentials: p leaves its new region (its
+    // content goes to the gas, any species at any cost) and holds only its
+    // end members that region does not hold (ZIRC-test64 Cr 3 H 2 Nb 1 Ni .5
+    // O 3 Sn 2 V .1 Zr .5 at 440 K: bcc's new region Nb(O,Va) stood at ln a
+    // 105 while NbO2 and ZrO2 stood 26 RT up; metallic bcc beside a gas of
+    // those oxides is 37 kJ lower).
+    if (!solve_start(first_start, p, 0, own, true, true, true, true)) return false;
     set_start(first_start, p, 0);
     return true;
 }

@@ -1620,6 +1620,20 @@ TEST_F(Regression, NewStartHoldsThePhaseByItsOwnEndMembers) {
          {"test64 560 K", "ZIRC-test64.dat", 560.0, bar, a, -814586.4283}});
 }
 
+// The same system where NbO2 and ZrO2 stand more than 20 RT above the
+// potentials of bcc holding O, Nb and Zr: no start holds bcc in the new
+// region its search found (Nb(O,Va), far supersaturated). Held only by its
+// end members outside that region, with the gas taking the rest, bcc is
+// metallic beside the oxide gas, 7-47 kJ lower.
+TEST_F(Regression, NewStartLeavesTheRegionNoStartCanHold) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 3.0}, {"H", 2.0}, {"Nb", 1.0}, {"Ni", 0.5}, {"O", 3.0},
+                       {"Sn", 2.0}, {"V", 0.1}, {"Zr", 0.5}};
+    run({{"test64 310 K", "ZIRC-test64.dat", 310.0, bar, a, -588784.7755},
+         {"test64 440 K", "ZIRC-test64.dat", 440.0, bar, a, -701636.1360},
+         {"test64 480 K", "ZIRC-test64.dat", 480.0, bar, a, -738444.3536}});
+}
+
 // A result that balances component amounts other than the input's is no
 // equilibrium (a re-basing that built its amounts from stale ones once
 // finished 27% off the input with success). The finish compares what the
