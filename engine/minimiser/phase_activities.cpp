@@ -2910,6 +2910,41 @@ bool lead_rises_beyond(int32_t p, int32_t lead, int32_t ncomp, double bar, doubl
     return a1 > bar;
 }
 
+// The free end member of p, other than `lead`, that shares lead's constituent
+// on a mixing sublattice and lies lowest below the present potentials alone;
+// 0 when none.
+int32_t slot_partner(int32_t p, int32_t lead, int32_t ncomp) {
+    const int32_t ns = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
+    int32_t best = 0;
+    double d_best = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        if (i == lead || !free_constituent(i, ncomp)) continue;
+        bool shares = false;
+        for (int32_t s = 1; s <= ns && !shares; ++s)
+            shares = SUBLATTICE_NCON(p, s) > 1 && MEMBER_SITE(i, s) == MEMBER_SITE(lead, s);
+        if (!shares) continue;
+        const double d = potential_sum(i, ncomp) - end_member_g(p, i);
+        if (best == 0 || d > d_best) {
+            d_best = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// A search of p from the composition kept, its start shared by end members
+// a and b (0.999 of the phase), the other free constituents sharing the rest.
+void search_led_by_pair(int32_t p, int32_t a, int32_t b, int32_t ncomp) {
+    kept_result.put_back(p);
+    int32_t nfree = 0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) nfree += free_constituent(i, ncomp);
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (free_constituent(i, ncomp))
+            CONSTITUENT_ACTIVITY(i) = i == a || i == b ? 0.4995 : 0.001 / std::max(nfree - 2, 1);
+    StepLimits lim;
+    solution_phase(p, 2, ncomp, lim, true, Start::kept);
+}
+
 // The converged amounts at which a phase was first found from a sublattice
 // lead in a calculation, their G/RT, that phase and its search results
 // before, and whether such finds still join. The assemblage that such a
@@ -2952,6 +2987,18 @@ bool found_from_sublattice_leads(int32_t p, int32_t ncomp, double rise = 1.0) {
         // passes before it climbs; the others' swings are let end.
         search_ends.swings_go_on = reached > kDeepLeadRise * best;
         search_led_by(p, leads[static_cast<size_t>(k)], ncomp, true);
+        // A deep region whose lead ends below saturation can lie where the
+        // lead's constituent on one sublattice mixes with another on the
+        // other, across a hump the lead alone does not climb (ZIRC_no_liq Cr
+        // .5 Fe 3 H .1 Nb 2 Ni 3 O .1 Sn 2 V .5 Zr 3 at 2670 K: LAVES_C14 led
+        // by Ni:Zr stalls at Ni2(Zr.92Cr.08), activity 0.96, while
+        // (Cr.47Ni.53)2Zr stands at 1.11 and the state with it is 573 J
+        // lower). A start shared by the lead and the end member that shares
+        // its constituent and lies next lowest follows.
+        if (search_ends.swings_go_on && !(PHASE_ACTIVITY(p) > 1.0)) {
+            const int32_t partner = slot_partner(p, leads[static_cast<size_t>(k)], ncomp);
+            if (partner != 0) search_led_by_pair(p, leads[static_cast<size_t>(k)], partner, ncomp);
+        }
         if (search_ends.joined) continue;
         if (search_ends.settled) search_ends.add(p, p);
         if (NUM_FREE_CONSTITUENTS < 2 || !kept_result.other_composition(p, 1e-3)) continue;

@@ -1911,6 +1911,20 @@ TEST_F(Regression, DeepRegionFoundFromASublatticeLeadJoins) {
          {"fcc, Laves C14, 300 K", "ZIRC_no_liq.dat", 300.0, 1.0, in, -244553.469579}});
 }
 
+// Cr .5 Fe 3 H .1 Nb 2 Ni 3 O .1 Sn 2 V .5 Zr 3 at 2630-2800 K: the search of
+// LAVES_C14 led by Ni:Zr climbs its deep region but stalls at Ni2(Zr.92Cr.08),
+// activity 0.96, while (Cr.47Ni.53)2Zr stands above saturation; Cr:Zr leads
+// no slot. The calculation ended without the Laves phase, up to 1.02 kJ high
+// (random grid, 1 bar).
+TEST_F(Regression, DeepRegionAcrossTheLeadsSublatticeMixJoins) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Cr", 0.5}, {"Fe", 3.0}, {"H", 0.1}, {"Nb", 2.0}, {"Ni", 3.0},
+                     {"O", 0.1}, {"Sn", 2.0}, {"V", 0.5}, {"Zr", 3.0}};
+    run({{"two ionic liquids, bcc, fcc, FCC_C1, Laves, 2630 K", "ZIRC_no_liq.dat", 2630.0, bar, in, -3711686.631537},
+         {"two ionic liquids, bcc, fcc, FCC_C1, Laves, 2670 K", "ZIRC_no_liq.dat", 2670.0, bar, in, -3785184.918782},
+         {"ionic liquid, bcc, fcc, FCC_C1, Laves, 2750 K", "ZIRC_no_liq.dat", 2750.0, bar, in, -3933750.014798}});
+}
+
 // Ni 2 Cr .1 Zr .9 at 300 K on ZIRC_no_liq_mod2: as bcc joined fcc and
 // LAVES_C14, the traces put back into the Laves phase took the fractions of
 // its region at activity 2.25, 0.56 of the phase on an empty constituent.
