@@ -210,6 +210,18 @@ struct IonicStart {
 };
 IonicStart ionic_start;
 
+// The new start of a mixture whose move alone came back
+// (start_mixture_after_move_back), made once in a series: where it converges
+// no lower than the state it was made from, that state comes back at once, with the
+// loop's record and the count of moves, and the moves go on from there as
+// they would have without it.
+struct MixtureStart {
+    bool made = false, under_way = false;
+    Amounts from;
+    int32_t history = 0, namesake_exchanges = 0, phase = 0, region_moves = 0;
+};
+MixtureStart mixture_start;
+
 // Amounts before the first move of a series, kept while it may end higher.
 void begin_series(int32_t p, double g0) {
     moves.pending = true;
@@ -234,6 +246,8 @@ void begin_series(int32_t p, double g0) {
     ionic_start.under_way = false;
     ionic_start.ended_higher = false;
     ionic_start.second_made = false;
+    mixture_start.made = false;
+    mixture_start.under_way = false;
     forget_inside_moves();
     moves.target_phase = 0;
     moves.lowering_phase = 0;
@@ -605,6 +619,77 @@ bool mixture_move_ended_higher(double g, double tol) {
 
 }  // namespace
 
+namespace {
+
+// The last move, of a mixture listed once (RKMP/QKTO, not an ionic or
+// quadruplet liquid) alone to another region of its own, came back level with
+// the state it left, before any new start in this series: what it held on its
+// old side may need a phase that is absent to take it, which joins only once
+// the iteration has carried the mixture back. The assemblage starts anew
+// (start_from_exchange) with the mixture at the region it moved to
+// (ZIRC-noSUBI Cr 3 Fe .5 H 3 Nb 3 Ni .5 O 3 Sn 1 Zr 3 at 1520-1540 K: the
+// liquid moved from Cr-Fe-Nb to Sn-Zr and came back, as mu, which takes the
+// Fe and Nb, was absent; 2.0-2.6 kJ above the liquid at Sn-Zr beside mu).
+// True when the start is prepared; otherwise the mixture is as it was.
+bool start_mixture_after_move_back(int32_t p, double g_here, double tol, int32_t ncomp) {
+    if (p == 0 || p != moves.target_phase || moves.exchanged || start_prepared || mixture_start.made ||
+        std::fabs(g_here - moves.target_from_g) > tol || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2 ||
+        !(moves.target_phase_activity > 1.0) ||
+        !(MODEL_CODE(p).begins_with(" RKMP") || MODEL_CODE(p).begins_with(" QKTO")) || inner_state_phase(p) ||
+        liquid_beside_compound(p))
+        return false;
+    // Taken before the start, which sets the amounts, and before p takes the
+    // region moved to (the one note_one_phase_move noted).
+    mixture_start.from.take(g_here);
+    std::array<double, MAX_CONSTITUENTS> x{}, a{};
+    const double held_activity = PHASE_ACTIVITY(p), held_log_activity = PHASE_LOG_ACTIVITY(p);
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
+        a[static_cast<size_t>(k)] = CONSTITUENT_ACTIVITY(i);
+        MOLE_FRACTION(i) = moves.target_x[static_cast<size_t>(k)];
+        CONSTITUENT_ACTIVITY(i) = moves.target_activity[static_cast<size_t>(k)];
+    }
+    PHASE_ACTIVITY(p) = moves.target_phase_activity;
+    PHASE_LOG_ACTIVITY(p) = moves.target_log_activity;
+    if (start_from_exchange(p, ncomp)) {
+        mixture_start.made = true;
+        mixture_start.under_way = true;
+        mixture_start.history = CALCULATION_STATE;
+        mixture_start.namesake_exchanges = namesake_exchange_count();
+        mixture_start.phase = p;
+        mixture_start.region_moves = region_moves;
+        start_prepared = true;
+        moves.exchanged = true;
+        return true;
+    }
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        MOLE_FRACTION(i) = x[static_cast<size_t>(k)];
+        CONSTITUENT_ACTIVITY(i) = a[static_cast<size_t>(k)];
+    }
+    PHASE_ACTIVITY(p) = held_activity;
+    PHASE_LOG_ACTIVITY(p) = held_log_activity;
+    return false;
+}
+
+// The mixture's new start led no lower than the state it was made from:
+// true when that state has been put back (the loop resumes from it). Kept
+// where it ended level, it would count as a new start for the moves that
+// follow and change their course (ZIRC-noSUBI Cr .5 Fe 2 H 2 Nb 2 Ni .5 Sn 2
+// V 1 Zr .5 at 1500 K: back at hcp beside the liquid, 4.4 kJ high).
+bool mixture_start_ended_higher(double g, double tol) {
+    const bool judged = mixture_start.under_way;
+    mixture_start.under_way = false;
+    if (!judged || !moves.pending || g < mixture_start.from.g - tol) return false;
+    mixture_start.from.put_back(true);
+    moves.exchanged = false;
+    region_moves = mixture_start.region_moves;
+    last_move_counted = false;
+    resume_from_state_put_back(mixture_start.history, mixture_start.namesake_exchanges, mixture_start.phase, true);
+    return true;
+}
+
+}  // namespace
+
 bool move_came_back_here(int32_t p, double g) {
     // At the state the series began from the repeats run out the moves, and
     // the iteration goes on from that state without them (FeMnCaS-1 Ca .5 Fe
@@ -672,6 +757,7 @@ bool move_to_other_region(int32_t ncomp) {
     back_retry.state = 0;
     if (last_move_ended_higher(g, tol)) return true;
     if (ionic_start_ended_higher(g, tol)) return true;
+    if (mixture_start_ended_higher(g, tol)) return true;
     if (moves.pending && g < moves.best_g() - tol) {
         moves.best.take(g);
         moves.best_is_start = false;
@@ -725,7 +811,8 @@ bool move_to_other_region(int32_t ncomp) {
         note_move_back(stalled, g_here, tol);
         if (stalled != 0 && !moves.exchanged && !moves.moved_back(stalled) && moves.ncame_back < kMaxRegionMoves)
             moves.came_back[static_cast<size_t>(moves.ncame_back++)] = stalled;
-        int32_t p = retry || alone ? stalled : present_phase_elsewhere(ncomp, stalled, g_here);
+        const bool own_start = !retry && !alone && start_mixture_after_move_back(stalled, g_here, tol, ncomp);
+        int32_t p = retry || alone || own_start ? stalled : present_phase_elsewhere(ncomp, stalled, g_here);
         // The phase whose move alone just lowered G, found elsewhere again at
         // once: moved again, it can lead back up to the state it left, and the
         // moves run out before the other phases are searched (ZIRC-noSUBI Cr 1
@@ -737,7 +824,7 @@ bool move_to_other_region(int32_t ncomp) {
             g_here < moves.target_from_g - tol) {
             if (const int32_t q = other_phase_inside_before_way_back(ncomp, p, g_here); q != 0) p = q;
         }
-        if (p != 0 && !retry && !alone) back_to_region_moved_to(p, ncomp);
+        if (p != 0 && !retry && !alone && !own_start) back_to_region_moved_to(p, ncomp);
         if (retry) {
             moves.retried = true;
             hold_absent_constituents_as_traces();
@@ -1439,6 +1526,7 @@ void reset_region_moves() {
     back_retry.phase = 0;
     last_move.under_way = false;
     ionic_start.under_way = false;
+    mixture_start.under_way = false;
     moves.pending = false;
     start_prepared = false;
     trace_beyond_bound = false;

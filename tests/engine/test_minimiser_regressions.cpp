@@ -1537,6 +1537,19 @@ TEST_F(Regression, MovesThatCameBackTwiceInTurnAreNotMadeAgain) {
          {"bcc hydride, hcp, C14, liquid, Sn3Zr5, 1800 K", "ZIRC-noSUBI.dat", 1800.0, bar, in, -4193123.6161}});
 }
 
+// The same system at 1520-1540 K: the liquid, held on its Cr-Fe-Nb side beside
+// hcp (Sn,Zr), moved alone to its Sn-Zr side and came back, as what it held
+// there had no present phase to go to; bcc's new start that followed led far
+// higher and the moves ran out (2.0-2.6 kJ high). A new start with the liquid
+// at Sn-Zr brings in mu, which takes the Fe and Nb.
+TEST_F(Regression, MixtureMoveThatCameBackStartsAnew) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Cr", 3.0}, {"Fe", 0.5}, {"H", 3.0}, {"Nb", 3.0}, {"Ni", 0.5}, {"O", 3.0}, {"Sn", 1.0}, {"Zr", 3.0}};
+    run({{"bcc hydride, Laves, liquid Sn-Zr, mu, A15, 1520 K", "ZIRC-noSUBI.dat", 1520.0, bar, in, -3523748.8112},
+         {"bcc hydride, Laves, liquid Sn-Zr, mu, A15, 1530 K", "ZIRC-noSUBI.dat", 1530.0, bar, in, -3546746.6066},
+         {"bcc hydride, Laves, liquid Sn-Zr, mu, A15, 1540 K", "ZIRC-noSUBI.dat", 1540.0, bar, in, -3569782.3063}});
+}
+
 // LAVES_C14 moved to its Ni2(Zr,Cr) region came back to (Cr,Ni)2(Cr,Zr)
 // (or Fe2Nb) each time: the assemblage start gave the constituents that region
 // holds none of the fractions the potentials of the state left call for.
