@@ -2994,8 +2994,10 @@ bool found_from_sublattice_leads(int32_t p, int32_t ncomp, double rise = 1.0) {
         // by Ni:Zr stalls at Ni2(Zr.92Cr.08), activity 0.96, while
         // (Cr.47Ni.53)2Zr stands at 1.11 and the state with it is 573 J
         // lower). A start shared by the lead and the end member that shares
-        // its constituent and lies next lowest follows.
-        if (search_ends.swings_go_on && !(PHASE_ACTIVITY(p) > 1.0)) {
+        // its constituent and lies next lowest follows. It gains little over
+        // the lead (a factor 1.15 there), so a lead that ended below half
+        // saturation has none to search.
+        if (search_ends.swings_go_on && PHASE_ACTIVITY(p) > 0.5 && !(PHASE_ACTIVITY(p) > 1.0)) {
             const int32_t partner = slot_partner(p, leads[static_cast<size_t>(k)], ncomp);
             if (partner != 0) search_led_by_pair(p, leads[static_cast<size_t>(k)], partner, ncomp);
         }
