@@ -196,17 +196,23 @@ double lowest_seen = 0.0;
 bool last_move_after_series = false;
 double series_left_g = 0.0;
 
+// A new start of phase `phase` made once in a series, the state it was made
+// from and the loop's record then: given back (give_back_start) where the
+// start leads no lower.
+struct StartMade {
+    bool made = false, under_way = false;
+    Amounts from;
+    int32_t history = 0, namesake_exchanges = 0, phase = 0;
+};
+
 // The state an ionic liquid's new start was made from (see
 // ionic_start_ended_higher).
-struct IonicStart {
-    bool made = false, under_way = false;
+struct IonicStart : StartMade {
     // The first start ended higher; the second, in a region apart from the
     // first's, has been tried.
     bool ended_higher = false, second_made = false;
     // The composition the liquid took at the first start.
     std::array<double, MAX_CONSTITUENTS> region{};
-    Amounts from;
-    int32_t history = 0, namesake_exchanges = 0, phase = 0;
 };
 IonicStart ionic_start;
 
@@ -215,10 +221,8 @@ IonicStart ionic_start;
 // no lower than the state it was made from, that state comes back at once, with the
 // loop's record and the count of moves, and the moves go on from there as
 // they would have without it.
-struct MixtureStart {
-    bool made = false, under_way = false;
-    Amounts from;
-    int32_t history = 0, namesake_exchanges = 0, phase = 0, region_moves = 0;
+struct MixtureStart : StartMade {
+    int32_t region_moves = 0;
 };
 MixtureStart mixture_start;
 
@@ -277,6 +281,24 @@ void resume_from_state_put_back(int32_t history, int32_t exchanges, int32_t fall
         if (PHASE_AMOUNT(q) > 0.0) STEP_CONTROL.STEP_SELECTED = q;
     if (STEP_CONTROL.STEP_SELECTED == 0) STEP_CONTROL.STEP_SELECTED = fallback;
     start_prepared = true;
+}
+
+// The new start of p is made: noted with the loop's record.
+void note_start_made(StartMade& start, int32_t p) {
+    start.made = true;
+    start.under_way = true;
+    start.history = CALCULATION_STATE;
+    start.namesake_exchanges = namesake_exchange_count();
+    start.phase = p;
+    start_prepared = true;
+    moves.exchanged = true;
+}
+
+// The state the start was made from comes back, with the loop's record.
+void give_back_start(StartMade& start) {
+    start.from.put_back(true);
+    moves.exchanged = false;
+    resume_from_state_put_back(start.history, start.namesake_exchanges, start.phase, true);
 }
 
 // A present phase that the data-file lists again under its name with other
@@ -480,9 +502,7 @@ bool ionic_start_ended_higher(double g, double tol) {
     ionic_start.under_way = false;
     if (!judged || !moves.pending || !(g > ionic_start.from.g + tol)) return false;
     ionic_start.ended_higher = true;
-    ionic_start.from.put_back(true);
-    moves.exchanged = false;
-    resume_from_state_put_back(ionic_start.history, ionic_start.namesake_exchanges, ionic_start.phase, true);
+    give_back_start(ionic_start);
     return true;
 }
 
@@ -652,14 +672,8 @@ bool start_mixture_after_move_back(int32_t p, double g_here, double tol, int32_t
     PHASE_ACTIVITY(p) = moves.target_phase_activity;
     PHASE_LOG_ACTIVITY(p) = moves.target_log_activity;
     if (start_from_exchange(p, ncomp)) {
-        mixture_start.made = true;
-        mixture_start.under_way = true;
-        mixture_start.history = CALCULATION_STATE;
-        mixture_start.namesake_exchanges = namesake_exchange_count();
-        mixture_start.phase = p;
+        note_start_made(mixture_start, p);
         mixture_start.region_moves = region_moves;
-        start_prepared = true;
-        moves.exchanged = true;
         return true;
     }
     for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
@@ -680,11 +694,9 @@ bool mixture_start_ended_higher(double g, double tol) {
     const bool judged = mixture_start.under_way;
     mixture_start.under_way = false;
     if (!judged || !moves.pending || g < mixture_start.from.g - tol) return false;
-    mixture_start.from.put_back(true);
-    moves.exchanged = false;
     region_moves = mixture_start.region_moves;
     last_move_counted = false;
-    resume_from_state_put_back(mixture_start.history, mixture_start.namesake_exchanges, mixture_start.phase, true);
+    give_back_start(mixture_start);
     return true;
 }
 
@@ -868,15 +880,7 @@ bool move_to_other_region(int32_t ncomp) {
                 for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
                     ionic_start.region[static_cast<size_t>(i - PHASE_FIRST(p))] = MOLE_FRACTION(i);
             }
-            if (placed && start_from_exchange(p, ncomp)) {
-                ionic_start.made = true;
-                ionic_start.under_way = true;
-                ionic_start.history = CALCULATION_STATE;
-                ionic_start.namesake_exchanges = namesake_exchange_count();
-                ionic_start.phase = p;
-                start_prepared = true;
-                moves.exchanged = true;
-            }
+            if (placed && start_from_exchange(p, ncomp)) note_start_made(ionic_start, p);
         }
         if (p != 0 && !start_prepared && region_trade_partner() != 0 && start_with_trade(p)) {
             hold_absent_constituents_as_traces();
