@@ -190,9 +190,9 @@ int32_t moved_phase = 0;
 bool series_begun = false;
 double lowest_seen = 0.0;
 
-// A series that led no lower went back to its start, at this G/RT: the
-// phases not yet searched there have one last move from it (see
-// move_to_other_region).
+// A series that ended above its lowest state went back to that state (its
+// start or one it reached), at this G/RT: the phases there have one last
+// move from it (see move_to_other_region).
 bool last_move_after_series = false;
 double series_left_g = 0.0;
 
@@ -1003,14 +1003,18 @@ bool move_to_other_region(int32_t ncomp) {
             return true;
         }
     }
-    // Back at the start of a series that led no lower, from where only the
-    // phase moved first had been searched: the others may hold a region
-    // below the bar of the moves, as at the end of a series (ZIRC_no_liq Cr
-    // 2 Fe .5 H .1 Nb 1 Ni 3 V 2 Zr 1 at 1850-2625 K: bcc moved to its
-    // hydride ended higher and the series went back, while LAVES_C14's
-    // (Cr,Ni)2Zr region at activity 1.5, never searched there, lies 0.19-14
-    // kJ lower). The last move is made once; the phase whose move from
-    // this state came back is not searched (inside_move_came_back_from_here).
+    // Back at the lowest state of a series that ended higher: the moves ran
+    // out before the end-of-series last move was made from there, and the
+    // other phases may hold a region below the bar of the moves (ZIRC_no_liq
+    // Cr 2 Fe .5 H .1 Nb 1 Ni 3 V 2 Zr 1 at 1850-2625 K: bcc moved to its
+    // hydride ended higher and the series went back to its start, while
+    // LAVES_C14's (Cr,Ni)2Zr region at activity 1.5, never searched there,
+    // lies 0.19-14 kJ lower; ZIRC-noSUBI Cr .1 H .1 Nb 3 Ni 1 O .5 Sn 2 Zr 3
+    // at 2100-2270 K: bcc went to its hydride and back to metal in turn
+    // until the moves ran out, the series going back to the hydride, while
+    // LAVES_C14's (Cr,Ni)2Zr region at activity 1.9 lies 1.7 kJ lower). The
+    // last move is made once; the phase whose move from this state came
+    // back is not searched (inside_move_came_back_from_here).
     if (!moves.pending && last_move_after_series && !region_moves_suspended) {
         last_move_after_series = false;
         const double g0 = assemblage_gibbs();
@@ -1047,8 +1051,8 @@ bool move_to_other_region(int32_t ncomp) {
     const bool back = g > moves.best_g() + tol || (moves.exchanged && moves.best_is_start);
     if (!back) return last_mixture_move_made(ncomp);
     region_moves = kMaxRegionMoves;
-    last_move_after_series = moves.best_is_start;
-    series_left_g = moves.start.g;
+    last_move_after_series = true;
+    series_left_g = moves.best_g();
     if (!moves.best_is_start || moves.exchanged) {
         (moves.best_is_start ? moves.start : moves.best).put_back(true);
         // The loop's record goes back with the amounts. The assemblages the

@@ -2257,3 +2257,17 @@ TEST_F(Regression, PhasesNotSearchedBeforeASeriesWentBackMoveLast) {
          {"2250 K", "ZIRC_no_liq.dat", 2250.0, bar, a, -1814677.777155},
          {"2625 K", "ZIRC_no_liq.dat", 2625.0, bar, a, -2212104.730332}});
 }
+
+// ZIRC-noSUBI Cr .1 H .1 Nb 3 Ni 1 O .5 Sn 2 Zr 3 at 2100-2270 K: bcc moved to
+// its hydride, lowering G, then back to metal and to its hydride in turn until
+// the moves ran out, and the series went back to the hydride. LAVES_C14, held
+// as Ni2Zr there, has its (Cr,Ni)2Zr region at activity 1.9, below the bar of
+// the moves: taken by a last move from the state gone back to, it lies 1.4-1.7
+// kJ lower.
+TEST_F(Regression, PhasesMoveLastFromTheLowestStateASeriesWentBackTo) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 0.1}, {"H", 0.1}, {"Nb", 3.0}, {"Ni", 1.0}, {"O", 0.5}, {"Sn", 2.0}, {"Zr", 3.0}};
+    run({{"bcc, fcc, Laves (Cr,Ni)2Zr, liquid, A15, 2100 K", "ZIRC-noSUBI.dat", 2100.0, bar, a, -2107709.798420},
+         {"2190 K", "ZIRC-noSUBI.dat", 2190.0, bar, a, -2205926.534141},
+         {"2270 K", "ZIRC-noSUBI.dat", 2270.0, bar, a, -2294604.265860}});
+}
