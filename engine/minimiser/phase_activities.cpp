@@ -2834,23 +2834,61 @@ int32_t next_lead_outcome = 0;
 // sublattice far below both their end members lies elsewhere (ZIRC_no_liq_mod2
 // at 300 K: LAVES_C14 held at Fe2Nb, activity 0.25, while a start led by
 // Ni:Zr, ln a = -3.9 alone, climbs to Ni2(Cr.07 Zr.93) at ln a = +10.3).
+// A mixture of one lattice listed once has for leads its free constituents
+// whose end members alone lie within kMixtureLeadBelow of saturation: two
+// constituents can mix far below their end members there too (ZIRC-noSUBI
+// Cr 3 Fe .5 H 3 Nb 3 Ni .5 O 3 Sn 1 Zr 3 at 1500 K: the liquid held
+// Nb-rich at activity 0.99, on the side the start from its end members
+// takes, while a start led by Sn, ln a = -1.5 alone, climbs to Sn.68 Zr.30
+// at 1.21). A region a lead further below reaches is reached from the lead
+// of its other constituent as well (there: Zr, -7.7, climbs back to Nb). In a
+// mixture of two free constituents the lead's region and the one held lie on
+// the one line the searches from the end members and from the composition
+// held move on, so only mixtures of three or more have leads.
 // Leads in `leads`, the constituent leading the composition held left out;
 // their number.
 constexpr int32_t kMaxLeads = 5 * 30;
 using Leads = std::array<int32_t, kMaxLeads>;
+constexpr double kMixtureLeadBelow = -5.0;
+// The rise of a mixture lead's first step below which its search is not run:
+// in a mixture of one lattice, every constituent the lead draws in lifts the
+// first step, and leads that rise less than a hundredfold fall back to the
+// composition held (the liquid above: Sn rises 517-fold; in ZIRC grids the
+// fcc leads rising 5- to 80-fold all came back).
+constexpr double kMixtureLeadRise = 100.0;
+
+bool region_search_phase(int32_t p);
+
+// Whether p is a mixture of one lattice whose leads sublattice_leads lists.
+bool one_lattice_leads(int32_t p) {
+    const int32_t ns = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
+    int32_t mixing = 0;
+    for (int32_t s = 1; s <= ns; ++s) mixing += SUBLATTICE_NCON(p, s) > 1;
+    return mixing < 2 && rkmp_or_qkto(p) && region_search_phase(p);
+}
 
 int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     const int32_t ns = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
     int32_t mixing = 0;
     for (int32_t s = 1; s <= ns; ++s) mixing += SUBLATTICE_NCON(p, s) > 1;
-    if (mixing < 2 || MODEL_CODE(p).view().substr(0, 5) != " SUBL" || !exact_end_members(p) ||
+    const bool one_lattice = one_lattice_leads(p);
+    if ((!one_lattice && (mixing < 2 || MODEL_CODE(p).view().substr(0, 5) != " SUBL")) || !exact_end_members(p) ||
         e - f + 1 > MAX_CONSTITUENTS)
         return 0;
     int32_t held = 0;
     for (int32_t i = f; i <= e; ++i)
         if (held == 0 || MOLE_FRACTION(i) > MOLE_FRACTION(held)) held = i;
     int32_t n = 0;
+    if (one_lattice) {
+        int32_t nfree = 0;
+        for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
+        if (nfree < 3) return 0;
+        for (int32_t i = f; i <= e && n < kMaxLeads; ++i)
+            if (i != held && free_constituent(i, ncomp) && potential_sum(i, ncomp) - end_member_g(p, i) > kMixtureLeadBelow)
+                leads[static_cast<size_t>(n++)] = i;
+        return n;
+    }
     for (int32_t s = 1; s <= ns; ++s) {
         if (SUBLATTICE_NCON(p, s) < 2) continue;
         for (int32_t slot = f; slot <= SITE_LAST(p, s); ++slot) {
@@ -2914,6 +2952,7 @@ bool lead_rises_beyond(int32_t p, int32_t lead, int32_t ncomp, double bar, doubl
 // on a mixing sublattice and lies lowest below the present potentials alone;
 // 0 when none.
 int32_t slot_partner(int32_t p, int32_t lead, int32_t ncomp) {
+    if (MODEL_CODE(p).view().substr(0, 5) != " SUBL") return 0;
     const int32_t ns = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
     int32_t best = 0;
     double d_best = 0.0;
@@ -2979,10 +3018,11 @@ bool found_from_sublattice_leads(int32_t p, int32_t ncomp, double rise = 1.0) {
     double best = std::max(kept_result.activity, 1.0) * (1.0 + 1e-6);
     double elsewhere = 0.0;
     bool found = false;
+    const double lead_rise = one_lattice_leads(p) ? std::max(rise, kMixtureLeadRise) : rise;
     search_ends.begin(p, true);
     for (int32_t k = 0; k < n; ++k) {
         double reached = 0.0;
-        if (!lead_rises_beyond(p, leads[static_cast<size_t>(k)], ncomp, best * rise, reached)) continue;
+        if (!lead_rises_beyond(p, leads[static_cast<size_t>(k)], ncomp, best * lead_rise, reached)) continue;
         // A lead at the foot of a deep region can swing for hundreds of
         // passes before it climbs; the others' swings are let end.
         search_ends.swings_go_on = reached > kDeepLeadRise * best;

@@ -1550,6 +1550,19 @@ TEST_F(Regression, MixtureMoveThatCameBackStartsAnew) {
          {"bcc hydride, Laves, liquid Sn-Zr, mu, A15, 1540 K", "ZIRC-noSUBI.dat", 1540.0, bar, in, -3569782.3063}});
 }
 
+// The same system at 1480-1500 K: the absent liquid's search ended Nb-rich at
+// activity 0.99, on the side the start from its end members takes too, and
+// no start led by another constituent was tried for a mixture of one lattice;
+// a start led by Sn climbs to Sn-Zr liquid above saturation, which replaces
+// hcp (2.3-2.7 kJ lower).
+TEST_F(Regression, MixtureLedByEachConstituentFindsItsOtherRegion) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Cr", 3.0}, {"Fe", 0.5}, {"H", 3.0}, {"Nb", 3.0}, {"Ni", 0.5}, {"O", 3.0}, {"Sn", 1.0}, {"Zr", 3.0}};
+    run({{"bcc hydride, Laves, liquid Sn-Zr, mu, A15, 1480 K", "ZIRC-noSUBI.dat", 1480.0, bar, in, -3432135.9897},
+         {"bcc hydride, Laves, liquid Sn-Zr, mu, A15, 1490 K", "ZIRC-noSUBI.dat", 1490.0, bar, in, -3454982.4906},
+         {"bcc hydride, Laves, liquid Sn-Zr, mu, A15, 1500 K", "ZIRC-noSUBI.dat", 1500.0, bar, in, -3477866.7816}});
+}
+
 // LAVES_C14 moved to its Ni2(Zr,Cr) region came back to (Cr,Ni)2(Cr,Zr)
 // (or Fe2Nb) each time: the assemblage start gave the constituents that region
 // holds none of the fractions the potentials of the state left call for.
