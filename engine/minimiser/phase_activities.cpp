@@ -2577,6 +2577,14 @@ bool search_known_fruitless(int32_t p, int32_t ncomp, bool pair_starts, double k
 // composition held; negative when it ran no starts.
 double last_elsewhere = -1.0;
 
+bool region_moved_back_from_here(int32_t p);
+// Set by a search that passed over a region a move came back from; the most
+// supersaturated region passed over (found_inside takes it where no other
+// region clears its bar).
+bool region_passed_over = false;
+double passed_activity = 0.0;
+CandidateResult passed_result;
+IonicScale passed_scale;
 
 // Searches p, held on its namesake's composition (or an ionic liquid), again:
 // from its end members and from a composition led by each free constituent in
@@ -2589,6 +2597,8 @@ double last_elsewhere = -1.0;
 // found the phase above saturation.
 bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool pairs_below_saturation = false) {
     last_elsewhere = -1.0;
+    region_passed_over = false;
+    passed_activity = 0.0;
     if (!kept_scale.take(p)) return false;
     kept_result.take(p);
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
@@ -2627,6 +2637,15 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool
             elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
         if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2) &&
             off_namesakes()) {
+            if (inside_search && region_moved_back_from_here(p)) {
+                region_passed_over = true;
+                if (PHASE_ACTIVITY(p) > passed_activity) {
+                    passed_activity = PHASE_ACTIVITY(p);
+                    passed_result.take(p);
+                    passed_scale.take(p);
+                }
+                return;
+            }
             best = PHASE_ACTIVITY(p);
             best_result.take(p);
             best_scale.take(p);
@@ -4222,12 +4241,22 @@ bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
         inside_search = true;
         found = search_off_namesake(p, ncomp, false);
         inside_search = false;
+        const auto clears_bar = [&] {
+            return PHASE_ACTIVITY(p) > bar || (PHASE_ACTIVITY(p) > kNearActivity && near_content_of_kept(p, ncomp));
+        };
+        if (passed_activity > 0.0 && !(found && clears_bar())) {
+            best_result = passed_result;
+            best_scale = passed_scale;
+            best_result.put_back(p);
+            best_scale.put_back(p);
+            found = true;
+        }
         if (found && !(PHASE_ACTIVITY(p) > bar) &&
             !(PHASE_ACTIVITY(p) > kNearActivity && near_content_of_kept(p, ncomp))) {
             found = false;
             kept_result.put_back(p);
         }
-        if (!found && last_elsewhere >= 0.0)
+        if (!found && last_elsewhere >= 0.0 && !region_passed_over)
             keep_outcome(inside_outcomes, next_inside_outcome, p, ncomp, false, last_elsewhere);
     }
     give_back_order_words(p);
@@ -4251,6 +4280,8 @@ struct InsideMoveStart {
     double g = 0.0;
     std::array<double, MAX_COMPONENTS + 1> mu{};
     std::array<double, MAX_CONSTITUENTS> x{};
+    // The region moved to (the search result).
+    std::array<double, MAX_CONSTITUENTS> region{};
 
     void take(int32_t p, int32_t nc, double g_now) {
         phase = nc <= MAX_COMPONENTS ? p : 0;
@@ -4260,8 +4291,10 @@ struct InsideMoveStart {
         npure = NUM_PURE_ASSEMBLAGE;
         g = g_now;
         for (int32_t j = 1; j <= nc; ++j) mu[static_cast<size_t>(j)] = ELEMENT_POTENTIAL(j);
-        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
             x[static_cast<size_t>(k)] = SPECIES_AMOUNT(i) / PHASE_AMOUNT(p);
+            region[static_cast<size_t>(k)] = MOLE_FRACTION(i);
+        }
     }
     // The same state: G/RT level as the moves judge it, and the potentials
     // and the composition of the phase (what its search reads) unmoved.
@@ -4295,12 +4328,51 @@ bool inside_move_came_back_from_here(int32_t p, int32_t ncomp, int32_t stalled, 
     return false;
 }
 
+// G/RT of the state the present searches inside phases are made at; NaN
+// when not known.
+double inside_search_g = std::numeric_limits<double>::quiet_NaN();
+
+// Sets inside_search_g for the searches that choose a move from the present
+// state (a new start in the region a move came back from searches without).
+struct InsideSearchState {
+    explicit InsideSearchState(double g) { inside_search_g = g; }
+    ~InsideSearchState() { inside_search_g = std::numeric_limits<double>::quiet_NaN(); }
+    InsideSearchState(const InsideSearchState&) = delete;
+    InsideSearchState& operator=(const InsideSearchState&) = delete;
+};
+
+// Whether p's composition (MOLE_FRACTION) lies at a region that a move of p
+// in this series went to and came back from, from a state of the same
+// phases at the same G (a new start can bring the series back there with
+// the potentials moved a little). Moved there again it comes back again,
+// and a less supersaturated region beside it is never tried (ZIRC_no_liq_mod1
+// Cr 3 Fe .5 H 1 Nb .1 Ni .1 O .1 Sn 2 Zr 1 at 300 K: LAVES_C14 held as
+// Ni2(Zr,Cr) moved to Fe2Nb at activity 6.7 came back 1.7 kJ higher, twice,
+// while its (Cr,Ni)2Zr region at 4.7 is 1.24 kJ lower).
+bool region_moved_back_from_here(int32_t p) {
+    const double g = inside_search_g;
+    if (!std::isfinite(g)) return false;
+    const double tol = 1e-7 * std::max(1.0, std::fabs(g));
+    for (int32_t k = 0; k < num_inside_moves_back; ++k) {
+        const InsideMoveStart& m = inside_moves_back[static_cast<size_t>(k)];
+        if (m.phase != p || m.nsolution != NUM_ASSEMBLAGE || m.npure != NUM_PURE_ASSEMBLAGE ||
+            std::fabs(m.g - g) > tol)
+            continue;
+        double d = 0.0;
+        for (int32_t i = PHASE_FIRST(p), j = 0; i <= PHASE_END(p); ++i, ++j)
+            d = std::max(d, std::fabs(MOLE_FRACTION(i) - m.region[static_cast<size_t>(j)]));
+        if (d < 1e-2) return true;
+    }
+    return false;
+}
+
 // Of the present sublattice phases listed once other than `stalled`, the one
 // most supersaturated away from its composition above `bar`, holding that
 // composition as its search result; 0 when none. The others keep what they
 // held. Phases marked in `left_out` are not searched.
 int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, double bar,
                                    const std::array<bool, MAX_SOLUTION_PHASES + 1>* left_out = nullptr) {
+    const InsideSearchState state(g);
     int32_t best_phase = 0;
     double best = 0.0;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
@@ -4616,6 +4688,7 @@ int32_t component_given_up(int32_t p) {
 
 int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     trade.partner = 0;
+    const InsideSearchState state(g);
     inside_move_held_back = 0;
     const int32_t came_back_inside = stalled != 0 && stalled == moved_inside ? stalled : 0;
     inside_move_came_back = came_back_inside;

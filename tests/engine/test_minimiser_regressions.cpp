@@ -2284,3 +2284,17 @@ TEST_F(Regression, PhasesMoveLastFromTheLowestStateASeriesWentBackTo) {
          {"2190 K", "ZIRC-noSUBI.dat", 2190.0, bar, a, -2205926.534141},
          {"2270 K", "ZIRC-noSUBI.dat", 2270.0, bar, a, -2294604.265860}});
 }
+
+// ZIRC_no_liq_mod1 Cr 3 Fe .5 Nb .1 Ni .1 Sn 2 Zr 1 at 300 and 400 K:
+// LAVES_C14, held as Ni2(Zr,Cr) beside bcc, mu, FeSn and Sn2Zr, had two
+// regions inside it above the bar, Fe2Nb the more supersaturated. Moved there
+// it came back higher, and the new start that followed led back to the same
+// state, where Fe2Nb was again the region taken. Its (Cr,Ni)2Zr region,
+// passed over each time, lies 1.2-1.4 kJ lower; a region whose move came back
+// from a state of the same G is passed over for another above the bar.
+TEST_F(Regression, RegionWhoseMoveCameBackIsPassedOver) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 3.0}, {"Fe", 0.5}, {"Nb", 0.1}, {"Ni", 0.1}, {"Sn", 2.0}, {"Zr", 1.0}};
+    run({{"bcc, Laves (Cr,Ni)2Zr, mu, FeSn, Sn2Zr, 300 K", "ZIRC_no_liq_mod1.dat", 300.0, bar, a, -286277.696867},
+         {"400 K", "ZIRC_no_liq_mod1.dat", 400.0, bar, a, -308495.924078}});
+}
