@@ -338,11 +338,148 @@ struct LastEquilibrium {
 };
 LastEquilibrium last_equilibrium;
 
-// Only a plain continuation is guarded: with fixed potentials, a volume
-// condition, a target or a map, G alone is not what the run minimises.
-bool continuation_guarded(int32_t start) {
-    return start == 2 && NUM_FIXED_POTENTIALS == 0 && VOLUME_CONDITION == 0.0 && (MAP_LOCATING & 1) == 0 &&
+// A plain calculation: with fixed potentials, a volume condition, a target
+// or a map, G alone is not what the run minimises.
+bool plain_calculation() {
+    return NUM_FIXED_POTENTIALS == 0 && VOLUME_CONDITION == 0.0 && (MAP_LOCATING & 1) == 0 &&
            TARGET_VARIABLE == TARGET_VARIABLE_NONE && NUM_SOLUTION_CONSTITUENTS > 0;
+}
+
+// Only a plain continuation is guarded.
+bool continuation_guarded(int32_t start) { return start == 2 && plain_calculation(); }
+
+// The conditions a run starts with: temperature, pressure and the incoming
+// entries as the minimiser takes them.
+struct RunConditions {
+    double temperature = 0.0;
+    double pressure = 0.0;
+    int32_t species = 0;
+    int32_t count = 0;
+    int32_t entry_species[MAX_CONDITIONS + 1];
+    int32_t entry_kind[MAX_CONDITIONS + 1];
+    double entry_amount[MAX_CONDITIONS + 1];
+
+    void take() {
+        temperature = CURRENT_TEMPERATURE;
+        pressure = CURRENT_PRESSURE;
+        species = NUM_SPECIES;
+        count = std::clamp<int32_t>(CONDITION_COUNT, 0, MAX_CONDITIONS);
+        for (int32_t i = 1; i <= count; ++i) {
+            entry_species[i] = INCOMING_SPECIES(i);
+            entry_kind[i] = INCOMING_KIND(i);
+            entry_amount[i] = INCOMING_AMOUNT_USED(i);
+        }
+    }
+    bool same_as(const RunConditions& o) const {
+        if (temperature != o.temperature || pressure != o.pressure || species != o.species || count != o.count)
+            return false;
+        for (int32_t i = 1; i <= count; ++i)
+            if (entry_species[i] != o.entry_species[i] || entry_kind[i] != o.entry_kind[i] ||
+                entry_amount[i] != o.entry_amount[i])
+                return false;
+        return true;
+    }
+};
+RunConditions run_conditions;
+
+// The minimiser's state at the end of the last plain run that found an
+// equilibrium, with the conditions it was found at. A continuation at the
+// same conditions starts from that equilibrium; when its own end lies above
+// it (potentials that wander at an exact end-member corner can carry both
+// the continued run and its retry away, ZIRC_no_liq_mod2 at 2700 K), the
+// equilibrium it started from comes back as the result.
+struct KeptEquilibrium {
+    bool valid = false;
+    RunConditions conditions;
+    double amount[NSP + 1], fraction[NSP + 1], potential[NSP + 1], standard_g[NSP + 1];
+    double driving_force[NSP + 1], constituent_activity[NSP + 1], species_activity[NSP + 1];
+    int32_t species_status[NSP + 1], sort_index[NSP + 1];
+    double stoichiometry[MAX_COMPONENTS + 1][NSP + 1];
+    double phase_amount[NPH + 1];
+    int32_t phase_status[NPH + 1];
+    // The ionic liquids' site counts and the scale their rows and standard
+    // G stand at (both follow the composition).
+    double ionic_scale[MAX_SOLUTION_PHASES + 1], site_scale[MAX_SOLUTION_PHASES + 1];
+    double sites[MAX_SOLUTION_PHASES + 1][MAX_SUBLATTICES + 1];
+    double phase_activity[MAX_PHASES + 1], phase_log_activity[MAX_PHASES + 1];
+    double element_potential[140 + 1];
+    double component_amount[MAX_COMPONENTS + 1];
+    int32_t basis_species[MAX_COMPONENTS + 1];
+    int32_t assemblage[MAX_SOLUTION_PHASES + 1];
+    int32_t pure_assemblage[140 + 1];
+    int32_t floor_phase[140 + 1];
+    int32_t present_species[NSP + 1];
+    int32_t num_assemblage = 0, num_assemblage_phases = 0, num_pure_assemblage = 0, floor_phase_count = 0;
+    int32_t num_zero_components = 0, num_present_species = 0;
+    int32_t first_free = 0, components = 0, component_rows = 0;
+    int32_t first_solution_row = 0, last_solution_row = 0, last_unknown = 0;
+    double smallest_basis_amount = 0.0, trace_threshold = 0.0;
+};
+KeptEquilibrium kept_equilibrium;
+
+// Copies the state between the minimiser's tables and the kept equilibrium.
+template <bool Save>
+void transfer_kept_equilibrium() {
+    KeptEquilibrium& e = kept_equilibrium;
+    auto move = [](auto& kept, auto& table) {
+        if constexpr (Save) kept = table;
+        else table = kept;
+    };
+    const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, NSP);
+    for (int32_t i = 1; i <= ns; ++i) {
+        move(e.amount[i], SPECIES_AMOUNT(i));
+        move(e.fraction[i], MOLE_FRACTION(i));
+        move(e.potential[i], CHEMICAL_POTENTIAL(i));
+        move(e.standard_g[i], STANDARD_G(i));
+        move(e.driving_force[i], SPECIES_DRIVING_FORCE(i));
+        move(e.constituent_activity[i], CONSTITUENT_ACTIVITY(i));
+        move(e.species_activity[i], SPECIES_ACTIVITY(i));
+        move(e.species_status[i], SPECIES_CALC_STATUS(i));
+        move(e.sort_index[i], SORT_INDEX(i));
+    }
+    const int32_t nc = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
+    const int32_t rows = std::clamp<int32_t>(LAST_COMPONENT_INDEX, 0, NSP);
+    for (int32_t k = 1; k <= nc; ++k) {
+        for (int32_t i = 1; i <= rows; ++i) move(e.stoichiometry[k][i], MINIMISER_STOICHIOMETRY(i, k));
+        move(e.component_amount[k], COMPONENT_AMOUNTS(k));
+    }
+    for (int32_t k = 1; k <= MAX_COMPONENTS; ++k) move(e.basis_species[k], BASIS_SPECIES(k));
+    for (int32_t p = 1; p <= NPH; ++p) {
+        move(e.phase_amount[p], PHASE_AMOUNT(p));
+        move(e.phase_status[p], PHASE_CALC_STATUS(p));
+    }
+    for (int32_t p = 1; p <= MAX_SOLUTION_PHASES; ++p) {
+        move(e.ionic_scale[p], IONIC_STOICHIOMETRY_SCALE(p));
+        move(e.site_scale[p], PHASE_SITE_SCALE(p));
+        for (int32_t s = 1; s <= MAX_SUBLATTICES; ++s) move(e.sites[p][s], SUBLATTICE_SITES(p, s));
+    }
+    const int32_t np = std::clamp<int32_t>(LAST_PHASE_INDEX, 0, MAX_PHASES);
+    for (int32_t p = 1; p <= np; ++p) {
+        move(e.phase_activity[p], PHASE_ACTIVITY(p));
+        move(e.phase_log_activity[p], PHASE_LOG_ACTIVITY(p));
+    }
+    for (int32_t k = 1; k <= 140; ++k) {
+        move(e.element_potential[k], ELEMENT_POTENTIAL(k));
+        move(e.pure_assemblage[k], PURE_ASSEMBLAGE_LIST(k));
+        move(e.floor_phase[k], FLOOR_PHASE_LIST(k));
+    }
+    for (int32_t k = 1; k <= MAX_SOLUTION_PHASES; ++k) move(e.assemblage[k], ASSEMBLAGE_LIST(k));
+    move(e.num_present_species, NUM_PRESENT_SPECIES);
+    const int32_t present = std::clamp<int32_t>(std::max(e.num_present_species, MAX_COMPONENTS), 0, NSP);
+    for (int32_t k = 1; k <= present; ++k) move(e.present_species[k], PRESENT_SPECIES_LIST(k));
+    move(e.num_assemblage, NUM_ASSEMBLAGE);
+    move(e.num_assemblage_phases, NUM_ASSEMBLAGE_PHASES);
+    move(e.num_pure_assemblage, NUM_PURE_ASSEMBLAGE);
+    move(e.floor_phase_count, FLOOR_PHASE_COUNT);
+    move(e.num_zero_components, NUM_ZERO_COMPONENTS);
+    move(e.first_free, FIRST_FREE_COMPONENT);
+    move(e.components, NUM_MINIMISER_COMPONENTS);
+    move(e.component_rows, NUM_COMPONENT_ROWS);
+    move(e.first_solution_row, FIRST_SOLUTION_ROW);
+    move(e.last_solution_row, LAST_SOLUTION_ROW);
+    move(e.last_unknown, LAST_UNKNOWN_INDEX);
+    move(e.smallest_basis_amount, SMALLEST_BASIS_AMOUNT);
+    move(e.trace_threshold, TRACE_THRESHOLD);
 }
 
 // G/RT of the current amounts, each present phase evaluated at them.
@@ -425,6 +562,14 @@ bool continuation_goes_back(int32_t value) {
     continuation.first_back = true;
     take_back_amounts([](int32_t i) { return continuation.first[i]; });
     return true;
+}
+
+// At the end of a continued run that found an equilibrium: true when the
+// conditions are those the kept equilibrium was found at and the end lies
+// above that equilibrium, which is then the result.
+bool kept_equilibrium_returns(int32_t value) {
+    return value <= 0 && continuation.kept && kept_equilibrium.valid &&
+           kept_equilibrium.conditions.same_as(run_conditions) && above_start(assemblage_gibbs());
 }
 
 // A continued run can end with a present phase on the far side of a
@@ -1028,6 +1173,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
         FLOOR_PHASE_REMOVAL_ARMED() = -1;
     }
 
+    run_conditions.take();
     keep_continuation_start(start);
     phase_move.guarded = continuation_guarded(start);
     phase_move.moved = false;
@@ -1580,6 +1726,15 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                         break;
                     }
                     value = 5;
+                }
+                if (kept_equilibrium_returns(value)) {
+                    transfer_kept_equilibrium<false>();
+                    value = 0;
+                }
+                kept_equilibrium.valid = value <= 0 && plain_calculation();
+                if (kept_equilibrium.valid) {
+                    kept_equilibrium.conditions = run_conditions;
+                    transfer_kept_equilibrium<true>();
                 }
                 CALCULATION_STATE = value;
                 return;
