@@ -370,6 +370,18 @@ struct RunConditions {
             entry_amount[i] = INCOMING_AMOUNT_USED(i);
         }
     }
+    // Copies the entries in use only: the tables are large.
+    void copy(const RunConditions& o) {
+        temperature = o.temperature;
+        pressure = o.pressure;
+        species = o.species;
+        count = o.count;
+        for (int32_t i = 1; i <= count; ++i) {
+            entry_species[i] = o.entry_species[i];
+            entry_kind[i] = o.entry_kind[i];
+            entry_amount[i] = o.entry_amount[i];
+        }
+    }
     bool same_as(const RunConditions& o) const {
         if (temperature != o.temperature || pressure != o.pressure || species != o.species || count != o.count)
             return false;
@@ -444,11 +456,12 @@ void transfer_kept_equilibrium() {
         move(e.component_amount[k], COMPONENT_AMOUNTS(k));
     }
     for (int32_t k = 1; k <= MAX_COMPONENTS; ++k) move(e.basis_species[k], BASIS_SPECIES(k));
-    for (int32_t p = 1; p <= NPH; ++p) {
+    const int32_t nsol = std::clamp<int32_t>(NUM_SOLUTION_PHASES, 0, MAX_SOLUTION_PHASES);
+    for (int32_t p = 1; p <= nsol + 1; ++p) {
         move(e.phase_amount[p], PHASE_AMOUNT(p));
         move(e.phase_status[p], PHASE_CALC_STATUS(p));
     }
-    for (int32_t p = 1; p <= MAX_SOLUTION_PHASES; ++p) {
+    for (int32_t p = 1; p <= nsol; ++p) {
         move(e.ionic_scale[p], IONIC_STOICHIOMETRY_SCALE(p));
         move(e.site_scale[p], PHASE_SITE_SCALE(p));
         for (int32_t s = 1; s <= MAX_SUBLATTICES; ++s) move(e.sites[p][s], SUBLATTICE_SITES(p, s));
@@ -463,7 +476,7 @@ void transfer_kept_equilibrium() {
         move(e.pure_assemblage[k], PURE_ASSEMBLAGE_LIST(k));
         move(e.floor_phase[k], FLOOR_PHASE_LIST(k));
     }
-    for (int32_t k = 1; k <= MAX_SOLUTION_PHASES; ++k) move(e.assemblage[k], ASSEMBLAGE_LIST(k));
+    for (int32_t k = 1; k <= nsol; ++k) move(e.assemblage[k], ASSEMBLAGE_LIST(k));
     move(e.num_present_species, NUM_PRESENT_SPECIES);
     const int32_t present = std::clamp<int32_t>(std::max(e.num_present_species, MAX_COMPONENTS), 0, NSP);
     for (int32_t k = 1; k <= present; ++k) move(e.present_species[k], PRESENT_SPECIES_LIST(k));
@@ -1733,7 +1746,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 }
                 kept_equilibrium.valid = value <= 0 && plain_calculation();
                 if (kept_equilibrium.valid) {
-                    kept_equilibrium.conditions = run_conditions;
+                    kept_equilibrium.conditions.copy(run_conditions);
                     transfer_kept_equilibrium<true>();
                 }
                 CALCULATION_STATE = value;
