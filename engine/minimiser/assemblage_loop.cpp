@@ -348,15 +348,15 @@ bool plain_calculation() {
 // Only a plain continuation is guarded.
 bool continuation_guarded(int32_t start) { return start == 2 && plain_calculation(); }
 
-// The conditions a run starts with: temperature, pressure and the incoming
-// entries as the minimiser takes them.
+// The conditions a kept equilibrium was found at: temperature, pressure and
+// the incoming entries as the minimiser takes them (a plain calculation's
+// entries are all amounts).
 struct RunConditions {
     double temperature = 0.0;
     double pressure = 0.0;
     int32_t species = 0;
     int32_t count = 0;
     int32_t entry_species[MAX_CONDITIONS + 1];
-    int32_t entry_kind[MAX_CONDITIONS + 1];
     double entry_amount[MAX_CONDITIONS + 1];
 
     void take() {
@@ -366,42 +366,41 @@ struct RunConditions {
         count = std::clamp<int32_t>(CONDITION_COUNT, 0, MAX_CONDITIONS);
         for (int32_t i = 1; i <= count; ++i) {
             entry_species[i] = INCOMING_SPECIES(i);
-            entry_kind[i] = INCOMING_KIND(i);
             entry_amount[i] = INCOMING_AMOUNT_USED(i);
         }
     }
-    // Copies the entries in use only: the tables are large.
-    void copy(const RunConditions& o) {
-        temperature = o.temperature;
-        pressure = o.pressure;
-        species = o.species;
-        count = o.count;
-        for (int32_t i = 1; i <= count; ++i) {
-            entry_species[i] = o.entry_species[i];
-            entry_kind[i] = o.entry_kind[i];
-            entry_amount[i] = o.entry_amount[i];
-        }
-    }
-    bool same_as(const RunConditions& o) const {
-        if (temperature != o.temperature || pressure != o.pressure || species != o.species || count != o.count)
+    // The tables hold these conditions.
+    bool current() const {
+        if (temperature != CURRENT_TEMPERATURE || pressure != CURRENT_PRESSURE || species != NUM_SPECIES ||
+            count != CONDITION_COUNT)
             return false;
         for (int32_t i = 1; i <= count; ++i)
-            if (entry_species[i] != o.entry_species[i] || entry_kind[i] != o.entry_kind[i] ||
-                entry_amount[i] != o.entry_amount[i])
+            if (entry_species[i] != INCOMING_SPECIES(i) || entry_amount[i] != INCOMING_AMOUNT_USED(i))
                 return false;
         return true;
     }
 };
-RunConditions run_conditions;
 
-// The minimiser's state at the end of the last plain run that found an
-// equilibrium, with the conditions it was found at. A continuation at the
-// same conditions starts from that equilibrium; when its own end lies above
-// it (potentials that wander at an exact end-member corner can carry both
-// the continued run and its retry away, ZIRC_no_liq_mod2 at 2700 K), the
-// equilibrium it started from comes back as the result.
+// The temperature and pressure of the last run: two values, so that ordinary
+// calls pay next to nothing for telling a repeat.
+double last_temperature = 0.0;
+double last_pressure = 0.0;
+
+// A repeat: a plain continuation at the temperature and pressure of the run
+// before, from an equilibrium that holds the incoming amounts.
+bool repeat_run = false;
+
+// The minimiser's state at the end of a repeat (a plain continuation at
+// unchanged conditions) that found an equilibrium. The next repeat starts from
+// that equilibrium; when its own end lies above it (potentials that wander at
+// an exact end-member corner can carry both the continued run and its retry
+// away, ZIRC_no_liq_mod2 at 2700 K), the equilibrium it started from comes
+// back as the result. Only repeats keep their state: the result evaluation
+// rewrites the minimiser's tables in place, so what a repeat starts from
+// cannot stand for the run's end, and a copy at the end of every run would
+// cost ordinary calls.
 struct KeptEquilibrium {
-    bool valid = false;
+    bool valid = false;  // the end of the last run, a repeat
     RunConditions conditions;
     double amount[NSP + 1], fraction[NSP + 1], potential[NSP + 1], standard_g[NSP + 1];
     double driving_force[NSP + 1], constituent_activity[NSP + 1], species_activity[NSP + 1];
@@ -577,12 +576,25 @@ bool continuation_goes_back(int32_t value) {
     return true;
 }
 
-// At the end of a continued run that found an equilibrium: true when the
-// conditions are those the kept equilibrium was found at and the end lies
-// above that equilibrium, which is then the result.
-bool kept_equilibrium_returns(int32_t value) {
-    return value <= 0 && continuation.kept && kept_equilibrium.valid &&
-           kept_equilibrium.conditions.same_as(run_conditions) && above_start(assemblage_gibbs());
+// At the end of a run: when a repeat ends above the equilibrium it started
+// from, kept by the run before at the same conditions, that equilibrium is the
+// result; otherwise a repeat that found an equilibrium keeps its end.
+int32_t keep_or_return_equilibrium(int32_t value) {
+    KeptEquilibrium& e = kept_equilibrium;
+    if (!repeat_run) {
+        e.valid = false;
+        return value;
+    }
+    if (value <= 0 && e.valid && e.conditions.current() && above_start(assemblage_gibbs())) {
+        transfer_kept_equilibrium<false>();
+        return 0;
+    }
+    e.valid = value <= 0;
+    if (e.valid) {
+        e.conditions.take();
+        transfer_kept_equilibrium<true>();
+    }
+    return value;
 }
 
 // A continued run can end with a present phase on the far side of a
@@ -1186,8 +1198,10 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
         FLOOR_PHASE_REMOVAL_ARMED() = -1;
     }
 
-    run_conditions.take();
     keep_continuation_start(start);
+    repeat_run = continuation.kept && CURRENT_TEMPERATURE == last_temperature && CURRENT_PRESSURE == last_pressure;
+    last_temperature = CURRENT_TEMPERATURE;
+    last_pressure = CURRENT_PRESSURE;
     phase_move.guarded = continuation_guarded(start);
     phase_move.moved = false;
     phase_move.back = false;
@@ -1740,15 +1754,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     }
                     value = 5;
                 }
-                if (kept_equilibrium_returns(value)) {
-                    transfer_kept_equilibrium<false>();
-                    value = 0;
-                }
-                kept_equilibrium.valid = value <= 0 && plain_calculation();
-                if (kept_equilibrium.valid) {
-                    kept_equilibrium.conditions.copy(run_conditions);
-                    transfer_kept_equilibrium<true>();
-                }
+                value = keep_or_return_equilibrium(value);
                 CALCULATION_STATE = value;
                 return;
         }
