@@ -576,15 +576,12 @@ bool continuation_goes_back(int32_t value) {
     return true;
 }
 
-// At the end of a run: when a repeat ends above the equilibrium it started
-// from, kept by the run before at the same conditions, that equilibrium is the
-// result; otherwise a repeat that found an equilibrium keeps its end.
-int32_t keep_or_return_equilibrium(int32_t value) {
+// At the end of a repeat: when it ends above the equilibrium it started from,
+// kept by the run before at the same conditions, that equilibrium is the
+// result; otherwise a repeat that found an equilibrium keeps its end. Kept
+// out of line: the loop it ends stays as compact as without it.
+[[gnu::noinline]] int32_t end_repeat(int32_t value) {
     KeptEquilibrium& e = kept_equilibrium;
-    if (!repeat_run) {
-        e.valid = false;
-        return value;
-    }
     if (value <= 0 && e.valid && e.conditions.current() && above_start(assemblage_gibbs())) {
         transfer_kept_equilibrium<false>();
         return 0;
@@ -594,6 +591,13 @@ int32_t keep_or_return_equilibrium(int32_t value) {
         e.conditions.take();
         transfer_kept_equilibrium<true>();
     }
+    return value;
+}
+
+// At the end of a run: only a repeat keeps its end.
+int32_t keep_or_return_equilibrium(int32_t value) {
+    if (repeat_run) return end_repeat(value);
+    kept_equilibrium.valid = false;
     return value;
 }
 

@@ -1034,8 +1034,8 @@ TEST_F(Regression, RepeatFromAnEquilibriumNeverEndsAboveIt) {
 // liquids and bcc (-5414248 J); a repeat reaches the liquids, bcc at its NbH3
 // end and fcc (-6633336 J). A further repeat from there wandered back up,
 // and so did its retry from the start amounts: each repeat at the same
-// conditions alternated between the two states, 1.2 MJ apart. A repeat
-// never ends above the equilibrium it starts from.
+// conditions alternated between the two states, 1.2 MJ apart. A repeat from
+// the equilibrium the repeat before found never ends above it.
 TEST_F(Regression, RepeatsAtUnchangedConditionsNeverRise) {
     const char* file = "ZIRC_no_liq_mod2.dat";
     if (!available(file)) GTEST_SKIP() << "shared data-file " << file << " is absent";
