@@ -338,11 +338,160 @@ struct LastEquilibrium {
 };
 LastEquilibrium last_equilibrium;
 
-// Only a plain continuation is guarded: with fixed potentials, a volume
-// condition, a target or a map, G alone is not what the run minimises.
-bool continuation_guarded(int32_t start) {
-    return start == 2 && NUM_FIXED_POTENTIALS == 0 && VOLUME_CONDITION == 0.0 && (MAP_LOCATING & 1) == 0 &&
+// A plain calculation: with fixed potentials, a volume condition, a target
+// or a map, G alone is not what the run minimises.
+bool plain_calculation() {
+    return NUM_FIXED_POTENTIALS == 0 && VOLUME_CONDITION == 0.0 && (MAP_LOCATING & 1) == 0 &&
            TARGET_VARIABLE == TARGET_VARIABLE_NONE && NUM_SOLUTION_CONSTITUENTS > 0;
+}
+
+// Only a plain continuation is guarded.
+bool continuation_guarded(int32_t start) { return start == 2 && plain_calculation(); }
+
+// The conditions a kept equilibrium was found at: temperature, pressure and
+// the incoming entries as the minimiser takes them (a plain calculation's
+// entries are all amounts).
+struct RunConditions {
+    double temperature = 0.0;
+    double pressure = 0.0;
+    int32_t species = 0;
+    int32_t count = 0;
+    int32_t entry_species[MAX_CONDITIONS + 1];
+    double entry_amount[MAX_CONDITIONS + 1];
+
+    void take() {
+        temperature = CURRENT_TEMPERATURE;
+        pressure = CURRENT_PRESSURE;
+        species = NUM_SPECIES;
+        count = std::clamp<int32_t>(CONDITION_COUNT, 0, MAX_CONDITIONS);
+        for (int32_t i = 1; i <= count; ++i) {
+            entry_species[i] = INCOMING_SPECIES(i);
+            entry_amount[i] = INCOMING_AMOUNT_USED(i);
+        }
+    }
+    // The tables hold these conditions.
+    bool current() const {
+        if (temperature != CURRENT_TEMPERATURE || pressure != CURRENT_PRESSURE || species != NUM_SPECIES ||
+            count != CONDITION_COUNT)
+            return false;
+        for (int32_t i = 1; i <= count; ++i)
+            if (entry_species[i] != INCOMING_SPECIES(i) || entry_amount[i] != INCOMING_AMOUNT_USED(i))
+                return false;
+        return true;
+    }
+};
+
+// The temperature and pressure of the last run: two values, so that ordinary
+// calls pay next to nothing for telling a repeat.
+double last_temperature = 0.0;
+double last_pressure = 0.0;
+
+// A repeat: a plain continuation at the temperature and pressure of the run
+// before, from an equilibrium that holds the incoming amounts.
+bool repeat_run = false;
+
+// The minimiser's state at the end of a repeat (a plain continuation at
+// unchanged conditions) that found an equilibrium. The next repeat starts from
+// that equilibrium; when its own end lies above it (potentials that wander at
+// an exact end-member corner can carry both the continued run and its retry
+// away, ZIRC_no_liq_mod2 at 2700 K), the equilibrium it started from comes
+// back as the result. Only repeats keep their state: the result evaluation
+// rewrites the minimiser's tables in place, so what a repeat starts from
+// cannot stand for the run's end, and a copy at the end of every run would
+// cost ordinary calls.
+struct KeptEquilibrium {
+    bool valid = false;  // the end of the last run, a repeat
+    RunConditions conditions;
+    double amount[NSP + 1], fraction[NSP + 1], potential[NSP + 1], standard_g[NSP + 1];
+    double driving_force[NSP + 1], constituent_activity[NSP + 1], species_activity[NSP + 1];
+    int32_t species_status[NSP + 1], sort_index[NSP + 1];
+    double stoichiometry[MAX_COMPONENTS + 1][NSP + 1];
+    double phase_amount[NPH + 1];
+    int32_t phase_status[NPH + 1];
+    // The ionic liquids' site counts and the scale their rows and standard
+    // G stand at (both follow the composition).
+    double ionic_scale[MAX_SOLUTION_PHASES + 1], site_scale[MAX_SOLUTION_PHASES + 1];
+    double sites[MAX_SOLUTION_PHASES + 1][MAX_SUBLATTICES + 1];
+    double phase_activity[MAX_PHASES + 1], phase_log_activity[MAX_PHASES + 1];
+    double element_potential[140 + 1];
+    double component_amount[MAX_COMPONENTS + 1];
+    int32_t basis_species[MAX_COMPONENTS + 1];
+    int32_t assemblage[MAX_SOLUTION_PHASES + 1];
+    int32_t pure_assemblage[140 + 1];
+    int32_t floor_phase[140 + 1];
+    int32_t present_species[NSP + 1];
+    int32_t num_assemblage = 0, num_assemblage_phases = 0, num_pure_assemblage = 0, floor_phase_count = 0;
+    int32_t num_zero_components = 0, num_present_species = 0;
+    int32_t first_free = 0, components = 0, component_rows = 0;
+    int32_t first_solution_row = 0, last_solution_row = 0, last_unknown = 0;
+    double smallest_basis_amount = 0.0, trace_threshold = 0.0;
+};
+KeptEquilibrium kept_equilibrium;
+
+// Copies the state between the minimiser's tables and the kept equilibrium.
+template <bool Save>
+void transfer_kept_equilibrium() {
+    KeptEquilibrium& e = kept_equilibrium;
+    auto move = [](auto& kept, auto& table) {
+        if constexpr (Save) kept = table;
+        else table = kept;
+    };
+    const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, NSP);
+    for (int32_t i = 1; i <= ns; ++i) {
+        move(e.amount[i], SPECIES_AMOUNT(i));
+        move(e.fraction[i], MOLE_FRACTION(i));
+        move(e.potential[i], CHEMICAL_POTENTIAL(i));
+        move(e.standard_g[i], STANDARD_G(i));
+        move(e.driving_force[i], SPECIES_DRIVING_FORCE(i));
+        move(e.constituent_activity[i], CONSTITUENT_ACTIVITY(i));
+        move(e.species_activity[i], SPECIES_ACTIVITY(i));
+        move(e.species_status[i], SPECIES_CALC_STATUS(i));
+        move(e.sort_index[i], SORT_INDEX(i));
+    }
+    const int32_t nc = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
+    const int32_t rows = std::clamp<int32_t>(LAST_COMPONENT_INDEX, 0, NSP);
+    for (int32_t k = 1; k <= nc; ++k) {
+        for (int32_t i = 1; i <= rows; ++i) move(e.stoichiometry[k][i], MINIMISER_STOICHIOMETRY(i, k));
+        move(e.component_amount[k], COMPONENT_AMOUNTS(k));
+    }
+    for (int32_t k = 1; k <= MAX_COMPONENTS; ++k) move(e.basis_species[k], BASIS_SPECIES(k));
+    const int32_t nsol = std::clamp<int32_t>(NUM_SOLUTION_PHASES, 0, MAX_SOLUTION_PHASES);
+    for (int32_t p = 1; p <= nsol + 1; ++p) {
+        move(e.phase_amount[p], PHASE_AMOUNT(p));
+        move(e.phase_status[p], PHASE_CALC_STATUS(p));
+    }
+    for (int32_t p = 1; p <= nsol; ++p) {
+        move(e.ionic_scale[p], IONIC_STOICHIOMETRY_SCALE(p));
+        move(e.site_scale[p], PHASE_SITE_SCALE(p));
+        for (int32_t s = 1; s <= MAX_SUBLATTICES; ++s) move(e.sites[p][s], SUBLATTICE_SITES(p, s));
+    }
+    const int32_t np = std::clamp<int32_t>(LAST_PHASE_INDEX, 0, MAX_PHASES);
+    for (int32_t p = 1; p <= np; ++p) {
+        move(e.phase_activity[p], PHASE_ACTIVITY(p));
+        move(e.phase_log_activity[p], PHASE_LOG_ACTIVITY(p));
+    }
+    for (int32_t k = 1; k <= 140; ++k) {
+        move(e.element_potential[k], ELEMENT_POTENTIAL(k));
+        move(e.pure_assemblage[k], PURE_ASSEMBLAGE_LIST(k));
+        move(e.floor_phase[k], FLOOR_PHASE_LIST(k));
+    }
+    for (int32_t k = 1; k <= nsol; ++k) move(e.assemblage[k], ASSEMBLAGE_LIST(k));
+    move(e.num_present_species, NUM_PRESENT_SPECIES);
+    const int32_t present = std::clamp<int32_t>(std::max(e.num_present_species, MAX_COMPONENTS), 0, NSP);
+    for (int32_t k = 1; k <= present; ++k) move(e.present_species[k], PRESENT_SPECIES_LIST(k));
+    move(e.num_assemblage, NUM_ASSEMBLAGE);
+    move(e.num_assemblage_phases, NUM_ASSEMBLAGE_PHASES);
+    move(e.num_pure_assemblage, NUM_PURE_ASSEMBLAGE);
+    move(e.floor_phase_count, FLOOR_PHASE_COUNT);
+    move(e.num_zero_components, NUM_ZERO_COMPONENTS);
+    move(e.first_free, FIRST_FREE_COMPONENT);
+    move(e.components, NUM_MINIMISER_COMPONENTS);
+    move(e.component_rows, NUM_COMPONENT_ROWS);
+    move(e.first_solution_row, FIRST_SOLUTION_ROW);
+    move(e.last_solution_row, LAST_SOLUTION_ROW);
+    move(e.last_unknown, LAST_UNKNOWN_INDEX);
+    move(e.smallest_basis_amount, SMALLEST_BASIS_AMOUNT);
+    move(e.trace_threshold, TRACE_THRESHOLD);
 }
 
 // G/RT of the current amounts, each present phase evaluated at them.
@@ -425,6 +574,31 @@ bool continuation_goes_back(int32_t value) {
     continuation.first_back = true;
     take_back_amounts([](int32_t i) { return continuation.first[i]; });
     return true;
+}
+
+// At the end of a repeat: when it ends above the equilibrium it started from,
+// kept by the run before at the same conditions, that equilibrium is the
+// result; otherwise a repeat that found an equilibrium keeps its end. Kept
+// out of line: the loop it ends stays as compact as without it.
+[[gnu::noinline]] int32_t end_repeat(int32_t value) {
+    KeptEquilibrium& e = kept_equilibrium;
+    if (value <= 0 && e.valid && e.conditions.current() && above_start(assemblage_gibbs())) {
+        transfer_kept_equilibrium<false>();
+        return 0;
+    }
+    e.valid = value <= 0;
+    if (e.valid) {
+        e.conditions.take();
+        transfer_kept_equilibrium<true>();
+    }
+    return value;
+}
+
+// At the end of a run: only a repeat keeps its end.
+int32_t keep_or_return_equilibrium(int32_t value) {
+    if (repeat_run) return end_repeat(value);
+    kept_equilibrium.valid = false;
+    return value;
 }
 
 // A continued run can end with a present phase on the far side of a
@@ -1029,6 +1203,9 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     }
 
     keep_continuation_start(start);
+    repeat_run = continuation.kept && CURRENT_TEMPERATURE == last_temperature && CURRENT_PRESSURE == last_pressure;
+    last_temperature = CURRENT_TEMPERATURE;
+    last_pressure = CURRENT_PRESSURE;
     phase_move.guarded = continuation_guarded(start);
     phase_move.moved = false;
     phase_move.back = false;
@@ -1581,6 +1758,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     }
                     value = 5;
                 }
+                value = keep_or_return_equilibrium(value);
                 CALCULATION_STATE = value;
                 return;
         }

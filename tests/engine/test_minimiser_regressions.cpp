@@ -1030,6 +1030,31 @@ TEST_F(Regression, RepeatFromAnEquilibriumNeverEndsAboveIt) {
           {{"W", 1.2}, {"Au", 1.4}, {"Ar", 0.83}, {"Ne", 0.21}, {"O", 0.26}}, -1211172.591698}});
 }
 
+// ZIRC_no_liq_mod2 at 2700 K with H/Nb = 3: TQCE ends at gas, both ionic
+// liquids and bcc (-5414248 J); a repeat reaches the liquids, bcc at its NbH3
+// end and fcc (-6633336 J). A further repeat from there wandered back up,
+// and so did its retry from the start amounts: each repeat at the same
+// conditions alternated between the two states, 1.2 MJ apart. A repeat from
+// the equilibrium the repeat before found never ends above it.
+TEST_F(Regression, RepeatsAtUnchangedConditionsNeverRise) {
+    const char* file = "ZIRC_no_liq_mod2.dat";
+    if (!available(file)) GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file), 0) << file;
+    const Amounts a = {{"Cr", 1.0}, {"Fe", 3.0}, {"H", 3.0}, {"Nb", 1.0}, {"Ni", 3.0},
+                       {"O", 1.0},  {"Sn", 2.0}, {"V", 1.0}, {"Zr", 0.1}};
+    const Case c{"2700 K", file, 2700.0, 1.0 / 1.01325, a, -6633336.389628};
+    Outcome last = equilibrium(c.t, c.p_atm, a);
+    ASSERT_EQ(last.err, 0);
+    for (int repeat = 1; repeat <= 4; ++repeat) {
+        SCOPED_TRACE("repeat " + std::to_string(repeat));
+        const Outcome o = equilibrium(c.t, c.p_atm, a, TQCEN);
+        ASSERT_EQ(o.err, 0);
+        EXPECT_LE(o.g, last.g + 1e-9 * std::abs(last.g));
+        last = o;
+    }
+    expect_sound(c, last);
+}
+
 // WAuArNeO-2 at 1 bar, Delete + Quaternary (RKMP) with a gap each, whose
 // minimum holds them in each other's regions. (1) A series of one-phase moves
 // reached the minimum and ended higher, and going back to it (and, after
