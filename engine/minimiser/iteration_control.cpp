@@ -151,7 +151,7 @@ bool no_trace_can_enter() {
                     sum += ELEMENT_POTENTIAL(j) * a;
                 }
             } else {
-                for (int32_t j = 1; j <= C; ++j) sum += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(c, j);
+                sum = add_component_potentials(0.0, C, c);
             }
             POTENTIAL_SUM(c) = sum;
             if (TRACE_INSERT_COUNT(c) >= 2) continue;

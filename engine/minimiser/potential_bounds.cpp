@@ -201,25 +201,8 @@ double COMPUTE_DRIVING_FORCE(int32_t mode, int32_t i) {
             }
         }
     }
-    double s = -STANDARD_G(i);
-    for (int32_t j = 1; j <= m; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
-    return s;
+    return add_component_potentials(-STANDARD_G(i), m, i);
 }
-
-namespace {
-
-// s + ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j), added for j = 1..count
-// in turn. K > 0 is count known at compile time: the minimiser takes this sum
-// for every constituent of every pass, over two to four components in small
-// systems, and the unrolled sum costs a fraction of the loop's.
-template <int32_t K>
-double add_component_potentials(double s, int32_t count, int32_t i) {
-    const int32_t n = K > 0 ? K : count;
-    for (int32_t j = 1; j <= n; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
-    return s;
-}
-
-}  // namespace
 
 double COMPUTE_DRIVING_FORCE_RANGE(int32_t mode, int32_t count, int32_t i) {
     if (mode == 1) {
@@ -229,13 +212,7 @@ double COMPUTE_DRIVING_FORCE_RANGE(int32_t mode, int32_t count, int32_t i) {
             }
         }
     }
-    const double s = -CHEMICAL_POTENTIAL(i);
-    switch (count) {
-        case 2: return add_component_potentials<2>(s, count, i);
-        case 3: return add_component_potentials<3>(s, count, i);
-        case 4: return add_component_potentials<4>(s, count, i);
-        default: return add_component_potentials<0>(s, count, i);
-    }
+    return add_component_potentials(-CHEMICAL_POTENTIAL(i), count, i);
 }
 
 void COMPUTE_POTENTIAL_BOUNDS() {
