@@ -155,6 +155,10 @@ bool clipped_inverse(const double (&lower)[kCurvedMaxSize][kCurvedMaxSize], cons
     return true;
 }
 
+// Whether every phase measured takes the form of an ionic liquid's
+// measurement (traces at the ideal curvature, the inverse clipped).
+bool clip_every_phase = false;
+
 // Curvature of phase p over its present constituents c.species into the
 // record r; false when it is not positive definite.
 bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
@@ -191,14 +195,14 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     // that the derivatives with respect to the last amount follow from the
     // others (sum over k of h[i][k] n[k] = 0), and one evaluation less is
     // taken. A quadruplet phase measures every column.
-    const int32_t bumped = (PHASE_FLAGS(p, 3) & 1) || ionic_liquid(p) ? m : m - 1;
+    const int32_t bumped = (PHASE_FLAGS(p, 3) & 1) || ionic_liquid(p) || clip_every_phase ? m : m - 1;
     // The potentials at the present amounts, when the pass found them
     // evaluated there (the evaluation would repeat them bit for bit); the
     // work areas then hold the bumped evaluation until the phase is next
     // evaluated (at the end of the pass), and nothing reads them before.
-    const bool at_amounts = evaluation_noted(p) && evaluated_at_amounts(p, total);
+    const bool at_amounts = !clip_every_phase && evaluation_noted(p) && evaluated_at_amounts(p, total);
     double h[kCurvedMaxSize][kCurvedMaxSize], step[kCurvedMaxSize];
-    const bool liquid = ionic_liquid(p);
+    const bool liquid = ionic_liquid(p) || clip_every_phase;
     bool trace[kCurvedMaxSize];
     for (int32_t k = 0; k < m; ++k) trace[k] = liquid && n[k] < kLiquidTraceShare * total;
     for (int32_t k = 0; k < bumped; ++k) {
@@ -337,11 +341,24 @@ const Measured& curvature_of(int32_t p, const PhaseCurvature& c) {
 
 }  // namespace
 
-void measure_curvature_of_assemblage(bool ionic) {
+namespace {
+
+// A measurement taken for one use only, outside the records kept for the
+// passes.
+Measured fresh;
+
+// The curvatures of the assemblage into curved_phases: those of `measured_kind`
+// phases and, with `ionic`, of the ionic liquids, from the kept records; or,
+// with `every`, those of every phase but a plain ideal mixture, measured
+// anew in the form of an ionic liquid's.
+void measure_assemblage(bool ionic, bool every) {
     curved_phases.count = 0;
+    clip_every_phase = every;
+    const bool kept = !every;
+    const int32_t size_cap = every ? kCurvedMaxSize : kPassCurvedMaxSize;
     for (int32_t s = 1; s <= NUM_ASSEMBLAGE && curved_phases.count < kCurvedMaxPhases; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
-        const bool liquid = ionic && ionic_liquid(p);
+        const bool liquid = (ionic && ionic_liquid(p)) || (every && !plain_ideal_mixture(p));
         if (!(measured_kind(p) || liquid) || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) continue;
         PhaseCurvature& c = curved_phases.phase[curved_phases.count];
         c.position = s;
@@ -349,11 +366,15 @@ void measure_curvature_of_assemblage(bool ionic) {
         bool fits = true;
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && fits; ++i) {
             if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
-            if (c.n == kCurvedMaxSize) fits = false;
+            if (c.n == size_cap) fits = false;
             else c.species[c.n++] = i;
         }
         if (!fits || c.n < 2 || (!(PHASE_FLAGS(p, 3) & 1) && !liquid && c.n != 2)) continue;
-        const Measured& rec = curvature_of(p, c);
+        if (!kept) {
+            fresh.n = c.n;
+            fresh.definite = measure_phase(p, c, fresh);
+        }
+        const Measured& rec = kept ? curvature_of(p, c) : fresh;
         if (!rec.definite) continue;
         // G = D^1/2 M^-1 D^1/2 at the present amounts.
         double r[kCurvedMaxSize];
@@ -362,6 +383,15 @@ void measure_curvature_of_assemblage(bool ionic) {
             for (int32_t k = 0; k < c.n; ++k) c.inverse[i][k] = r[i] * rec.scaled_inverse[i][k] * r[k];
         ++curved_phases.count;
     }
+}
+
+}  // namespace
+
+void measure_curvature_of_assemblage(bool ionic) { measure_assemblage(ionic, false); }
+
+void measure_curvature_at_fixed_amounts() {
+    measure_assemblage(false, true);
+    clip_every_phase = false;
 }
 
 void begin_evaluation_note(int32_t p) {
