@@ -73,15 +73,18 @@ double saved_n[MAX_CONSTITUENTS];
 // little with it, and a curvature a little off still takes the passes
 // most of the way (each pass leaves the error times the relative error of
 // the curvature).
-struct Measured {
+template <int32_t N>
+struct MeasuredOf {
     int32_t phase = 0;  // 0: slot free
     bool definite = false;
     int32_t n = 0, age = 0;
-    int32_t species[kCurvedMaxSize];
-    double x[kCurvedMaxSize];  // fractions over the present constituents when measured
+    int32_t species[N];
+    double x[N];  // fractions over the present constituents when measured
     // M^-1, M = D^-1/2 K D^-1/2 the curvature K scaled by the amounts D = diag(n).
-    double scaled_inverse[kCurvedMaxSize][kCurvedMaxSize];
+    double scaled_inverse[N][N];
 };
+// The records kept for the passes, sized for the phases the passes measure.
+using Measured = MeasuredOf<kPassCurvedMaxSize>;
 Measured measured[kCurvedMaxPhases];
 int32_t next_slot = 0;
 // A measurement holds while no fraction has moved by more than kRemeasure
@@ -99,13 +102,13 @@ constexpr int32_t kKeptPasses = 4;
 // ideal mixing. The liquid's excess terms (a four-constituent term of some
 // -1e4 RT across both sublattices) make its curvature many hundred times the
 // ideal one along some modes and below it, even negative, along others.
-bool clipped_inverse(const double (&lower)[kCurvedMaxSize][kCurvedMaxSize], const bool* trace, int32_t m,
-                     Measured& rec) {
-    int32_t major[kCurvedMaxSize];
+template <int32_t N>
+bool clipped_inverse(const double (&lower)[N][N], const bool* trace, int32_t m, MeasuredOf<N>& rec) {
+    int32_t major[N];
     int32_t q = 0;
     for (int32_t k = 0; k < m; ++k)
         if (!trace[k]) major[q++] = k;
-    double a[kCurvedMaxSize][kCurvedMaxSize], v[kCurvedMaxSize][kCurvedMaxSize];
+    double a[N][N], v[N][N];
     for (int32_t i = 0; i < q; ++i)
         for (int32_t k = 0; k < q; ++k) {
             const int32_t hi = std::max(major[i], major[k]), lo = std::min(major[i], major[k]);
@@ -161,10 +164,11 @@ bool clip_every_phase = false;
 
 // Curvature of phase p over its present constituents c.species into the
 // record r; false when it is not positive definite.
-bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
+template <int32_t N>
+bool measure_phase(int32_t p, const PhaseCurvature& c, MeasuredOf<N>& rec) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     const int32_t m = c.n;
-    double n[kCurvedMaxSize];
+    double n[N];
     double total = 0.0;
     for (int32_t i = f; i <= e; ++i) total += SPECIES_AMOUNT(i);
     if (!(total > 0.0)) return false;
@@ -201,9 +205,9 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     // work areas then hold the bumped evaluation until the phase is next
     // evaluated (at the end of the pass), and nothing reads them before.
     const bool at_amounts = !clip_every_phase && evaluation_noted(p) && evaluated_at_amounts(p, total);
-    double h[kCurvedMaxSize][kCurvedMaxSize], step[kCurvedMaxSize];
+    double h[N][N], step[N];
     const bool liquid = ionic_liquid(p) || clip_every_phase;
-    bool trace[kCurvedMaxSize];
+    bool trace[N];
     for (int32_t k = 0; k < m; ++k) trace[k] = liquid && n[k] < kLiquidTraceShare * total;
     for (int32_t k = 0; k < bumped; ++k) {
         if (trace[k]) continue;
@@ -233,7 +237,7 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     }
 
     // Excess over ideal mixing, symmetrised: h - (diag(1/n) - 1/N).
-    double ex[kCurvedMaxSize][kCurvedMaxSize];
+    double ex[N][N];
     for (int32_t i = 0; i < m; ++i)
         for (int32_t k = 0; k < m; ++k) {
             const double ideal = (i == k ? 1.0 / n[i] : 0.0) - 1.0 / total;
@@ -245,13 +249,13 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     // ideal curvature: its majors are projected among themselves (w, the
     // amounts of the majors, in place of n), so that the measured block with
     // the ideal traces beside it still takes nothing from the amounts.
-    double w[kCurvedMaxSize], weight = 0.0;
+    double w[N], weight = 0.0;
     for (int32_t k = 0; k < m; ++k) {
         w[k] = trace[k] ? 0.0 : n[k];
         weight += w[k];
     }
     if (!liquid) weight = total;
-    double row[kCurvedMaxSize], col[kCurvedMaxSize];
+    double row[N], col[N];
     for (int32_t i = 0; i < m; ++i) {
         double s = 0.0;
         for (int32_t k = 0; k < m; ++k) s += ex[i][k] * w[k];
@@ -268,9 +272,9 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
         for (int32_t k = 0; k < m; ++k) ex[i][k] -= col[k];  // R' (ex R)
 
     // Scaled: M = I + D^1/2 ex D^1/2 with D = diag(n); inverse = D^1/2 M^-1 D^1/2.
-    double r[kCurvedMaxSize];
+    double r[N];
     for (int32_t i = 0; i < m; ++i) r[i] = std::sqrt(n[i]);
-    double L[kCurvedMaxSize][kCurvedMaxSize];
+    double L[N][N];
     for (int32_t i = 0; i < m; ++i)
         for (int32_t k = 0; k <= i; ++k) L[i][k] = (i == k ? 1.0 : 0.0) + r[i] * ex[i][k] * r[k];
     if (liquid) return clipped_inverse(L, trace, m, rec);
@@ -289,7 +293,7 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     }
     // M^-1 column by column, then scaled back.
     for (int32_t col_k = 0; col_k < m; ++col_k) {
-        double y[kCurvedMaxSize];
+        double y[N];
         for (int32_t i = 0; i < m; ++i) {
             double s = i == col_k ? 1.0 : 0.0;
             for (int32_t k = 0; k < i; ++k) s -= L[i][k] * y[k];
@@ -345,7 +349,16 @@ namespace {
 
 // A measurement taken for one use only, outside the records kept for the
 // passes.
-Measured fresh;
+MeasuredOf<kCurvedMaxSize> fresh;
+
+// G = D^1/2 M^-1 D^1/2 of the measurement rec at the present amounts into c.
+template <int32_t N>
+void take_inverse(const MeasuredOf<N>& rec, PhaseCurvature& c) {
+    double r[kCurvedMaxSize];
+    for (int32_t k = 0; k < c.n; ++k) r[k] = std::sqrt(SPECIES_AMOUNT(c.species[k]));
+    for (int32_t i = 0; i < c.n; ++i)
+        for (int32_t k = 0; k < c.n; ++k) c.inverse[i][k] = r[i] * rec.scaled_inverse[i][k] * r[k];
+}
 
 // The curvatures of the assemblage into curved_phases: those of `measured_kind`
 // phases and, with `ionic`, of the ionic liquids, from the kept records; or,
@@ -370,17 +383,16 @@ void measure_assemblage(bool ionic, bool every) {
             else c.species[c.n++] = i;
         }
         if (!fits || c.n < 2 || (!(PHASE_FLAGS(p, 3) & 1) && !liquid && c.n != 2)) continue;
-        if (!kept) {
+        if (kept) {
+            const Measured& rec = curvature_of(p, c);
+            if (!rec.definite) continue;
+            take_inverse(rec, c);
+        } else {
             fresh.n = c.n;
             fresh.definite = measure_phase(p, c, fresh);
+            if (!fresh.definite) continue;
+            take_inverse(fresh, c);
         }
-        const Measured& rec = kept ? curvature_of(p, c) : fresh;
-        if (!rec.definite) continue;
-        // G = D^1/2 M^-1 D^1/2 at the present amounts.
-        double r[kCurvedMaxSize];
-        for (int32_t k = 0; k < c.n; ++k) r[k] = std::sqrt(SPECIES_AMOUNT(c.species[k]));
-        for (int32_t i = 0; i < c.n; ++i)
-            for (int32_t k = 0; k < c.n; ++k) c.inverse[i][k] = r[i] * rec.scaled_inverse[i][k] * r[k];
         ++curved_phases.count;
     }
 }

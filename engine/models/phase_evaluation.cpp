@@ -333,6 +333,35 @@ bool curved_increases(const PhaseCurvature& cv, int32_t r, int32_t count, int32_
     return true;
 }
 
+// The relative decreases of the listed constituents (SPECIES_ACTIVITY) and
+// the step limit they set, those of a phase with a measured curvature from
+// its curved increases.
+[[gnu::noinline]] void curved_relative_steps(int32_t rank, double factor, double fraction) {
+    auto& sc = STEP_CONTROL;
+    for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS;) {
+        // The constituents of one phase follow each other in the list.
+        const int32_t s = listed_position(r);
+        int32_t count = 1;
+        while (r + count <= NUM_ACTIVE_CONSTITUENTS && listed_position(r + count) == s) ++count;
+        const PhaseCurvature* cv = curved_phases.at(s);
+        if (cv != nullptr && !curved_increases(*cv, r, count, rank)) cv = nullptr;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r + k);
+            sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(i);
+            double d;
+            if (cv != nullptr) {
+                d = curved_increase[k] - ELEMENT_POTENTIAL(rank + s);
+            } else {
+                d = CHEMICAL_POTENTIAL(i) - ELEMENT_POTENTIAL(rank + s);
+                for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
+            }
+            SPECIES_ACTIVITY(i) = d;
+            if (std::fabs(d) > 1e-7) LIMIT_STEP_RATIO(i, factor, fraction);
+        }
+        r += count;
+    }
+}
+
 // Newton iteration of the assemblage at fixed element amounts; returns the
 // step count (1000 when converged).
 int32_t internal_equilibrium(int32_t kind, int32_t o) {
@@ -378,7 +407,7 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
     // meet the test below with the phases some 1e-5 RT off the plane of the
     // potentials, which the properties then report (sum n mu - G up to some
     // 0.4 J). A caller's curvature in use is left alone.
-    const bool curved = kind == 3 && curved_phases.count == 0 && ionic_liquid_listed();
+    const bool curved = kind == 3 && ionic_liquids_loaded && curved_phases.count == 0 && ionic_liquid_listed();
     struct CurvatureOfStep {
         bool on;
         ~CurvatureOfStep() {
@@ -411,27 +440,17 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
         sc.STEP_LARGEST_CHANGE = 1e-7;
         sc.STEP_LARGEST_PREVIOUS = 0.0;
         sc.STEP_SELECTED = 0;
-        for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS;) {
-            // The constituents of one phase follow each other in the list.
-            const int32_t s = listed_position(r);
-            int32_t count = 1;
-            while (r + count <= NUM_ACTIVE_CONSTITUENTS && listed_position(r + count) == s) ++count;
-            const PhaseCurvature* cv = curved ? curved_phases.at(s) : nullptr;
-            if (cv != nullptr) cv = curved_increases(*cv, r, count, rank) ? cv : nullptr;
-            for (int32_t k = 0; k < count; ++k) {
-                const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r + k);
+        if (curved) {
+            curved_relative_steps(rank, factor, fraction);
+        } else {
+            for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
+                const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
                 sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(i);
-                double d;
-                if (cv != nullptr) {
-                    d = curved_increase[k] - ELEMENT_POTENTIAL(rank + s);
-                } else {
-                    d = CHEMICAL_POTENTIAL(i) - ELEMENT_POTENTIAL(rank + s);
-                    for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
-                }
+                double d = CHEMICAL_POTENTIAL(i) - ELEMENT_POTENTIAL(rank + listed_position(r));
+                for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
                 SPECIES_ACTIVITY(i) = d;
                 if (std::fabs(d) > 1e-7) LIMIT_STEP_RATIO(i, factor, fraction);
             }
-            r += count;
         }
         for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
             const int32_t q = PURE_ASSEMBLAGE_LIST(k);
