@@ -73,15 +73,18 @@ double saved_n[MAX_CONSTITUENTS];
 // little with it, and a curvature a little off still takes the passes
 // most of the way (each pass leaves the error times the relative error of
 // the curvature).
-struct Measured {
+template <int32_t N>
+struct MeasuredOf {
     int32_t phase = 0;  // 0: slot free
     bool definite = false;
     int32_t n = 0, age = 0;
-    int32_t species[kCurvedMaxSize];
-    double x[kCurvedMaxSize];  // fractions over the present constituents when measured
+    int32_t species[N];
+    double x[N];  // fractions over the present constituents when measured
     // M^-1, M = D^-1/2 K D^-1/2 the curvature K scaled by the amounts D = diag(n).
-    double scaled_inverse[kCurvedMaxSize][kCurvedMaxSize];
+    double scaled_inverse[N][N];
 };
+// The records kept for the passes, sized for the phases the passes measure.
+using Measured = MeasuredOf<kPassCurvedMaxSize>;
 Measured measured[kCurvedMaxPhases];
 int32_t next_slot = 0;
 // A measurement holds while no fraction has moved by more than kRemeasure
@@ -99,13 +102,13 @@ constexpr int32_t kKeptPasses = 4;
 // ideal mixing. The liquid's excess terms (a four-constituent term of some
 // -1e4 RT across both sublattices) make its curvature many hundred times the
 // ideal one along some modes and below it, even negative, along others.
-bool clipped_inverse(const double (&lower)[kCurvedMaxSize][kCurvedMaxSize], const bool* trace, int32_t m,
-                     Measured& rec) {
-    int32_t major[kCurvedMaxSize];
+template <int32_t N>
+bool clipped_inverse(const double (&lower)[N][N], const bool* trace, int32_t m, MeasuredOf<N>& rec) {
+    int32_t major[N];
     int32_t q = 0;
     for (int32_t k = 0; k < m; ++k)
         if (!trace[k]) major[q++] = k;
-    double a[kCurvedMaxSize][kCurvedMaxSize], v[kCurvedMaxSize][kCurvedMaxSize];
+    double a[N][N], v[N][N];
     for (int32_t i = 0; i < q; ++i)
         for (int32_t k = 0; k < q; ++k) {
             const int32_t hi = std::max(major[i], major[k]), lo = std::min(major[i], major[k]);
@@ -155,12 +158,17 @@ bool clipped_inverse(const double (&lower)[kCurvedMaxSize][kCurvedMaxSize], cons
     return true;
 }
 
+// Whether every phase measured takes the form of an ionic liquid's
+// measurement (traces at the ideal curvature, the inverse clipped).
+bool clip_every_phase = false;
+
 // Curvature of phase p over its present constituents c.species into the
 // record r; false when it is not positive definite.
-bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
+template <int32_t N>
+bool measure_phase(int32_t p, const PhaseCurvature& c, MeasuredOf<N>& rec) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     const int32_t m = c.n;
-    double n[kCurvedMaxSize];
+    double n[N];
     double total = 0.0;
     for (int32_t i = f; i <= e; ++i) total += SPECIES_AMOUNT(i);
     if (!(total > 0.0)) return false;
@@ -191,15 +199,15 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     // that the derivatives with respect to the last amount follow from the
     // others (sum over k of h[i][k] n[k] = 0), and one evaluation less is
     // taken. A quadruplet phase measures every column.
-    const int32_t bumped = (PHASE_FLAGS(p, 3) & 1) || ionic_liquid(p) ? m : m - 1;
+    const int32_t bumped = (PHASE_FLAGS(p, 3) & 1) || ionic_liquid(p) || clip_every_phase ? m : m - 1;
     // The potentials at the present amounts, when the pass found them
     // evaluated there (the evaluation would repeat them bit for bit); the
     // work areas then hold the bumped evaluation until the phase is next
     // evaluated (at the end of the pass), and nothing reads them before.
-    const bool at_amounts = evaluation_noted(p) && evaluated_at_amounts(p, total);
-    double h[kCurvedMaxSize][kCurvedMaxSize], step[kCurvedMaxSize];
-    const bool liquid = ionic_liquid(p);
-    bool trace[kCurvedMaxSize];
+    const bool at_amounts = !clip_every_phase && evaluation_noted(p) && evaluated_at_amounts(p, total);
+    double h[N][N], step[N];
+    const bool liquid = ionic_liquid(p) || clip_every_phase;
+    bool trace[N];
     for (int32_t k = 0; k < m; ++k) trace[k] = liquid && n[k] < kLiquidTraceShare * total;
     for (int32_t k = 0; k < bumped; ++k) {
         if (trace[k]) continue;
@@ -229,7 +237,7 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     }
 
     // Excess over ideal mixing, symmetrised: h - (diag(1/n) - 1/N).
-    double ex[kCurvedMaxSize][kCurvedMaxSize];
+    double ex[N][N];
     for (int32_t i = 0; i < m; ++i)
         for (int32_t k = 0; k < m; ++k) {
             const double ideal = (i == k ? 1.0 / n[i] : 0.0) - 1.0 / total;
@@ -241,13 +249,13 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     // ideal curvature: its majors are projected among themselves (w, the
     // amounts of the majors, in place of n), so that the measured block with
     // the ideal traces beside it still takes nothing from the amounts.
-    double w[kCurvedMaxSize], weight = 0.0;
+    double w[N], weight = 0.0;
     for (int32_t k = 0; k < m; ++k) {
         w[k] = trace[k] ? 0.0 : n[k];
         weight += w[k];
     }
     if (!liquid) weight = total;
-    double row[kCurvedMaxSize], col[kCurvedMaxSize];
+    double row[N], col[N];
     for (int32_t i = 0; i < m; ++i) {
         double s = 0.0;
         for (int32_t k = 0; k < m; ++k) s += ex[i][k] * w[k];
@@ -264,9 +272,9 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
         for (int32_t k = 0; k < m; ++k) ex[i][k] -= col[k];  // R' (ex R)
 
     // Scaled: M = I + D^1/2 ex D^1/2 with D = diag(n); inverse = D^1/2 M^-1 D^1/2.
-    double r[kCurvedMaxSize];
+    double r[N];
     for (int32_t i = 0; i < m; ++i) r[i] = std::sqrt(n[i]);
-    double L[kCurvedMaxSize][kCurvedMaxSize];
+    double L[N][N];
     for (int32_t i = 0; i < m; ++i)
         for (int32_t k = 0; k <= i; ++k) L[i][k] = (i == k ? 1.0 : 0.0) + r[i] * ex[i][k] * r[k];
     if (liquid) return clipped_inverse(L, trace, m, rec);
@@ -285,7 +293,7 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, Measured& rec) {
     }
     // M^-1 column by column, then scaled back.
     for (int32_t col_k = 0; col_k < m; ++col_k) {
-        double y[kCurvedMaxSize];
+        double y[N];
         for (int32_t i = 0; i < m; ++i) {
             double s = i == col_k ? 1.0 : 0.0;
             for (int32_t k = 0; k < i; ++k) s -= L[i][k] * y[k];
@@ -337,11 +345,33 @@ const Measured& curvature_of(int32_t p, const PhaseCurvature& c) {
 
 }  // namespace
 
-void measure_curvature_of_assemblage(bool ionic) {
+namespace {
+
+// A measurement taken for one use only, outside the records kept for the
+// passes.
+MeasuredOf<kCurvedMaxSize> fresh;
+
+// G = D^1/2 M^-1 D^1/2 of the measurement rec at the present amounts into c.
+template <int32_t N>
+void take_inverse(const MeasuredOf<N>& rec, PhaseCurvature& c) {
+    double r[kCurvedMaxSize];
+    for (int32_t k = 0; k < c.n; ++k) r[k] = std::sqrt(SPECIES_AMOUNT(c.species[k]));
+    for (int32_t i = 0; i < c.n; ++i)
+        for (int32_t k = 0; k < c.n; ++k) c.inverse[i][k] = r[i] * rec.scaled_inverse[i][k] * r[k];
+}
+
+// The curvatures of the assemblage into curved_phases: those of `measured_kind`
+// phases and, with `ionic`, of the ionic liquids, from the kept records; or,
+// with `every`, those of every phase but a plain ideal mixture, measured
+// anew in the form of an ionic liquid's.
+void measure_assemblage(bool ionic, bool every) {
     curved_phases.count = 0;
+    clip_every_phase = every;
+    const bool kept = !every;
+    const int32_t size_cap = every ? kCurvedMaxSize : kPassCurvedMaxSize;
     for (int32_t s = 1; s <= NUM_ASSEMBLAGE && curved_phases.count < kCurvedMaxPhases; ++s) {
         const int32_t p = ASSEMBLAGE_LIST(s);
-        const bool liquid = ionic && ionic_liquid(p);
+        const bool liquid = (ionic && ionic_liquid(p)) || (every && !plain_ideal_mixture(p));
         if (!(measured_kind(p) || liquid) || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) continue;
         PhaseCurvature& c = curved_phases.phase[curved_phases.count];
         c.position = s;
@@ -349,19 +379,31 @@ void measure_curvature_of_assemblage(bool ionic) {
         bool fits = true;
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && fits; ++i) {
             if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
-            if (c.n == kCurvedMaxSize) fits = false;
+            if (c.n == size_cap) fits = false;
             else c.species[c.n++] = i;
         }
         if (!fits || c.n < 2 || (!(PHASE_FLAGS(p, 3) & 1) && !liquid && c.n != 2)) continue;
-        const Measured& rec = curvature_of(p, c);
-        if (!rec.definite) continue;
-        // G = D^1/2 M^-1 D^1/2 at the present amounts.
-        double r[kCurvedMaxSize];
-        for (int32_t k = 0; k < c.n; ++k) r[k] = std::sqrt(SPECIES_AMOUNT(c.species[k]));
-        for (int32_t i = 0; i < c.n; ++i)
-            for (int32_t k = 0; k < c.n; ++k) c.inverse[i][k] = r[i] * rec.scaled_inverse[i][k] * r[k];
+        if (kept) {
+            const Measured& rec = curvature_of(p, c);
+            if (!rec.definite) continue;
+            take_inverse(rec, c);
+        } else {
+            fresh.n = c.n;
+            fresh.definite = measure_phase(p, c, fresh);
+            if (!fresh.definite) continue;
+            take_inverse(fresh, c);
+        }
         ++curved_phases.count;
     }
+}
+
+}  // namespace
+
+void measure_curvature_of_assemblage(bool ionic) { measure_assemblage(ionic, false); }
+
+void measure_curvature_at_fixed_amounts() {
+    measure_assemblage(false, true);
+    clip_every_phase = false;
 }
 
 void begin_evaluation_note(int32_t p) {

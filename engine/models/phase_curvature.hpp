@@ -20,8 +20,11 @@
 
 namespace thermocore {
 
-// Largest number of present constituents of a phase whose curvature is measured.
-inline constexpr int32_t kCurvedMaxSize = 24;
+// Largest number of present constituents of a phase whose curvature is
+// measured: in the minimiser's passes, and at fixed amounts (an ionic liquid
+// or a Laves phase with all its end members present, few of them major).
+inline constexpr int32_t kPassCurvedMaxSize = 24;
+inline constexpr int32_t kCurvedMaxSize = 32;
 // Largest number of measured phases in one assemblage.
 inline constexpr int32_t kCurvedMaxPhases = 4;
 
@@ -65,6 +68,13 @@ extern bool ionic_liquids_loaded;
 inline void measure_assemblage_curvature(bool ionic = false) {
     if (quadruplet_phases_loaded || (ionic && ionic_liquids_loaded)) measure_curvature_of_assemblage(ionic);
 }
+
+// The curvature of every phase of the assemblage but a plain ideal mixture
+// into curved_phases, each measured as an ionic liquid is (its traces at the
+// ideal curvature, no mode above the ideal step), anew at the present
+// amounts: for an iteration outside the minimiser's passes, which leaves
+// their kept records alone.
+void measure_curvature_at_fixed_amounts();
 
 // The evaluation of a sublattice phase at its amounts that
 // EVALUATE_PHASE_SPECIES makes at the end of every pass is the one a

@@ -12,6 +12,7 @@
 
 #include "elimination.hpp"
 #include "models/newton_step.hpp"
+#include "models/phase_curvature.hpp"
 #include "models/models.hpp"
 #include "properties/standard_state.hpp"
 
@@ -302,6 +303,65 @@ void listed_component_amounts(int32_t rows, int32_t rank) {
     }
 }
 
+// Whether a phase of the assemblage is an ionic liquid.
+bool ionic_liquid_listed() {
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s)
+        if (MODEL_CODE(ASSEMBLAGE_LIST(s)).is(" SUBI ")) return true;
+    return false;
+}
+
+// Relative increases G g / n of the `count` listed constituents from r on,
+// those of the phase with curvature cv, g their distances from the plane of
+// the component potentials (rank of them) and G the inverse of the
+// curvature, in place of g itself. False where the list and cv differ.
+double curved_increase[kCurvedMaxSize];
+bool curved_increases(const PhaseCurvature& cv, int32_t r, int32_t count, int32_t rank) {
+    if (cv.n != count) return false;
+    double g[kCurvedMaxSize];
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r + k);
+        if (cv.species[k] != i) return false;
+        double d = CHEMICAL_POTENTIAL(i);
+        for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
+        g[k] = d;
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        double sum = 0.0;
+        for (int32_t l = 0; l < count; ++l) sum += cv.inverse[k][l] * g[l];
+        curved_increase[k] = sum / SPECIES_AMOUNT(cv.species[k]);
+    }
+    return true;
+}
+
+// The relative decreases of the listed constituents (SPECIES_ACTIVITY) and
+// the step limit they set, those of a phase with a measured curvature from
+// its curved increases.
+[[gnu::noinline]] void curved_relative_steps(int32_t rank, double factor, double fraction) {
+    auto& sc = STEP_CONTROL;
+    for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS;) {
+        // The constituents of one phase follow each other in the list.
+        const int32_t s = listed_position(r);
+        int32_t count = 1;
+        while (r + count <= NUM_ACTIVE_CONSTITUENTS && listed_position(r + count) == s) ++count;
+        const PhaseCurvature* cv = curved_phases.at(s);
+        if (cv != nullptr && !curved_increases(*cv, r, count, rank)) cv = nullptr;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r + k);
+            sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(i);
+            double d;
+            if (cv != nullptr) {
+                d = curved_increase[k] - ELEMENT_POTENTIAL(rank + s);
+            } else {
+                d = CHEMICAL_POTENTIAL(i) - ELEMENT_POTENTIAL(rank + s);
+                for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
+            }
+            SPECIES_ACTIVITY(i) = d;
+            if (std::fabs(d) > 1e-7) LIMIT_STEP_RATIO(i, factor, fraction);
+        }
+        r += count;
+    }
+}
+
 // Newton iteration of the assemblage at fixed element amounts; returns the
 // step count (1000 when converged).
 int32_t internal_equilibrium(int32_t kind, int32_t o) {
@@ -339,10 +399,27 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
         start_taken = true;
     }
 
+    // In an assemblage with an ionic liquid the solution phases but plain
+    // ideal mixtures step on their measured curvature. Along some modes the
+    // liquid's, and that of a Laves or bcc phase beside it, is tens to
+    // hundreds of times the ideal one: ideal steps overshoot there even from
+    // the converged result, the step factor collapses, and the damped steps
+    // meet the test below with the phases some 1e-5 RT off the plane of the
+    // potentials, which the properties then report (sum n mu - G up to some
+    // 0.4 J). A caller's curvature in use is left alone.
+    const bool curved = kind == 3 && ionic_liquids_loaded && curved_phases.count == 0 && ionic_liquid_listed();
+    struct CurvatureOfStep {
+        bool on;
+        ~CurvatureOfStep() {
+            if (on) forget_assemblage_curvature();
+        }
+    } const curvature{curved};
+
     auto& sc = STEP_CONTROL;
     int32_t n = 0, restarts = 0, state = 0;
     double factor = 0.125, fraction = 1.0 / 9.0;
     for (;;) {
+        if (curved) measure_curvature_at_fixed_amounts();
         ASSEMBLE_MINIMISER_SYSTEM(-2, 1, NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE + NUM_MINIMISER_COMPONENTS);
         if (TEST_RESULT_FLAG & 1) return n;
         bool absent = false;
@@ -363,13 +440,17 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
         sc.STEP_LARGEST_CHANGE = 1e-7;
         sc.STEP_LARGEST_PREVIOUS = 0.0;
         sc.STEP_SELECTED = 0;
-        for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
-            const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
-            sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(i);
-            double d = CHEMICAL_POTENTIAL(i) - ELEMENT_POTENTIAL(rank + listed_position(r));
-            for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
-            SPECIES_ACTIVITY(i) = d;
-            if (std::fabs(d) > 1e-7) LIMIT_STEP_RATIO(i, factor, fraction);
+        if (curved) {
+            curved_relative_steps(rank, factor, fraction);
+        } else {
+            for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
+                const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
+                sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(i);
+                double d = CHEMICAL_POTENTIAL(i) - ELEMENT_POTENTIAL(rank + listed_position(r));
+                for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
+                SPECIES_ACTIVITY(i) = d;
+                if (std::fabs(d) > 1e-7) LIMIT_STEP_RATIO(i, factor, fraction);
+            }
         }
         for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
             const int32_t q = PURE_ASSEMBLAGE_LIST(k);

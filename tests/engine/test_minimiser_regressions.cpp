@@ -1918,6 +1918,37 @@ TEST_F(Regression, ConvergenceCountOfAStalledAssemblageEndsAtASettledPass) {
     }
 }
 
+// Assemblages with an ionic liquid: the properties re-equilibrate the result
+// at fixed element amounts, and on the ideal curvature the first steps took
+// the liquid, and a Laves or bcc phase beside it, from within 1e-7 RT of the
+// plane of the potentials to 1e-2 RT off it; the damped steps that followed
+// stopped short of it. The potentials reported came from there: sum n mu - G
+// -0.37 J at 2280 K, 0.008 to 0.036 J in the others. The phases step on
+// their measured curvature and end on the plane.
+TEST_F(Regression, AssemblageWithAnIonicLiquidIsReEquilibratedOntoThePlaneOfItsPotentials) {
+    const double bar = 1.0 / 1.01325;
+    const std::vector<Case> cases{
+        {"gas, two ionic liquids, bcc, fcc, 2280 K", "ZIRC_no_liq_mod2.dat", 2280.0, bar,
+         {{"Cr", 2.0}, {"Fe", 0.1}, {"H", 1.0}, {"Ni", 1.0}, {"O", 3.0}, {"Sn", 2.0}, {"V", 2.0}, {"Zr", 3.0}},
+         -5927869.462534},
+        {"ionic liquid, bcc, 1740 K", "ZIRC_no_liq_mod2.dat", 1740.0, bar,
+         {{"Cr", 3.0}, {"Fe", 2.0}, {"Nb", 1.0}, {"Ni", 3.0}, {"O", 0.5}, {"Sn", 1.0}, {"V", 3.0}},
+         -2760757.566725},
+        {"ionic liquid, bcc, Laves, Sn3Zr5, ZrO2, 1590 K", "ZIRC_no_liq.dat", 1590.0, bar,
+         {{"Cr", 0.5}, {"Fe", 1.0}, {"Nb", 0.1}, {"Ni", 3.0}, {"O", 1.0}, {"Sn", 2.0}, {"V", 3.0}, {"Zr", 3.0}},
+         -2354636.304470},
+        {"ionic liquid, fcc, Laves, 1570 K", "ZIRC_no_liq_mod1.dat", 1570.0, bar,
+         {{"Cr", 0.5}, {"Fe", 3.0}, {"Nb", 0.5}, {"Ni", 3.0}, {"Sn", 2.0}, {"V", 0.5}, {"Zr", 0.1}},
+         -1091195.800870}};
+    for (const auto& c : cases) {
+        if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
+        ASSERT_EQ(test_support::load_datafile(c.file), 0) << c.name;
+        const Outcome o = equilibrium(c.t, c.p_atm, c.amounts);
+        expect_sound(c, o);
+        EXPECT_NEAR(o.euler, 0.0, 1e-3) << c.name;
+    }
+}
+
 // ZIRC_no_liq_mod2 at 2405.5 K: bcc, held as the metal, moved to its NbH3
 // region and left its Cr, Fe, Ni and V to the gas. As fcc joined to take
 // them, the start gave bcc the fractions the gas's potentials call for, half
