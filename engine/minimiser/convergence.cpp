@@ -973,7 +973,12 @@ bool move_to_other_region(int32_t ncomp) {
         const bool first_stalled = p == 0 && anew != 0 && !moves.stalled_start;
         if (first_stalled && !failed_here) moves.before_stalled.take(g_here);
         if (p == 0 && !failed_here && (p = stalled_phase_elsewhere(ncomp, anew)) != 0) {
-            if (start_from_exchange(p, ncomp)) {
+            // Where no start holds the region found, the phase may have
+            // another across its gap that one does (FeMnCaS-2 Ca .5 Fe .1 Mn
+            // .5 S 3 at 510-590 K: alabandite held at (Ca .57 Mn .43)S, its
+            // MnS side leaving the Ca to no phase; CaS-rich alabandite beside
+            // the liquid is up to 0.5 kJ lower).
+            if (start_from_exchange(p, ncomp) || (stalled_region_apart(p, ncomp) && start_from_exchange(p, ncomp))) {
                 if (first_stalled) {
                     moves.stalled_start = true;
                     moves.stalled_phase = p;

@@ -4738,6 +4738,33 @@ int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     return 0;
 }
 
+namespace {
+CandidateResult stalled_first, stalled_apart;
+}  // namespace
+
+bool stalled_region_apart(int32_t p, int32_t ncomp) {
+    if (!phase_to_start_anew(p, ncomp)) return false;
+    stalled_first.take(p);
+    enter_every_constituent(p);
+    double best = 0.0;
+    for (int32_t lead = PHASE_FIRST(p); lead <= PHASE_END(p); ++lead) {
+        if (!free_constituent(lead, ncomp)) continue;
+        search_led_by(p, lead, ncomp, false);
+        if (!supersaturated_elsewhere(p) || !(PHASE_ACTIVITY(p) > best) ||
+            !kept_result.other_composition(p, kRegionsApart) || !stalled_first.other_composition(p, kRegionsApart))
+            continue;
+        best = PHASE_ACTIVITY(p);
+        stalled_apart.take(p);
+    }
+    give_back_order_words(p);
+    // The evaluation work (site fractions) follows the fractions left.
+    const CandidateResult& left = best > 0.0 ? stalled_apart : stalled_first;
+    left.put_back(p);
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    left.put_back(p);
+    return best > 0.0;
+}
+
 void BinarySublatticeMixture::potentials(double y, double& muA, double& muB) const {
     const double t = 2.0 * y - 1.0;
     double S = 0.0, dS = 0.0;  // S(t) and dS/dt
