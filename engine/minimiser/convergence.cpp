@@ -262,6 +262,13 @@ void begin_series(int32_t p, double g0) {
 int32_t failed_stalled_phase = 0;
 double failed_stalled_g = 0.0;
 
+// Whether a stalled phase has been searched for a region apart from the one
+// no start held (stalled_region_apart): once in a calculation. Where the phase
+// would have to hold both regions at once (FeMnCaS-1 Ca .5 Fe .1 Mn .5 S 2 at
+// 380-900 K: alabandite holds all the Ca and Mn), that start only leads back,
+// each time after a long detour.
+bool region_apart_tried = false;
+
 // Set when, since the last move, an assemblage change re-established a
 // constituent with more than the system holds of it.
 bool trace_beyond_bound = false;
@@ -978,7 +985,12 @@ bool move_to_other_region(int32_t ncomp) {
             // .5 S 3 at 510-590 K: alabandite held at (Ca .57 Mn .43)S, its
             // MnS side leaving the Ca to no phase; CaS-rich alabandite beside
             // the liquid is up to 0.5 kJ lower).
-            if (start_from_exchange(p, ncomp) || (stalled_region_apart(p, ncomp) && start_from_exchange(p, ncomp))) {
+            bool started = start_from_exchange(p, ncomp);
+            if (!started && !region_apart_tried) {
+                region_apart_tried = true;
+                started = stalled_region_apart(p, ncomp) && start_from_exchange(p, ncomp);
+            }
+            if (started) {
                 if (first_stalled) {
                     moves.stalled_start = true;
                     moves.stalled_phase = p;
@@ -1540,6 +1552,7 @@ void reset_region_moves() {
     start_prepared = false;
     trace_beyond_bound = false;
     failed_stalled_phase = 0;
+    region_apart_tried = false;
     forget_inside_moves();
 }
 
