@@ -263,10 +263,8 @@ int32_t failed_stalled_phase = 0;
 double failed_stalled_g = 0.0;
 
 // Whether a stalled phase has been searched for a region apart from the one
-// no start held (stalled_region_apart): once in a calculation. Where the phase
-// would have to hold both regions at once (FeMnCaS-1 Ca .5 Fe .1 Mn .5 S 2 at
-// 380-900 K: alabandite holds all the Ca and Mn), that start only leads back,
-// each time after a long detour.
+// no start held (stalled_region_apart): once in a calculation, as a start
+// there that only leads back does so after a long detour.
 bool region_apart_tried = false;
 
 // Set when, since the last move, an assemblage change re-established a

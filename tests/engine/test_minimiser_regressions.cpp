@@ -2235,17 +2235,16 @@ TEST_F(Regression, PhaseDrainedDuringRegionMoveLeaves) {
 // (Ca .57 Mn .43)S, inside its gap, beside the ionic liquid. Moved to its MnS
 // side, the most supersaturated, it left the Ca to no phase and came back, and
 // no new start held that side either; the CaS-rich side beside a liquid that
-// takes the Mn, never tried, is 0.1-0.5 kJ lower. FeMnCaS-1 Ca .5 Fe 2 Mn .5
-// S 1 ended 1.0 kJ high at 390 and 400 K until the same start was made.
+// takes the Mn, never tried, is 0.1-0.5 kJ lower. Where alabandite holds all
+// the Ca and Mn (Ca .5 Fe .1 Mn .5 S 3 in FeMnCaS-1), that side is not tried:
+// the start only leads back.
 TEST_F(Regression, StalledPhaseStartsAnewOnTheOtherSideOfItsGap) {
     const double bar = 1.0 / 1.01325;
     const Amounts a = {{"Ca", 0.5}, {"Fe", 0.1}, {"Mn", 0.5}, {"S", 3.0}};
-    const Amounts b = {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}};
     run({{"liquid and CaS-rich alabandite, 510 K", "FeMnCaS-2.dat", 510.0, bar, a, -408574.025342},
          {"570 K", "FeMnCaS-2.dat", 570.0, bar, a, -419868.792724},
          {"590 K", "FeMnCaS-2.dat", 590.0, bar, a, -423799.401718},
-         {"FeMnCaS-1, 390 K", "FeMnCaS-1.dat", 390.0, bar, b, -373674.718528},
-         {"FeMnCaS-1, 400 K", "FeMnCaS-1.dat", 400.0, bar, b, -374872.084813}});
+         {"FeMnCaS-1, 820 K", "FeMnCaS-1.dat", 820.0, bar, a, -469073.754149}});
 }
 
 // ZIRC_no_liq_mod1 Cr 1 Fe .1 Nb 3 O 1 Zr 2 at 900 K: HCP_ORD converged with
