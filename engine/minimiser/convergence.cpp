@@ -262,6 +262,11 @@ void begin_series(int32_t p, double g0) {
 int32_t failed_stalled_phase = 0;
 double failed_stalled_g = 0.0;
 
+// Whether a stalled phase has been searched for a region apart from the one
+// no start held (stalled_region_apart): once in a calculation, as a start
+// there that only leads back does so after a long detour.
+bool region_apart_tried = false;
+
 // Set when, since the last move, an assemblage change re-established a
 // constituent with more than the system holds of it.
 bool trace_beyond_bound = false;
@@ -973,7 +978,17 @@ bool move_to_other_region(int32_t ncomp) {
         const bool first_stalled = p == 0 && anew != 0 && !moves.stalled_start;
         if (first_stalled && !failed_here) moves.before_stalled.take(g_here);
         if (p == 0 && !failed_here && (p = stalled_phase_elsewhere(ncomp, anew)) != 0) {
-            if (start_from_exchange(p, ncomp)) {
+            // Where no start holds the region found, the phase may have
+            // another across its gap that one does (FeMnCaS-2 Ca .5 Fe .1 Mn
+            // .5 S 3 at 510-590 K: alabandite held at (Ca .57 Mn .43)S, its
+            // MnS side leaving the Ca to no phase; CaS-rich alabandite beside
+            // the liquid is up to 0.5 kJ lower).
+            bool started = start_from_exchange(p, ncomp);
+            if (!started && !region_apart_tried) {
+                region_apart_tried = true;
+                started = stalled_region_apart(p, ncomp) && start_from_exchange(p, ncomp);
+            }
+            if (started) {
                 if (first_stalled) {
                     moves.stalled_start = true;
                     moves.stalled_phase = p;
@@ -1539,6 +1554,7 @@ void reset_region_moves() {
     start_prepared = false;
     trace_beyond_bound = false;
     failed_stalled_phase = 0;
+    region_apart_tried = false;
     forget_inside_moves();
 }
 

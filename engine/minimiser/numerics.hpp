@@ -203,6 +203,12 @@ int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled);
 bool present_phase_region_again(int32_t p, int32_t ncomp, const double* x, double near);
 // Whether present phase p is one that stalled_phase_elsewhere may take.
 bool phase_to_start_anew(int32_t p, int32_t ncomp);
+// Present phase p holds the region stalled_phase_elsewhere found, from which
+// no new start could be made: p is searched from starts led by each free
+// constituent. True, p then holding the most supersaturated composition found
+// kRegionsApart away from both that region and what p holds; otherwise p holds
+// the region found first again.
+bool stalled_region_apart(int32_t p, int32_t ncomp);
 // Where the moves leave the state as the answer: of the present RKMP and
 // QKTO mixtures listed once, not moved so yet in this iteration of
 // assemblages, the one most supersaturated in another region found by starts

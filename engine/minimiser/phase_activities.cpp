@@ -4851,6 +4851,67 @@ int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled) {
     return 0;
 }
 
+namespace {
+CandidateResult stalled_first, stalled_apart;
+}  // namespace
+
+namespace {
+// Whether each component that p, at the fractions it now holds, gives up
+// against what it holds is held by the other phases too, at a tenth of p's
+// amount or more. Where p holds nearly all of one, the phase would have to
+// hold both regions at once: a start there only leads back, after a long
+// detour (FeMnCaS-1 Ca .5 Fe .1 Mn .5 S 2-3 at 380-1000 K: alabandite holds
+// all the Ca and Mn).
+bool given_up_held_elsewhere(int32_t p) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    if (m > MAX_COMPONENTS || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) return false;
+    std::array<double, MAX_CONSTITUENTS> x{};
+    std::array<double, MAX_COMPONENTS + 1> held{}, found{};
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) x[static_cast<size_t>(k)] = SPECIES_AMOUNT(i);
+    content_at(p, x.data(), held);
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
+    content_at(p, x.data(), found);
+    double th = 0.0, tf = 0.0;
+    for (int32_t j = 1; j <= m; ++j) {
+        th += std::fabs(held[j]);
+        tf += std::fabs(found[j]);
+    }
+    if (!(th > 0.0) || !(tf > 0.0)) return false;
+    for (int32_t j = 1; j <= m; ++j) {
+        if (!(held[j] > 1e-9 * th) || found[j] / tf >= 0.5 * held[j] / th) continue;
+        if (COMPONENT_AMOUNTS(j) - held[j] < 0.1 * held[j]) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool stalled_region_apart(int32_t p, int32_t ncomp) {
+    if (!phase_to_start_anew(p, ncomp)) return false;
+    stalled_first.take(p);
+    enter_every_constituent(p);
+    double best = 0.0;
+    for (int32_t lead = PHASE_FIRST(p); lead <= PHASE_END(p); ++lead) {
+        if (!free_constituent(lead, ncomp)) continue;
+        search_led_by(p, lead, ncomp, false);
+        if (!supersaturated_elsewhere(p) || !(PHASE_ACTIVITY(p) > best) ||
+            !kept_result.other_composition(p, kRegionsApart) || !stalled_first.other_composition(p, kRegionsApart))
+            continue;
+        best = PHASE_ACTIVITY(p);
+        stalled_apart.take(p);
+    }
+    give_back_order_words(p);
+    if (best > 0.0) {
+        stalled_apart.put_back(p);
+        if (!given_up_held_elsewhere(p)) best = 0.0;
+    }
+    // The evaluation work (site fractions) follows the fractions left.
+    const CandidateResult& left = best > 0.0 ? stalled_apart : stalled_first;
+    left.put_back(p);
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    left.put_back(p);
+    return best > 0.0;
+}
+
 void BinarySublatticeMixture::potentials(double y, double& muA, double& muB) const {
     const double t = 2.0 * y - 1.0;
     double S = 0.0, dS = 0.0;  // S(t) and dS/dt

@@ -2300,6 +2300,22 @@ TEST_F(Regression, PhaseDrainedDuringRegionMoveLeaves) {
          {"395 K", "FeMnCaS-1.dat", 395.0, bar, a, -374270.336598}});
 }
 
+// FeMnCaS-2 Ca .5 Fe .1 Mn .5 S 3 at 510-590 K: alabandite converged at
+// (Ca .57 Mn .43)S, inside its gap, beside the ionic liquid. Moved to its MnS
+// side, the most supersaturated, it left the Ca to no phase and came back, and
+// no new start held that side either; the CaS-rich side beside a liquid that
+// takes the Mn, never tried, is 0.1-0.5 kJ lower. Where alabandite holds all
+// the Ca and Mn (Ca .5 Fe .1 Mn .5 S 3 in FeMnCaS-1), that side is not tried:
+// the start only leads back.
+TEST_F(Regression, StalledPhaseStartsAnewOnTheOtherSideOfItsGap) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Ca", 0.5}, {"Fe", 0.1}, {"Mn", 0.5}, {"S", 3.0}};
+    run({{"liquid and CaS-rich alabandite, 510 K", "FeMnCaS-2.dat", 510.0, bar, a, -408574.025342},
+         {"570 K", "FeMnCaS-2.dat", 570.0, bar, a, -419868.792724},
+         {"590 K", "FeMnCaS-2.dat", 590.0, bar, a, -423799.401718},
+         {"FeMnCaS-1, 820 K", "FeMnCaS-1.dat", 820.0, bar, a, -469073.754149}});
+}
+
 // ZIRC_no_liq_mod1 Cr 1 Fe .1 Nb 3 O 1 Zr 2 at 900 K: HCP_ORD converged with
 // its O alike on the three interstitial sublattices, the disordered
 // arrangement, while its ordered one lay at activity 1.014 a little off its
