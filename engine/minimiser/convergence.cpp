@@ -1064,6 +1064,20 @@ bool move_to_other_region(int32_t ncomp) {
     // even where it ends level with it: the start had converged from the
     // first, the end only after the detours.
     const bool back = g > moves.best_g() + tol || (moves.exchanged && moves.best_is_start);
+    // The moves ran out at the lowest state of the series: a phase whose
+    // move came back, made again and again from there, can use them up while
+    // another present phase holds a region below the bar of the moves
+    // (ZIRC-noSUBI Cr 1 Nb 1 Ni 1 O 1 Sn 1 V 1 Zr 1 at 1860-1960 K: the
+    // liquid moved eight times, each coming back, while LAVES_C14, held as
+    // Ni2(Zr,Cr), stood at ln a 0.65-0.8 as (Cr,Ni)2Zr, 8.8 kJ lower). The
+    // last move is made from there, as after a series that went back.
+    if (!back && region_moves >= kMaxRegionMoves && !region_moves_suspended) {
+        if (const int32_t p = last_region_move(ncomp, 0, g, tol); p != 0) {
+            begin_series(p, g);
+            select_move(p, g, false);
+            return true;
+        }
+    }
     if (!back) return last_mixture_move_made(ncomp);
     region_moves = kMaxRegionMoves;
     last_move_after_series = true;

@@ -2370,3 +2370,22 @@ TEST_F(Regression, RegionWhoseMoveCameBackIsPassedOver) {
     run({{"bcc, Laves (Cr,Ni)2Zr, mu, FeSn, Sn2Zr, 300 K", "ZIRC_no_liq_mod1.dat", 300.0, bar, a, -286277.696867},
          {"400 K", "ZIRC_no_liq_mod1.dat", 400.0, bar, a, -308495.924078}});
 }
+
+// ZIRC-noSUBI Cr 1 Nb 1 Ni 1 O 1 Sn 1 V 1 Zr 1 at 1860-1960 K: the liquid's
+// move came back to the state it left and was made again eight times, while
+// LAVES_C14, held as Ni2(Zr,Cr), has its (Cr,Ni)2Zr region at ln a 0.65-0.8,
+// below the bar of the moves. Moved there once the moves have run out at the
+// lowest state of the series, the state lies 8.6-9.8 kJ lower. The same at
+// Cr 1 Fe 1 H 1 Nb 2 Ni 2 O 3 Sn 3 Zr 3, 2140 K: 8.0 kJ lower.
+TEST_F(Regression, LastMoveWhereTheMovesRanOutAtTheLowestState) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 1.0}, {"Nb", 1.0}, {"Ni", 1.0}, {"O", 1.0}, {"Sn", 1.0}, {"V", 1.0}, {"Zr", 1.0}};
+    run({{"bcc, Laves (Cr,Ni)2Zr, liquid, ZrO2, 1860 K", "ZIRC-noSUBI.dat", 1860.0, bar, a, -1517040.215271},
+         {"1880 K", "ZIRC-noSUBI.dat", 1880.0, bar, a, -1530432.980717},
+         {"1920 K", "ZIRC-noSUBI.dat", 1920.0, bar, a, -1557489.878622},
+         {"1960 K", "ZIRC-noSUBI.dat", 1960.0, bar, a, -1584928.826028}});
+    const Amounts b = {{"Cr", 1.0}, {"Fe", 1.0}, {"H", 1.0}, {"Nb", 2.0}, {"Ni", 2.0},
+                       {"O", 3.0},  {"Sn", 3.0}, {"Zr", 3.0}};
+    run({{"Cr 1 Fe 1 H 1 Nb 2 Ni 2 O 3 Sn 3 Zr 3, 2140 K (8 kJ lower)", "ZIRC-noSUBI.dat", 2140.0, bar, b,
+          -4593269.351429}});
+}
