@@ -402,10 +402,14 @@ bool repeat_run = false;
 struct KeptEquilibrium {
     bool valid = false;  // the end of the last run, a repeat
     RunConditions conditions;
-    double amount[NSP + 1], fraction[NSP + 1], potential[NSP + 1], standard_g[NSP + 1];
-    double driving_force[NSP + 1], constituent_activity[NSP + 1], species_activity[NSP + 1];
-    int32_t species_status[NSP + 1], sort_index[NSP + 1];
-    double stoichiometry[MAX_COMPONENTS + 1][NSP + 1];
+    // Per species, one record and one stoichiometry row each: a copy of a
+    // small system touches a few pages, not one per table.
+    struct Species {
+        double amount, fraction, potential, standard_g, driving_force, constituent_activity, species_activity;
+        int32_t status, sort_index;
+    };
+    Species species_kept[NSP + 1];
+    double stoichiometry[NSP + 1][MAX_COMPONENTS + 1];
     double phase_amount[NPH + 1];
     int32_t phase_status[NPH + 1];
     // The ionic liquids' site counts and the scale their rows and standard
@@ -438,22 +442,22 @@ void transfer_kept_equilibrium() {
     };
     const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, NSP);
     for (int32_t i = 1; i <= ns; ++i) {
-        move(e.amount[i], SPECIES_AMOUNT(i));
-        move(e.fraction[i], MOLE_FRACTION(i));
-        move(e.potential[i], CHEMICAL_POTENTIAL(i));
-        move(e.standard_g[i], STANDARD_G(i));
-        move(e.driving_force[i], SPECIES_DRIVING_FORCE(i));
-        move(e.constituent_activity[i], CONSTITUENT_ACTIVITY(i));
-        move(e.species_activity[i], SPECIES_ACTIVITY(i));
-        move(e.species_status[i], SPECIES_CALC_STATUS(i));
-        move(e.sort_index[i], SORT_INDEX(i));
+        KeptEquilibrium::Species& k = e.species_kept[i];
+        move(k.amount, SPECIES_AMOUNT(i));
+        move(k.fraction, MOLE_FRACTION(i));
+        move(k.potential, CHEMICAL_POTENTIAL(i));
+        move(k.standard_g, STANDARD_G(i));
+        move(k.driving_force, SPECIES_DRIVING_FORCE(i));
+        move(k.constituent_activity, CONSTITUENT_ACTIVITY(i));
+        move(k.species_activity, SPECIES_ACTIVITY(i));
+        move(k.status, SPECIES_CALC_STATUS(i));
+        move(k.sort_index, SORT_INDEX(i));
     }
     const int32_t nc = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
     const int32_t rows = std::clamp<int32_t>(LAST_COMPONENT_INDEX, 0, NSP);
-    for (int32_t k = 1; k <= nc; ++k) {
-        for (int32_t i = 1; i <= rows; ++i) move(e.stoichiometry[k][i], MINIMISER_STOICHIOMETRY(i, k));
-        move(e.component_amount[k], COMPONENT_AMOUNTS(k));
-    }
+    for (int32_t i = 1; i <= rows; ++i)
+        for (int32_t k = 1; k <= nc; ++k) move(e.stoichiometry[i][k], MINIMISER_STOICHIOMETRY(i, k));
+    for (int32_t k = 1; k <= nc; ++k) move(e.component_amount[k], COMPONENT_AMOUNTS(k));
     for (int32_t k = 1; k <= MAX_COMPONENTS; ++k) move(e.basis_species[k], BASIS_SPECIES(k));
     const int32_t nsol = std::clamp<int32_t>(NUM_SOLUTION_PHASES, 0, MAX_SOLUTION_PHASES);
     for (int32_t p = 1; p <= nsol + 1; ++p) {
