@@ -4853,9 +4853,7 @@ int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled) {
 
 namespace {
 CandidateResult stalled_first, stalled_apart;
-}  // namespace
 
-namespace {
 // Whether each component that p, at the fractions it now holds, gives up
 // against what it holds is held by the other phases too, at a tenth of p's
 // amount or more. Where p holds nearly all of one, the phase would have to

@@ -303,6 +303,13 @@ void listed_component_amounts(int32_t rows, int32_t rank) {
     }
 }
 
+// d less the component potentials over species i's row: with d its
+// potential, its distance from the plane of the potentials.
+inline double less_component_potentials(double d, int32_t i, int32_t rank) {
+    for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
+    return d;
+}
+
 // Whether a phase of the assemblage is an ionic liquid.
 bool ionic_liquid_listed() {
     for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s)
@@ -321,9 +328,7 @@ bool curved_increases(const PhaseCurvature& cv, int32_t r, int32_t count, int32_
     for (int32_t k = 0; k < count; ++k) {
         const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r + k);
         if (cv.species[k] != i) return false;
-        double d = CHEMICAL_POTENTIAL(i);
-        for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
-        g[k] = d;
+        g[k] = less_component_potentials(CHEMICAL_POTENTIAL(i), i, rank);
     }
     for (int32_t k = 0; k < count; ++k) {
         double sum = 0.0;
@@ -352,8 +357,7 @@ bool curved_increases(const PhaseCurvature& cv, int32_t r, int32_t count, int32_
             if (cv != nullptr) {
                 d = curved_increase[k] - ELEMENT_POTENTIAL(rank + s);
             } else {
-                d = CHEMICAL_POTENTIAL(i) - ELEMENT_POTENTIAL(rank + s);
-                for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
+                d = less_component_potentials(CHEMICAL_POTENTIAL(i) - ELEMENT_POTENTIAL(rank + s), i, rank);
             }
             SPECIES_ACTIVITY(i) = d;
             if (std::fabs(d) > 1e-7) LIMIT_STEP_RATIO(i, factor, fraction);
@@ -446,8 +450,8 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
             for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
                 const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
                 sc.STEP_PREVIOUS_CHANGE = SPECIES_ACTIVITY(i);
-                double d = CHEMICAL_POTENTIAL(i) - ELEMENT_POTENTIAL(rank + listed_position(r));
-                for (int32_t c = 1; c <= rank; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
+                const double own = CHEMICAL_POTENTIAL(i) - ELEMENT_POTENTIAL(rank + listed_position(r));
+                const double d = less_component_potentials(own, i, rank);
                 SPECIES_ACTIVITY(i) = d;
                 if (std::fabs(d) > 1e-7) LIMIT_STEP_RATIO(i, factor, fraction);
             }
