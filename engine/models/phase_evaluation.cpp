@@ -411,9 +411,17 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
     // meet the test below with the phases some 1e-5 RT off the plane of the
     // potentials, which the properties then report (sum n mu - G up to some
     // 0.4 J). A caller's curvature in use is left alone.
-    const bool curved = kind == 3 && ionic_liquids_loaded && curved_phases.count == 0 && ionic_liquid_listed();
+    // Without an ionic liquid the phases step on the ideal curvature until
+    // the test below is met with a step cut short by a collapsed factor
+    // (below 1e-7, where the full step asks for more): that is no
+    // convergence, the phases stand off the plane (a Laves phase or a
+    // substitutional solution with large excess terms, sum n mu - G up to
+    // some 0.04 J), and the iteration goes on from there on the measured
+    // curvature. A step taken in full ends it on the ideal curvature.
+    const bool own_curvature = kind == 3 && curved_phases.count == 0;
+    bool curved = own_curvature && ionic_liquids_loaded && ionic_liquid_listed();
     struct CurvatureOfStep {
-        bool on;
+        const bool& on;
         ~CurvatureOfStep() {
             if (on) forget_assemblage_curvature();
         }
@@ -495,6 +503,13 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
             for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS && converged; ++r) {
                 const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
                 converged = std::fabs(SPECIES_ACTIVITY(i)) <= SPECIES_AMOUNT(i) * 1e-7;
+            }
+            if (converged && lambda < 1.0 && own_curvature && !curved) {
+                curved = true;
+                factor = 0.125;
+                fraction = 1.0 / 9.0;
+                state = 0;
+                continue;
             }
             if (converged) return 1000;
             if (sc.STEP_LARGEST_PREVIOUS != 0.0 && sc.STEP_SELECTED >= 1)

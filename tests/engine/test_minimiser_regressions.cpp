@@ -1949,6 +1949,38 @@ TEST_F(Regression, AssemblageWithAnIonicLiquidIsReEquilibratedOntoThePlaneOfItsP
     }
 }
 
+// Assemblages without an ionic liquid, re-equilibrated at fixed element
+// amounts for the properties: on the ideal curvature the steps of a Laves
+// phase or a substitutional solution with large excess terms overshot, the
+// step factor fell below 1e-7 and the damped steps met the convergence test
+// with the phases off the plane of the potentials (sum n mu - G 0.038 J at
+// 420 K, 0.0096 to 0.024 J in the others). The iteration goes on on the
+// measured curvature and ends on the plane; G is that of the minimiser's
+// result.
+TEST_F(Regression, DampedReEquilibrationWithoutAnIonicLiquidEndsOnThePlaneOfItsPotentials) {
+    const double bar = 1.0 / 1.01325;
+    const std::vector<Case> cases{
+        {"gas, bcc, Laves, Sn2Zr, ZrO2, 420 K", "ZIRC-noSUBI.dat", 420.0, bar,
+         {{"Cr", 0.5}, {"H", 0.5}, {"Ni", 3.0}, {"O", 3.0}, {"Sn", 1.0}, {"V", 1.0}, {"Zr", 3.0}}, -2153392.406436},
+        {"gas, bcc, Laves, mu, ZrH2, Sn2Zr, ZrO2, 370 K", "ZIRC_no_liq_mod1.dat", 370.0, bar,
+         {{"Cr", 3.0}, {"Fe", 2.0}, {"H", 2.0}, {"Nb", 1.0}, {"Ni", 3.0}, {"O", 0.5}, {"Sn", 0.5}, {"V", 0.5},
+          {"Zr", 2.0}},
+         -893676.094849},
+        {"two substitutional solutions, 1890 K", "WAuArNeO-2.dat", 1890.0, bar,
+         {{"W", 3.0}, {"Au", 1.0}, {"Ne", 3.0}, {"O", 2.0}}, -1461441.716323},
+        {"two substitutional solutions, 1080 K", "WAuArNeO-2.dat", 1080.0, bar,
+         {{"W", 2.0}, {"Au", 0.5}, {"Ne", 2.0}, {"O", 1.0}}, 30555.124114},
+        {"two substitutional solutions, 2030 K", "WAuArNeO-2.dat", 2030.0, bar,
+         {{"W", 3.0}, {"Au", 3.0}, {"Ar", 2.0}, {"Ne", 2.0}, {"O", 2.0}}, -2225900.914260}};
+    for (const auto& c : cases) {
+        if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
+        ASSERT_EQ(test_support::load_datafile(c.file), 0) << c.name;
+        const Outcome o = equilibrium(c.t, c.p_atm, c.amounts);
+        expect_sound(c, o);
+        EXPECT_NEAR(o.euler, 0.0, 1e-3) << c.name;
+    }
+}
+
 // ZIRC_no_liq_mod2 at 2405.5 K: bcc, held as the metal, moved to its NbH3
 // region and left its Cr, Fe, Ni and V to the gas. As fcc joined to take
 // them, the start gave bcc the fractions the gas's potentials call for, half
