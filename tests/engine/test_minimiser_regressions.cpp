@@ -2421,3 +2421,23 @@ TEST_F(Regression, LastMoveWhereTheMovesRanOutAtTheLowestState) {
     run({{"Cr 1 Fe 1 H 1 Nb 2 Ni 2 O 3 Sn 3 Zr 3, 2140 K (8 kJ lower)", "ZIRC-noSUBI.dat", 2140.0, bar, b,
           -4593269.351429}});
 }
+
+// ZIRC-noSUBI Cr .5 Fe 1 H 1 Nb .1 Ni .1 Sn 1 V .1 Zr .1 at 700-900 K:
+// LAVES_C14, held as Ni2(Zr,Cr) beside Sn2Zr, has its Fe:Nb end member below
+// the potentials, so the moves search it from there and take it to Fe2Nb,
+// which leads up; the series goes back, and the last move passes over a phase
+// with such an end member. Its (Cr,Ni)2Zr region, at activity 1.43 from a
+// start led by Cr:Zr, takes the Zr off Sn2Zr and lies 0.58-0.74 kJ lower.
+// The same at Cr 1 Fe 1 H .1 Nb .1 Ni .1 O 1 Sn 2 V .5 Zr 1, 860 K: 509 J lower.
+TEST_F(Regression, LastMoveReachesARegionApartFromTheSupersaturatedEndMember) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 0.5}, {"Fe", 1.0}, {"H", 1.0}, {"Nb", 0.1}, {"Ni", 0.1},
+                       {"Sn", 1.0}, {"V", 0.1},  {"Zr", 0.1}};
+    run({{"gas, bcc, Laves (Cr,Ni)2Zr, mu, FeSn, 740 K", "ZIRC-noSUBI.dat", 740.0, bar, a, -192507.496389},
+         {"820 K", "ZIRC-noSUBI.dat", 820.0, bar, a, -212312.062583},
+         {"880 K", "ZIRC-noSUBI.dat", 880.0, bar, a, -227794.707278}});
+    const Amounts b = {{"Cr", 1.0}, {"Fe", 1.0}, {"H", 0.1}, {"Nb", 0.1}, {"Ni", 0.1},
+                       {"O", 1.0},  {"Sn", 2.0}, {"V", 0.5}, {"Zr", 1.0}};
+    run({{"Cr 1 Fe 1 H .1 Nb .1 Ni .1 O 1 Sn 2 V .5 Zr 1, 860 K", "ZIRC-noSUBI.dat", 860.0, bar, b,
+          -933575.720492}});
+}
