@@ -4913,12 +4913,35 @@ int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled) {
 namespace {
 CandidateResult stalled_first, stalled_apart;
 
+// Whether a present solution phase other than p, even a trace, holds
+// component j as a tenth or more of its content: it lies on the tangent plane
+// and can take up what p gives up of j by growing (FeMnCaS-1 Ca .5 Fe 2 Mn
+// .5 S 1 at 390 and 400 K: a trace of Mn-rich metallic liquid beside
+// alabandite held at (Ca .5 Mn .5)S; its CaS side, with the MnS taken by the
+// other ionic liquid as a matte, is 1.0 kJ lower).
+bool present_phase_rich_in(int32_t p, int32_t j) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    std::array<double, MAX_COMPONENTS + 1> c{};
+    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q) {
+        if (q == p || !(PHASE_AMOUNT(q) > 0.0)) continue;
+        std::fill(c.begin(), c.end(), 0.0);
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
+            if (MOLE_FRACTION(i) > 0.0)
+                for (int32_t k = 1; k <= m; ++k) c[k] += MOLE_FRACTION(i) * MINIMISER_STOICHIOMETRY(i, k);
+        double t = 0.0;
+        for (int32_t k = 1; k <= m; ++k) t += std::fabs(c[k]);
+        if (t > 0.0 && c[j] >= 0.1 * t) return true;
+    }
+    return false;
+}
+
 // Whether each component that p, at the fractions it now holds, gives up
 // against what it holds is held by the other phases too, at a tenth of p's
-// amount or more. Where p holds nearly all of one, the phase would have to
-// hold both regions at once: a start there only leads back, after a long
-// detour (FeMnCaS-1 Ca .5 Fe .1 Mn .5 S 2-3 at 380-1000 K: alabandite holds
-// all the Ca and Mn).
+// amount or more, or by a present phase rich in it. Where p holds nearly all
+// of one and no phase present can take it up, p would have to hold both
+// regions at once: a start there only leads back, after a long detour
+// (FeMnCaS-1 Ca .5 Fe .1 Mn .5 S 2-3 at 380-1000 K: alabandite holds all the
+// Ca and Mn).
 bool given_up_held_elsewhere(int32_t p) {
     const int32_t m = NUM_MINIMISER_COMPONENTS;
     if (m > MAX_COMPONENTS || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) return false;
@@ -4936,7 +4959,7 @@ bool given_up_held_elsewhere(int32_t p) {
     if (!(th > 0.0) || !(tf > 0.0)) return false;
     for (int32_t j = 1; j <= m; ++j) {
         if (!(held[j] > 1e-9 * th) || found[j] / tf >= 0.5 * held[j] / th) continue;
-        if (COMPONENT_AMOUNTS(j) - held[j] < 0.1 * held[j]) return false;
+        if (COMPONENT_AMOUNTS(j) - held[j] < 0.1 * held[j] && !present_phase_rich_in(p, j)) return false;
     }
     return true;
 }

@@ -434,6 +434,20 @@ TEST_F(Regression, PhaseDrainedToNothingLeavesWhenTheSystemFails) {
     run({{"385 K", "FeMnCaS-1.dat", 385.0, 1.0, {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}}, -373085.290491}});
 }
 
+// Ca .5 Fe 2 Mn .5 S 1 at 376-402 K converged to (Ca .5 Mn .5)S alabandite
+// beside bcc and a trace of Mn-rich metallic liquid. Alabandite's CaS side
+// gives up MnS that no other phase held in amount, so its start there was
+// passed over; the trace liquid can take up the Mn, and the MnS goes to the
+// other ionic liquid as a matte, about 1 kJ lower.
+TEST_F(Regression, StalledPhaseMovesApartWhereATracePhaseTakesWhatItGivesUp) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a{{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}};
+    run({{"376 K", "FeMnCaS-1.dat", 376.0, bar, a, -372040.115948},
+         {"390 K", "FeMnCaS-1.dat", 390.0, bar, a, -373674.718528},
+         {"392 K", "FeMnCaS-1.dat", 392.0, bar, a, -373912.226340},
+         {"400 K", "FeMnCaS-1.dat", 400.0, bar, a, -374872.084813}});
+}
+
 // Ca .5 Fe 2 Mn .5 S 1 at 500 K converges to (Ca,Mn)S alabandite, bcc and a
 // trace of metallic liquid, alabandite held across the gap inside it. Its
 // moves came back; then the trace left, the assemblage without it had been
