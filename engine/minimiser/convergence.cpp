@@ -480,19 +480,14 @@ LastMove last_move;
 // Nothing else moves and the state is the lowest of the series: the last
 // move of a phase with another region supersaturated below the bar of the
 // moves (an end otherwise not an equilibrium). The phase moved, or 0.
-// With `apart` (back at the lowest state of a series that went back), where
-// none is found so, a phase whose end member below the potentials led the
-// moves' search is searched from the other leads (the region it led to is
-// the one the series left).
-int32_t last_region_move(int32_t ncomp, int32_t stalled, double g_here, double tol, bool apart = false) {
+int32_t last_region_move(int32_t ncomp, int32_t stalled, double g_here, double tol) {
     if (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2 || (moves.pending && g_here > moves.best_g() + tol) ||
         !phase_to_move_last(stalled))
         return 0;
     // Taken before the searches, which leave the phase found holding its
     // new region as its search result.
     last_move.from.take(g_here);
-    int32_t p = last_move_inside(ncomp, stalled, g_here);
-    if (p == 0 && apart) p = last_move_apart_from_end_member(ncomp, g_here);
+    const int32_t p = last_move_inside(ncomp, stalled, g_here);
     if (p == 0) return 0;
     last_move.under_way = true;
     last_move.history = CALCULATION_STATE;
@@ -1040,7 +1035,7 @@ bool move_to_other_region(int32_t ncomp) {
         const double g0 = assemblage_gibbs();
         const double near = 1e-9 * std::max(1.0, std::fabs(g0));
         if (std::fabs(g0 - series_left_g) <= near) {
-            if (const int32_t p = last_region_move(ncomp, 0, g0, near, true); p != 0) {
+            if (const int32_t p = last_region_move(ncomp, 0, g0, near); p != 0) {
                 begin_series(p, g0);
                 select_move(p, g0, false);
                 return true;

@@ -181,14 +181,6 @@ void forget_inside_moves();
 // holding that composition as its search result, as present_phase_elsewhere
 // leaves a phase it returns; 0 when none.
 int32_t last_move_inside(int32_t ncomp, int32_t stalled, double g);
-// Of the present sublattice phases listed once with an end member below the
-// present potentials (last_move_inside passes over them, as the moves search
-// them from that end member), not moved so yet in this iteration of
-// assemblages: the one most supersaturated above ln a = 0.05 in a region
-// reached from a start led by another constituent, apart from both the
-// composition held and the region that end member leads to, holding it as
-// its search result as last_move_inside leaves a phase; 0 when none.
-int32_t last_move_apart_from_end_member(int32_t ncomp, double g);
 // Whether last_move_inside has a phase to search.
 bool phase_to_move_last(int32_t stalled);
 // Forgets which phases last_move_inside moved (at the start of an iteration

@@ -4602,65 +4602,6 @@ int32_t last_move_inside(int32_t ncomp, int32_t stalled, double g) {
 }
 
 namespace {
-CandidateResult apart_end_member, apart_found, apart_held, apart_best_held;
-}  // namespace
-
-// ZIRC-noSUBI Cr .5 Fe 1 H 1 Nb .1 Ni .1 Sn 1 V .1 Zr .1 at 820 K: LAVES_C14
-// held as Ni2(Zr,Cr), its Fe:Nb end member below the potentials; the moves
-// took it to Fe2Nb (activity 1.74), which led up, and the series went back.
-// Its (Cr,Ni)2Zr region at 1.43, reached only from a start led by Cr:Zr,
-// takes the Zr off SN2ZR_C54, 705 J lower.
-int32_t last_move_apart_from_end_member(int32_t ncomp, double g) {
-    const InsideSearchState state(g);
-    int32_t best_phase = 0;
-    double best = kInsideActivityLast;
-    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
-        const int32_t p = ASSEMBLAGE_LIST(k);
-        if (last_moved_inside[static_cast<size_t>(p)] || !sublattice_phase_listed_once(p) ||
-            !end_member_below_present(p, ncomp))
-            continue;
-        enter_every_constituent(p);
-        const int32_t em = supersaturated_end_member(p, ncomp);
-        kept_result.take(p);
-        apart_held = kept_result;
-        if (em != 0) {
-            search_led_by(p, em, ncomp, false);
-            apart_end_member.take(p);
-        } else {
-            apart_end_member = kept_result;
-        }
-        for (int32_t lead = PHASE_FIRST(p); lead <= PHASE_END(p); ++lead) {
-            if (lead == em || !free_constituent(lead, ncomp)) continue;
-            search_led_by(p, lead, ncomp, false);
-            if (!supersaturated_elsewhere(p) || !(PHASE_ACTIVITY(p) > best) ||
-                !kept_result.other_composition(p, kRegionsApart) ||
-                !apart_end_member.other_composition(p, kRegionsApart))
-                continue;
-            best = PHASE_ACTIVITY(p);
-            best_phase = p;
-            apart_found.take(p);
-            apart_best_held = apart_held;
-        }
-        give_back_order_words(p);
-        // The evaluation work (site fractions) follows the fractions left.
-        apart_held.put_back(p);
-        COMPUTE_PHASE_POTENTIALS(p, 3);
-        apart_held.put_back(p);
-    }
-    if (best_phase == 0) return 0;
-    // Left as last_move_inside leaves the phase it moves.
-    found_scale_held = found_scale.take(best_phase);
-    kept_result = apart_best_held;
-    apart_found.put_back(best_phase);
-    COMPUTE_PHASE_POTENTIALS(best_phase, 3);
-    apart_found.put_back(best_phase);
-    last_moved_inside[static_cast<size_t>(best_phase)] = true;
-    moved_inside = best_phase;
-    inside_move_made.take(best_phase, ncomp, g);
-    return best_phase;
-}
-
-namespace {
 // The phase present_phase_elsewhere last passed over because its move to a
 // region inside it came back from the present state.
 int32_t inside_move_held_back = 0;
