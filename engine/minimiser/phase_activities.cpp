@@ -4315,6 +4315,31 @@ struct InsideMoveStart {
 InsideMoveStart inside_move_made;
 std::array<InsideMoveStart, 4> inside_moves_back;
 int32_t num_inside_moves_back = 0;
+// The same for a move of a sublattice phase listed once, with an end member
+// below the present potentials, to the region the search from that end member
+// found: the move last made, and those of the present series that came back
+// or led higher. Only the last move (last_move_inside) reads them.
+InsideMoveStart member_move_made;
+int32_t member_moved = 0;
+std::array<InsideMoveStart, 4> member_moves_back;
+int32_t num_member_moves_back = 0;
+bool last_move_search = false;
+
+// Whether a move of p inside it, or to the region its supersaturated end
+// member led to, came back from a state of the same phases at G/RT g (the
+// potentials may have moved a little where a new start brought the series
+// back there).
+bool move_came_back_from_state(int32_t p, double g) {
+    const double tol = 1e-7 * std::max(1.0, std::fabs(g));
+    for (int32_t k = 0; k < num_inside_moves_back + num_member_moves_back; ++k) {
+        const InsideMoveStart& m = k < num_inside_moves_back
+                                       ? inside_moves_back[static_cast<size_t>(k)]
+                                       : member_moves_back[static_cast<size_t>(k - num_inside_moves_back)];
+        if (m.phase == p && m.nsolution == NUM_ASSEMBLAGE && m.npure == NUM_PURE_ASSEMBLAGE && std::fabs(m.g - g) <= tol)
+            return true;
+    }
+    return false;
+}
 
 // Whether the present state is one that a move of p to a region inside it,
 // made in this series, came back from, the state reached by a move that
@@ -4353,8 +4378,11 @@ bool region_moved_back_from_here(int32_t p) {
     const double g = inside_search_g;
     if (!std::isfinite(g)) return false;
     const double tol = 1e-7 * std::max(1.0, std::fabs(g));
-    for (int32_t k = 0; k < num_inside_moves_back; ++k) {
-        const InsideMoveStart& m = inside_moves_back[static_cast<size_t>(k)];
+    const int32_t n = num_inside_moves_back + (last_move_search ? num_member_moves_back : 0);
+    for (int32_t k = 0; k < n; ++k) {
+        const InsideMoveStart& m = k < num_inside_moves_back
+                                       ? inside_moves_back[static_cast<size_t>(k)]
+                                       : member_moves_back[static_cast<size_t>(k - num_inside_moves_back)];
         if (m.phase != p || m.nsolution != NUM_ASSEMBLAGE || m.npure != NUM_PURE_ASSEMBLAGE ||
             std::fabs(m.g - g) > tol)
             continue;
@@ -4378,7 +4406,8 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, dou
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || (left_out != nullptr && (*left_out)[static_cast<size_t>(p)]) ||
-            !sublattice_phase_listed_once(p) || end_member_below_present(p, ncomp) ||
+            !sublattice_phase_listed_once(p) ||
+            (end_member_below_present(p, ncomp) && !(last_move_search && move_came_back_from_state(p, g))) ||
             inside_move_came_back_from_here(p, ncomp, stalled, g))
             continue;
         inside_held.take(p);
@@ -4567,6 +4596,8 @@ int32_t inside_move_came_back = 0;
 
 void forget_inside_moves() {
     num_inside_moves_back = 0;
+    num_member_moves_back = 0;
+    member_moved = 0;
     inside_move_came_back = 0;
 }
 
@@ -4591,8 +4622,17 @@ bool phase_to_move_last(int32_t stalled) {
 // held Nb-rich beside hcp and LAVES_C15, its Zr(H,O,Va) region at ln a 0.12
 // and LAVES_C14's other region at 0.14, and the calculation ended 314 J above
 // bcc Zr(H,O,Va) beside mu.
+//
+// A phase with an end member below the present potentials is searched here
+// too where its move (inside it, or to the region that end member led to)
+// came back from this state, that region passed over: LAVES_C14, held as
+// Ni2(Zr,Cr) beside mu, moved to Fe2Nb and led back up, while its (Cr,Ni)2Zr
+// region at activity 1.8-2.9 lies 0.95-1.8 kJ lower (ZIRC_no_liq_mod1 Cr 3 Fe
+// .5 Nb .1 Ni .1 Sn 2 Zr 1 at 480-760 K; with H 1 O .1 at 380 K).
 int32_t last_move_inside(int32_t ncomp, int32_t stalled, double g) {
+    last_move_search = true;
     const int32_t p = most_supersaturated_inside(ncomp, stalled, g, kInsideActivityLast, &last_moved_inside);
+    last_move_search = false;
     if (p != 0) {
         last_moved_inside[static_cast<size_t>(p)] = true;
         moved_inside = p;
@@ -4692,6 +4732,10 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
     inside_move_held_back = 0;
     const int32_t came_back_inside = stalled != 0 && stalled == moved_inside ? stalled : 0;
     inside_move_came_back = came_back_inside;
+    if (stalled != 0 && stalled == member_moved && member_move_made.phase == stalled &&
+        num_member_moves_back < static_cast<int32_t>(member_moves_back.size()))
+        member_moves_back[static_cast<size_t>(num_member_moves_back++)] = member_move_made;
+    member_moved = 0;
     if (came_back_inside != 0 && inside_move_made.phase == came_back_inside &&
         num_inside_moves_back < static_cast<int32_t>(inside_moves_back.size()))
         inside_moves_back[static_cast<size_t>(num_inside_moves_back++)] = inside_move_made;
@@ -4721,7 +4765,13 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
         }
         if (found_elsewhere(p, ncomp, false)) {
             // Moves there came back to this state twice: it would again.
-            if (!move_came_back_here(p, g)) return p;
+            if (!move_came_back_here(p, g)) {
+                if (sublattice_phase_listed_once(p) && end_member_below_present(p, ncomp)) {
+                    member_moved = p;
+                    member_move_made.take(p, ncomp, g);
+                }
+                return p;
+            }
             restore_phase_elsewhere(p);
         }
     }

@@ -2436,22 +2436,35 @@ TEST_F(Regression, LastMoveWhereTheMovesRanOutAtTheLowestState) {
           -4593269.351429}});
 }
 
-// ZIRC-noSUBI Cr .5 Fe 1 H 1 Nb .1 Ni .1 Sn 1 V .1 Zr .1 at 700-900 K:
-// LAVES_C14, held as Ni2(Zr,Cr) beside Sn2Zr, has its Fe:Nb end member below
-// the potentials, so the moves search it from there and take it to Fe2Nb,
-// which leads up; the series goes back, and the last move passes over a phase
-// with such an end member. Its (Cr,Ni)2Zr region, at activity 1.43 from a
-// start led by Cr:Zr, takes the Zr off Sn2Zr and lies 0.58-0.74 kJ lower.
-// The same at Cr 1 Fe 1 H .1 Nb .1 Ni .1 O 1 Sn 2 V .5 Zr 1, 860 K: 509 J lower.
-TEST_F(Regression, LastMoveReachesARegionApartFromTheSupersaturatedEndMember) {
+// ZIRC_no_liq_mod1 Cr 3 Fe .5 Nb .1 Ni .1 Sn 2 Zr 1 at 480-760 K: LAVES_C14,
+// held as Ni2(Zr,Cr) beside bcc, mu, FeSn and Sn2Zr, moved to the Fe2Nb region
+// its supersaturated end member led to and came back higher until the moves
+// ran out. The last move passed LAVES_C14 over for that end member, and its
+// (Cr,Ni)2Zr region at activity 1.8 was never searched: it lies 0.95-1.8 kJ
+// lower. With H 1 O .1 at 380 K (beside gas and ZrO2) the move that came back
+// was one inside the phase: 1.03 kJ lower. The same last move finds (Cr,Ni)2Zr
+// in ZIRC-noSUBI Cr .5 Fe 1 H 1 Nb .1 Ni .1 Sn 1 V .1 Zr .1 at 700-900 K
+// (705 J lower at 820 K, Sn2Zr leaving; also Cr 1 Fe 1 H .1 Nb .1 Ni .1 O 1
+// Sn 2 V .5 Zr 1 at 860 K) and ZIRC_no_liq_mod2 Cr .1 Fe .5 H 3
+// Nb .1 Ni .5 V .5 Zr .5 at 790 K (611 J).
+TEST_F(Regression, LastMoveSearchesAPhaseWhoseEndMemberMoveCameBack) {
     const double bar = 1.0 / 1.01325;
-    const Amounts a = {{"Cr", 0.5}, {"Fe", 1.0}, {"H", 1.0}, {"Nb", 0.1}, {"Ni", 0.1},
-                       {"Sn", 1.0}, {"V", 0.1},  {"Zr", 0.1}};
-    run({{"gas, bcc, Laves (Cr,Ni)2Zr, mu, FeSn, 740 K", "ZIRC-noSUBI.dat", 740.0, bar, a, -192507.496389},
-         {"820 K", "ZIRC-noSUBI.dat", 820.0, bar, a, -212312.062583},
-         {"880 K", "ZIRC-noSUBI.dat", 880.0, bar, a, -227794.707278}});
-    const Amounts b = {{"Cr", 1.0}, {"Fe", 1.0}, {"H", 0.1}, {"Nb", 0.1}, {"Ni", 0.1},
+    const Amounts a = {{"Cr", 3.0}, {"Fe", 0.5}, {"Nb", 0.1}, {"Ni", 0.1}, {"Sn", 2.0}, {"Zr", 1.0}};
+    run({{"bcc, Laves (Cr,Ni)2Zr, mu, FeSn, Sn2Zr, 600 K", "ZIRC_no_liq_mod1.dat", 600.0, bar, a, -366223.008045},
+         {"700 K", "ZIRC_no_liq_mod1.dat", 700.0, bar, a, -401233.077668}});
+    const Amounts b = {{"Cr", 3.0}, {"Fe", 0.5}, {"H", 1.0}, {"Nb", 0.1}, {"Ni", 0.1},
+                       {"O", 0.1},  {"Sn", 2.0}, {"Zr", 1.0}};
+    run({{"gas, bcc, Laves (Cr,Ni)2Zr, mu, FeSn, Sn2Zr, ZrO2, 380 K", "ZIRC_no_liq_mod1.dat", 380.0, bar, b,
+          -376232.111810}});
+    const Amounts c = {{"Cr", 0.5}, {"Fe", 1.0}, {"H", 1.0},  {"Nb", 0.1},
+                       {"Ni", 0.1}, {"Sn", 1.0}, {"V", 0.1}, {"Zr", 0.1}};
+    const Amounts d = {{"Cr", 0.1}, {"Fe", 0.5}, {"H", 3.0}, {"Nb", 0.1}, {"Ni", 0.5}, {"V", 0.5}, {"Zr", 0.5}};
+    run({{"gas, bcc, Laves (Cr,Ni)2Zr, mu, FeSn, 820 K", "ZIRC-noSUBI.dat", 820.0, bar, c, -212312.062583},
+         {"740 K", "ZIRC-noSUBI.dat", 740.0, bar, c, -192507.496389},
+         {"880 K", "ZIRC-noSUBI.dat", 880.0, bar, c, -227794.707278},
+         {"gas, bcc, Laves, mu, ZrH2, Fe23Zr6, 790 K", "ZIRC_no_liq_mod2.dat", 790.0, bar, d, -318941.062426}});
+    const Amounts e = {{"Cr", 1.0}, {"Fe", 1.0}, {"H", 0.1}, {"Nb", 0.1}, {"Ni", 0.1},
                        {"O", 1.0},  {"Sn", 2.0}, {"V", 0.5}, {"Zr", 1.0}};
-    run({{"Cr 1 Fe 1 H .1 Nb .1 Ni .1 O 1 Sn 2 V .5 Zr 1, 860 K", "ZIRC-noSUBI.dat", 860.0, bar, b,
-          -933575.720492}});
+    run({{"ZIRC-noSUBI Cr 1 Fe 1 H .1 Nb .1 Ni .1 O 1 Sn 2 V .5 Zr 1, 860 K (509 J lower)", "ZIRC-noSUBI.dat", 860.0,
+          bar, e, -933575.720492}});
 }
