@@ -698,6 +698,94 @@ enum class Start {
 // it reads, those of the free constituents.
 bool free_potentials_only = false;
 
+// Fixed point of the search of an assemblage phase (mode 3) in a plain ideal
+// mixture. There a constituent's potential less ln x is its standard value
+// alone, so every pass wants each free constituent at the activity
+// t = exp(PS - G), whatever the fractions: the damped passes, held back only
+// by their step limits, end there, or at zero for an activity below the
+// floor they drop (1e-75 of the phase's activity, at least 1). Set at once,
+// with the one evaluation at the fractions the passes end on. False, with
+// nothing changed, where some t lies near that floor or far above 1: the
+// passes decide there.
+constexpr double kIdealLnHigh = 50.0;
+constexpr double kIdealFloorMargin = 1.0;                // ln units about the floor left to the passes
+constexpr double kIdealFloorFactor = 2.718281828459045;  // exp(kIdealFloorMargin)
+std::array<double, MAX_CONSTITUENTS + 1> ideal_values{};
+
+bool ideal_fixed_point(int32_t p, bool only_free) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p), n = NUM_FREE_CONSTITUENTS;
+    if (n > MAX_CONSTITUENTS) return false;
+    double held = 0.0;
+    for (int32_t i = f; i <= e; ++i)
+        if (!FREE_CONSTITUENT(i)) held += CONSTITUENT_ACTIVITY(i);
+    double most = held, kept = held;  // most: the largest activity sum on the way (each moves from its start to t only)
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t i = FREE_CONSTITUENT_LIST(k);
+        const double ex = POTENTIAL_SUM(i) - STANDARD_G(i);
+        if (!(ex <= kIdealLnHigh)) return false;
+        const double t = ex < kLnFloor - kIdealFloorMargin ? 0.0 : std::exp(ex);
+        ideal_values[static_cast<size_t>(k)] = t;
+        most += std::max(t, CONSTITUENT_ACTIVITY(i));
+        kept += t;
+    }
+    if (!(kept > 0.0)) return false;
+    const double band_top = kAbsent * std::max(most, 1.0) * kIdealFloorFactor;
+    for (int32_t k = 1; k <= n; ++k) {
+        const double t = ideal_values[static_cast<size_t>(k)];
+        if (t > 0.0 && t <= band_top) return false;
+    }
+    // The first pass, as the passes take it: an activity above its start
+    // rises by at most half; one bound for zero falls by a third of its
+    // start (the decrease limit), unless it starts at the floor, where it is
+    // dropped. Those that fell are dropped in the second pass, whose
+    // evaluation, where it is the last, still saw them.
+    const double first_floor = kAbsent * std::max(PHASE_ACTIVITY(p), 1.0);
+    const double c2 = 0.5 / (1.0 + 0.5);
+    bool two_passes = true;
+    bool fell = false;
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t i = FREE_CONSTITUENT_LIST(k);
+        const double s = CONSTITUENT_ACTIVITY(i), t = ideal_values[static_cast<size_t>(k)];
+        SPECIES_ACTIVITY(i) = 0.0;
+        if (t > 0.0) {
+            two_passes = two_passes && t <= (1.0 + 0.5) * s;
+            CONSTITUENT_ACTIVITY(i) = t;
+        } else if (s <= first_floor) {
+            CONSTITUENT_ACTIVITY(i) = 0.0;
+        } else {
+            const double step = -c2 * s;
+            SPECIES_ACTIVITY(i) = step;
+            CONSTITUENT_ACTIVITY(i) = s + step;
+            fell = true;
+        }
+    }
+    if (fell) {
+        const double a1 = activity_sum(p);
+        for (int32_t k = 1; k <= n; ++k) {
+            const int32_t i = FREE_CONSTITUENT_LIST(k);
+            if (ideal_values[static_cast<size_t>(k)] > 0.0 || CONSTITUENT_ACTIVITY(i) == 0.0) continue;
+            ideal_values[static_cast<size_t>(k)] = -CONSTITUENT_ACTIVITY(i) / a1;  // its fraction in the second pass
+            CONSTITUENT_ACTIVITY(i) = 0.0;
+        }
+    }
+    const double a = activity_sum(p);
+    PHASE_ACTIVITY(p) = a;
+    normalise_fractions(p, a);
+    if (only_free) {
+        ideal_mixture_potentials_of(p, &FREE_CONSTITUENT_LIST(1), n);
+    } else {
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+    }
+    if (fell && two_passes) {
+        for (int32_t k = 1; k <= n; ++k) {
+            const int32_t i = FREE_CONSTITUENT_LIST(k);
+            const double x = -ideal_values[static_cast<size_t>(k)];
+            if (x > 0.0 && i <= PHASE_LAST_BASIC(p)) CHEMICAL_POTENTIAL(i) += LOG_OF_FRACTION(i, x);
+        }
+    }
+    return true;
+}
+
 // The fractions of the searched phase at its last evaluation, as given to it
 // and as it left them.
 std::array<double, MAX_CONSTITUENTS> evaluated_in{}, evaluated_out{};
@@ -1726,6 +1814,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
 
         RESTART_COUNT = 0;
         RESTART_POSITION = 0;
+        if (mode == 3 && recording == nullptr && search_ends.phase != p && plain_ideal_mixture(p) &&
+            ideal_fixed_point(p, only_free_potentials))
+            return;
         int32_t total = 0;
         bool record_cycles = mode == 3 && e - f + 1 <= kCycleMaxSize && cycle_model(p);
         // The last evaluation's results still stand: nothing but the step

@@ -581,6 +581,86 @@ TEST(LoneTraceConstituent, SearchLeavesItAtItsFixedPoint) {
     }
 }
 
+// CO at 1600 K, C 1 O 1: the ideal gas holds CO and CO2 as its basis.
+// Searched as a phase of the assemblage with those two held and the others
+// free, at the equilibrium's potentials and with that of O moved both ways
+// (free constituents above their start cap, near it, far below the floor),
+// by the full search and by the one that evaluates the free constituents
+// alone: every free constituent ends at its fixed point x exp(pi.a - mu) of
+// the final fractions, one below 1e-75 of the phase at zero, the held ratio
+// kept and the fractions those of the activities.
+TEST(IdealGasOfTheAssemblage, SearchLeavesEveryFreeConstituentAtItsFixedPoint) {
+    if (test_support::load_datafile("CO.dat") != 0) GTEST_SKIP() << "CO.dat absent";
+    ASSERT_EQ(equilibrium_through_tq(1600.0, {{"C", 1.0}, {"O", 1.0}}), 0);
+    const int32_t p = 1, f = PHASE_FIRST(p), e = PHASE_END(p);
+    ASSERT_TRUE(plain_ideal_mixture(p));
+    ASSERT_GT(PHASE_AMOUNT(p), 0.0);
+    // The two largest fractions are held.
+    int32_t h1 = f, h2 = f + 1;
+    for (int32_t i = f; i <= e; ++i) {
+        if (MOLE_FRACTION(i) > MOLE_FRACTION(h1)) {
+            h2 = h1;
+            h1 = i;
+        } else if (i != h1 && MOLE_FRACTION(i) > MOLE_FRACTION(h2)) {
+            h2 = i;
+        }
+    }
+    const double x1 = MOLE_FRACTION(h1), x2 = MOLE_FRACTION(h2);
+    ASSERT_GT(x2, 1e-6);
+    // The component whose content differs between the two (O in CO, CO2).
+    int32_t o = 0;
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+        if (MINIMISER_STOICHIOMETRY(h1, j) != MINIMISER_STOICHIOMETRY(h2, j)) o = j;
+    ASSERT_NE(o, 0);
+    const double mu_o = ELEMENT_POTENTIAL(o);
+    int32_t zeros = 0, above = 0;
+    for (const bool trace_search : {false, true}) {
+        for (const double offset : {0.0, -40.0, 2.0, 30.0}) {
+            SCOPED_TRACE(std::string(trace_search ? "free only" : "full") + " offset " + std::to_string(offset));
+            for (int32_t i = f; i <= e; ++i) {
+                SPECIES_CALC_STATUS(i) = 7;
+                const bool held = i == h1 || i == h2;
+                SPECIES_AMOUNT(i) = held ? 1.0 : 0.0;
+                MOLE_FRACTION(i) = i == h1 ? x1 / (x1 + x2) : i == h2 ? x2 / (x1 + x2) : 0.0;
+            }
+            ELEMENT_POTENTIAL(o) = mu_o + offset;
+            ASSEMBLAGE_LIST(1) = p;
+            if (trace_search) {
+                compute_trace_activities(1, 1, NUM_MINIMISER_COMPONENTS);
+            } else {
+                COMPUTE_PHASE_ACTIVITIES(1, 1, 3, NUM_MINIMISER_COMPONENTS);
+            }
+            double sum = 0.0, xs = 0.0;
+            for (int32_t i = f; i <= e; ++i) {
+                sum += CONSTITUENT_ACTIVITY(i);
+                xs += MOLE_FRACTION(i);
+            }
+            const double a = PHASE_ACTIVITY(p);
+            EXPECT_NEAR(a, sum, 1e-13 * a);
+            EXPECT_NEAR(xs, 1.0, 1e-13);
+            EXPECT_NEAR(MOLE_FRACTION(h1) / MOLE_FRACTION(h2), x1 / x2, 1e-12 * x1 / x2);
+            COMPUTE_PHASE_POTENTIALS(p, 3);
+            for (int32_t i = f; i <= e; ++i) {
+                if (i == h1 || i == h2) continue;
+                const double d = CONSTITUENT_ACTIVITY(i), x = MOLE_FRACTION(i);
+                const double s = driving_force_of_row(i);  // at x = 0: pi.a - G
+                if (d == 0.0) {
+                    ++zeros;
+                    EXPECT_EQ(x, 0.0);
+                    EXPECT_LT(s, std::log(1e-70 * std::max(a, 1.0))) << "constituent " << i - f + 1 << " dropped";
+                    continue;
+                }
+                if (d > 1.0) ++above;
+                EXPECT_NEAR(x, d / a, 1e-14 * x);
+                EXPECT_NEAR(x * std::exp(s), d, 1e-12 * d) << "constituent " << i - f + 1;
+            }
+        }
+    }
+    ELEMENT_POTENTIAL(o) = mu_o;
+    EXPECT_GT(zeros, 0) << "no constituent below the floor";
+    EXPECT_GT(above, 0) << "no constituent above its start cap";
+}
+
 // The component of H in a ZrH-Dupin hydride of first end member f: in Zr:H,
 // not in Zr:Va.
 int32_t hydrogen_component(int32_t f) {
