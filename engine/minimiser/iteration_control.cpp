@@ -1308,6 +1308,185 @@ bool test_before_insertion() {
     return true;
 }
 
+// Passes of an assemblage before its potentials are tested for open
+// directions (see hold_open_directions).
+constexpr int32_t open_move_passes = 200;
+// Share of the smallest amount of its components below which a constituent is
+// a trace that does not fix the potentials.
+constexpr double open_trace_share = 1e-12;
+// Largest change of a potential (mu/RT) in a pass below which a move is the
+// iteration still converging.
+constexpr double open_smallest_move = 0.01;
+// Relative size below which the remainder of a reduced row is rounding.
+constexpr double open_rank_tolerance = 1e-9;
+
+// Scratch of hold_open_directions: the reduced rows of the stoichiometry of
+// what fixes the potentials (row-echelon, pivot column of each row) and the
+// orthonormal open directions, over the free components of non-zero amount.
+struct OpenScratch {
+    std::array<std::array<double, MAX_COMPONENTS>, MAX_COMPONENTS> rows{};
+    std::array<int32_t, MAX_COMPONENTS> pivot{};
+    std::array<int32_t, MAX_COMPONENTS> component{};
+    std::array<std::array<double, MAX_COMPONENTS>, MAX_COMPONENTS> open{};
+    std::array<double, MAX_COMPONENTS> row{};
+};
+OpenScratch open_scratch;
+
+// Whether solution phase p is in the assemblage.
+bool listed_solution_phase(int32_t p) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
+        if (ASSEMBLAGE_LIST(k) == p) return true;
+    return false;
+}
+
+// Whether stoichiometric species q is in the assemblage.
+bool listed_pure_species(int32_t q) {
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k)
+        if (PURE_ASSEMBLAGE_LIST(k) == q) return true;
+    return false;
+}
+
+// Moves the potentials along open direction e (over the components of
+// open_scratch) by the t nearest to 0 at which no species outside the
+// assemblage is driven further above its stability limit (driving force 0)
+// than it is.
+void bound_open_direction(const std::array<double, MAX_COMPONENTS>& e, int32_t n) {
+    auto& w = open_scratch;
+    const int32_t C = NUM_COMPONENT_ROWS;
+    double lo = -1e300, hi = 1e300;
+    auto bound = [&](int32_t i) {
+        if (CONSTITUENT_STATUS(i) != ' ' || SPECIES_CALC_STATUS(i) < 5) return;
+        double force = -STANDARD_G(i);
+        for (int32_t j = 1; j <= C; ++j) {
+            const double a = MINIMISER_STOICHIOMETRY(i, j);
+            if (a == 0.0) continue;
+            if (ELEMENT_POTENTIAL(j) == 1e-75) return;
+            force += a * ELEMENT_POTENTIAL(j);
+        }
+        double slope = 0.0;
+        for (int32_t k = 0; k < n; ++k) slope += MINIMISER_STOICHIOMETRY(i, w.component[k]) * e[k];
+        if (std::fabs(slope) < 1e-9) return;
+        const double edge = force > 0.0 ? 0.0 : -force / slope;
+        if (slope > 0.0)
+            hi = std::min(hi, edge);
+        else
+            lo = std::max(lo, edge);
+    };
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        if (PHASE_CALC_STATUS(p) == 0 || listed_solution_phase(p)) continue;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) bound(i);
+    }
+    for (int32_t k = NUM_SOLUTION_PHASES + 1; k <= LAST_PHASE_INDEX; ++k) {
+        const int32_t q = PURE_PHASE_SPECIES(k);
+        if (q > 0 && !listed_pure_species(q)) bound(q);
+    }
+    double t = std::min(0.0, hi);
+    if (t < lo) t = lo > hi ? 0.0 : lo;
+    if (t == 0.0) return;
+    for (int32_t k = 0; k < n; ++k) ELEMENT_POTENTIAL(w.component[k]) += t * e[k];
+}
+
+// Holds the potentials along the directions the assemblage leaves open. A
+// solution phase at an end member that holds all of two or more components
+// (bcc NbH3 at H/Nb = 3 exactly) fixes only one combination of their
+// potentials; the others rest on traces that balance at the rounding of the
+// end member's amount, and the Newton potentials wander along them without
+// end, which keeps the assemblage from converging and lets phases that the
+// wander alone makes stable join. The open directions are those that change
+// the potential of no stoichiometric phase of the assemblage and of no
+// constituent holding more than a trace; the Newton move along them is taken
+// back, and the potentials are brought within the bounds that the species
+// outside the assemblage set along them.
+void hold_open_directions() {
+    const int32_t F = FIRST_FREE_COMPONENT, C = NUM_COMPONENT_ROWS;
+    double largest = 0.0;
+    for (int32_t j = F; j <= C; ++j) largest = std::max(largest, std::fabs(ELEMENT_POTENTIAL(j) - PREVIOUS_POTENTIAL(j)));
+    if (largest < open_smallest_move) return;
+    auto& w = open_scratch;
+    int32_t n = 0;
+    for (int32_t j = F; j <= C; ++j)
+        if (COMPONENT_AMOUNTS(j) != 0.0 && ELEMENT_POTENTIAL(j) != 1e-75) w.component[n++] = j;
+    if (n < 2) return;
+    int32_t rank = 0;
+    // Adds species i to the reduced rows; true once they have full rank.
+    auto add = [&](int32_t i) {
+        double scale = 0.0;
+        for (int32_t k = 0; k < n; ++k) {
+            w.row[k] = MINIMISER_STOICHIOMETRY(i, w.component[k]);
+            scale = std::max(scale, std::fabs(w.row[k]));
+        }
+        if (scale == 0.0) return false;
+        for (int32_t r = 0; r < rank; ++r) {
+            const double f = w.row[w.pivot[r]];
+            if (f == 0.0) continue;
+            for (int32_t k = 0; k < n; ++k) w.row[k] -= f * w.rows[r][k];
+        }
+        int32_t pk = -1;
+        double big = open_rank_tolerance * scale;
+        for (int32_t k = 0; k < n; ++k)
+            if (std::fabs(w.row[k]) > big) {
+                big = std::fabs(w.row[k]);
+                pk = k;
+            }
+        if (pk < 0) return false;
+        const double d = w.row[pk];
+        for (int32_t k = 0; k < n; ++k) w.rows[rank][k] = w.row[k] / d;
+        w.rows[rank][pk] = 1.0;
+        // Keep the pivot column of every row zero in the others.
+        for (int32_t r = 0; r < rank; ++r) {
+            const double f = w.rows[r][pk];
+            if (f == 0.0) continue;
+            for (int32_t k = 0; k < n; ++k) w.rows[r][k] -= f * w.rows[rank][k];
+            w.rows[r][pk] = 0.0;
+        }
+        w.pivot[rank++] = pk;
+        return rank == n;
+    };
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k)
+        if (add(PURE_ASSEMBLAGE_LIST(k))) return;
+    for (int32_t a = 1; a <= NUM_ACTIVE_CONSTITUENTS; ++a) {
+        const int32_t i = ACTIVE_CONSTITUENT_SPECIES(a);
+        double smallest = 1e300;
+        for (int32_t j = 1; j <= C; ++j) {
+            const double b = std::fabs(COMPONENT_AMOUNTS(j));
+            if (MINIMISER_STOICHIOMETRY(i, j) != 0.0 && b > 0.0) smallest = std::min(smallest, b);
+        }
+        if (SPECIES_AMOUNT(i) > open_trace_share * smallest && add(i)) return;
+    }
+    // The open directions: one per column without a pivot, made orthonormal.
+    int32_t m = 0;
+    for (int32_t f = 0; f < n; ++f) {
+        bool pivot = false;
+        for (int32_t r = 0; r < rank && !pivot; ++r) pivot = w.pivot[r] == f;
+        if (pivot) continue;
+        auto& e = w.open[m];
+        e.fill(0.0);
+        e[f] = 1.0;
+        for (int32_t r = 0; r < rank; ++r) e[w.pivot[r]] = -w.rows[r][f];
+        for (int32_t o = 0; o < m; ++o) {
+            double dot = 0.0;
+            for (int32_t k = 0; k < n; ++k) dot += e[k] * w.open[o][k];
+            for (int32_t k = 0; k < n; ++k) e[k] -= dot * w.open[o][k];
+        }
+        double norm = 0.0;
+        for (int32_t k = 0; k < n; ++k) norm += e[k] * e[k];
+        norm = std::sqrt(norm);
+        if (!(norm > 1e-12)) continue;
+        for (int32_t k = 0; k < n; ++k) e[k] /= norm;
+        ++m;
+    }
+    for (int32_t o = 0; o < m; ++o) {
+        const auto& e = w.open[o];
+        double along = 0.0;
+        for (int32_t k = 0; k < n; ++k)
+            along += e[k] * (ELEMENT_POTENTIAL(w.component[k]) - PREVIOUS_POTENTIAL(w.component[k]));
+        // Only a move that runs mostly along the direction is the wander.
+        if (std::fabs(along) < 0.5 * largest) continue;
+        for (int32_t k = 0; k < n; ++k) ELEMENT_POTENTIAL(w.component[k]) -= along * e[k];
+        bound_open_direction(e, n);
+    }
+}
+
 }  // namespace
 
 PassOutcome iteration_pass(LoopState& st) {
@@ -1324,6 +1503,7 @@ PassOutcome iteration_pass(LoopState& st) {
     st.system_failed = (TEST_RESULT_FLAG & 1) != 0;
     if (TEST_RESULT_FLAG & 1) return PassOutcome::recovery;
     count_unsettled_potentials(st);
+    if (ITERATION_COUNT >= open_move_passes && NUM_ASSEMBLAGE > 0) hold_open_directions();
     // Tolerance of the step vector.
     ITERATION_TOLERANCE = ITERATION_COUNT < 1500 ? 1e-8 : ITERATION_COUNT < 3000 ? 1e-7 : 1e-5;
 

@@ -2468,3 +2468,18 @@ TEST_F(Regression, LastMoveSearchesAPhaseWhoseEndMemberMoveCameBack) {
     run({{"ZIRC-noSUBI Cr 1 Fe 1 H .1 Nb .1 Ni .1 O 1 Sn 2 V .5 Zr 1, 860 K (509 J lower)", "ZIRC-noSUBI.dat", 860.0,
           bar, e, -933575.720492}});
 }
+
+// ZIRC_no_liq_mod2 Cr 1 Fe 3 H 3 Nb 1 Ni 3 O 1 Sn 2 V 1 Zr .1: H/Nb = 3
+// exactly, and bcc holds all of both as its NbH3 end member. The assemblage
+// fixes only one combination of their potentials; the Newton potentials
+// wandered along the other, the two liquids, bcc and fcc never converged,
+// and every call of the band ended beside gas 1.0-1.4 MJ higher.
+TEST_F(Regression, EndMemberHoldingTwoComponentsLeavesADirectionOpen) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 1.0}, {"Fe", 3.0}, {"H", 3.0}, {"Nb", 1.0}, {"Ni", 3.0},
+                       {"O", 1.0},  {"Sn", 2.0}, {"V", 1.0}, {"Zr", 0.1}};
+    run({{"two liquids, bcc NbH3, fcc, 2500 K", "ZIRC_no_liq_mod2.dat", 2500.0, bar, a, -6104852.229556},
+         {"2600 K", "ZIRC_no_liq_mod2.dat", 2600.0, bar, a, -6367966.563930},
+         {"2700 K", "ZIRC_no_liq_mod2.dat", 2700.0, bar, a, -6633336.389629},
+         {"2850 K", "ZIRC_no_liq_mod2.dat", 2850.0, bar, a, -7035404.355778}});
+}
