@@ -1397,7 +1397,7 @@ void bound_open_direction(const std::array<double, MAX_COMPONENTS>& e, int32_t n
 // constituent holding more than a trace; the Newton move along them is taken
 // back, and the potentials are brought within the bounds that the species
 // outside the assemblage set along them.
-void hold_open_directions() {
+[[gnu::noinline]] void hold_open_directions() {
     const int32_t F = FIRST_FREE_COMPONENT, C = NUM_COMPONENT_ROWS;
     double largest = 0.0;
     for (int32_t j = F; j <= C; ++j) largest = std::max(largest, std::fabs(ELEMENT_POTENTIAL(j) - PREVIOUS_POTENTIAL(j)));
@@ -1503,7 +1503,7 @@ PassOutcome iteration_pass(LoopState& st) {
     st.system_failed = (TEST_RESULT_FLAG & 1) != 0;
     if (TEST_RESULT_FLAG & 1) return PassOutcome::recovery;
     count_unsettled_potentials(st);
-    if (ITERATION_COUNT >= open_move_passes && NUM_ASSEMBLAGE > 0) hold_open_directions();
+    if (ITERATION_COUNT >= open_move_passes && NUM_ASSEMBLAGE > 0) [[unlikely]] hold_open_directions();
     // Tolerance of the step vector.
     ITERATION_TOLERANCE = ITERATION_COUNT < 1500 ? 1e-8 : ITERATION_COUNT < 3000 ? 1e-7 : 1e-5;
 
