@@ -1030,11 +1030,18 @@ bool move_to_other_region(int32_t ncomp) {
     // LAVES_C14's (Cr,Ni)2Zr region at activity 1.9 lies 1.7 kJ lower). The
     // last move is made once; the phase whose move from this state came
     // back is not searched (inside_move_came_back_from_here).
+    // The state gone back to can first settle above that level (its amounts
+    // converge anew): the last move then waits for the test that reaches it
+    // (ZIRC_no_liq_mod2 Cr 2 H .1 Nb 2 Ni 3 O 3 Sn .1 V 3 Zr 2 at 1900 K:
+    // first 6 J above, so LAVES_C14's Ni-rich region at activity 1.19 was
+    // never searched; it lies 2.05 kJ lower).
+    bool wait_for_level = false;
     if (!moves.pending && last_move_after_series && !region_moves_suspended) {
-        last_move_after_series = false;
         const double g0 = assemblage_gibbs();
         const double near = 1e-9 * std::max(1.0, std::fabs(g0));
+        wait_for_level = g0 > series_left_g + near;
         if (std::fabs(g0 - series_left_g) <= near) {
+            last_move_after_series = false;
             if (const int32_t p = last_region_move(ncomp, 0, g0, near); p != 0) {
                 begin_series(p, g0);
                 select_move(p, g0, false);
@@ -1042,7 +1049,7 @@ bool move_to_other_region(int32_t ncomp) {
             }
         }
     }
-    last_move_after_series = false;
+    last_move_after_series = wait_for_level;
     if (!moves.pending) return last_mixture_move_made(ncomp);
     moves.pending = false;
     // A new start of a stalled phase, the first of its series, that led no

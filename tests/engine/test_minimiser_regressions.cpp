@@ -2389,6 +2389,20 @@ TEST_F(Regression, PhasesNotSearchedBeforeASeriesWentBackMoveLast) {
          {"2625 K", "ZIRC_no_liq.dat", 2625.0, bar, a, -2212104.730332}});
 }
 
+// ZIRC_no_liq_mod2 Cr 2 H .1 Nb 2 Ni 3 O 3 Sn .1 V 3 Zr 2 at 1870-1940 K: bcc
+// moved out of the first state ended higher and the series went back to it,
+// which settled first a few J above its old level; the last move waited for
+// that level only at that first test, and LAVES_C14, held as (Cr,Ni)2Zr, was
+// never moved to its Ni-rich region (activity 1.19), 1.8-2.3 kJ lower.
+TEST_F(Regression, LastMoveWaitsUntilTheStateGoneBackToSettles) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 2.0}, {"H", 0.1}, {"Nb", 2.0}, {"Ni", 3.0}, {"O", 3.0},
+                       {"Sn", 0.1}, {"V", 3.0}, {"Zr", 2.0}};
+    run({{"gas, liquid, bcc, Laves Ni-rich, ZrO2, 1870 K", "ZIRC_no_liq_mod2.dat", 1870.0, bar, a, -3583429.686102},
+         {"1900 K", "ZIRC_no_liq_mod2.dat", 1900.0, bar, a, -3623306.155431},
+         {"1940 K", "ZIRC_no_liq_mod2.dat", 1940.0, bar, a, -3676895.287196}});
+}
+
 // ZIRC-noSUBI Cr .1 H .1 Nb 3 Ni 1 O .5 Sn 2 Zr 3 at 2100-2270 K: bcc moved to
 // its hydride, lowering G, then back to metal and to its hydride in turn until
 // the moves ran out, and the series went back to the hydride. LAVES_C14, held
