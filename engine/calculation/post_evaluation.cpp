@@ -260,7 +260,8 @@ void COMPUTE_PHASE_COMPOSITION(int32_t p) {
     }
     // Smallest fractions first; a sum that cancels below a millionth of its
     // last term counts as zero.
-    std::array<double, MAX_COMPONENTS + 1> y{};
+    // y[1..ne] are all written before they are read.
+    std::array<double, MAX_COMPONENTS + 1> y;
     double total = 0.0;
     for (int32_t k = 1; k <= ne; ++k) {
         double r = 0.0;
@@ -288,7 +289,7 @@ void EVALUATE_RESULTS() {
     // they are read.
     const bool defer = BEGIN_RESULTS_EVALUATION();
     entry_state.save();
-    for (int32_t e = 1; e <= 140; ++e) entry_element_potential(e) = ELEMENT_POTENTIAL(e);
+    std::copy(ELEMENT_POTENTIAL.begin(), ELEMENT_POTENTIAL.end(), entry_element_potential.begin());
 
     SUM_SYSTEM_PROPERTIES(defer, defer && ABSENT_PHASES_MAY_WAIT());
     // The sums end with the standard state evaluated whole at this state
@@ -323,7 +324,7 @@ void EVALUATE_RESULTS() {
     CURRENT_RT = R0;
     if (STANDARD_STATE_EVALUATIONS() == evaluations_after_sums && NUM_SPECIES >= 1) entry_state.restore_values();
     else entry_state.restore();
-    for (int32_t e = 1; e <= 140; ++e) ELEMENT_POTENTIAL(e) = entry_element_potential(e);
+    std::copy(entry_element_potential.begin(), entry_element_potential.end(), ELEMENT_POTENTIAL.begin());
     // The SUBI scales stay as the minimiser left them: its stoichiometry is
     // scaled by them until the next full run sets them up again.
     END_RESULTS_EVALUATION();

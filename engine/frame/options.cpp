@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -96,8 +97,36 @@ void MATCH_KEYWORD_PREFIX(std::string_view option, std::string_view keyword, int
     OPTION_INDEX = 0;
 }
 
+namespace {
+
+// The last option that fitted each table, and the position it fitted: the
+// tables are fixed, so the same text fits at the same position again. Most
+// calls repeat the option of the call before (a blank one for every
+// equilibrium).
+struct FittedOption {
+    static constexpr std::size_t max_length = 16;
+    std::size_t length = 0;
+    char text[max_length] = {};
+    int32_t position = 0;  // 0: none kept
+};
+std::array<FittedOption, 16> fitted;
+
+}  // namespace
+
 void PARSE_OPTION_KEYWORD(int32_t table, std::string_view option, int32_t& err) {
     OPTION_INDEX = 0;
+    if (table >= 1 && table <= 16) {
+        const FittedOption& f = fitted[static_cast<std::size_t>(table) - 1];
+        if (f.position > 0 && option.size() == f.length && option == std::string_view(f.text, f.length)) {
+            MATCHED_KEYWORD = f.position;
+            OPTION_INDEX = f.position;
+            if (table == 3) {
+                constexpr char status_chars[] = {' ', '!', '#'};
+                REQUESTED_STATUS_CHAR = status_chars[OPTION_INDEX - 1];
+            }
+            return;
+        }
+    }
     const int32_t n = significant_length(option);
     if (table >= 1 && table <= 16 && !refused(table, option, n)) {
         const Table keywords = tables[static_cast<std::size_t>(table) - 1];
@@ -111,6 +140,12 @@ void PARSE_OPTION_KEYWORD(int32_t table, std::string_view option, int32_t& err) 
             MATCH_KEYWORD_PREFIX(option, kw, static_cast<int32_t>(kw.size() / 2));
             if (OPTION_INDEX == 0) {
                 OPTION_INDEX = MATCHED_KEYWORD;
+                if (option.size() <= FittedOption::max_length) {
+                    FittedOption& f = fitted[static_cast<std::size_t>(table) - 1];
+                    f.length = option.size();
+                    std::copy(option.begin(), option.end(), f.text);
+                    f.position = OPTION_INDEX;
+                }
                 if (table == 3) {
                     constexpr char status_chars[] = {' ', '!', '#'};
                     REQUESTED_STATUS_CHAR = status_chars[OPTION_INDEX - 1];

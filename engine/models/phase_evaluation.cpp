@@ -659,8 +659,7 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
     const int32_t last_phase = std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES);
     // Only the internal equilibrium changes the component amounts.
     const bool equilibrate = std::abs(order) == 3 && !stored_composition;
-    if (equilibrate)
-        for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) saved_component_amounts(c) = COMPONENT_AMOUNTS(c);
+    if (equilibrate) std::copy(COMPONENT_AMOUNTS.begin(), COMPONENT_AMOUNTS.end(), saved_component_amounts.begin());
     // Only the evaluated phases change, unless an internal equilibrium runs.
     if (!again) phases_put_back = false;
     const bool reached_only = again && phases_put_back && !equilibrate;
@@ -679,7 +678,7 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
         NUM_MINIMISER_COMPONENTS = entry.minimiser_components;
         NUM_COMPONENT_ROWS = entry.component_rows;
         FIRST_SOLUTION_ROW = entry.first_solution_row;
-        for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
+        std::copy(saved_component_amounts.begin(), saved_component_amounts.end(), COMPONENT_AMOUNTS.begin());
         if (n < 1000) {
             potentials_of_assemblage(o);
         } else if (order < 0 && drained_by_internal_equilibrium()) {
@@ -701,8 +700,7 @@ void evaluate_phases(int32_t kind, int32_t order, bool again) {
     for_each_kept_phase(reached_only, put_back_kept_phase);
     keep_species_state(true, reached_only);
     phases_put_back = true;
-    if (equilibrate)
-        for (int32_t c = 1; c <= MAX_COMPONENTS; ++c) COMPONENT_AMOUNTS(c) = saved_component_amounts(c);
+    if (equilibrate) std::copy(saved_component_amounts.begin(), saved_component_amounts.end(), COMPONENT_AMOUNTS.begin());
     NUM_ASSEMBLAGE = entry.num_assemblage;
     NUM_PURE_ASSEMBLAGE = entry.num_pure;
     ASSEMBLAGE_LIST(1) = entry.first_listed;

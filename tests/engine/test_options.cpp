@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine_state.hpp"
 #include "exported_guard.hpp"
@@ -121,6 +122,44 @@ TEST(OptionKeywords, RefusedAndUnknownOptionsReport201WithTheSignificantPart) {
         const std::string expected = "The entered option <" + std::string(r.quoted) + "> cannot be interpreted";
         EXPECT_EQ(MESSAGE_LINES(1).text(), expected);
     }
+}
+
+// A repeat of an option, right after itself or after others of the same or
+// other tables, fits where it fitted the first time and leaves the same state;
+// a refused option after a fit of its table still reports.
+TEST(OptionKeywords, RepeatedOptionsFitAsTheFirstTime) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& f : fits) {
+            for (int again = 0; again < 2; ++again) {
+                SCOPED_TRACE("table " + std::to_string(f.table) + " option '" + std::string(f.option) + "'");
+                int32_t err = 0;
+                MATCHED_KEYWORD = -1;
+                PARSE_OPTION_KEYWORD(f.table, f.option, err);
+                EXPECT_EQ(err, 0);
+                EXPECT_EQ(OPTION_INDEX, f.index);
+                EXPECT_EQ(MATCHED_KEYWORD, f.index);
+            }
+        }
+    }
+    for (const auto& [option, status] : {std::pair<std::string_view, char>{"D", '!'}, {"EL", '#'}}) {
+        for (int again = 0; again < 2; ++again) {
+            REQUESTED_STATUS_CHAR = '?';
+            int32_t err = 0;
+            PARSE_OPTION_KEYWORD(3, option, err);
+            EXPECT_EQ(REQUESTED_STATUS_CHAR, status) << option;
+        }
+    }
+    ERROR_UNIT = 0;
+    MESSAGE_LANGUAGE = 1;
+    CURRENT_ROUTINE = "TQGIO";
+    int32_t err = 0;
+    PARSE_OPTION_KEYWORD(5, "IA", err);
+    ASSERT_EQ(err, 0);
+    PARSE_OPTION_KEYWORD(5, "IA1", err);
+    EXPECT_EQ(err, 201);
+    err = 0;
+    PARSE_OPTION_KEYWORD(6, "IA", err);
+    EXPECT_EQ(err, 201);
 }
 
 TEST(OptionKeywords, MatchKeywordPrefixCountsAndStops) {
