@@ -5018,12 +5018,16 @@ bool present_phase_rich_in(int32_t p, int32_t j) {
 }
 
 // Whether each component that p, at the fractions it now holds, gives up
-// against what it holds is held by the other phases too, at a tenth of p's
-// amount or more, or by a present phase rich in it. Where p holds nearly all
-// of one and no phase present can take it up, p would have to hold both
-// regions at once: a start there only leads back, after a long detour
+// against what it holds is held by the other phases too, at a hundredth of
+// p's amount or more, or by a present phase rich in it. Where p holds all of
+// one but traces and no phase present can take it up, p would have to hold
+// both regions at once: a start there only leads back, after a long detour
 // (FeMnCaS-1 Ca .5 Fe .1 Mn .5 S 2-3 at 380-1000 K: alabandite holds all the
-// Ca and Mn).
+// Ca and Mn, the others 0.003% of it). Where the others hold a few percent,
+// they lie on the tangent plane with it and can grow in it, an absent phase
+// beside them taking the rest (FeMnCaS-2 Ca .1 Mn .1 S 1 at 385-410 K:
+// alabandite at (Ca .52 Mn .48)S, the liquid holding 9% of the Mn; CaS-rich
+// alabandite gives its MnS up to the liquid and pyrite, 112-218 J lower).
 bool given_up_held_elsewhere(int32_t p) {
     const int32_t m = NUM_MINIMISER_COMPONENTS;
     if (m > MAX_COMPONENTS || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) return false;
@@ -5041,7 +5045,7 @@ bool given_up_held_elsewhere(int32_t p) {
     if (!(th > 0.0) || !(tf > 0.0)) return false;
     for (int32_t j = 1; j <= m; ++j) {
         if (!(held[j] > 1e-9 * th) || found[j] / tf >= 0.5 * held[j] / th) continue;
-        if (COMPONENT_AMOUNTS(j) - held[j] < 0.1 * held[j] && !present_phase_rich_in(p, j)) return false;
+        if (COMPONENT_AMOUNTS(j) - held[j] < 0.01 * held[j] && !present_phase_rich_in(p, j)) return false;
     }
     return true;
 }

@@ -2362,6 +2362,26 @@ TEST_F(Regression, StalledPhaseStartsAnewOnTheOtherSideOfItsGap) {
          {"FeMnCaS-1, 820 K", "FeMnCaS-1.dat", 820.0, bar, a, -469073.754149}});
 }
 
+// FeMnCaS-2 Ca .1 Mn .1 S 1 at 385-410 K: alabandite converged at
+// (Ca .52 Mn .48)S, inside its gap, beside the ionic liquid, which holds 9% of
+// the Mn. Its CaS-rich side was not tried, as alabandite held nine tenths of
+// the Mn; there the liquid and pyrite take the MnS it gives up, 112-218 J
+// lower, the state runs continued into the band from either side reach.
+TEST_F(Regression, StalledPhaseStartsAnewWhereTheOthersHoldAFewPercentOfWhatItGivesUp) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Ca", 0.1}, {"Mn", 0.1}, {"S", 1.0}};
+    const char* file = "FeMnCaS-2.dat";
+    run({{"liquid, CaS-rich alabandite, pyrite, 385 K", file, 385.0, bar, a, -80621.329591},
+         {"397.5 K", file, 397.5, bar, a, -81119.509034},
+         {"410 K", file, 410.0, bar, a, -81646.667488}});
+    for (const auto& [from, to] : {std::pair{380.0, Case{"380 to 400 K", file, 400.0, bar, a, -81222.391104}},
+                                   std::pair{420.0, Case{"420 to 390 K", file, 390.0, bar, a, -80817.585092}}}) {
+        SCOPED_TRACE(to.name);
+        ASSERT_EQ(equilibrium(from, bar, a).err, 0);
+        expect_sound(to, equilibrium(to.t, to.p_atm, to.amounts, TQCEN));
+    }
+}
+
 // ZIRC_no_liq_mod1 Cr 1 Fe .1 Nb 3 O 1 Zr 2 at 900 K: HCP_ORD converged with
 // its O alike on the three interstitial sublattices, the disordered
 // arrangement, while its ordered one lay at activity 1.014 a little off its
