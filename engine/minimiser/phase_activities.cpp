@@ -712,7 +712,10 @@ constexpr double kIdealFloorMargin = 1.0;                // ln units about the f
 constexpr double kIdealFloorFactor = 2.718281828459045;  // exp(kIdealFloorMargin)
 std::array<double, MAX_CONSTITUENTS + 1> ideal_values{};
 
-bool ideal_fixed_point(int32_t p, bool only_free) {
+// from_standard: each free constituent's activity is still its start,
+// exp of PS - G clamped to kLnFloor..-0.5; inside those bounds that start is
+// t itself and its exponential is not taken again.
+bool ideal_fixed_point(int32_t p, bool only_free, bool from_standard) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p), n = NUM_FREE_CONSTITUENTS;
     if (n > MAX_CONSTITUENTS) return false;
     double held = 0.0;
@@ -723,7 +726,9 @@ bool ideal_fixed_point(int32_t p, bool only_free) {
         const int32_t i = FREE_CONSTITUENT_LIST(k);
         const double ex = POTENTIAL_SUM(i) - STANDARD_G(i);
         if (!(ex <= kIdealLnHigh)) return false;
-        const double t = ex < kLnFloor - kIdealFloorMargin ? 0.0 : std::exp(ex);
+        const double t = ex < kLnFloor - kIdealFloorMargin             ? 0.0
+                         : from_standard && ex >= kLnFloor && ex <= -0.5 ? CONSTITUENT_ACTIVITY(i)
+                                                                         : std::exp(ex);
         ideal_values[static_cast<size_t>(k)] = t;
         most += std::max(t, CONSTITUENT_ACTIVITY(i));
         kept += t;
@@ -1815,7 +1820,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         RESTART_COUNT = 0;
         RESTART_POSITION = 0;
         if (mode == 3 && recording == nullptr && search_ends.phase != p && plain_ideal_mixture(p) &&
-            ideal_fixed_point(p, only_free_potentials))
+            ideal_fixed_point(p, only_free_potentials, mode != 2 && start == Start::kept))
             return;
         int32_t total = 0;
         bool record_cycles = mode == 3 && e - f + 1 <= kCycleMaxSize && cycle_model(p);

@@ -584,9 +584,9 @@ TEST(LoneTraceConstituent, SearchLeavesItAtItsFixedPoint) {
 // CO at 1600 K, C 1 O 1: the ideal gas holds CO and CO2 as its basis.
 // Searched as a phase of the assemblage with those two held and the others
 // free, at the equilibrium's potentials and with that of O moved both ways
-// (free constituents above their start cap, near it, far below the floor),
-// by the full search and by the one that evaluates the free constituents
-// alone: every free constituent ends at its fixed point x exp(pi.a - mu) of
+// (free constituents above their start cap, one just below 1 above it, far
+// below the floor), by the full search and by the one that evaluates the free
+// constituents alone: every free constituent ends at its fixed point x exp(pi.a - mu) of
 // the final fractions, one below 1e-75 of the phase at zero, the held ratio
 // kept and the fractions those of the activities.
 TEST(IdealGasOfTheAssemblage, SearchLeavesEveryFreeConstituentAtItsFixedPoint) {
@@ -613,9 +613,26 @@ TEST(IdealGasOfTheAssemblage, SearchLeavesEveryFreeConstituentAtItsFixedPoint) {
         if (MINIMISER_STOICHIOMETRY(h1, j) != MINIMISER_STOICHIOMETRY(h2, j)) o = j;
     ASSERT_NE(o, 0);
     const double mu_o = ELEMENT_POTENTIAL(o);
+    // An offset that puts a free constituent carrying O at ln a = -0.25,
+    // between its start cap (-0.5) and 1, with no free constituent far above 1.
+    auto ln_activity = [](int32_t i) {
+        double s = -STANDARD_G(i);
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+        return s;
+    };
+    double near_cap = 0.0;
+    for (int32_t i = f; i <= e && near_cap == 0.0; ++i) {
+        if (i == h1 || i == h2 || MINIMISER_STOICHIOMETRY(i, o) == 0.0) continue;
+        const double offset = (-0.25 - ln_activity(i)) / MINIMISER_STOICHIOMETRY(i, o);
+        double highest = -1e300;
+        for (int32_t k = f; k <= e; ++k)
+            if (k != h1 && k != h2) highest = std::max(highest, ln_activity(k) + MINIMISER_STOICHIOMETRY(k, o) * offset);
+        if (highest < 10.0) near_cap = offset;
+    }
+    ASSERT_NE(near_cap, 0.0);
     int32_t zeros = 0, above = 0;
     for (const bool trace_search : {false, true}) {
-        for (const double offset : {0.0, -40.0, 2.0, 30.0}) {
+        for (const double offset : {0.0, -40.0, 2.0, 30.0, near_cap}) {
             SCOPED_TRACE(std::string(trace_search ? "free only" : "full") + " offset " + std::to_string(offset));
             for (int32_t i = f; i <= e; ++i) {
                 SPECIES_CALC_STATUS(i) = 7;
