@@ -1060,8 +1060,10 @@ bool move_to_other_region(int32_t ncomp) {
     // alabandite where pyrrhotite held the MnS, was never searched).
     if (!moves.pending && !liquid_last_move_made && !region_moves_suspended && !wait_for_level) {
         liquid_last_move_made = true;
-        const double g0 = assemblage_gibbs();
-        if (const int32_t p = liquid_elsewhere_beside_absent_namesake(ncomp, 0); p != 0) {
+        bool liquid = false;
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE && !liquid; ++k) liquid = liquid_beside_absent_namesake(ASSEMBLAGE_LIST(k));
+        const double g0 = liquid ? assemblage_gibbs() : 0.0;
+        if (const int32_t p = liquid ? liquid_elsewhere_beside_absent_namesake(ncomp, 0) : 0; p != 0) {
             begin_series(p, g0);
             select_move(p, g0, false);
             return true;

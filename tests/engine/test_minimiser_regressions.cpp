@@ -453,12 +453,16 @@ TEST_F(Regression, StalledPhaseMovesApartWhereATracePhaseTakesWhatItGivesUp) {
 // alabandite and pyrrhotite (403 K), has a matte region 1.0 and 4.2 kJ lower.
 // At 397 K its move there and alabandite's move to its CaS side came back in
 // turn until the moves ran out; at 403 K alabandite's moves used them up and
-// the liquid was never searched.
+// the liquid was never searched. Ca .3 Fe 2 Mn 2 S 1 at 370 K ended with
+// (Ca .3 Mn .7)S alabandite beside the metallic liquid, 2.3 kJ above the matte
+// beside CaS-rich alabandite.
 TEST_F(Regression, TraceLiquidBesideAbsentNamesakeReachesItsMatte) {
     const double bar = 1.0 / 1.01325;
     const Amounts a{{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}};
     run({{"397 K", "FeMnCaS-1.dat", 397.0, bar, a, -374510.303571},
-         {"403 K", "FeMnCaS-1.dat", 403.0, bar, a, -375236.051851}});
+         {"403 K", "FeMnCaS-1.dat", 403.0, bar, a, -375236.051851},
+         {"Ca .3 Mn 2 370 K", "FeMnCaS-1.dat", 370.0, bar, {{"Ca", 0.3}, {"Fe", 2.0}, {"Mn", 2.0}, {"S", 1.0}},
+          -347824.922247}});
 }
 
 // Ca .5 Fe 2 Mn .5 S 1 at 500 K converges to (Ca,Mn)S alabandite, bcc and a
