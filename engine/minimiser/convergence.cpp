@@ -194,6 +194,8 @@ double lowest_seen = 0.0;
 // start or one it reached), at this G/RT: the phases there have one last
 // move from it (see move_to_other_region).
 bool last_move_after_series = false;
+// The last move of a liquid beside its absent namesake has been made.
+bool liquid_last_move_made = false;
 double series_left_g = 0.0;
 
 // A new start of phase `phase` made once in a series, the state it was made
@@ -829,7 +831,10 @@ bool move_to_other_region(int32_t ncomp) {
         if (stalled != 0 && !moves.exchanged && !moves.moved_back(stalled) && moves.ncame_back < kMaxRegionMoves)
             moves.came_back[static_cast<size_t>(moves.ncame_back++)] = stalled;
         const bool own_start = !retry && !alone && start_mixture_after_move_back(stalled, g_here, tol, ncomp);
-        int32_t p = retry || alone || own_start ? stalled : present_phase_elsewhere(ncomp, stalled, g_here);
+        const bool second_ionic = ionic_start.made && ionic_start.ended_higher && !ionic_start.second_made;
+        const bool ionic_start_open =
+            !retry && !alone && !start_prepared && !moves.exchanged && (!ionic_start.made || second_ionic);
+        int32_t p = retry || alone || own_start ? stalled : present_phase_elsewhere(ncomp, stalled, g_here, ionic_start_open);
         // The phase whose move alone just lowered G, found elsewhere again at
         // once: moved again, it can lead back up to the state it left, and the
         // moves run out before the other phases are searched (ZIRC-noSUBI Cr 1
@@ -873,9 +878,7 @@ bool move_to_other_region(int32_t ncomp) {
         // Mn 1 S 3 at 2850-2860 K: the liquid inside its gap beside gas, its
         // matte side with Ca metal 0.4 RT above, its Ca-rich side beside
         // alabandite 1.26 kJ below).
-        const bool second_ionic = ionic_start.made && ionic_start.ended_higher && !ionic_start.second_made;
-        if (p != 0 && p == stalled && !retry && !alone && !start_prepared && !moves.exchanged &&
-            (!ionic_start.made || second_ionic) && inner_state_phase(p)) {
+        if (p != 0 && p == stalled && ionic_start_open && inner_state_phase(p)) {
             ionic_start.from.take(g_here);
             bool placed = true;
             if (second_ionic) {
@@ -1050,6 +1053,22 @@ bool move_to_other_region(int32_t ncomp) {
         }
     }
     last_move_after_series = wait_for_level;
+    // Last of all, once: a liquid beside its absent namesake, searched in a
+    // series only when no other phase was found, moves to a region of its own
+    // (FeMnCaS-1 Ca .5 Fe 2 Mn .5 S 1 at 403 K: alabandite's moves used up
+    // the series while the trace liquid's matte, 4.2 kJ lower beside CaS-rich
+    // alabandite where pyrrhotite held the MnS, was never searched).
+    if (!moves.pending && !liquid_last_move_made && !region_moves_suspended && !wait_for_level) {
+        liquid_last_move_made = true;
+        bool liquid = false;
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE && !liquid; ++k) liquid = liquid_beside_absent_namesake(ASSEMBLAGE_LIST(k));
+        const double g0 = liquid ? assemblage_gibbs() : 0.0;
+        if (const int32_t p = liquid ? liquid_elsewhere_beside_absent_namesake(ncomp, 0) : 0; p != 0) {
+            begin_series(p, g0);
+            select_move(p, g0, false);
+            return true;
+        }
+    }
     if (!moves.pending) return last_mixture_move_made(ncomp);
     moves.pending = false;
     // A new start of a stalled phase, the first of its series, that led no
@@ -1576,6 +1595,7 @@ void reset_region_moves() {
     trace_beyond_bound = false;
     failed_stalled_phase = 0;
     region_apart_tried = false;
+    liquid_last_move_made = false;
     forget_inside_moves();
 }
 

@@ -152,7 +152,7 @@ int32_t retested_instance();
 // which no second instance of the phase can take. It leaves that composition
 // as the phase's search result (as a candidate's); 0 when none. g: G/RT of
 // the assemblage.
-int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g);
+int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g, bool liquid_start_open = false);
 // Present phase p, which present_phase_elsewhere returned right after p's
 // own move lowered G, can lead back up to the state that move left: of the
 // other present sublattice phases listed once, the one most supersaturated

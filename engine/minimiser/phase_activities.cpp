@@ -4822,7 +4822,7 @@ int32_t component_given_up(int32_t p) {
 }
 }  // namespace
 
-int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
+int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g, bool liquid_start_open) {
     trade.partner = 0;
     const InsideSearchState state(g);
     inside_move_held_back = 0;
@@ -4836,6 +4836,15 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g) {
         num_inside_moves_back < static_cast<int32_t>(inside_moves_back.size()))
         inside_moves_back[static_cast<size_t>(num_inside_moves_back++)] = inside_move_made;
     moved_inside = 0;
+    // A liquid beside its absent namesake whose move alone to another region
+    // of its own came straight back, while its new start there can still be
+    // made: found there again, it is taken before the other phases, whose
+    // moves alone come back too (FeMnCaS-1 Ca .5 Fe 2 Mn .5 S 1 at 397 K: the
+    // liquid's matte and alabandite's CaS side, moved in turn, each came back
+    // until the moves ran out, 1.0 kJ above the start with the matte).
+    if (liquid_start_open && stalled != 0 && stalled == inner_state_taken && liquid_beside_absent_namesake(stalled) &&
+        found_elsewhere(stalled, ncomp, false))
+        return stalled;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || !(PHASE_AMOUNT(p) > 0.0) || !(region_search_phase(p) || end_member_below_present(p, ncomp)))

@@ -448,6 +448,23 @@ TEST_F(Regression, StalledPhaseMovesApartWhereATracePhaseTakesWhatItGivesUp) {
          {"400 K", "FeMnCaS-1.dat", 400.0, bar, a, -374872.084813}});
 }
 
+// Ca .5 Fe 2 Mn .5 S 1 at 397 and 403 K: the second ionic liquid, a trace of
+// Fe-Mn metal beside (Ca .5 Mn .5)S alabandite (397 K) or beside CaS-rich
+// alabandite and pyrrhotite (403 K), has a matte region 1.0 and 4.2 kJ lower.
+// At 397 K its move there and alabandite's move to its CaS side came back in
+// turn until the moves ran out; at 403 K alabandite's moves used them up and
+// the liquid was never searched. Ca .3 Fe 2 Mn 2 S 1 at 370 K ended with
+// (Ca .3 Mn .7)S alabandite beside the metallic liquid, 2.3 kJ above the matte
+// beside CaS-rich alabandite.
+TEST_F(Regression, TraceLiquidBesideAbsentNamesakeReachesItsMatte) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a{{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}};
+    run({{"397 K", "FeMnCaS-1.dat", 397.0, bar, a, -374510.303571},
+         {"403 K", "FeMnCaS-1.dat", 403.0, bar, a, -375236.051851},
+         {"Ca .3 Mn 2 370 K", "FeMnCaS-1.dat", 370.0, bar, {{"Ca", 0.3}, {"Fe", 2.0}, {"Mn", 2.0}, {"S", 1.0}},
+          -347824.922247}});
+}
+
 // Ca .5 Fe 2 Mn .5 S 1 at 500 K converges to (Ca,Mn)S alabandite, bcc and a
 // trace of metallic liquid, alabandite held across the gap inside it. Its
 // moves came back; then the trace left, the assemblage without it had been
