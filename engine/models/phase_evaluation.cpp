@@ -417,7 +417,8 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
     // convergence, the phases stand off the plane (a Laves phase or a
     // substitutional solution with large excess terms, sum n mu - G up to
     // some 0.04 J), and the iteration goes on from there on the measured
-    // curvature. A step taken in full ends it on the ideal curvature.
+    // curvature. A step taken in full ends it on the ideal curvature, unless
+    // the steps grow (below).
     const bool own_curvature = kind == 3 && curved_phases.count == 0;
     bool curved = own_curvature && ionic_liquids_loaded && ionic_liquid_listed();
     struct CurvatureOfStep {
@@ -430,6 +431,8 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
     auto& sc = STEP_CONTROL;
     int32_t n = 0, restarts = 0, state = 0;
     double factor = 0.125, fraction = 1.0 / 9.0;
+    // The largest relative change of a constituent in the last step.
+    double step = 0.0;
     for (;;) {
         if (curved) measure_curvature_at_fixed_amounts();
         ASSEMBLE_MINIMISER_SYSTEM(-2, 1, NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE + NUM_MINIMISER_COMPONENTS);
@@ -478,13 +481,17 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = 0.0;
             PHASE_AMOUNT(p) = 0.0;
         }
+        const double step_before = step;
+        step = 0.0;
         for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
             const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
             const double a = SPECIES_AMOUNT(i), next = a - SPECIES_ACTIVITY(i) * lambda * a;
+            step = std::max(step, std::fabs(SPECIES_ACTIVITY(i)));
             SPECIES_AMOUNT(i) = next;
             PHASE_AMOUNT(ASSEMBLAGE_LIST(listed_position(r))) += next;
             SPECIES_ACTIVITY(i) = a - next;
         }
+        step *= lambda;
         for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
             const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
             const double total = PHASE_AMOUNT(ASSEMBLAGE_LIST(listed_position(r)));
@@ -504,7 +511,16 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
                 const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
                 converged = std::fabs(SPECIES_ACTIVITY(i)) <= SPECIES_AMOUNT(i) * 1e-7;
             }
-            if (converged && lambda < 1.0 && own_curvature && !curved) {
+            // A step that meets the test but is larger than the one before
+            // it leaves the phases farther off the plane than it found them:
+            // the ideal curvature overshoots along a mode whose own curvature
+            // is much smaller (WAuArNeO-2 at 2350 K, oxygen between two
+            // solutions, each step -9.6 times the one before it; sum n mu - G
+            // 0.012 J). Where the next step, grown alike, would fail the test,
+            // that is no convergence either; the iteration goes on on the
+            // measured curvature.
+            const bool growing = step > step_before && step * step > 1e-7 * std::max(step_before, 1e-10);
+            if (converged && (lambda < 1.0 || growing) && own_curvature && !curved) {
                 curved = true;
                 factor = 0.125;
                 fraction = 1.0 / 9.0;

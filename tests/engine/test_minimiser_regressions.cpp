@@ -1987,7 +1987,9 @@ TEST_F(Regression, AssemblageWithAnIonicLiquidIsReEquilibratedOntoThePlaneOfItsP
 // with the phases off the plane of the potentials (sum n mu - G 0.038 J at
 // 420 K, 0.0096 to 0.024 J in the others). The iteration goes on on the
 // measured curvature and ends on the plane; G is that of the minimiser's
-// result.
+// result. At 2350 K the full ideal steps met the test while each was some
+// ten times the one before it (oxygen between the two solutions): the last
+// step left the phases farther off the plane than it found them (0.012 J).
 TEST_F(Regression, DampedReEquilibrationWithoutAnIonicLiquidEndsOnThePlaneOfItsPotentials) {
     const double bar = 1.0 / 1.01325;
     const std::vector<Case> cases{
@@ -2002,7 +2004,9 @@ TEST_F(Regression, DampedReEquilibrationWithoutAnIonicLiquidEndsOnThePlaneOfItsP
         {"two substitutional solutions, 1080 K", "WAuArNeO-2.dat", 1080.0, bar,
          {{"W", 2.0}, {"Au", 0.5}, {"Ne", 2.0}, {"O", 1.0}}, 30555.124114},
         {"two substitutional solutions, 2030 K", "WAuArNeO-2.dat", 2030.0, bar,
-         {{"W", 3.0}, {"Au", 3.0}, {"Ar", 2.0}, {"Ne", 2.0}, {"O", 2.0}}, -2225900.914260}};
+         {{"W", 3.0}, {"Au", 3.0}, {"Ar", 2.0}, {"Ne", 2.0}, {"O", 2.0}}, -2225900.914260},
+        {"two substitutional solutions, 2350 K", "WAuArNeO-2.dat", 2350.0, bar,
+         {{"W", 2.0}, {"Au", 3.0}, {"Ne", 1.0}, {"O", 2.0}}, -1500723.703399}};
     for (const auto& c : cases) {
         if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
         ASSERT_EQ(test_support::load_datafile(c.file), 0) << c.name;
