@@ -1304,6 +1304,11 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 st.step_state = 0;
                 st.trace_inserted = false;
                 st.new_assemblage = (TEST_ASSEMBLAGE_SEEN(0, 3) & 1) == 0;
+                // After the new start of an ionic liquid instance in another
+                // region, an assemblage seen only before that start held the
+                // liquid elsewhere: it counts as new.
+                if (const int32_t since = copy_start_entry(); !st.new_assemblage && since != 0)
+                    st.new_assemblage = !pattern_seen_between(since + 1, CALCULATION_STATE - 1);
                 if (!st.reinsertion && CONDITION_SOURCE > CONDITION_SOURCE_SETTINGS)
                     CONDITION_SOURCE -= CONDITION_SOURCE_VOLUME_SEARCH;
                 st.reinsertion = true;
@@ -1545,7 +1550,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 // alabandite and the Ca-rich liquid, the assemblage left
                 // matched the first one tried, and the recovery took out
                 // alabandite instead, 1.26 kJ above).
-                const int32_t since = ionic_start_entry();
+                const int32_t since = ionic_start_entry() != 0 ? ionic_start_entry() : copy_start_entry();
                 if (!drained && (TEST_ASSEMBLAGE_SEEN(t, 2) & 1) && t == q &&
                     (since == 0 || pattern_seen_between(since + 1, CALCULATION_STATE - 1))) {
                     stage = Stage::recovery;

@@ -308,6 +308,14 @@ void give_back_start(StartMade& start) {
     resume_from_state_put_back(start.history, start.namesake_exchanges, start.phase, true);
 }
 
+// The new start of an ionic liquid instance by exchange_present_copy, while
+// under way: the history entry it was made at (see copy_start_entry).
+struct CopyStart {
+    bool under_way = false;
+    int32_t history = 0;
+};
+CopyStart copy_start;
+
 // A present phase that the data-file lists again under its name with other
 // data (a miscibility gap listed as two phases), supersaturated in another
 // region of its own: moving it there alone can leave what its region held
@@ -335,6 +343,10 @@ int32_t exchange_present_copy(int32_t ncomp, double g0) {
             continue;
         }
         if (start_from_exchange(p, ncomp)) {
+            if (PHASE_COPY_COUNT(p) > 0 && MODEL_CODE(p).begins_with(" SUBI")) {
+                copy_start.under_way = true;
+                copy_start.history = CALCULATION_STATE;
+            }
             start_prepared = true;
             moves.exchanged = true;
             return p;
@@ -517,6 +529,10 @@ bool ionic_start_ended_higher(double g, double tol) {
 
 int32_t ionic_start_entry() {
     return ionic_start.under_way && moves.pending ? ionic_start.history : 0;
+}
+
+int32_t copy_start_entry() {
+    return copy_start.under_way && moves.pending ? copy_start.history : 0;
 }
 
 namespace {
@@ -758,6 +774,7 @@ bool move_to_other_region(int32_t ncomp) {
     // spread of converged results.
     const double tol = (moves.exchanged ? 1e-7 : 1e-9) * std::max(1.0, std::fabs(g));
     if (moves.pending) lowest_seen = std::min(lowest_seen, g);
+    copy_start.under_way = false;
     if (mixture_move_ended_higher(g, tol)) return true;
     if (back_retry.state == 1 && moves.pending) {
         // The retry led no lower: the state it was made from comes back, with
@@ -1589,6 +1606,7 @@ void reset_region_moves() {
     back_retry.phase = 0;
     last_move.under_way = false;
     ionic_start.under_way = false;
+    copy_start.under_way = false;
     mixture_start.under_way = false;
     moves.pending = false;
     start_prepared = false;

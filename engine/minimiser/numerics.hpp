@@ -488,6 +488,11 @@ bool take_prepared_start();
 // at; 0 otherwise.
 int32_t ionic_start_entry();
 
+// While the new start of an ionic liquid instance in another region of its
+// own (exchange_present_copy) is under way: the history entry it was made at;
+// 0 otherwise.
+int32_t copy_start_entry();
+
 // The phase the last region move selected, while its series is under way and
 // no phase has been removed since; 0 otherwise.
 int32_t region_move_phase();

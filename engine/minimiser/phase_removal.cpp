@@ -37,13 +37,16 @@ int32_t pure_rank(int32_t skip) {
 }
 
 // The current history entry with position q blanked is one of the earlier
-// entries.
+// entries. After the new start of an ionic liquid instance in another region,
+// only the entries since that start count: those before it held the liquid
+// elsewhere.
 bool blanked_pattern_seen(int32_t q) {
     const int32_t n = CALCULATION_STATE;
     if (n < 2 || n > MAX_HISTORY) return false;
     ASSEMBLAGE_HISTORY(0) = ASSEMBLAGE_HISTORY(n);
     ASSEMBLAGE_HISTORY(0).at(q) = ' ';
-    return pattern_seen_before(n - 1);
+    const int32_t since = copy_start_entry();
+    return since != 0 ? pattern_seen_between(since + 1, n - 1) : pattern_seen_before(n - 1);
 }
 
 // Amounts of the listed stoichiometric species other than `skip_species`

@@ -2538,3 +2538,21 @@ TEST_F(Regression, EndMemberHoldingTwoComponentsLeavesADirectionOpen) {
          {"2700 K", "ZIRC_no_liq_mod2.dat", 2700.0, bar, a, -6633336.389629},
          {"2850 K", "ZIRC_no_liq_mod2.dat", 2850.0, bar, a, -7035404.355778}});
 }
+
+// ZIRC_no_liq_mod1 Fe .74 H 2.54 Ni 2.45 O .41 Sn 1.94 V 1.36 at 1657 K: both
+// instances of the ionic liquid present beside gas and bcc, one of them mixed
+// (Fe-Ni-Sn-O) while its SnO-rich region stood at activity 1.16. Its new start
+// there came back with the instances trading places; made again, the history
+// of the first start (the same phases with the liquid in its other regions)
+// read the assemblage left by a draining phase as seen, the recovery took out
+// the SnO-rich liquid instead, and the run used up its revisits. Judged by
+// the history since the start, it converges 171 J lower, as a repeat did
+// (115-263 J lower across 1635-1660 K and at 1715 K).
+TEST_F(Regression, IonicInstanceStartedAnewIsJudgedByItsOwnHistory) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Fe", 0.74}, {"H", 2.54}, {"Ni", 2.45}, {"O", 0.41}, {"Sn", 1.94}, {"V", 1.36}};
+    run({{"gas, metallic and SnO-rich liquids, bcc, 1657 K", "ZIRC_no_liq_mod1.dat", 1657.0, bar, a,
+          -1248567.075396},
+         {"1635 K", "ZIRC_no_liq_mod1.dat", 1635.0, bar, a, -1228065.525054},
+         {"1715 K", "ZIRC_no_liq_mod1.dat", 1715.0, bar, a, -1303209.872912}});
+}
