@@ -201,6 +201,9 @@ int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled);
 // found, when it ends supersaturated within `near` of x in every fraction and
 // away from what p holds; otherwise p keeps the region found first.
 bool present_phase_region_again(int32_t p, int32_t ncomp, const double* x, double near);
+// Present sublattice phase p, listed once, with an entered end member that
+// alone lies below the present potentials.
+bool listed_once_with_end_member_below(int32_t p, int32_t ncomp);
 // Whether present phase p is one that stalled_phase_elsewhere may take.
 bool phase_to_start_anew(int32_t p, int32_t ncomp);
 // Present phase p holds the region stalled_phase_elsewhere found, from which
