@@ -16,6 +16,10 @@
 
 namespace thermocore {
 
+// Whether a present phase has moved to another region since the region moves'
+// count last started afresh (convergence.cpp).
+bool region_move_made();
+
 namespace {
 
 enum class Stage {
@@ -31,6 +35,7 @@ enum class Stage {
     recovery,          // the assemblage failed
     next_trial,        // the next trial assemblage
     finish,
+    result,            // the result stands: mass balance and return
 };
 
 // Marker of a missing value (never taken over, key of a present species).
@@ -620,10 +625,13 @@ struct PhaseMove {
     bool back = false;
     double first_g = 0.0;  // G/RT of the end before the move
     int32_t first_value = 0;  // a fresh run: the finish's result before the move
+    int32_t assemblage_limit = 0;  // a fresh run: assemblages it may take in all
+    int64_t pass_limit = 0;        // and Newton passes
     double first[NSP + 1];
     double fraction[NSP + 1];  // the composition found, by species
 };
 PhaseMove phase_move;
+constexpr int64_t kMinMovePasses = 200;  // passes a fresh run's move may always take
 
 // A fresh run's whole end before its phase move, put back as it stands when
 // the run from the moved phase ends no lower.
@@ -731,6 +739,10 @@ bool continuation_moves_phase(int32_t value) {
     if (!phase_move.guarded && !phase_move.fresh) return false;
     if (!phase_move.moved) {
         if (value > 0 || NUM_MINIMISER_COMPONENTS > NUM_COMPONENT_ROWS) return false;
+        // A fresh run moves only where its last stretch moved a phase to
+        // another region (whose moves came back): with none made, the search
+        // at the end of every run costs without finding (ZrH-Dupin).
+        if (!phase_move.guarded && !region_move_made()) return false;
         for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
             const int32_t p = ASSEMBLAGE_LIST(k);
             if (!phase_move.guarded && !listed_once_with_end_member_below(p, NUM_COMPONENT_ROWS)) continue;
@@ -1275,6 +1287,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     // loop had reached before is kept to come back to.
     bool settled_back = false;
     bool reached_kept = false;
+    int32_t assemblages = 0;  // assemblages taken in the present call
+    int64_t passes = 0;       // Newton passes made in the present call
 
     for (;;) {
         switch (stage) {
@@ -1284,6 +1298,15 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 break;
 
             case Stage::new_assemblage: {
+                ++assemblages;
+                if (phase_move.fresh && phase_move.moved && !phase_move.back &&
+                    assemblages > phase_move.assemblage_limit) {
+                    // The run from a fresh phase move has taken its share of
+                    // assemblages: the end before the move stands.
+                    value = lower_end_of_fresh_move(2);
+                    stage = Stage::result;
+                    break;
+                }
                 if (CALCULATION_STATE >= MAX_HISTORY) {
                     value = 2;
                     stage = Stage::finish;
@@ -1390,6 +1413,11 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 break;
 
             case Stage::iterate: {
+                if (++passes > phase_move.pass_limit && phase_move.fresh && phase_move.moved && !phase_move.back) {
+                    value = lower_end_of_fresh_move(2);  // as for its assemblages
+                    stage = Stage::result;
+                    break;
+                }
                 const PassOutcome outcome = iteration_pass(st);
                 if (outcome == PassOutcome::recovery && st.unsettled_passes > 0 &&
                     ++unsettled_failures >= max_unsettled_failures) {
@@ -1790,10 +1818,21 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     restart_point(st);
                     // A fresh run has made its region moves: the run from
                     // the phase moved converges without them.
-                    if (phase_move.fresh) suspend_region_moves();
+                    // Its assemblages and passes are bounded by a quarter
+                    // of those taken before the move: a run that
+                    // comes back to the same end otherwise costs several
+                    // times the run before it (FeMnCaS-1 Ca .5 Fe 2 Mn .5
+                    // S 1 at 300 K: 31 assemblages, then 269 from the move).
+                    if (phase_move.fresh) {
+                        suspend_region_moves();
+                        phase_move.assemblage_limit = assemblages + std::max(4, assemblages / 4);
+                        phase_move.pass_limit = passes + std::max<int64_t>(kMinMovePasses, passes / 4);
+                    }
                     stage = Stage::new_assemblage;
                     break;
                 }
+                [[fallthrough]];
+            case Stage::result:
                 if (value <= 0) CORRECT_ONTO_MASS_BALANCE();
                 if (value <= 0 && !HOLDS_INCOMING_AMOUNTS()) {
                     // The result balances component amounts that no longer

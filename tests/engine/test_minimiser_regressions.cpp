@@ -2505,7 +2505,10 @@ TEST_F(Regression, EndMemberHoldingTwoComponentsLeavesADirectionOpen) {
 // which lies below the tangent plane of the end at bcc's own composition.
 // Where the run from such a move ends higher, the end before it stands
 // (ZIRC_no_liq_mod2 at 1330 K: the moved run ended 72.8 kJ higher, and its
-// potentials put it below).
+// potentials put it below). A moved run that outgrows its share of
+// assemblages or passes is cut short and the end before the move stands
+// (FeMnCaS-1 at 300 K: 31 assemblages, then 269 back to the same end;
+// ZIRC_no_liq_mod2 at 2290 K: passes).
 TEST_F(Regression, PhaseBelowItsOwnTangentMovesAtTheEndOfAFreshRun) {
     const double bar = 1.0 / 1.01325;
     const Amounts a = {{"Cr", 2.0}, {"H", 2.0}, {"Nb", 3.0}, {"Ni", 1.0}, {"O", 3.0},
@@ -2516,5 +2519,10 @@ TEST_F(Regression, PhaseBelowItsOwnTangentMovesAtTheEndOfAFreshRun) {
          {"moved run ends higher, 1330 K", "ZIRC_no_liq_mod2.dat", 1330.0, bar,
           {{"Cr", 1.0}, {"Fe", 1.0}, {"H", 2.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"O", 0.1}, {"Sn", 1.0}, {"V", 0.5},
            {"Zr", 1.0}},
-          -1294521.0209}});
+          -1294521.0209},
+         {"moved run cut short by assemblages, 300 K", "FeMnCaS-1.dat", 300.0, bar,
+          {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}}, -364078.3367},
+         {"moved run cut short by passes, 2290 K", "ZIRC_no_liq_mod2.dat", 2290.0, bar,
+          {{"Fe", 3.0}, {"H", 0.5}, {"Nb", 0.1}, {"Ni", 2.0}, {"O", 3.0}, {"V", 3.0}, {"Zr", 0.5}},
+          -2822274.2122}});
 }
