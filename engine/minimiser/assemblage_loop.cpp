@@ -31,6 +31,7 @@ enum class Stage {
     recovery,          // the assemblage failed
     next_trial,        // the next trial assemblage
     finish,
+    result,            // the result stands: mass balance and return
 };
 
 // Marker of a missing value (never taken over, key of a present species).
@@ -432,10 +433,9 @@ struct KeptEquilibrium {
 };
 KeptEquilibrium kept_equilibrium;
 
-// Copies the state between the minimiser's tables and the kept equilibrium.
+// Copies the state between the minimiser's tables and a kept equilibrium.
 template <bool Save>
-void transfer_kept_equilibrium() {
-    KeptEquilibrium& e = kept_equilibrium;
+void transfer_kept_equilibrium(KeptEquilibrium& e = kept_equilibrium) {
     auto move = [](auto& kept, auto& table) {
         if constexpr (Save) kept = table;
         else table = kept;
@@ -616,13 +616,23 @@ int32_t keep_or_return_equilibrium(int32_t value) {
 // composition at its amount, and the lower of the two ends is the answer.
 struct PhaseMove {
     bool guarded = false;  // a plain continuation: the ends compare by G
+    bool fresh = false;    // a plain fresh run (see continuation_moves_phase)
     bool moved = false;
     bool back = false;
     double first_g = 0.0;  // G/RT of the end before the move
+    int32_t first_value = 0;  // a fresh run: the finish's result before the move
+    int32_t assemblage_limit = 0;  // a fresh run: assemblages it may take in all
+    int64_t pass_limit = 0;        // and Newton passes
     double first[NSP + 1];
     double fraction[NSP + 1];  // the composition found, by species
 };
 PhaseMove phase_move;
+constexpr int64_t kMinMovePasses = 200;  // passes a fresh run's move may always take
+
+// A fresh run's whole end before its phase move, put back as it stands when
+// the run from the moved phase ends no lower.
+KeptEquilibrium end_before_move;
+KeptEquilibrium end_after_move;  // the end from the move, while G is taken
 
 // Models whose constituent fractions a search may set freely and whose
 // excess terms can open a gap (ideal mixing cannot).
@@ -714,17 +724,36 @@ bool phase_below_own_tangent(int32_t p) {
 // At the end of a plain continuation: true when the run is to go on from
 // other amounts, now in SPECIES_AMOUNT (a present phase moved across its
 // gap, or back to the end before that move when the move led higher).
+// A fresh run moves so only a sublattice phase listed once that ends with
+// an end member below the potentials: its region moves came back (no copy
+// holds that side of its gap), and a region of lower energy between may
+// never have been tried (ZIRC-test64 Cr 2 H 2 Nb 3 Ni 1 O 3 Sn 3 V 1 Zr 3 at
+// 1550-1600 K: bcc held its oxygen beside gas, 4.3-15 kJ above bcc low in
+// oxygen beside a gas of the Zr and Nb oxides). Its end before the move is
+// kept whole and comes back when the run from the move ends no lower.
 bool continuation_moves_phase(int32_t value) {
-    if (!phase_move.guarded) return false;
+    if (!phase_move.guarded && !phase_move.fresh) return false;
     if (!phase_move.moved) {
         if (value > 0 || NUM_MINIMISER_COMPONENTS > NUM_COMPONENT_ROWS) return false;
+        // A fresh run moves only where its last stretch moved a phase to
+        // another region (whose moves came back): with none made, the search
+        // at the end of every run costs without finding (ZrH-Dupin).
+        if (!phase_move.guarded && !region_move_made()) return false;
         for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
             const int32_t p = ASSEMBLAGE_LIST(k);
+            if (!phase_move.guarded && !listed_once_with_end_member_below(p, NUM_COMPONENT_ROWS)) continue;
             if (phase_instance(p, 4) > 0 || !searchable_model(p) || !(PHASE_AMOUNT(p) > 0.0)) continue;
             if (!phase_below_own_tangent(p)) continue;
             phase_move.moved = true;
-            phase_move.first_g = assemblage_gibbs();
-            for (int32_t i = 1; i <= NUM_SPECIES; ++i) phase_move.first[i] = SPECIES_AMOUNT(i);
+            phase_move.first_value = value;
+            if (phase_move.guarded) {
+                phase_move.first_g = assemblage_gibbs();
+                for (int32_t i = 1; i <= NUM_SPECIES; ++i) phase_move.first[i] = SPECIES_AMOUNT(i);
+            } else {
+                transfer_kept_equilibrium<true>(end_before_move);
+                phase_move.first_g = gibbs_of_amounts();
+                transfer_kept_equilibrium<false>(end_before_move);
+            }
             const double amount = PHASE_AMOUNT(p);
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
                 SPECIES_AMOUNT(i) = amount * phase_move.fraction[i];
@@ -733,10 +762,31 @@ bool continuation_moves_phase(int32_t value) {
         }
         return false;
     }
-    if (phase_move.back || (value <= 0 && !above(assemblage_gibbs(), phase_move.first_g))) return false;
+    if (phase_move.back || !phase_move.guarded || (value <= 0 && !above(assemblage_gibbs(), phase_move.first_g)))
+        return false;
     phase_move.back = true;
     take_back_amounts([](int32_t i) { return phase_move.first[i]; });
     return true;
+}
+
+// At the end of a fresh run from its phase move: the end before the move
+// comes back, with the finish's result then, unless the run found an
+// equilibrium below it. Both ends compare by the G of their amounts, each
+// phase evaluated at them: the potentials a run ends with need not be those
+// of its amounts (ZIRC_no_liq_mod2 Cr 1 Fe 1 H 2 Nb .5 Ni 2 O .1 Sn 1 V .5
+// Zr 1 at 1330 K: 32 RT below the end before the move by the potentials,
+// 6.6 RT above it by the amounts). Kept out of line: ordinary runs never
+// call it.
+[[gnu::noinline]] int32_t lower_end_of_fresh_move(int32_t value) {
+    phase_move.back = true;
+    if (value <= 0) {
+        transfer_kept_equilibrium<true>(end_after_move);
+        const double g = gibbs_of_amounts();
+        transfer_kept_equilibrium<false>(end_after_move);
+        if (above(phase_move.first_g, g)) return value;
+    }
+    transfer_kept_equilibrium<false>(end_before_move);
+    return phase_move.first_value;
 }
 
 }  // namespace
@@ -1211,6 +1261,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     last_temperature = CURRENT_TEMPERATURE;
     last_pressure = CURRENT_PRESSURE;
     phase_move.guarded = continuation_guarded(start);
+    phase_move.fresh = start == 1 && plain_calculation();
     phase_move.moved = false;
     phase_move.back = false;
     Stage stage = Stage::restart;
@@ -1232,6 +1283,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     // loop had reached before is kept to come back to.
     bool settled_back = false;
     bool reached_kept = false;
+    int32_t assemblages = 0;  // assemblages taken in the present call
+    int64_t passes = 0;       // Newton passes made in the present call
 
     for (;;) {
         switch (stage) {
@@ -1241,6 +1294,15 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 break;
 
             case Stage::new_assemblage: {
+                ++assemblages;
+                if (phase_move.fresh && phase_move.moved && !phase_move.back &&
+                    assemblages > phase_move.assemblage_limit) {
+                    // The run from a fresh phase move has taken its share of
+                    // assemblages: the end before the move stands.
+                    value = lower_end_of_fresh_move(2);
+                    stage = Stage::result;
+                    break;
+                }
                 if (CALCULATION_STATE >= MAX_HISTORY) {
                     value = 2;
                     stage = Stage::finish;
@@ -1352,6 +1414,11 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 break;
 
             case Stage::iterate: {
+                if (++passes > phase_move.pass_limit && phase_move.fresh && phase_move.moved && !phase_move.back) {
+                    value = lower_end_of_fresh_move(2);  // as for its assemblages
+                    stage = Stage::result;
+                    break;
+                }
                 const PassOutcome outcome = iteration_pass(st);
                 if (outcome == PassOutcome::recovery && st.unsettled_passes > 0 &&
                     ++unsettled_failures >= max_unsettled_failures) {
@@ -1744,14 +1811,29 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     stage = Stage::new_assemblage;
                     break;
                 }
+                if (phase_move.fresh && phase_move.moved && !phase_move.back) value = lower_end_of_fresh_move(value);
                 if (continuation_moves_phase(value)) {
                     st = LoopState{};
                     st.resume = 1;
                     st.traces_restored = true;
                     restart_point(st);
+                    // A fresh run has made its region moves: the run from
+                    // the phase moved converges without them.
+                    // Its assemblages and passes are bounded by a quarter
+                    // of those taken before the move: a run that
+                    // comes back to the same end otherwise costs several
+                    // times the run before it (FeMnCaS-1 Ca .5 Fe 2 Mn .5
+                    // S 1 at 300 K: 31 assemblages, then 269 from the move).
+                    if (phase_move.fresh) {
+                        suspend_region_moves();
+                        phase_move.assemblage_limit = assemblages + std::max(4, assemblages / 4);
+                        phase_move.pass_limit = passes + std::max<int64_t>(kMinMovePasses, passes / 4);
+                    }
                     stage = Stage::new_assemblage;
                     break;
                 }
+                [[fallthrough]];
+            case Stage::result:
                 if (value <= 0) CORRECT_ONTO_MASS_BALANCE();
                 if (value <= 0 && !HOLDS_INCOMING_AMOUNTS()) {
                     // The result balances component amounts that no longer

@@ -38,6 +38,7 @@ int32_t region_moves = 0;
 // of bcc reaches).
 int32_t region_moves_given_back = 0;
 bool last_move_counted = false;
+bool move_made = false;  // any move since reset_region_moves
 // The amounts of an assemblage and the compositions of every phase, present
 // or not (where the next searches start).
 struct Amounts {
@@ -746,6 +747,7 @@ namespace {
 void select_move(int32_t p, double g_here, bool repeat) {
     moves.last = p;
     moves.last_g = g_here;
+    move_made = true;
     if (repeat) {
         ++moves.repeats;
     } else {
@@ -1581,6 +1583,8 @@ int32_t region_move_phase() { return moves.pending ? moved_phase : 0; }
 
 bool region_moves_under_way() { return moves.pending; }
 
+bool region_move_made() { return move_made; }
+
 void close_region_move() { moved_phase = 0; }
 
 void suspend_region_moves() {
@@ -1598,6 +1602,7 @@ void reset_region_moves() {
     reset_liquid_leads();
     region_moves = 0;
     region_moves_given_back = 0;
+    move_made = false;
     last_move_after_series = false;
     last_move_counted = false;
     moved_phase = 0;

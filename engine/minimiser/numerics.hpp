@@ -201,6 +201,9 @@ int32_t stalled_phase_elsewhere(int32_t ncomp, int32_t stalled);
 // found, when it ends supersaturated within `near` of x in every fraction and
 // away from what p holds; otherwise p keeps the region found first.
 bool present_phase_region_again(int32_t p, int32_t ncomp, const double* x, double near);
+// Present sublattice phase p, listed once, with an entered end member that
+// alone lies below the present potentials.
+bool listed_once_with_end_member_below(int32_t p, int32_t ncomp);
 // Whether present phase p is one that stalled_phase_elsewhere may take.
 bool phase_to_start_anew(int32_t p, int32_t ncomp);
 // Present phase p holds the region stalled_phase_elsewhere found, from which
@@ -376,6 +379,9 @@ void rewind_namesake_exchanges(int32_t count);
 void reset_region_moves();
 // No further move in the present calculation.
 void suspend_region_moves();
+// Whether a present phase has moved to another region since the region moves'
+// count last started afresh.
+bool region_move_made();
 // An absent RKMP/QKTO instance found supersaturated by the retest of the
 // stability test after its search had settled apart from the present
 // instances joins; when the calculation then finds no equilibrium, the

@@ -4988,6 +4988,10 @@ int32_t liquid_elsewhere_beside_absent_namesake(int32_t ncomp, int32_t stalled) 
     return 0;
 }
 
+bool listed_once_with_end_member_below(int32_t p, int32_t ncomp) {
+    return sublattice_phase_listed_once(p) && end_member_below_present(p, ncomp);
+}
+
 bool phase_to_start_anew(int32_t p, int32_t ncomp) {
     return PHASE_AMOUNT(p) > 0.0 && !region_search_phase(p) && end_member_below_present(p, ncomp);
 }

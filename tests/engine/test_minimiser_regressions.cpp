@@ -2556,3 +2556,32 @@ TEST_F(Regression, IonicInstanceStartedAnewIsJudgedByItsOwnHistory) {
          {"1635 K", "ZIRC_no_liq_mod1.dat", 1635.0, bar, a, -1228065.525054},
          {"1715 K", "ZIRC_no_liq_mod1.dat", 1715.0, bar, a, -1303209.872912}});
 }
+
+// ZIRC-test64 Cr 2 H 2 Nb 3 Ni 1 O 3 Sn 3 V 1 Zr 3 at 1550-1600 K: bcc held
+// nearly all the oxygen beside a gas of hydrogen, its end member Cr:Va alone
+// below the potentials; the moves to that side came back and the run ended
+// 4.3-15 kJ above bcc low in oxygen beside a gas of the Zr and Nb oxides,
+// which lies below the tangent plane of the end at bcc's own composition.
+// Where the run from such a move ends higher, the end before it stands
+// (ZIRC_no_liq_mod2 at 1330 K: the moved run ended 72.8 kJ higher, and its
+// potentials put it below). A moved run that outgrows its share of
+// assemblages or passes is cut short and the end before the move stands
+// (FeMnCaS-1 at 300 K: 31 assemblages, then 269 back to the same end;
+// ZIRC_no_liq_mod2 at 2290 K: passes).
+TEST_F(Regression, PhaseBelowItsOwnTangentMovesAtTheEndOfAFreshRun) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 2.0}, {"H", 2.0}, {"Nb", 3.0}, {"Ni", 1.0}, {"O", 3.0},
+                       {"Sn", 3.0}, {"V", 1.0}, {"Zr", 3.0}};
+    run({{"gas, bcc low in oxygen, 1550 K", "ZIRC-test64.dat", 1550.0, bar, a, -2847438.3066},
+         {"1575 K", "ZIRC-test64.dat", 1575.0, bar, a, -2894628.5074},
+         {"1600 K", "ZIRC-test64.dat", 1600.0, bar, a, -2942043.9020},
+         {"moved run ends higher, 1330 K", "ZIRC_no_liq_mod2.dat", 1330.0, bar,
+          {{"Cr", 1.0}, {"Fe", 1.0}, {"H", 2.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"O", 0.1}, {"Sn", 1.0}, {"V", 0.5},
+           {"Zr", 1.0}},
+          -1294521.0209},
+         {"moved run cut short by assemblages, 300 K", "FeMnCaS-1.dat", 300.0, bar,
+          {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}}, -364078.3367},
+         {"moved run cut short by passes, 2290 K", "ZIRC_no_liq_mod2.dat", 2290.0, bar,
+          {{"Fe", 3.0}, {"H", 0.5}, {"Nb", 0.1}, {"Ni", 2.0}, {"O", 3.0}, {"V", 3.0}, {"Zr", 0.5}},
+          -2822274.2122}});
+}
