@@ -5024,10 +5024,7 @@ bool present_phase_rich_in(int32_t p, int32_t j) {
     std::array<double, MAX_COMPONENTS + 1> c{};
     for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q) {
         if (q == p || !(PHASE_AMOUNT(q) > 0.0)) continue;
-        std::fill(c.begin(), c.end(), 0.0);
-        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
-            if (MOLE_FRACTION(i) > 0.0)
-                for (int32_t k = 1; k <= m; ++k) c[k] += MOLE_FRACTION(i) * MINIMISER_STOICHIOMETRY(i, k);
+        content_at(q, MOLE_FRACTION.ptr(PHASE_FIRST(q)), c);
         double t = 0.0;
         for (int32_t k = 1; k <= m; ++k) t += std::fabs(c[k]);
         if (t > 0.0 && c[j] >= 0.1 * t) return true;
