@@ -110,7 +110,9 @@ TEST_P(PotentialBounds, FixesTheUndeterminedComponent) {
     EXPECT_DOUBLE_EQ(ELEMENT_POTENTIAL(2), c.potential);
     EXPECT_DOUBLE_EQ(ELEMENT_POTENTIAL(1), 1.0);
     ASSERT_EQ(FLOOR_PHASE_COUNT, c.floor_count);
-    if (c.floor_count > 0) EXPECT_EQ(FLOOR_PHASE_LIST(1), c.floor_species);
+    if (c.floor_count > 0) {
+        EXPECT_EQ(FLOOR_PHASE_LIST(1), c.floor_species);
+    }
     EXPECT_EQ(FIRST_FREE_COMPONENT, 1);
 }
 
