@@ -120,6 +120,8 @@ struct RegionMoves {
     // record of the loop then. It was the first new start of the series when
     // `only_start`.
     bool stalled_start = false, only_start = false;
+    // That start has been made and not yet judged (see move_to_other_region).
+    bool stalled_start_under_way = false;
     int32_t stalled_phase = 0;
     Amounts before_stalled;
     double best_before_stalled = 0.0;
@@ -249,6 +251,7 @@ void begin_series(int32_t p, double g0) {
     moves.history = CALCULATION_STATE;
     moves.namesake_exchanges = namesake_exchange_count();
     moves.stalled_start = false;
+    moves.stalled_start_under_way = false;
     ionic_start.made = false;
     ionic_start.under_way = false;
     ionic_start.ended_higher = false;
@@ -777,6 +780,18 @@ bool move_to_other_region(int32_t ncomp) {
     const double tol = (moves.exchanged ? 1e-7 : 1e-9) * std::max(1.0, std::fabs(g));
     if (moves.pending) lowest_seen = std::min(lowest_seen, g);
     copy_start.under_way = false;
+    // A stalled phase's new start, the only one of its series, that converged
+    // level with the state it was made from has changed nothing: the series
+    // goes on as if it had not been made, and the moves a new start closes
+    // (a liquid's own new start among them) stay open (FeMnCaS-1 Ca .5 Fe 2
+    // Mn .5 S 1 at 382 K: alabandite's start came back to (Ca .5 Mn .5)S
+    // beside bcc, and the liquid's matte, which takes the MnS from CaS-rich
+    // alabandite 0.9 kJ lower, was then only moved to alone and came back).
+    if (moves.stalled_start_under_way) {
+        moves.stalled_start_under_way = false;
+        if (moves.pending && moves.only_start && moves.exchanged && std::fabs(g - moves.before_stalled.g) <= tol)
+            moves.exchanged = false;
+    }
     if (mixture_move_ended_higher(g, tol)) return true;
     if (back_retry.state == 1 && moves.pending) {
         // The retry led no lower: the state it was made from comes back, with
@@ -1013,6 +1028,7 @@ bool move_to_other_region(int32_t ncomp) {
             if (started) {
                 if (first_stalled) {
                     moves.stalled_start = true;
+                    moves.stalled_start_under_way = true;
                     moves.stalled_phase = p;
                     moves.only_start = !moves.exchanged;
                     moves.best_before_stalled = moves.best_g();

@@ -465,6 +465,17 @@ TEST_F(Regression, TraceLiquidBesideAbsentNamesakeReachesItsMatte) {
           -347824.922247}});
 }
 
+// Ca .5 Fe 2 Mn .5 S 1 at 382 K: alabandite's new start converged back to
+// (Ca .5 Mn .5)S beside bcc and a trace of metallic liquid, level with the
+// state it was made from. Counted as a start of the series it closed the
+// liquid's own start in its matte region, whose moves alone came back until
+// the moves ran out, 0.94 kJ above the matte beside CaS-rich alabandite.
+TEST_F(Regression, NewStartThatCameBackLevelLeavesTheLiquidStartOpen) {
+    const double bar = 1.0 / 1.01325;
+    run({{"382 K", "FeMnCaS-1.dat", 382.0, bar, {{"Ca", 0.5}, {"Fe", 2.0}, {"Mn", 0.5}, {"S", 1.0}},
+          -372734.630369}});
+}
+
 // Ca .5 Fe 2 Mn .5 S 1 at 500 K converges to (Ca,Mn)S alabandite, bcc and a
 // trace of metallic liquid, alabandite held across the gap inside it. Its
 // moves came back; then the trace left, the assemblage without it had been
