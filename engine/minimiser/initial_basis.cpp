@@ -439,6 +439,14 @@ bool has_mixture_phase() {
     return false;
 }
 
+// Whether every solution phase the calculation considers is an ideal
+// mixture or holds a single species.
+bool ideal_phases_only() {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+        if (PHASE_CALC_STATUS(p) != 0 && PURE_PHASE_SPECIES(p) <= 0 && !(MODEL_CODE(p) == " IDMX ")) return false;
+    return true;
+}
+
 // While a map locates boundaries, the phases absent at the last map point
 // take part only as dormant candidates, and a basis of dormant species is
 // given up for one of entered species. That basis can hide a component the
@@ -728,6 +736,17 @@ Next estimate_initial_basis(Switches& sw) {
     // where no small amount was cut) and the stoichiometry changed to the
     // basis: the potentials of the basis species of that pass stand then.
     COMPUTE_ELEMENT_POTENTIALS_AGAIN(COMPONENT_AMOUNTS.based());
+    // A stoichiometric basis species without an amount lies on the balance
+    // of the others (graphite beside CO gas at C:O = 1). In a system of
+    // ideal mixtures and single species, whose Gibbs energy has one minimum,
+    // it starts as a trace in the first assemblage (raised there to the trace
+    // threshold) instead of entering through the stability test after the
+    // others converged without it.
+    if (LARGEST_BASIS_AMOUNT > 0.0 && NUM_FIXED_POTENTIALS == 0 && (MAP_LOCATING & 1) == 0 && ideal_phases_only())
+        for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS; ++k) {
+            const int32_t s = BASIS_SPECIES(k);
+            if (COMPONENT_AMOUNTS(k) == 0.0 && s >= FIRST_PURE_SPECIES && s <= NUM_SPECIES) SPECIES_AMOUNT(s) = 1e-70;
+        }
     start_values(sw);
     return Next::minimise_full;
 }

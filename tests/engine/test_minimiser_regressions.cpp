@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -2595,4 +2596,33 @@ TEST_F(Regression, PhaseBelowItsOwnTangentMovesAtTheEndOfAFreshRun) {
          {"moved run cut short by passes, 2290 K", "ZIRC_no_liq_mod2.dat", 2290.0, bar,
           {{"Fe", 3.0}, {"H", 0.5}, {"Nb", 0.1}, {"Ni", 2.0}, {"O", 3.0}, {"V", 3.0}, {"Zr", 0.5}},
           -2822274.2122}});
+}
+
+// CO.dat at C:O = 1. At 1600 and 3000 K the basis is CO gas and graphite
+// without an amount: graphite starts as a trace beside the gas in the first
+// assemblage instead of entering through the stability test once the gas
+// converged alone, and stays where it is stable (1600 K) or leaves where it
+// is not (3000 K), at the same equilibrium either way. At 600 K graphite has
+// an amount in the basis (beside CO2); at 5000 K a carbon gas species leads
+// carbon and the gas starts alone.
+TEST_F(Regression, StoichiometricBasisSpeciesWithoutAmountStartsInTheFirstAssemblage) {
+    if (!available("CO.dat")) GTEST_SKIP() << "shared data-file CO.dat is absent";
+    ASSERT_EQ(test_support::load_datafile("CO.dat"), 0);
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"C", 1.0}, {"O", 1.0}};
+    const struct {
+        Case c;
+        int first_phases;  // phases of the first assemblage
+    } cases[] = {{{"gas and graphite, 600 K", "CO.dat", 600.0, bar, a, -265715.683633369}, 2},
+                 {{"gas and graphite, 1600 K", "CO.dat", 1600.0, bar, a, -469272.655540645}, 2},
+                 {{"gas alone, graphite leaves, 3000 K", "CO.dat", 3000.0, bar, a, -837841.803281443}, 2},
+                 {{"gas alone, 5000 K", "CO.dat", 5000.0, bar, a, -1406737.789663094}, 1}};
+    for (const auto& [c, first_phases] : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = equilibrium(c.t, c.p_atm, c.amounts);
+        expect_sound(c, o);
+        EXPECT_NEAR(o.g, c.g, 1e-12 * std::abs(c.g));
+        const std::string_view first = thermocore::ASSEMBLAGE_HISTORY(1).view();
+        EXPECT_EQ(std::count(first.begin(), first.end(), 'T'), first_phases);
+    }
 }
