@@ -24,6 +24,16 @@ namespace {
 // to that one.
 constexpr int32_t kMaxRegionMoves = 4;
 int32_t region_moves = 0;
+// G/RT per mole of the component amounts above the lowest state of a series
+// from which a stalled phase still starts anew across its gap where only a
+// lower start is taken.
+constexpr double kStallAboveLowest = 1e-2;
+
+double amounts_scale() {
+    double s = 0.0;
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += std::fabs(COMPONENT_AMOUNTS(j));
+    return s;
+}
 // A one-phase move that came back to the state it left, or to another state
 // the series has already left, is given back to the count once the moves have
 // gone on from there (at most kMaxRegionMoves such in a calculation): it adds
@@ -1023,7 +1033,16 @@ bool move_to_other_region(int32_t ncomp) {
             bool started = start_from_exchange(p, ncomp);
             if (!started && !region_apart_tried) {
                 region_apart_tried = true;
-                started = stalled_region_apart(p, ncomp) && start_from_exchange(p, ncomp);
+                // Where no other phase holds what p gives up there, a start
+                // is made only where it lies below the present state, and
+                // only from the lowest state the series has reached: from
+                // above it the series goes back there anyway, and the start
+                // only leads back after a detour (FeMnCaS-1 Ca .5 Fe .1 Mn .5
+                // S 2-3 at 300-370 K).
+                bool lower_only = false;
+                started = stalled_region_apart(p, ncomp, lower_only) &&
+                          (!lower_only || !continuing || g_here <= moves.best_g() + kStallAboveLowest * amounts_scale()) &&
+                          start_from_exchange(p, ncomp, lower_only);
             }
             if (started) {
                 if (first_stalled) {

@@ -210,8 +210,10 @@ bool phase_to_start_anew(int32_t p, int32_t ncomp);
 // no new start could be made: p is searched from starts led by each free
 // constituent. True, p then holding the most supersaturated composition found
 // kRegionsApart away from both that region and what p holds; otherwise p holds
-// the region found first again.
-bool stalled_region_apart(int32_t p, int32_t ncomp);
+// the region found first again. `lower_only` is set where no other present
+// phase holds what p gives up there: a start from it is then made only where
+// it lies below the present G (start_from_exchange).
+bool stalled_region_apart(int32_t p, int32_t ncomp, bool& lower_only);
 // Where the moves leave the state as the answer: of the present RKMP and
 // QKTO mixtures listed once, not moved so yet in this iteration of
 // assemblages, the one most supersaturated in another region found by starts
@@ -335,8 +337,9 @@ void restore_partner(int32_t q);
 // instead of its own, whichever start is lower. True, with the species and
 // phase amounts set to that start, when one holds p; nothing changed
 // otherwise. The start may lie above the present G: the minimisation from
-// it decides, and a series of moves never ends above where it started.
-bool start_from_exchange(int32_t p, int32_t ncomp);
+// it decides, and a series of moves never ends above where it started. With
+// `lower_only`, only a start below the present G is made.
+bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only = false);
 // G/RT of basic constituent i of solution phase p on its own: its standard
 // energy plus, in a magnetic phase, the magnetic part the model adds.
 double end_member_energy(int32_t p, int32_t i);

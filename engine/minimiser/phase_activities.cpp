@@ -5036,9 +5036,13 @@ bool present_phase_rich_in(int32_t p, int32_t j) {
 // against what it holds is held by the other phases too, at a hundredth of
 // p's amount or more, or by a present phase rich in it. Where p holds all of
 // one but traces and no phase present can take it up, p would have to hold
-// both regions at once: a start there only leads back, after a long detour
+// both regions at once: a start there mostly leads back, after a long detour
 // (FeMnCaS-1 Ca .5 Fe .1 Mn .5 S 2-3 at 380-1000 K: alabandite holds all the
-// Ca and Mn, the others 0.003% of it). Where the others hold a few percent,
+// Ca and Mn, the others 0.003% of it), and leads lower only where an absent
+// phase or another end member of a present one takes what p gives up
+// (FeMnCaS-1 Ca .1 Mn .1 S 1 at 392.5-405 K: alabandite inside its gap, its
+// CaS side beside pyrite holding the MnS 27-119 J lower), so only a start
+// below the present state is made there. Where the others hold a few percent,
 // they lie on the tangent plane with it and can grow in it, an absent phase
 // beside them taking the rest (FeMnCaS-2 Ca .1 Mn .1 S 1 at 385-410 K:
 // alabandite at (Ca .52 Mn .48)S, the liquid holding 9% of the Mn; CaS-rich
@@ -5066,7 +5070,8 @@ bool given_up_held_elsewhere(int32_t p) {
 }
 }  // namespace
 
-bool stalled_region_apart(int32_t p, int32_t ncomp) {
+bool stalled_region_apart(int32_t p, int32_t ncomp, bool& lower_only) {
+    lower_only = false;
     if (!phase_to_start_anew(p, ncomp)) return false;
     stalled_first.take(p);
     enter_every_constituent(p);
@@ -5083,7 +5088,7 @@ bool stalled_region_apart(int32_t p, int32_t ncomp) {
     give_back_order_words(p);
     if (best > 0.0) {
         stalled_apart.put_back(p);
-        if (!given_up_held_elsewhere(p)) best = 0.0;
+        lower_only = !given_up_held_elsewhere(p);
     }
     // The evaluation work (site fractions) follows the fractions left.
     const CandidateResult& left = best > 0.0 ? stalled_apart : stalled_first;

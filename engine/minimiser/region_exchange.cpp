@@ -23,6 +23,9 @@ constexpr double kCostLimit = 20.0;
 constexpr double kEps = 1e-11;
 // Share of an end member in a region above which the region holds it.
 constexpr double kOffRegionShare = 1e-6;
+// G/RT per mole of the component amounts by which a start must lie below the
+// present state where only a lower start is taken.
+constexpr double kLowerStart = 1e-6;
 
 // One column: a solution phase at fixed fractions (phase > 0), one end
 // member of a solution phase alone (phase and member > 0) or a
@@ -448,19 +451,26 @@ bool start_with_partner(int32_t p, int32_t q) {
     return true;
 }
 
-bool start_from_exchange(int32_t p, int32_t ncomp) {
+bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only) {
     if (NUM_FIXED_POTENTIALS != 0 || NUM_COMPONENT_ROWS != NUM_MINIMISER_COMPONENTS ||
         NUM_MINIMISER_COMPONENTS > kMaxRows || NUM_SOLUTION_CONSTITUENTS <= 0 || !(PHASE_ACTIVITY(p) > 1.0))
         return false;
+    // With lower_only, a start counts only where it lies below the present
+    // state, whose phases all stand at cost 0 at the present potentials.
+    double scale = 0.0;
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) scale += std::fabs(COMPONENT_AMOUNTS(j));
+    const auto held = [&](bool solved, const double& value) {
+        return solved && (!lower_only || value < -kLowerStart * scale);
+    };
     double own = 0.0, taken = 0.0;
-    const bool own_ok = solve_start(first_start, p, 0, own);
+    const bool own_ok = held(solve_start(first_start, p, 0, own), own);
     // A present namesake that takes the composition p leaves.
     int32_t moved = 0;
     for (int32_t c = 1; c <= 2 && moved == 0; ++c) {
         const int32_t q = unlike_namesake(p, c);
         if (q != 0 && partner_at_copy_composition(q, p, ncomp)) moved = q;
     }
-    const bool taken_ok = moved != 0 && solve_start(partner_start, p, moved, taken);
+    const bool taken_ok = moved != 0 && held(solve_start(partner_start, p, moved, taken), taken);
     if (taken_ok && (!own_ok || taken < own)) {
         set_start(partner_start, p, moved);
         return true;
@@ -472,7 +482,7 @@ bool start_from_exchange(int32_t p, int32_t ncomp) {
     }
     // No start holds p while the other present phases keep their
     // compositions: they may take up their end members as well.
-    if (solve_start(first_start, p, 0, own, true)) {
+    if (held(solve_start(first_start, p, 0, own, true), own)) {
         set_start(first_start, p, 0);
         return true;
     }
@@ -482,7 +492,7 @@ bool start_from_exchange(int32_t p, int32_t ncomp) {
     // at 1880 K: bcc moved from the metal beside gas to its hydride leaves
     // Cr, Ni and V that no candidate at its fixed composition takes in those
     // proportions; fcc takes them, 72 kJ below the metallic bcc).
-    if (solve_start(first_start, p, 0, own, true, true)) {
+    if (held(solve_start(first_start, p, 0, own, true, true), own)) {
         set_start(first_start, p, 0);
         return true;
     }
@@ -498,7 +508,7 @@ bool start_from_exchange(int32_t p, int32_t ncomp) {
     // (ZIRC_no_liq_mod1 Cr 1 Fe .1 H 2 Nb .1 O 2 Sn .5 V 3 at 2570 K: five
     // such starts, 200 times the time).
     if (!beside_gas_alone(p)) return false;
-    if (solve_start(first_start, p, 0, own, true, true, true)) {
+    if (held(solve_start(first_start, p, 0, own, true, true, true), own)) {
         set_start(first_start, p, 0);
         return true;
     }
@@ -509,7 +519,7 @@ bool start_from_exchange(int32_t p, int32_t ncomp) {
     // O 3 Sn 2 V .1 Zr .5 at 440 K: bcc's new region Nb(O,Va) stood at ln a
     // 105 while NbO2 and ZrO2 stood 26 RT up; metallic bcc beside a gas of
     // those oxides is 37 kJ lower).
-    if (!solve_start(first_start, p, 0, own, true, true, true, true)) return false;
+    if (!held(solve_start(first_start, p, 0, own, true, true, true, true), own)) return false;
     set_start(first_start, p, 0);
     return true;
 }

@@ -2415,6 +2415,26 @@ TEST_F(Regression, StalledPhaseStartsAnewWhereTheOthersHoldAFewPercentOfWhatItGi
     }
 }
 
+// FeMnCaS-1 Ca .1 Mn .1 S 1 at 392.5-405 K: alabandite converged at
+// (Ca .5 Mn .5)S, inside its gap, beside the sulfur-rich liquid, holding all
+// the Ca and Mn. Its CaS side was not tried, as no other phase holds any Mn;
+// there pyrite, absent, takes the MnS it gives up, 27-119 J lower. Ca .5 Fe
+// .1 Mn .5 S 2-3 at 390 K the same, pyrite present on its FeS2 side taking
+// the MnS as well, 310 J lower; the new start is made only where it lies
+// below the state it leaves.
+TEST_F(Regression, StalledPhaseStartsAnewWhereAnAbsentPhaseTakesWhatItGivesUp) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Ca", 0.1}, {"Mn", 0.1}, {"S", 1.0}};
+    const Amounts b = {{"Ca", 0.5}, {"Fe", 0.1}, {"Mn", 0.5}, {"S", 3.0}};
+    const Amounts c = {{"Ca", 0.5}, {"Fe", 0.1}, {"Mn", 0.5}, {"S", 2.0}};
+    const char* file = "FeMnCaS-1.dat";
+    run({{"liquid, CaS-rich alabandite, pyrite, 392.5 K", file, 392.5, bar, a, -80835.028090},
+         {"402.5 K", file, 402.5, bar, a, -81210.619435},
+         {"405 K", file, 405.0, bar, a, -81305.698319},
+         {"Ca .5 Fe .1 Mn .5 S 3, 390 K", file, 390.0, bar, b, -391527.641378},
+         {"Ca .5 Fe .1 Mn .5 S 2, 390 K", file, 390.0, bar, c, -378687.817284}});
+}
+
 // ZIRC_no_liq_mod1 Cr 1 Fe .1 Nb 3 O 1 Zr 2 at 900 K: HCP_ORD converged with
 // its O alike on the three interstitial sublattices, the disordered
 // arrangement, while its ordered one lay at activity 1.014 a little off its
