@@ -534,8 +534,12 @@ bool inside_search = false;
 constexpr double kInsideActivity = 2.718281828459045;  // ln a = 1
 // Where no other move is left, a region found inside a present phase is
 // taken from this far above saturation: the calculation would otherwise end
-// with the phase supersaturated there.
-constexpr double kInsideActivityLast = 1.0512710963760241;  // ln a = 0.05
+// with the phase supersaturated there. A region only just above saturation
+// can still lie well below the end reached (ZIRC_no_liq_mod2 Cr 1 Fe .5 H 3
+// Nb .1 Ni 3 O 1 Sn .1 V .1 Zr 1 at 2750-2860 and 2920-2970 K: LAVES_C14
+// held in one of its Ni2(Zr,Cr) and (Cr,Ni)2Zr regions, the other at ln a
+// 0.04, 23-580 J lower); a last move that ends higher is taken back.
+constexpr double kInsideActivityLast = 1.01;  // ln a = 0.00995
 
 // Whether a search that used up its passes goes on for as many again: a
 // start of found_inside's searches that stops supersaturated but below the
@@ -4533,9 +4537,9 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, dou
 
 namespace {
 // A region a mixture's last move (last_mixture_move) goes to lies this far
-// above saturation, as for a sublattice phase's last move: just above it, the
-// other side of a gap inside the phase may be one that no move can hold.
-constexpr double kMixtureLastActivity = kInsideActivityLast;
+// above saturation: just above it, the other side of a gap inside the phase
+// may be one that no move can hold.
+constexpr double kMixtureLastActivity = 1.0512710963760241;  // ln a = 0.05
 
 // Mixtures moved by last_mixture_move in this iteration of assemblages: each
 // moves so once.

@@ -2646,3 +2646,17 @@ TEST_F(Regression, StoichiometricBasisSpeciesWithoutAmountStartsInTheFirstAssemb
         EXPECT_EQ(std::count(first.begin(), first.end(), 'T'), first_phases);
     }
 }
+
+// ZIRC_no_liq_mod2 Cr 1 Fe .5 H 3 Nb .1 Ni 3 O 1 Sn .1 V .1 Zr 1 at 1 bar: bcc
+// moved to its hydride, and the moves ended with LAVES_C14 in one of its
+// regions while the other stood at ln a 0.04, below the bar of a last move
+// (2820 K: held as Ni2(Zr,Cr), (Cr,Ni)2Zr 99 J lower; 2950 K: the other way
+// round, 394 J lower).
+TEST_F(Regression, RegionJustAboveSaturationTakenByTheLastMove) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 1.0}, {"Fe", 0.5}, {"H", 3.0}, {"Nb", 0.1}, {"Ni", 3.0},
+                       {"O", 1.0},  {"Sn", 0.1}, {"V", 0.1}, {"Zr", 1.0}};
+    run({{"gas, two ionic liquids, bcc hydride, fcc, ZrO2, Laves (Cr,Ni)2Zr, 2820 K", "ZIRC_no_liq_mod2.dat", 2820.0,
+          bar, a, -3080103.897414},
+         {"Laves Ni2(Zr,Cr), 2950 K", "ZIRC_no_liq_mod2.dat", 2950.0, bar, a, -3249156.257392}});
+}
