@@ -1046,17 +1046,17 @@ void PLAIN_REDLICH_KISTER_POTENTIALS(int32_t p) {
     note_model_evaluation();
     const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), end = PHASE_END(p);
     auto& mu = CHEMICAL_POTENTIAL;
-    for (int32_t i = first; i <= end; ++i) mu(i) = 0.0;
     if (has_terms(p)) {
         copy_fractions(p);
         redlich_kister_terms(p);
         // The distribution of the derivatives (a plain class, every
-        // constituent basic, no magnetic part).
+        // constituent basic, no magnetic part), then the standard part.
         double g = EXCESS_INTEGRAL;
         for (int32_t i = first; i <= end; ++i) g -= EXCESS_PARTIAL(i) * EXCESS_FRACTION(i);
-        for (int32_t i = first; i <= end; ++i) mu(i) = g + EXCESS_PARTIAL(i);
+        for (int32_t i = first; i <= end; ++i) mu(i) = (g + EXCESS_PARTIAL(i)) + STANDARD_G(i);
+    } else {
+        for (int32_t i = first; i <= end; ++i) mu(i) = 0.0 + STANDARD_G(i);
     }
-    for (int32_t i = first; i <= end; ++i) mu(i) += STANDARD_G(i);
     for (int32_t i = first; i <= lastb; ++i)
         if (MOLE_FRACTION(i) > 0.0) mu(i) += LOG_OF_FRACTION(i, MOLE_FRACTION(i));
 }
