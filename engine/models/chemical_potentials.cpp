@@ -576,7 +576,16 @@ void phase_potentials_again(int32_t p, int32_t mode) {
 void COMPUTE_PHASE_POTENTIALS(int32_t p, int32_t mode) {
     ++model_evaluations;
     if (plain_ideal_mixture(p)) return ideal_mixture_potentials(p);
-    if (MODEL_CODE(p).begins_with(" QKTO") && planned_kohler_toop_potentials(p)) return;
+    // The Kohler/Toop and Redlich-Kister codes share their third character:
+    // the phases of every other model pass both tests at one compare.
+    const FChar<6>& code = MODEL_CODE(p);
+    if (code.c[2] == 'K') {
+        if (code.begins_with(" QKTO")) {
+            if (planned_kohler_toop_potentials(p)) return;
+        } else if (plain_redlich_kister_mixture(p)) {
+            return PLAIN_REDLICH_KISTER_POTENTIALS(p);
+        }
+    }
     model_potentials(p, mode);
 }
 

@@ -60,7 +60,7 @@ void copy_fractions(int32_t p) {
 
 // Redlich-Kister-Muggianu terms: binary series, ternary Muggianu terms and
 // four-constituent products.
-void redlich_kister_terms(int32_t p) {
+[[gnu::always_inline]] inline void redlich_kister_terms(int32_t p) {
     InteractionTerm& it = INTERACTION_TERM;
     const int32_t o = PHASE_OFFSET(p);
     auto& x = EXCESS_FRACTION;
@@ -1040,6 +1040,25 @@ void EVALUATE_GAS_NONIDEAL_TERMS(int32_t mode) {
             STEP_CONTROL.STEP_FLAG = 1e-5 * std::fabs(P_new) > std::fabs(used - std::fabs(P_new)) ? 2 : 1;
         }
     }
+}
+
+void PLAIN_REDLICH_KISTER_POTENTIALS(int32_t p) {
+    note_model_evaluation();
+    const int32_t first = PHASE_FIRST(p), lastb = PHASE_LAST_BASIC(p), end = PHASE_END(p);
+    auto& mu = CHEMICAL_POTENTIAL;
+    if (has_terms(p)) {
+        copy_fractions(p);
+        redlich_kister_terms(p);
+        // The distribution of the derivatives (a plain class, every
+        // constituent basic, no magnetic part), then the standard part.
+        double g = EXCESS_INTEGRAL;
+        for (int32_t i = first; i <= end; ++i) g -= EXCESS_PARTIAL(i) * EXCESS_FRACTION(i);
+        for (int32_t i = first; i <= end; ++i) mu(i) = (g + EXCESS_PARTIAL(i)) + STANDARD_G(i);
+    } else {
+        for (int32_t i = first; i <= end; ++i) mu(i) = 0.0 + STANDARD_G(i);
+    }
+    for (int32_t i = first; i <= lastb; ++i)
+        if (MOLE_FRACTION(i) > 0.0) mu(i) += LOG_OF_FRACTION(i, MOLE_FRACTION(i));
 }
 
 void COMPUTE_EXCESS_GIBBS(int32_t phase, int32_t mode) {

@@ -15,6 +15,10 @@ namespace thermocore {
 // updates the pressure of a virial gas; modes above 2 add the magnetic term.
 void COMPUTE_EXCESS_GIBBS(int32_t phase, int32_t mode);
 
+// COMPUTE_PHASE_POTENTIALS of a phase for which plain_redlich_kister_mixture
+// holds: the same sums and work areas, without the dispatch on the model code.
+void PLAIN_REDLICH_KISTER_POTENTIALS(int32_t phase);
+
 // While one lives, the evaluations of each phase read the descriptors of its
 // Kohler/Toop terms once, at the first, and keep them: for a run of
 // evaluations (a calculation, a search of a composition) during which nothing

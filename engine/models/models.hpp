@@ -50,6 +50,17 @@ inline bool plain_ideal_mixture(int32_t p) {
            !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1) && !(p == 1 && ELECTRON_REFERENCE(1) > 0);
 }
 
+// True for a Redlich-Kister-Muggianu mixture of one lattice without
+// additional constituents, a magnetic part, charged-gas or composition-limit
+// terms, whose excess potentials are the plain distribution of its terms:
+// COMPUTE_PHASE_POTENTIALS takes it without the dispatch on the model code.
+inline bool plain_redlich_kister_mixture(int32_t p) {
+    const FChar<6>& code = MODEL_CODE(p);
+    return code.is(" RKMP ") && PHASE_LAST_BASIC(p) == PHASE_LAST(p) && PHASE_FLAGS(p, 1) <= 0 &&
+           !(PHASE_FLAGS(p, 3) & 1) && !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1) &&
+           !(p == 1 && ELECTRON_REFERENCE(1) > 0);
+}
+
 // CHEMICAL_POTENTIAL of the constituents list(1..n) of plain ideal mixture p
 // alone, each as COMPUTE_PHASE_POTENTIALS gives it (the potential of a
 // constituent of such a phase depends on its own fraction only).

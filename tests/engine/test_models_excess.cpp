@@ -154,6 +154,81 @@ TEST(ExcessModels, RedlichKisterTermWithZeroFractionIsSkipped) {
     EXPECT_NEAR(mu[2], 2.0 * 0.25, 1e-14);
 }
 
+// COMPUTE_PHASE_POTENTIALS takes a plain RKMP phase without the dispatch on
+// the model code: its potentials and every work value must be exactly those
+// of the general path (the excess evaluation, the standard part, ln x), with
+// binary, Muggianu and product terms, with terms a zero fraction skips and
+// without terms. Phases with parts that path leaves out must not take it.
+TEST(ExcessModels, PlainRedlichKisterPotentialsMatchTheGeneralPath) {
+    struct Case { std::vector<double> x; bool terms; const char* name; };
+    const Case cases[] = {
+        {{0.25, 0.45, 0.20, 0.10}, true, "all present"},
+        {{0.0, 0.55, 0.45, 0.0}, true, "two absent"},
+        {{0.6, 0.4, 0.0, 0.0}, true, "binary left"},
+        {{0.3, 0.3, 0.4, 0.0}, false, "no terms"},
+    };
+    const auto build = [](bool terms) {
+        set_phase(" RKMP ", 4);
+        for (int i = 1; i <= 4; ++i) STANDARD_G(i) = 0.9 * i - 3.1;
+        if (!terms) return;
+        add_term(2, {1, 2, 3}, {1.2, -0.8, 0.4});
+        add_term(2, {2, 3, 1}, {-2.0});
+        add_term(3, {1, 2, 3, 1}, {3.0, 1.0, -2.0});
+        add_term(4, {1, 2, 3, 4, 1}, {2.5});
+        add_term(2, {3, 4, 2}, {0.7, 1e-80});
+    };
+    for (const Case& c : cases) {
+        build(c.terms);
+        ASSERT_TRUE(plain_redlich_kister_mixture(1)) << c.name;
+        auto values = [](bool plain, const std::vector<double>& x) {
+            INTERACTION_TERM = InteractionTerm{};
+            EXCESS_INTEGRAL = -5.0;
+            for (int i = 1; i <= 4; ++i) {
+                MOLE_FRACTION(i) = x[i - 1];
+                EXCESS_FRACTION(i) = EXCESS_PARTIAL(i) = -9.0;
+            }
+            if (plain) {
+                COMPUTE_PHASE_POTENTIALS(1, 3);
+            } else {
+                COMPUTE_EXCESS_GIBBS(1, 3);
+                for (int i = 1; i <= 4; ++i) {
+                    CHEMICAL_POTENTIAL(i) += STANDARD_G(i);
+                    if (x[i - 1] > 0.0) CHEMICAL_POTENTIAL(i) += std::log(x[i - 1]);
+                }
+            }
+            std::vector<double> v{EXCESS_INTEGRAL, INTERACTION_TERM.TERM_VALUE, INTERACTION_TERM.TERM_DCOEFF,
+                                  double(INTERACTION_TERM.TERM_FIRST_COEFF), double(INTERACTION_TERM.TERM_COUNT)};
+            for (int m = 1; m <= 3; ++m) v.push_back(INTERACTION_TERM.TERM_DX(m));
+            for (int i = 1; i <= 4; ++i) v.insert(v.end(), {CHEMICAL_POTENTIAL(i), EXCESS_FRACTION(i), EXCESS_PARTIAL(i)});
+            return v;
+        };
+        const auto general = values(false, c.x);
+        const auto plain = values(true, c.x);
+        ASSERT_EQ(plain.size(), general.size());
+        for (std::size_t k = 0; k < plain.size(); ++k)
+            EXPECT_EQ(std::memcmp(&plain[k], &general[k], sizeof(double)), 0)
+                << c.name << ", value " << k << ": " << plain[k] << " vs " << general[k];
+    }
+
+    struct Kind { std::function<void()> change; const char* name; };
+    const Kind kinds[] = {
+        {[] {}, "plain"},
+        {[] { MODEL_CODE(1) = " RKMPM"; }, "magnetic"},
+        {[] { MODEL_CODE(1) = " QKTO "; }, "other model"},
+        {[] { PHASE_FLAGS(1, 1) = 1; }, "site scaling"},
+        {[] { PHASE_FLAGS(1, 3) = 1; }, "quadruplet flag"},
+        {[] { PHASE_FLAGS(1, 4) = 1; }, "sublattices"},
+        {[] { AVERAGING_FLAG(1) = 1; }, "composition limit"},
+        {[] { ELECTRON_REFERENCE(1) = 1; }, "charged gas"},
+        {[] { PHASE_LAST(1) = PHASE_END(1) = 5; }, "additional constituent"},
+    };
+    for (const Kind& k : kinds) {
+        build(true);
+        k.change();
+        EXPECT_EQ(plain_redlich_kister_mixture(1), std::strcmp(k.name, "plain") == 0) << k.name;
+    }
+}
+
 // Kohler (equal classes: third constituents excluded) and Toop (constituent 3
 // grouped with constituent 1 by its class) extrapolation of a binary term.
 TEST(ExcessModels, KohlerToopPotentialsAreDerivativesOfNG) {
