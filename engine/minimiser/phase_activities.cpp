@@ -1738,8 +1738,11 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     // Every free constituent of a candidate starts from what its last search
     // left, in a phase whose Newton steps take the model's second derivatives.
     bool warm = mode == 2 && start == Start::kept && MODEL_CODE(p).begins_with(" QKTO");
+    // Constituents are screened for absent components only when there are any.
+    bool any_absent = false;
+    for (int32_t j = 1; j <= ncomp; ++j) any_absent = any_absent || ELEMENT_POTENTIAL(j) == kAbsent;
     for (int32_t i = f; i <= e; ++i) {
-        if (FREE_CONSTITUENT(i) && contains_absent(i, ncomp)) {
+        if (FREE_CONSTITUENT(i) && any_absent && contains_absent(i, ncomp)) {
             FREE_CONSTITUENT(i) = 0;
             MOLE_FRACTION(i) = 0.0;
         }

@@ -53,12 +53,32 @@ void SORT_BY_VALUE(int32_t first, int32_t last, int32_t mode) {
     // Every continuation lowers the mode (6, 5, 4; 3, 2; 1, 0), so at most
     // three sorts run.
     for (;;) {
-        // Exchange passes: descending keys, equal keys keep their order.
-        for (int32_t j = last - 1; j >= first; --j) {
-            for (int32_t k = first; k <= j; ++k) {
-                if (key(k) < key(k + 1)) {
-                    std::swap(key(k), key(k + 1));
-                    std::swap(SORT_INDEX(k), SORT_INDEX(k + 1));
+        // Descending keys, equal keys keep their order. Without a NaN the keys
+        // are ordered, and a stable insertion leaves what the exchange passes
+        // leave at a cost that falls to one comparison each for sorted keys.
+        bool ordered = true;
+        for (int32_t k = first; k <= last; ++k) ordered = ordered && key(k) == key(k);
+        if (ordered) {
+            for (int32_t k = first + 1; k <= last; ++k) {
+                const double v = key(k);
+                if (!(key(k - 1) < v)) continue;
+                const int32_t x = SORT_INDEX(k);
+                int32_t m = k;
+                for (; m > first && key(m - 1) < v; --m) {
+                    key(m) = key(m - 1);
+                    SORT_INDEX(m) = SORT_INDEX(m - 1);
+                }
+                key(m) = v;
+                SORT_INDEX(m) = x;
+            }
+        } else {
+            // Exchange passes.
+            for (int32_t j = last - 1; j >= first; --j) {
+                for (int32_t k = first; k <= j; ++k) {
+                    if (key(k) < key(k + 1)) {
+                        std::swap(key(k), key(k + 1));
+                        std::swap(SORT_INDEX(k), SORT_INDEX(k + 1));
+                    }
                 }
             }
         }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calculation/calculation.hpp"
 #include "elimination.hpp"
@@ -341,6 +343,36 @@ TEST(SortByValue, DescendingAndStable) {
     }
     SORT_BY_VALUE(4, 4, 0);
     EXPECT_EQ(SORT_INDEX(4), 4);
+}
+
+// The order of the exchange passes (descending, ties in their order, a NaN
+// compared as the operator does) for keys sorted, reversed, tied, of both
+// signed zeros and with a NaN among them.
+TEST(SortByValue, SameOrderAsExchangePasses) {
+    const double nan = std::nan("");
+    const std::vector<std::vector<double>> cases = {
+        {5.0, 4.0, 3.0, 2.0, 1.0},      {1.0, 2.0, 3.0, 4.0, 5.0, 6.0}, {2.0, 2.0, 1.0, 2.0, 3.0, 1.0},
+        {0.0, -0.0, 1.0, -0.0, 0.0},    {-1e75, 3.0, -1e75, 7.0},       {1.0, nan, 3.0, 2.0, nan, 5.0},
+        {-2.5, 1e-300, -2.5, 4.0, 4.0, -7.0, 1e-300, 0.5}};
+    for (const auto& keys : cases) {
+        const int n = static_cast<int>(keys.size()), first = 3;
+        std::vector<double> k = keys;
+        std::vector<int> index(keys.size());
+        for (int j = 0; j < n; ++j) index[j] = first + j;
+        for (int j = n - 2; j >= 0; --j)
+            for (int m = 0; m <= j; ++m)
+                if (k[m] < k[m + 1]) {
+                    std::swap(k[m], k[m + 1]);
+                    std::swap(index[m], index[m + 1]);
+                }
+        for (int j = 0; j < n; ++j) CHEMICAL_POTENTIAL(first + j) = keys[j];
+        SORT_BY_VALUE(first, first + n - 1, 0);
+        for (int j = 0; j < n; ++j) {
+            EXPECT_EQ(SORT_INDEX(first + j), index[j]) << "case of " << n << ", place " << j;
+            const double got = CHEMICAL_POTENTIAL(first + j);
+            EXPECT_EQ(std::memcmp(&got, &k[j], sizeof got), 0) << "case of " << n << ", place " << j;
+        }
+    }
 }
 
 TEST(SortByValue, ModeThreeOrdersPresentSpeciesByEnergyPerAtom) {
