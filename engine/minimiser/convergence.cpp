@@ -132,6 +132,8 @@ struct RegionMoves {
     bool stalled_start = false, only_start = false;
     // That start has been made and not yet judged (see move_to_other_region).
     bool stalled_start_under_way = false;
+    // It converged level with the state it was made from.
+    bool stalled_start_level = false;
     int32_t stalled_phase = 0;
     Amounts before_stalled;
     double best_before_stalled = 0.0;
@@ -262,6 +264,7 @@ void begin_series(int32_t p, double g0) {
     moves.namesake_exchanges = namesake_exchange_count();
     moves.stalled_start = false;
     moves.stalled_start_under_way = false;
+    moves.stalled_start_level = false;
     ionic_start.made = false;
     ionic_start.under_way = false;
     ionic_start.ended_higher = false;
@@ -791,16 +794,18 @@ bool move_to_other_region(int32_t ncomp) {
     if (moves.pending) lowest_seen = std::min(lowest_seen, g);
     copy_start.under_way = false;
     // A stalled phase's new start, the only one of its series, that converged
-    // level with the state it was made from has changed nothing: the series
-    // goes on as if it had not been made, and the moves a new start closes
-    // (a liquid's own new start among them) stay open (FeMnCaS-1 Ca .5 Fe 2
-    // Mn .5 S 1 at 382 K: alabandite's start came back to (Ca .5 Mn .5)S
-    // beside bcc, and the liquid's matte, which takes the MnS from CaS-rich
-    // alabandite 0.9 kJ lower, was then only moved to alone and came back).
+    // level with the state it was made from has changed nothing: a liquid's
+    // own new start, which a new start closes, stays open (FeMnCaS-1 Ca .5
+    // Fe 2 Mn .5 S 1 at 382 K: alabandite's start came back to (Ca .5 Mn
+    // .5)S beside bcc, and the liquid's matte, which takes the MnS from
+    // CaS-rich alabandite 0.9 kJ lower, was then only moved to alone and came
+    // back). The other moves a new start closes stay closed: reopened, they
+    // took ZIRC_no_liq Cr .1 Fe .1 H .1 Nb .5 Ni 1 Sn 2 V .1 Zr 3 at 540 K
+    // from 0.5 to 4 s, to the same end.
     if (moves.stalled_start_under_way) {
         moves.stalled_start_under_way = false;
         if (moves.pending && moves.only_start && moves.exchanged && std::fabs(g - moves.before_stalled.g) <= tol)
-            moves.exchanged = false;
+            moves.stalled_start_level = true;
     }
     if (mixture_move_ended_higher(g, tol)) return true;
     if (back_retry.state == 1 && moves.pending) {
@@ -877,7 +882,8 @@ bool move_to_other_region(int32_t ncomp) {
         const bool own_start = !retry && !alone && start_mixture_after_move_back(stalled, g_here, tol, ncomp);
         const bool second_ionic = ionic_start.made && ionic_start.ended_higher && !ionic_start.second_made;
         const bool ionic_start_open =
-            !retry && !alone && !start_prepared && !moves.exchanged && (!ionic_start.made || second_ionic);
+            !retry && !alone && !start_prepared && (!moves.exchanged || moves.stalled_start_level) &&
+            (!ionic_start.made || second_ionic);
         int32_t p = retry || alone || own_start ? stalled : present_phase_elsewhere(ncomp, stalled, g_here, ionic_start_open);
         // The phase whose move alone just lowered G, found elsewhere again at
         // once: moved again, it can lead back up to the state it left, and the
