@@ -29,6 +29,9 @@ FArray1<double, 1, NPH> saved_tc, saved_beta, saved_ionic_scale;
 FArray1<double, 1, NPH> saved_molality, saved_total_molality, saved_ionic_strength, saved_osmotic;
 FArray1<double, 1, MAX_QSOL_PAIRS> saved_pair_result;
 FArray1<double, 1, MAX_COMPONENTS> saved_component_amounts;
+// The relative change of each constituent in the internal equilibrium's last
+// step.
+FArray1<double, 1, NSP> last_relative_change;
 // Position in ASSEMBLAGE_LIST of the phase of each listed constituent.
 FArray1<int32_t, 1, MAX_CONSTITUENTS> listed_position;
 // Phases an evaluation reaches carry the evaluation's stamp; those of the
@@ -431,8 +434,8 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
     auto& sc = STEP_CONTROL;
     int32_t n = 0, restarts = 0, state = 0;
     double factor = 0.125, fraction = 1.0 / 9.0;
-    // The largest relative change of a constituent in the last step.
-    double step = 0.0;
+    // The step factor of the last step.
+    double lambda_before = 1.0;
     for (;;) {
         if (curved) measure_curvature_at_fixed_amounts();
         ASSEMBLE_MINIMISER_SYSTEM(-2, 1, NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE + NUM_MINIMISER_COMPONENTS);
@@ -481,17 +484,29 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) = 0.0;
             PHASE_AMOUNT(p) = 0.0;
         }
-        const double step_before = step;
-        step = 0.0;
+        // Whether the next full step would change a constituent more than
+        // this one did and fail the test below. The two last changes c (at
+        // the factor 1) and b (at the factor lb) show the curvature along
+        // that constituent's mode, k = 1/lb - c/b times the ideal one, and
+        // the next full step is c (1 - k) (c^2/b after two full steps).
+        // Changes at round-off level never count.
+        bool growing = false;
         for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
             const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
             const double a = SPECIES_AMOUNT(i), next = a - SPECIES_ACTIVITY(i) * lambda * a;
-            step = std::max(step, std::fabs(SPECIES_ACTIVITY(i)));
+            const double c = SPECIES_ACTIVITY(i) * lambda, b = last_relative_change(i);
+            // (1 - k) b lb: the next full step grows beyond c where its
+            // size exceeds |b| lb.
+            const double grown = b * lambda_before + c * lambda_before - b;
+            if (std::fabs(grown) > std::fabs(b) * lambda_before &&
+                std::fabs(c * grown) > 1e-7 * lambda_before * std::max(std::fabs(b), 1e-10))
+                growing = true;
+            last_relative_change(i) = c;
             SPECIES_AMOUNT(i) = next;
             PHASE_AMOUNT(ASSEMBLAGE_LIST(listed_position(r))) += next;
             SPECIES_ACTIVITY(i) = a - next;
         }
-        step *= lambda;
+        lambda_before = lambda;
         for (int32_t r = 1; r <= NUM_ACTIVE_CONSTITUENTS; ++r) {
             const int32_t i = ACTIVE_CONSTITUENT_SPECIES(r);
             const double total = PHASE_AMOUNT(ASSEMBLAGE_LIST(listed_position(r)));
@@ -518,8 +533,14 @@ int32_t internal_equilibrium(int32_t kind, int32_t o) {
             // solutions, each step -9.6 times the one before it; sum n mu - G
             // 0.012 J). Where the next step, grown alike, would fail the test,
             // that is no convergence either; the iteration goes on on the
-            // measured curvature.
-            const bool growing = step > step_before && step * step > 1e-7 * std::max(step_before, 1e-10);
+            // measured curvature. The growth is that of each constituent: the
+            // largest change of one step may be another constituent's than
+            // that of the one before (WAuArNeO-2 at 2420 K: a trace of W in
+            // the one solution, then oxygen between the two, 18 times its
+            // own change before; sum n mu - G 0.013 J). A full step after
+            // damped ones counts alike, its growth taken from the factor of
+            // the step before (WAuArNeO-2 at 2610 K: oxygen's next full step
+            // 16 times the last one; 0.018 J).
             if (converged && (lambda < 1.0 || growing) && own_curvature && !curved) {
                 curved = true;
                 factor = 0.125;

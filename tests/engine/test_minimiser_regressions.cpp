@@ -2002,6 +2002,11 @@ TEST_F(Regression, AssemblageWithAnIonicLiquidIsReEquilibratedOntoThePlaneOfItsP
 // result. At 2350 K the full ideal steps met the test while each was some
 // ten times the one before it (oxygen between the two solutions): the last
 // step left the phases farther off the plane than it found them (0.012 J).
+// At 2420 K the largest change of the first step was that of a trace of W,
+// so that oxygen's change, 18 times its own before, looked like no growth
+// (0.013 J); at 2610 K a full step met the test after damped ones whose
+// factor showed a curvature 17 times the ideal one along oxygen's mode, and
+// left the phases 16 times that step off the plane (0.018 J).
 TEST_F(Regression, DampedReEquilibrationWithoutAnIonicLiquidEndsOnThePlaneOfItsPotentials) {
     const double bar = 1.0 / 1.01325;
     const std::vector<Case> cases{
@@ -2018,7 +2023,11 @@ TEST_F(Regression, DampedReEquilibrationWithoutAnIonicLiquidEndsOnThePlaneOfItsP
         {"two substitutional solutions, 2030 K", "WAuArNeO-2.dat", 2030.0, bar,
          {{"W", 3.0}, {"Au", 3.0}, {"Ar", 2.0}, {"Ne", 2.0}, {"O", 2.0}}, -2225900.914260},
         {"two substitutional solutions, 2350 K", "WAuArNeO-2.dat", 2350.0, bar,
-         {{"W", 2.0}, {"Au", 3.0}, {"Ne", 1.0}, {"O", 2.0}}, -1500723.703399}};
+         {{"W", 2.0}, {"Au", 3.0}, {"Ne", 1.0}, {"O", 2.0}}, -1500723.703399},
+        {"two substitutional solutions, trace of W, 2420 K", "WAuArNeO-2.dat", 2420.0, bar,
+         {{"W", 0.1}, {"Au", 0.1}, {"Ar", 3.0}, {"Ne", 0.5}, {"O", 1.0}}, -1960384.856565},
+        {"two substitutional solutions, trace of W, 2610 K", "WAuArNeO-2.dat", 2610.0, bar,
+         {{"W", 0.1}, {"Au", 0.1}, {"Ar", 3.0}, {"Ne", 0.5}, {"O", 1.0}}, -2157633.286742}};
     for (const auto& c : cases) {
         if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
         ASSERT_EQ(test_support::load_datafile(c.file), 0) << c.name;
