@@ -29,11 +29,6 @@ int32_t region_moves = 0;
 // lower start is taken.
 constexpr double kStallAboveLowest = 1e-2;
 
-double amounts_scale() {
-    double s = 0.0;
-    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += std::fabs(COMPONENT_AMOUNTS(j));
-    return s;
-}
 // A one-phase move that came back to the state it left, or to another state
 // the series has already left, is given back to the count once the moves have
 // gone on from there (at most kMaxRegionMoves such in a calculation): it adds
@@ -176,6 +171,12 @@ struct MoveBack {
 std::array<MoveBack, 2 * kMaxRegionMoves> moved_back_to{};
 
 }  // namespace
+
+double amounts_scale() {
+    double s = 0.0;
+    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) s += std::fabs(COMPONENT_AMOUNTS(j));
+    return s;
+}
 
 double assemblage_gibbs() {
     double g = 0.0;

@@ -340,6 +340,9 @@ void restore_partner(int32_t q);
 // it decides, and a series of moves never ends above where it started. With
 // `lower_only`, only a start below the present G is made.
 bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only = false);
+// Sum of the magnitudes of the component amounts: the scale of G/RT
+// differences per mole of the system.
+double amounts_scale();
 // G/RT of basic constituent i of solution phase p on its own: its standard
 // energy plus, in a magnetic phase, the magnetic part the model adds.
 double end_member_energy(int32_t p, int32_t i);

@@ -457,8 +457,7 @@ bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only) {
         return false;
     // With lower_only, a start counts only where it lies below the present
     // state, whose phases all stand at cost 0 at the present potentials.
-    double scale = 0.0;
-    for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j) scale += std::fabs(COMPONENT_AMOUNTS(j));
+    const double scale = lower_only ? amounts_scale() : 0.0;
     const auto held = [&](bool solved, const double& value) {
         return solved && (!lower_only || value < -kLowerStart * scale);
     };
