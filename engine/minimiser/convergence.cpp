@@ -44,12 +44,39 @@ constexpr double kStallAboveLowest = 1e-2;
 int32_t region_moves_given_back = 0;
 bool last_move_counted = false;
 bool move_made = false;  // any move since reset_region_moves
+// The rows and standard energies of the Q-scaled end members of ionic liquid
+// p go back to the site-number scales n_scale and g_scale, as the evaluation
+// at a composition sets them (a scale never set, 0, stands for 1).
+void put_back_ionic_scale(int32_t p, double n_scale, double g_scale) {
+    if (MODEL_CODE(p).view() != " SUBI " || SUBI_SPECIAL_MEMBER(p) < 1) return;
+    const double n_now = IONIC_STOICHIOMETRY_SCALE(p) > 0.0 ? IONIC_STOICHIOMETRY_SCALE(p) : 1.0;
+    const double g_now = PHASE_SITE_SCALE(p) > 0.0 ? PHASE_SITE_SCALE(p) : 1.0;
+    const double n_then = n_scale > 0.0 ? n_scale : 1.0, g_then = g_scale > 0.0 ? g_scale : 1.0;
+    if (n_then == n_now && g_then == g_now) return;
+    const double r = n_then / n_now, e = g_then / g_now;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
+        if (SUBLATTICE_MEMBER(i, 2) != SUBI_SPECIAL_MEMBER(p)) continue;
+        for (int32_t c = 1; c <= NUM_MINIMISER_COMPONENTS; ++c) MINIMISER_STOICHIOMETRY(i, c) *= r;
+        STANDARD_G(i) *= e;
+    }
+    IONIC_STOICHIOMETRY_SCALE(p) = n_scale;
+    PHASE_SITE_SCALE(p) = g_scale;
+}
+
 // The amounts of an assemblage and the compositions of every phase, present
-// or not (where the next searches start).
+// or not (where the next searches start). The amounts of an ionic liquid's
+// Q-scaled end members count in the formula of its site numbers then, which
+// the moves since have changed (the liquid moved elsewhere, or two of its
+// instances traded places): that formula comes back with them, as amounts
+// read in another formula hold other amounts of the elements (ZIRC_no_liq_mod2
+// Cr 1 Fe .5 H 3 Nb .1 Ni 3 O 1 Sn .1 V .1 Zr 1 at 2880 K: 0.22 mol off
+// the mass balance, and the state converged from there 4e-4 mol off and
+// 220 J below its true G was kept as the lowest of the series).
 struct Amounts {
     double g = 0.0;  // G/RT
     std::array<double, NSP> species{}, fractions{}, activities{};
     std::array<double, NPH> phases{}, phase_activities{}, log_activities{};
+    std::array<double, MAX_SOLUTION_PHASES> ionic_scales{}, site_scales{};
 
     void take(double g_now) {
         g = g_now;
@@ -65,6 +92,10 @@ struct Amounts {
             phase_activities[k] = PHASE_ACTIVITY(q);
             log_activities[k] = PHASE_LOG_ACTIVITY(q);
         }
+        for (int32_t q = 1; q <= std::min(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES); ++q) {
+            ionic_scales[static_cast<size_t>(q - 1)] = IONIC_STOICHIOMETRY_SCALE(q);
+            site_scales[static_cast<size_t>(q - 1)] = PHASE_SITE_SCALE(q);
+        }
     }
     // The amounts; with `all` the compositions too, so that the moves leave
     // no trace on later searches.
@@ -79,6 +110,7 @@ struct Amounts {
         for (int32_t q = 1; q <= NUM_SOLUTION_PHASES; ++q) {
             const auto k = static_cast<size_t>(q - 1);
             PHASE_AMOUNT(q) = phases[k];
+            if (q <= MAX_SOLUTION_PHASES) put_back_ionic_scale(q, ionic_scales[k], site_scales[k]);
             if (!all) continue;
             PHASE_ACTIVITY(q) = phase_activities[k];
             PHASE_LOG_ACTIVITY(q) = log_activities[k];

@@ -2669,3 +2669,21 @@ TEST_F(Regression, RegionJustAboveSaturationTakenByTheLastMove) {
           bar, a, -3080103.897414},
          {"Laves Ni2(Zr,Cr), 2950 K", "ZIRC_no_liq_mod2.dat", 2950.0, bar, a, -3249156.257392}});
 }
+
+// The same system at 2880-2910 K: after bcc's move ended higher, the state
+// put back held its ionic liquid's amounts in the formula of the site numbers
+// the liquid had when that state was kept, while the instances had since
+// traded places and moved Q; read in the formula of the moment the amounts
+// held 0.22 mol of other elements. The state converged from there 4e-4 mol off
+// the mass balance and 220 J below its true G, counted as the lowest of the
+// series, and LAVES_C14's move to (Cr,Ni)2Zr then "ended higher" and was taken
+// back: 13-138 J above the answer a repeat from a neighbouring temperature finds.
+TEST_F(Regression, StatePutBackAfterAMoveKeepsItsIonicFormula) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 1.0}, {"Fe", 0.5}, {"H", 3.0}, {"Nb", 0.1}, {"Ni", 3.0},
+                       {"O", 1.0},  {"Sn", 0.1}, {"V", 0.1}, {"Zr", 1.0}};
+    run({{"Laves (Cr,Ni)2Zr, 2880 K", "ZIRC_no_liq_mod2.dat", 2880.0, bar, a, -3156055.306577},
+         {"2890 K", "ZIRC_no_liq_mod2.dat", 2890.0, bar, a, -3169026.848674},
+         {"2900 K", "ZIRC_no_liq_mod2.dat", 2900.0, bar, a, -3182096.761798},
+         {"2910 K", "ZIRC_no_liq_mod2.dat", 2910.0, bar, a, -3195271.182010}});
+}
