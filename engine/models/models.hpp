@@ -39,6 +39,13 @@ void phase_potentials_again(int32_t phase, int32_t mode);
 // stand for the work areas.
 void note_model_evaluation();
 
+// A phase of one lattice without additional constituents, charged-gas or
+// composition-limit terms.
+inline bool plain_single_lattice(int32_t p) {
+    return PHASE_LAST_BASIC(p) == PHASE_LAST(p) && !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1) &&
+           !(p == 1 && ELECTRON_REFERENCE(1) > 0);
+}
+
 // True for an ideal mixture whose potentials are its standard part and
 // ln x alone: model IDMX without additional constituents, sublattices,
 // charged-gas or composition-limit terms. Its evaluation writes nothing but
@@ -46,8 +53,7 @@ void note_model_evaluation();
 // phases of every other model but IDxx fail at it.
 inline bool plain_ideal_mixture(int32_t p) {
     const FChar<6>& code = MODEL_CODE(p);
-    return code.c[2] == 'D' && code.is(" IDMX ") && PHASE_LAST_BASIC(p) == PHASE_LAST(p) &&
-           !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1) && !(p == 1 && ELECTRON_REFERENCE(1) > 0);
+    return code.c[2] == 'D' && code.is(" IDMX ") && plain_single_lattice(p);
 }
 
 // True for a Redlich-Kister-Muggianu mixture of one lattice without
@@ -56,9 +62,7 @@ inline bool plain_ideal_mixture(int32_t p) {
 // COMPUTE_PHASE_POTENTIALS takes it without the dispatch on the model code.
 inline bool plain_redlich_kister_mixture(int32_t p) {
     const FChar<6>& code = MODEL_CODE(p);
-    return code.is(" RKMP ") && PHASE_LAST_BASIC(p) == PHASE_LAST(p) && PHASE_FLAGS(p, 1) <= 0 &&
-           !(PHASE_FLAGS(p, 3) & 1) && !(PHASE_FLAGS(p, 4) & 1) && !(AVERAGING_FLAG(p) & 1) &&
-           !(p == 1 && ELECTRON_REFERENCE(1) > 0);
+    return code.is(" RKMP ") && PHASE_FLAGS(p, 1) <= 0 && !(PHASE_FLAGS(p, 3) & 1) && plain_single_lattice(p);
 }
 
 // CHEMICAL_POTENTIAL of the constituents list(1..n) of plain ideal mixture p
