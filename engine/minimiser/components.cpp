@@ -291,8 +291,10 @@ Next select_components_and_species(bool from_step_6) {
         exclude_electron_components();
         for (int32_t k = 1; k <= NUM_ELEMENTS; ++k) ASSEMBLAGE_SAVED_AMOUNTS(k) = COMPONENT_AMOUNTS(k);
         for (int32_t j = 1; j <= NUM_SOLUTION_CONSTITUENTS; ++j) CONSTITUENT_ACTIVITY(j) = 0.0;
-        for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j)
-            SPECIES_CALC_STATUS(j) = FIND_MARKER_CHAR("#?", CONSTITUENT_STATUS(j)) != 0 ? 1 : 7;
+        for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j) {
+            const char mark = CONSTITUENT_STATUS(j);
+            SPECIES_CALC_STATUS(j) = mark == '#' || mark == '?' ? 1 : 7;
+        }
         NUM_MINIMISER_COMPONENTS = NUM_ELEMENTS;
     }
     // Absent components and the aqueous exclusions.

@@ -124,9 +124,8 @@ bool all_pivots_nonzero() {
     return true;
 }
 
-bool aqueous_solute(int32_t p, int32_t j) {
-    return p <= NUM_SOLUTION_PHASES && MODEL_CODE(p).at(5) == 'Z' && j != PHASE_FIRST(p);
-}
+// The solutes of an aqueous phase are its constituents after the first (the water).
+bool aqueous_phase(int32_t p) { return p <= NUM_SOLUTION_PHASES && MODEL_CODE(p).at(5) == 'Z'; }
 
 // Step D1; false when a component has no candidate at all.
 bool first_basis(const Switches& sw) {
@@ -193,13 +192,14 @@ int32_t best_candidate(const Switches& sw, double threshold) {
     mark_basis_species();
     for (int32_t p = FIRST_PHASE_INDEX; p <= PURE_PSEUDO_PHASE; ++p) {
         if (!phase_searched(p)) continue;
+        const bool aqueous = aqueous_phase(p);
         for (int32_t j = PHASE_FIRST(p); j <= PHASE_END(p); ++j) {
             const int32_t st = SPECIES_CALC_STATUS(j);
             if (ELECTRON_SPECIES_MARK(j) != 0 || BASIS_CANDIDATE(j) != -1) continue;
             if (!(st == 7 || (st == 5 && sw.dormant_basis_allowed))) continue;
             if (is_basis_species(j) || (NUM_FIXED_POTENTIALS > 0 && !has_free_component(j))) continue;
             double d = COMPUTE_DRIVING_FORCE(0, j);
-            if (aqueous_solute(p, j)) {
+            if (aqueous && j != PHASE_FIRST(p)) {
                 const double xs = MOLE_FRACTION(PHASE_FIRST(p));
                 d -= xs > 0.0 ? std::log(SOLVENT_MOLES_PER_KG(p) * xs) : std::log(SOLVENT_MOLES_PER_KG(p));
             }
