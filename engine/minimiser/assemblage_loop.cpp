@@ -284,6 +284,24 @@ void take_back_amounts(Amount amount) {
         PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
 }
 
+// Every solution phase that holds an amount stands at activity 1 in a
+// result. The results re-express only phases of positive activity in their
+// reported formula units: a present phase left at 0 kept its amounts per
+// formula unit of the minimiser (a site-scaled phase of 13 sites reported
+// 13 times its amount), and its contents missed the mass balance that the
+// species amounts held. The checks after convergence set 1 for the listed
+// phases, but the settled state converged again ends without them, and
+// each phase then stands where the passes left it: at the 0 of the
+// assemblage set-up when no trace search ran in them (ZIRC_no_liq_mod1 Cr 3
+// Fe .5 H 1 Nb .1 Ni .1 O .1 Sn 2 Zr 1 at 380 K, a repeat with trace
+// insertion held off after 150000 passes: the settled state converged in
+// 3900 passes without a search, Laves and mu came out at 3 and 13 times
+// their amounts, 1.4 mol off).
+void mark_present_phases() {
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p)
+        if (PHASE_AMOUNT(p) > 0.0) PHASE_ACTIVITY(p) = 1.0;
+}
+
 // The next retry of the assemblage that phase q joined: its amounts from the
 // join, q's scaled down; false when none is left.
 bool next_join_retry(LoopState& st, int32_t q) {
@@ -1849,6 +1867,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     }
                     value = 5;
                 }
+                if (value <= 0) mark_present_phases();
                 value = keep_or_return_equilibrium(value);
                 CALCULATION_STATE = value;
                 return;
