@@ -165,6 +165,8 @@ struct RegionMoves {
     Amounts before_stalled;
     double best_before_stalled = 0.0;
     int32_t stalled_history = 0, stalled_exchanges = 0;
+    // The series was begun by a last move (last_region_move).
+    bool by_last_move = false;
     double best_g() const { return best_is_start ? start.g : best.g; }
     // The last move of one phase alone: the phase (0 when none), G/RT of the
     // state it left, the composition it held there and the region it moved
@@ -298,6 +300,7 @@ void begin_series(int32_t p, double g0) {
     moves.stalled_start = false;
     moves.stalled_start_under_way = false;
     moves.stalled_start_level = false;
+    moves.by_last_move = false;
     ionic_start.made = false;
     ionic_start.under_way = false;
     ionic_start.ended_higher = false;
@@ -810,6 +813,63 @@ void select_move(int32_t p, double g_here, bool repeat) {
     trace_beyond_bound = false;
 }
 
+// A one-phase move that came back level with the state it left, where no
+// other phase moves: what the phase gives up in the region it moved to has
+// no phase to go to while the others keep their regions, and no new start
+// followed (ZIRC_no_liq Cr .5 Fe 1 H 3 Nb 3 Ni .5 O .5 Sn 1 V .5 Zr 1: at
+// 610-620 K the last move of LAVES_C14, held as Ni2(Zr,Cr) beside
+// LAVES_C15, came back from (Cr,Ni)2Zr, where a start with NBSN2 taking the
+// Nb is 1.7-1.8 kJ lower; at 630-640 K bcc came back from its hydride at the
+// end of the moves, and a start there brings in hcp, 0.7-1.3 kJ lower). The
+// assemblage starts anew with the phase in that region, once for each phase
+// in an iteration of assemblages; after a move inside a series only where the
+// start lies below the present state (starts that lead back cost up to four
+// times the time of the call: ZIRC_no_liq_mod1 Cr 1 Fe 3 H 3 Nb .1 Sn 2 V .5
+// Zr .1 at 1940 K). The series goes on from the start: where it ends above
+// its lowest state, that state comes back with the compositions every phase
+// then held, and a start from the state a last move left goes back there even
+// where it ends level (see the end of move_to_other_region). True when the
+// start is prepared.
+std::array<bool, MAX_SOLUTION_PHASES + 1> last_start_made{};
+bool start_after_move_back(int32_t ncomp, int32_t p, double g, double tol, bool lower_only) {
+    if (start_prepared || region_moves_suspended || p < 1 || p > MAX_SOLUTION_PHASES ||
+        last_start_made[static_cast<size_t>(p)] || p != moves.target_phase || !(PHASE_AMOUNT(p) > 0.0) ||
+        std::fabs(g - moves.target_from_g) > tol || !(moves.target_phase_activity > 1.0) ||
+        NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2)
+        return false;
+    last_start_made[static_cast<size_t>(p)] = true;
+    std::array<double, MAX_CONSTITUENTS> x{}, a{};
+    const double held_activity = PHASE_ACTIVITY(p), held_log_activity = PHASE_LOG_ACTIVITY(p);
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
+        a[static_cast<size_t>(k)] = CONSTITUENT_ACTIVITY(i);
+        MOLE_FRACTION(i) = moves.target_x[static_cast<size_t>(k)];
+        CONSTITUENT_ACTIVITY(i) = moves.target_activity[static_cast<size_t>(k)];
+    }
+    PHASE_ACTIVITY(p) = moves.target_phase_activity;
+    PHASE_LOG_ACTIVITY(p) = moves.target_log_activity;
+    if (start_from_exchange(p, ncomp, lower_only)) {
+        start_prepared = true;
+        moves.exchanged = true;
+        select_move(p, g, true);
+        return true;
+    }
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        MOLE_FRACTION(i) = x[static_cast<size_t>(k)];
+        CONSTITUENT_ACTIVITY(i) = a[static_cast<size_t>(k)];
+    }
+    PHASE_ACTIVITY(p) = held_activity;
+    PHASE_LOG_ACTIVITY(p) = held_log_activity;
+    return false;
+}
+
+// The last move (last_region_move), made with the moves used up, came back
+// level with the state it left.
+bool start_after_last_move_back(int32_t ncomp, double g, double tol) {
+    return moves.by_last_move && !moves.exchanged && std::fabs(g - moves.start.g) <= tol &&
+           start_after_move_back(ncomp, moves.last, g, tol, false);
+}
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
 // composition joins again there, its search results holding it; a present
@@ -1101,6 +1161,7 @@ bool move_to_other_region(int32_t ncomp) {
             }
         }
         if (p == 0 && (p = last_region_move(ncomp, stalled, g_here, tol)) != 0 && !moves.pending) begin_series(p, g0);
+        if (p == 0 && stalled != 0 && start_after_move_back(ncomp, stalled, g_here, tol, true)) return true;
         // Last, a liquid whose namesake of other data is absent: that
         // namesake cannot form this liquid's other region (FeMnCaS-1 Ca .1 Fe
         // 2 Mn 3 S .1 at 2240 K: the second liquid held alone as metal, 1.3
@@ -1140,6 +1201,7 @@ bool move_to_other_region(int32_t ncomp) {
             last_move_after_series = false;
             if (const int32_t p = last_region_move(ncomp, 0, g0, near); p != 0) {
                 begin_series(p, g0);
+                moves.by_last_move = true;
                 select_move(p, g0, false);
                 return true;
             }
@@ -1163,6 +1225,7 @@ bool move_to_other_region(int32_t ncomp) {
         }
     }
     if (!moves.pending) return last_mixture_move_made(ncomp);
+    if (start_after_last_move_back(ncomp, g, tol)) return true;
     moves.pending = false;
     // A new start of a stalled phase, the first of its series, that led no
     // lower than the state it left, level with the lowest reached before it:
@@ -1193,6 +1256,7 @@ bool move_to_other_region(int32_t ncomp) {
     if (!back && region_moves >= kMaxRegionMoves && !region_moves_suspended) {
         if (const int32_t p = last_region_move(ncomp, 0, g, tol); p != 0) {
             begin_series(p, g);
+            moves.by_last_move = true;
             select_move(p, g, false);
             return true;
         }
@@ -1692,6 +1756,7 @@ void reset_region_moves() {
     trace_beyond_bound = false;
     failed_stalled_phase = 0;
     region_apart_tried = false;
+    last_start_made.fill(false);
     liquid_last_move_made = false;
     forget_inside_moves();
 }

@@ -2471,6 +2471,25 @@ TEST_F(Regression, PhasesNotSearchedBeforeASeriesWentBackMoveLast) {
          {"2625 K", "ZIRC_no_liq.dat", 2625.0, bar, a, -2212104.730332}});
 }
 
+// ZIRC_no_liq Cr .5 Fe 1 H 3 Nb 3 Ni .5 O .5 Sn 1 V .5 Zr 1: at 610-620 K the
+// series went back to LAVES_C14 held as Ni2(Zr,Cr) beside LAVES_C15, and the
+// last move from there (of LAVES_C14 to (Cr,Ni)2Zr, at 620 K after one of
+// bcc) came back level, as what the phase gives up there has no phase to go
+// to; a new start with it in that region, NBSN2 taking the Nb, lies 1.7-1.8
+// kJ lower. At 630-640 K bcc's move to its hydride came back at the end of
+// the moves; started anew there, hcp joins, 0.7-1.3 kJ lower. The fresh
+// calculations ended above the state a calculation continued from 560 K
+// reaches.
+TEST_F(Regression, MoveThatCameBackWithNothingElseToMoveStartsAnew) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 0.5}, {"Fe", 1.0}, {"H", 3.0}, {"Nb", 3.0}, {"Ni", 0.5},
+                       {"O", 0.5},  {"Sn", 1.0}, {"V", 0.5}, {"Zr", 1.0}};
+    run({{"gas, bcc, hcp, Laves (Cr,Ni)2Zr, mu, NbSn2, 610 K", "ZIRC_no_liq.dat", 610.0, bar, a, -793535.568943},
+         {"620 K", "ZIRC_no_liq.dat", 620.0, bar, a, -799227.127569},
+         {"630 K", "ZIRC_no_liq.dat", 630.0, bar, a, -804982.739685},
+         {"640 K", "ZIRC_no_liq.dat", 640.0, bar, a, -810802.662507}});
+}
+
 // ZIRC_no_liq_mod2 Cr 2 H .1 Nb 2 Ni 3 O 3 Sn .1 V 3 Zr 2 at 1870-1940 K: bcc
 // moved out of the first state ended higher and the series went back to it,
 // which settled first a few J above its old level; the last move waited for
