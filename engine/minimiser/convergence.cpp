@@ -230,6 +230,8 @@ namespace {
 
 // The absent instance of an ionic liquid that joined in the present series.
 int32_t absent_joined = 0;
+// The present instance of an ionic liquid moved alone in the present series.
+int32_t instance_moved = 0;
 
 // The phase the last move selected, while no phase has been removed since.
 int32_t moved_phase = 0;
@@ -284,6 +286,7 @@ void begin_series(int32_t p, double g0) {
     lowest_seen = series_begun ? std::min(lowest_seen, g0) : g0;
     series_begun = true;
     absent_joined = 0;
+    instance_moved = 0;
     moves.first = p;
     moves.start.take(g0);
     moves.best_is_start = true;
@@ -369,6 +372,17 @@ struct CopyStart {
 };
 CopyStart copy_start;
 
+// Whether p is a present instance of an ionic liquid listed again with the
+// same data, every instance present, none holding less than p.
+bool smallest_present_instance(int32_t p) {
+    if (PHASE_COPY_COUNT(p) == 0 || !MODEL_CODE(p).begins_with(" SUBI") || !(PHASE_AMOUNT(p) > 0.0)) return false;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+        const int32_t q = PHASE_COPY(p, c);
+        if (!(PHASE_AMOUNT(q) > 0.0) || PHASE_AMOUNT(q) < PHASE_AMOUNT(p)) return false;
+    }
+    return true;
+}
+
 // A present phase that the data-file lists again under its name with other
 // data (a miscibility gap listed as two phases), supersaturated in another
 // region of its own: moving it there alone can leave what its region held
@@ -402,6 +416,19 @@ int32_t exchange_present_copy(int32_t ncomp, double g0) {
             }
             start_prepared = true;
             moves.exchanged = true;
+            return p;
+        }
+        // No start holds the region found: an instance that holds the least
+        // of the liquid moves there alone, once in a series, as a phase
+        // listed once does; a move that ends higher is taken back. (ZIRC_no_liq_mod2
+        // Cr 1 Fe .5 H 3 Nb .1 Ni 2 O 1 Sn .1 V .1 Zr 1 continued from 2990 K
+        // to 3000 K: a trace of metallic liquid beside the Cr-Sn oxide liquid
+        // and solid ZrO2, whose liquid stood at ln a 0.013; the metal the
+        // trace gives up found no phase at a fixed composition to take it at
+        // a cost below that gain, and the call ended 77 J above the oxide
+        // liquid.)
+        if (smallest_present_instance(p) && instance_moved != p) {
+            instance_moved = p;
             return p;
         }
         if (first) moves.pending = false;

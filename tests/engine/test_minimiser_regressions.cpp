@@ -2706,3 +2706,24 @@ TEST_F(Regression, StatePutBackAfterAMoveKeepsItsIonicFormula) {
          {"2900 K", "ZIRC_no_liq_mod2.dat", 2900.0, bar, a, -3182096.761798},
          {"2910 K", "ZIRC_no_liq_mod2.dat", 2910.0, bar, a, -3195271.182010}});
 }
+
+// The same system at Ni 2, continued from 2980-2990 K to 3000 K, where ZrO2
+// melts: both instances of the ionic liquid were present (Cr-Sn oxide and a
+// trace of metal) beside solid ZrO2, and the liquid's ZrO2 region stood at ln
+// a 0.013. No new start from phases at fixed compositions holds it (the metal
+// the trace instance gives up has no cheap phase to go to), and the trace
+// instance was not moved there alone: 77 J above the oxide liquid a full run
+// finds.
+TEST_F(Regression, TraceInstanceOfAnIonicLiquidMovesAloneWhereNoStartHoldsItsRegion) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 1.0}, {"Fe", 0.5}, {"H", 3.0}, {"Nb", 0.1}, {"Ni", 2.0},
+                       {"O", 1.0},  {"Sn", 0.1}, {"V", 0.1}, {"Zr", 1.0}};
+    const char* file = "ZIRC_no_liq_mod2.dat";
+    if (!available(file)) GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file), 0);
+    for (const double from : {2980.0, 2990.0}) {
+        SCOPED_TRACE(from);
+        ASSERT_EQ(equilibrium(from, bar, a).err, 0);
+        expect_sound({"oxide liquid, 3000 K", file, 3000.0, bar, a, -3063409.046059}, equilibrium(3000.0, bar, a, TQCEN));
+    }
+}
