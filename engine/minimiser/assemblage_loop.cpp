@@ -57,6 +57,19 @@ constexpr int32_t max_unsettled_failures = 100;
 // way back to the amounts before a join follows all the sooner. Runs that
 // converge come back to at most a few hundred.
 constexpr int32_t max_revisits = 500;
+// Assemblages taken since the last move to another region (or the last
+// converged one) while the series of moves is still to be judged, after which
+// the series counts as failed and the state it started from (or the lowest it
+// reached) comes back, as at the end of a run that found no equilibrium. A
+// move can send the trials through hundreds of assemblages none of which
+// converges, only to end back there (ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb 3
+// Ni .5 O 2 Sn 3 V .1 Zr .1 at 1430 K: 900 entries and 350000 passes after
+// bcc moved). Both bounds must be passed: series that wander through more
+// than 100 cheap assemblages can still reach a state kJ lower (ZIRC_no_liq_mod1
+// bcc, Laves, mu, FeSn, Sn2Zr at 600 K).
+constexpr int32_t max_entries_after_move = 100;
+// Newton passes since that move or that converged assemblage.
+constexpr int64_t max_passes_after_move = 100000;
 
 bool model_is(int32_t p, std::string_view four) { return MODEL_CODE(p).view().substr(1, 4) == four; }
 bool has_stoichiometric_phases() { return FIRST_PURE_SPECIES >= 1 && FIRST_PURE_SPECIES <= NUM_SPECIES; }
@@ -1289,6 +1302,9 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     int32_t entry_of_restarts = -1;
     int32_t unsettled_failures = 0;   // assemblages failed with unsettled potentials
     int32_t revisits = 0;             // assemblages taken again since the last converged one
+    int32_t moves_seen = -1;          // region_moves_selected() when last looked at
+    int32_t entries_after_move = 0;   // assemblages since that move or the last converged one
+    int64_t passes_at_move = 0;       // passes when that count began
     bool moved_start = false;         // the next assemblage starts where a region move put it
     int32_t balance_restarts = 0;     // restarts of converged assemblages off the mass balance
     run_out_restarts = 0;
@@ -1404,6 +1420,20 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     value = 2;
                     stage = Stage::finish;
                     break;
+                }
+                if (restarts == 0 && region_moves_under_way()) {
+                    if (region_moves_selected() != moves_seen) {
+                        moves_seen = region_moves_selected();
+                        entries_after_move = 0;
+                        passes_at_move = passes;
+                    } else if (++entries_after_move > max_entries_after_move &&
+                               passes - passes_at_move > max_passes_after_move && end_failed_region_moves()) {
+                        entries_after_move = 0;
+                        st.resume = 1;
+                        CALCULATION_STATE = 0;
+                        stage = Stage::new_assemblage;
+                        break;
+                    }
                 }
                 stage = Stage::iteration_start;
                 break;
@@ -1531,6 +1561,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
 
             case Stage::converged:
                 revisits = 0;
+                entries_after_move = 0;
+                passes_at_move = passes;
                 st.traces_put_back = false;
                 forget_join();
                 if (settled_back) {

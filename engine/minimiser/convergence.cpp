@@ -44,6 +44,7 @@ constexpr double kStallAboveLowest = 1e-2;
 int32_t region_moves_given_back = 0;
 bool last_move_counted = false;
 bool move_made = false;  // any move since reset_region_moves
+int32_t moves_selected = 0;  // moves selected so far (a running count)
 // The rows and standard energies of the Q-scaled end members of ionic liquid
 // p go back to the site-number scales n_scale and g_scale, as the evaluation
 // at a composition sets them (a scale never set, 0, stands for 1).
@@ -827,6 +828,7 @@ void select_move(int32_t p, double g_here, bool repeat) {
     moves.last = p;
     moves.last_g = g_here;
     move_made = true;
+    ++moves_selected;
     if (repeat) {
         ++moves.repeats;
     } else {
@@ -1747,6 +1749,8 @@ bool take_prepared_start() {
 int32_t region_move_phase() { return moves.pending ? moved_phase : 0; }
 
 bool region_moves_under_way() { return moves.pending; }
+
+int32_t region_moves_selected() { return moves_selected; }
 
 bool region_move_made() { return move_made; }
 

@@ -516,6 +516,9 @@ void close_region_move();
 // weighed against the state it started from.
 bool region_moves_under_way();
 
+// A running count of the moves selected: a change shows that a move was made.
+int32_t region_moves_selected();
+
 // ---------------------------------------------------------------------------
 // Miscibility-gap instances
 // ---------------------------------------------------------------------------
