@@ -249,6 +249,9 @@ double lowest_seen = 0.0;
 bool last_move_after_series = false;
 // The last move of a liquid beside its absent namesake has been made.
 bool liquid_last_move_made = false;
+// The last move of an ionic liquid whose instances are all present has been
+// made.
+bool copy_last_move_made = false;
 double series_left_g = 0.0;
 
 // A new start of phase `phase` made once in a series, the state it was made
@@ -1253,6 +1256,26 @@ bool move_to_other_region(int32_t ncomp) {
             return true;
         }
     }
+    // Last, once: an ionic liquid whose instances are all present, in another
+    // region of its own below the present potentials. Where the series ran
+    // out on moves of other phases from the lowest state, and the end-of-series
+    // move took one of those again, the liquid's new start there was made
+    // only from a higher state (ZIRC_no_liq_mod2 Cr .5 Fe 1 H 1 Nb 1 Ni .5 O
+    // 2 Sn .1 V 3 at 2880-3000 K: the Nb-O liquid beside fcc, 11.5 kJ above
+    // the liquid that takes up Cr, Fe and Ni as well).
+    if (!moves.pending && !copy_last_move_made && !region_moves_suspended) {
+        copy_last_move_made = true;
+        bool instances = false;
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE && !instances; ++k)
+            instances = ionic_instances_all_present(ASSEMBLAGE_LIST(k));
+        if (instances) {
+            const double g0 = assemblage_gibbs();
+            if (const int32_t p = exchange_present_copy(ncomp, g0); p != 0) {
+                select_move(p, g0, false);
+                return true;
+            }
+        }
+    }
     if (!moves.pending) return last_mixture_move_made(ncomp);
     if (start_after_last_move_back(ncomp, g, tol)) return true;
     moves.pending = false;
@@ -1789,6 +1812,7 @@ void reset_region_moves() {
     region_apart_tried = false;
     last_start_made.fill(false);
     liquid_last_move_made = false;
+    copy_last_move_made = false;
     forget_inside_moves();
 }
 

@@ -294,6 +294,8 @@ void forget_inner_state_taken();
 // forming: the liquid may hold a second region below the present potentials.
 bool liquid_beside_compound(int32_t p);
 
+// An ionic liquid listed again with the same data, every instance present.
+bool ionic_instances_all_present(int32_t p);
 // A present solution phase that the data-file lists again under its name
 // with other data (the two sides of one miscibility gap as two phases),
 // searched off its composition as an absent namesake is. An ionic liquid

@@ -3861,6 +3861,13 @@ int32_t absent_instance(int32_t p) {
 
 }  // namespace
 
+bool ionic_instances_all_present(int32_t p) {
+    if (!ionic_instances(p) || !(PHASE_AMOUNT(p) > 0.0)) return false;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c)
+        if (!(PHASE_AMOUNT(PHASE_COPY(p, c)) > 0.0)) return false;
+    return true;
+}
+
 int32_t present_copy_elsewhere(int32_t p, int32_t ncomp) {
     const bool instances = ionic_instances(p);
     if (!(PHASE_AMOUNT(p) > 0.0) || (unlike_namesake(p, 1) == 0 && unlike_namesake(p, 2) == 0 && !instances))

@@ -2762,3 +2762,18 @@ TEST_F(Regression, TraceInstanceOfAnIonicLiquidMovesAloneWhereNoStartHoldsItsReg
         expect_sound({"oxide liquid, 3000 K", file, 3000.0, bar, a, -3063409.046059}, equilibrium(3000.0, bar, a, TQCEN));
     }
 }
+
+// ZIRC_no_liq_mod2 Cr .5 Fe 1 H 1 Nb 1 Ni .5 O 2 Sn .1 V 3 at 1 bar, 2880-3000
+// K: both ionic liquid instances present, one holding only the Nb oxide. From
+// the lowest state of the series bcc's move ended higher, the liquid's new
+// start in the region that also takes up Cr, Fe and Ni was made only from the
+// higher state, and the end-of-series move took bcc again: 11.3-11.7 kJ above
+// the answer a repeat of the calculation finds.
+TEST_F(Regression, IonicInstancesLastMoveToTheirOtherRegion) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 0.5}, {"Fe", 1.0}, {"H", 1.0}, {"Nb", 1.0}, {"Ni", 0.5},
+                       {"O", 2.0},  {"Sn", 0.1}, {"V", 3.0}};
+    run({{"gas, two ionic liquids, bcc, fcc, 2880 K", "ZIRC_no_liq_mod2.dat", 2880.0, bar, a, -3214895.105572},
+         {"2920 K", "ZIRC_no_liq_mod2.dat", 2920.0, bar, a, -3266443.729150},
+         {"3000 K", "ZIRC_no_liq_mod2.dat", 3000.0, bar, a, -3370426.077018}});
+}
