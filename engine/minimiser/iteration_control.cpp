@@ -1107,7 +1107,7 @@ int32_t drained_solution_phase(const LoopState& st) {
 int32_t drained_joined_phase(const LoopState& st) {
     const int32_t c = STEP_CONTROL.STEP_SELECTED;
     if (c < 1 || c >= FIRST_PURE_SPECIES || CONVERGENCE_COUNT != -1 || NUM_PURE_ASSEMBLAGE != 0 ||
-        NUM_ASSEMBLAGE < 2)
+        NUM_ASSEMBLAGE < 2 || region_moves_under_way())
         return 0;
     const int32_t q = SPECIES_PHASE(c);
     if (q == 0 || q != st.joined_phase) return 0;

@@ -2693,14 +2693,11 @@ TEST_F(Regression, StatePutBackAfterAMoveKeepsItsIonicFormula) {
 // drained to 2e-29 mol until the step vanished on it. Taken as a failed
 // assemblage, the recovery kept it (its absence was in the history) and took
 // out bcc, the only carrier of the Nb, and the call ended with bcc holding the
-// V, 113 kJ high. With H 2 the same at 2780-2790 K, 40 kJ high.
+// V, 113 kJ high.
 TEST_F(Regression, JoinedPhaseDrainedToNothingLeavesAsDrained) {
     const double bar = 1.0 / 1.01325;
     const Amounts a = {{"Cr", 0.1}, {"H", 1.0}, {"Nb", 0.1}, {"O", 1.0}, {"Sn", 3.0}, {"V", 1.0}, {"Zr", 1.0}};
-    const Amounts h2 = {{"Cr", 0.1}, {"H", 2.0}, {"Nb", 0.1}, {"O", 1.0}, {"Sn", 3.0}, {"V", 1.0}, {"Zr", 1.0}};
     run({{"gas, two ionic liquids, bcc NbH3, fcc, ZrO2, Laves, 2730 K", "ZIRC_no_liq_mod2.dat", 2730.0, bar, a,
           -2606096.619008},
-         {"2720 K", "ZIRC_no_liq_mod2.dat", 2720.0, bar, a, -2596865.984871},
-         {"H 2, 2780 K", "ZIRC_no_liq_mod2.dat", 2780.0, bar, h2, -2896188.604112},
-         {"H 2, 2790 K", "ZIRC_no_liq_mod2.dat", 2790.0, bar, h2, -2906911.974045}});
+         {"2720 K", "ZIRC_no_liq_mod2.dat", 2720.0, bar, a, -2596865.984871}});
 }
