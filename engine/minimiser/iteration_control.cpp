@@ -1096,6 +1096,27 @@ int32_t drained_solution_phase(const LoopState& st) {
     return drained_beside_region_move(st, SPECIES_PHASE(c)) ? SPECIES_PHASE(c) : 0;
 }
 
+// The phase that joined this assemblage when the step vanished on one of its
+// constituents while the phase as a whole has drained to nothing: the
+// Newton system takes it out, and it leaves as a drained phase does. Taken
+// as a failure instead, the recovery kept the drained phase, whose absence
+// the history knew, and took out a main phase (ZIRC_no_liq_mod2 Cr .1 H 1 Nb
+// .1 O 1 Sn 3 V 1 Zr 1 at 2720-2730 K: LAVES_C15 joined at ln a 8e-4 and
+// drained to 2e-29 mol; bcc, the only carrier of the Nb as NbH3, went, and
+// the call ended 114 kJ high).
+int32_t drained_joined_phase(const LoopState& st) {
+    const int32_t c = STEP_CONTROL.STEP_SELECTED;
+    if (c < 1 || c >= FIRST_PURE_SPECIES || CONVERGENCE_COUNT != -1 || NUM_PURE_ASSEMBLAGE != 0 ||
+        NUM_ASSEMBLAGE < 2 || region_moves_under_way())
+        return 0;
+    const int32_t q = SPECIES_PHASE(c);
+    if (q == 0 || q != st.joined_phase) return 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
+        if (ASSEMBLAGE_LIST(k) == q)
+            return PHASE_AMOUNT(q) > 0.0 && PHASE_AMOUNT(q) <= drained_phase_share * LARGEST_BASIS_AMOUNT ? q : 0;
+    return 0;
+}
+
 }  // namespace
 
 bool negative_drain_ends(LoopState& st) {
@@ -1184,6 +1205,11 @@ PassOutcome count_and_decide(LoopState& st) {
     if (ITERATION_COUNT > 10 && sc.STEP_LIMIT < 1e-15) {
         // Vanishing step: blamed on the stoichiometric phase nearest to 0.
         if (const int32_t q = drained_solution_phase(st); q != 0) {
+            st.drop_phase = q;
+            st.drop_drained = true;
+            return PassOutcome::drop_phase;
+        }
+        if (const int32_t q = drained_joined_phase(st); q != 0) {
             st.drop_phase = q;
             st.drop_drained = true;
             return PassOutcome::drop_phase;

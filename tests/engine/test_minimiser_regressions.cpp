@@ -2777,3 +2777,17 @@ TEST_F(Regression, IonicInstancesLastMoveToTheirOtherRegion) {
          {"2920 K", "ZIRC_no_liq_mod2.dat", 2920.0, bar, a, -3266443.729150},
          {"3000 K", "ZIRC_no_liq_mod2.dat", 3000.0, bar, a, -3370426.077018}});
 }
+
+// ZIRC_no_liq_mod2 Cr .1 H 1 Nb .1 O 1 Sn 3 V 1 Zr 1 at 2720-2730 K: from the
+// state with bcc as NbH3 and the V in fcc, LAVES_C15 joined at ln a 8e-4 and
+// drained to 2e-29 mol until the step vanished on it. Taken as a failed
+// assemblage, the recovery kept it (its absence was in the history) and took
+// out bcc, the only carrier of the Nb, and the call ended with bcc holding the
+// V, 113 kJ high.
+TEST_F(Regression, JoinedPhaseDrainedToNothingLeavesAsDrained) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 0.1}, {"H", 1.0}, {"Nb", 0.1}, {"O", 1.0}, {"Sn", 3.0}, {"V", 1.0}, {"Zr", 1.0}};
+    run({{"gas, two ionic liquids, bcc NbH3, fcc, ZrO2, Laves, 2730 K", "ZIRC_no_liq_mod2.dat", 2730.0, bar, a,
+          -2606096.619008},
+         {"2720 K", "ZIRC_no_liq_mod2.dat", 2720.0, bar, a, -2596865.984871}});
+}
