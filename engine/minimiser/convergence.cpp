@@ -748,6 +748,30 @@ bool mixture_move_ended_higher(double g, double tol) {
 
 namespace {
 
+// A new start from phases at fixed compositions with phase p in the region its
+// last move took it to (the fractions and activities note_one_phase_move
+// noted). True when the start is prepared; otherwise p is as it was.
+bool start_in_region_moved_to(int32_t p, int32_t ncomp, bool lower_only) {
+    std::array<double, MAX_CONSTITUENTS> x{}, a{};
+    const double held_activity = PHASE_ACTIVITY(p), held_log_activity = PHASE_LOG_ACTIVITY(p);
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
+        a[static_cast<size_t>(k)] = CONSTITUENT_ACTIVITY(i);
+        MOLE_FRACTION(i) = moves.target_x[static_cast<size_t>(k)];
+        CONSTITUENT_ACTIVITY(i) = moves.target_activity[static_cast<size_t>(k)];
+    }
+    PHASE_ACTIVITY(p) = moves.target_phase_activity;
+    PHASE_LOG_ACTIVITY(p) = moves.target_log_activity;
+    if (start_from_exchange(p, ncomp, lower_only)) return true;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        MOLE_FRACTION(i) = x[static_cast<size_t>(k)];
+        CONSTITUENT_ACTIVITY(i) = a[static_cast<size_t>(k)];
+    }
+    PHASE_ACTIVITY(p) = held_activity;
+    PHASE_LOG_ACTIVITY(p) = held_log_activity;
+    return false;
+}
+
 // The last move, of a mixture listed once (RKMP/QKTO, not an ionic or
 // quadruplet liquid) alone to another region of its own, came back level with
 // the state it left, before any new start in this series: what it held on its
@@ -768,28 +792,10 @@ bool start_mixture_after_move_back(int32_t p, double g_here, double tol, int32_t
     // Taken before the start, which sets the amounts, and before p takes the
     // region moved to (the one note_one_phase_move noted).
     mixture_start.from.take(g_here);
-    std::array<double, MAX_CONSTITUENTS> x{}, a{};
-    const double held_activity = PHASE_ACTIVITY(p), held_log_activity = PHASE_LOG_ACTIVITY(p);
-    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-        x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
-        a[static_cast<size_t>(k)] = CONSTITUENT_ACTIVITY(i);
-        MOLE_FRACTION(i) = moves.target_x[static_cast<size_t>(k)];
-        CONSTITUENT_ACTIVITY(i) = moves.target_activity[static_cast<size_t>(k)];
-    }
-    PHASE_ACTIVITY(p) = moves.target_phase_activity;
-    PHASE_LOG_ACTIVITY(p) = moves.target_log_activity;
-    if (start_from_exchange(p, ncomp)) {
-        note_start_made(mixture_start, p);
-        mixture_start.region_moves = region_moves;
-        return true;
-    }
-    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-        MOLE_FRACTION(i) = x[static_cast<size_t>(k)];
-        CONSTITUENT_ACTIVITY(i) = a[static_cast<size_t>(k)];
-    }
-    PHASE_ACTIVITY(p) = held_activity;
-    PHASE_LOG_ACTIVITY(p) = held_log_activity;
-    return false;
+    if (!start_in_region_moved_to(p, ncomp, false)) return false;
+    note_start_made(mixture_start, p);
+    mixture_start.region_moves = region_moves;
+    return true;
 }
 
 // The mixture's new start led no lower than the state it was made from:
@@ -870,29 +876,11 @@ bool start_after_move_back(int32_t ncomp, int32_t p, double g, double tol, bool 
         NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2)
         return false;
     last_start_made[static_cast<size_t>(p)] = true;
-    std::array<double, MAX_CONSTITUENTS> x{}, a{};
-    const double held_activity = PHASE_ACTIVITY(p), held_log_activity = PHASE_LOG_ACTIVITY(p);
-    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-        x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
-        a[static_cast<size_t>(k)] = CONSTITUENT_ACTIVITY(i);
-        MOLE_FRACTION(i) = moves.target_x[static_cast<size_t>(k)];
-        CONSTITUENT_ACTIVITY(i) = moves.target_activity[static_cast<size_t>(k)];
-    }
-    PHASE_ACTIVITY(p) = moves.target_phase_activity;
-    PHASE_LOG_ACTIVITY(p) = moves.target_log_activity;
-    if (start_from_exchange(p, ncomp, lower_only)) {
-        start_prepared = true;
-        moves.exchanged = true;
-        select_move(p, g, true);
-        return true;
-    }
-    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-        MOLE_FRACTION(i) = x[static_cast<size_t>(k)];
-        CONSTITUENT_ACTIVITY(i) = a[static_cast<size_t>(k)];
-    }
-    PHASE_ACTIVITY(p) = held_activity;
-    PHASE_LOG_ACTIVITY(p) = held_log_activity;
-    return false;
+    if (!start_in_region_moved_to(p, ncomp, lower_only)) return false;
+    start_prepared = true;
+    moves.exchanged = true;
+    select_move(p, g, true);
+    return true;
 }
 
 // The last move (last_region_move), made with the moves used up, came back
