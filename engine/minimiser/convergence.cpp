@@ -396,6 +396,7 @@ bool smallest_present_instance(int32_t p) {
 // too when all its instances are present; otherwise its absent instance joins
 // in the new region. The phase selected; 0 when none.
 int32_t exchange_present_copy(int32_t ncomp, double g0) {
+    int32_t alone = 0;  // the entry of an instance to move alone where no start holds its region
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t p = present_copy_elsewhere(ASSEMBLAGE_LIST(k), ncomp);
         if (p == 0) continue;
@@ -424,21 +425,24 @@ int32_t exchange_present_copy(int32_t ncomp, double g0) {
         }
         // No start holds the region found: an instance that holds the least
         // of the liquid moves there alone, once in a series, as a phase
-        // listed once does; a move that ends higher is taken back. (ZIRC_no_liq_mod2
+        // listed once does, where no other instance's region has a start
+        // (that start is tried first); a move that ends higher is taken back. (ZIRC_no_liq_mod2
         // Cr 1 Fe .5 H 3 Nb .1 Ni 2 O 1 Sn .1 V .1 Zr 1 continued from 2990 K
         // to 3000 K: a trace of metallic liquid beside the Cr-Sn oxide liquid
         // and solid ZrO2, whose liquid stood at ln a 0.013; the metal the
         // trace gives up found no phase at a fixed composition to take it at
         // a cost below that gain, and the call ended 77 J above the oxide
         // liquid.)
-        if (smallest_present_instance(p) && instance_moved != p) {
-            instance_moved = p;
-            return p;
-        }
+        if (alone == 0 && smallest_present_instance(p) && instance_moved != p) alone = k;
         if (first) moves.pending = false;
         restore_present_copy(p);
     }
-    return 0;
+    if (alone == 0) return 0;
+    const int32_t p = present_copy_elsewhere(ASSEMBLAGE_LIST(alone), ncomp);
+    if (p == 0) return 0;
+    if (!moves.pending) begin_series(p, g0);
+    instance_moved = p;
+    return p;
 }
 
 // G/RT that the present solution phases p and q hold at their amounts.

@@ -2776,6 +2776,12 @@ TEST_F(Regression, IonicInstancesLastMoveToTheirOtherRegion) {
     run({{"gas, two ionic liquids, bcc, fcc, 2880 K", "ZIRC_no_liq_mod2.dat", 2880.0, bar, a, -3214895.105572},
          {"2920 K", "ZIRC_no_liq_mod2.dat", 2920.0, bar, a, -3266443.729150},
          {"3000 K", "ZIRC_no_liq_mod2.dat", 3000.0, bar, a, -3370426.077018}});
+    // Fe 2 Nb 2 Ni .5 O 3 Sn 1 V 3 at 2620 K (8.6 kJ): the move of one instance
+    // alone, where no start held its region, was taken before the start that
+    // the other instance's region had.
+    const Amounts b = {{"Cr", 0.1}, {"Fe", 2.0}, {"H", 0.5}, {"Nb", 2.0}, {"Ni", 0.5},
+                       {"O", 3.0},  {"Sn", 1.0}, {"V", 3.0}};
+    run({{"2620 K", "ZIRC_no_liq_mod2.dat", 2620.0, bar, b, -3886524.997180}});
 }
 
 // ZIRC_no_liq_mod2 Cr .1 H 1 Nb .1 O 1 Sn 3 V 1 Zr 1 at 2720-2730 K: from the
