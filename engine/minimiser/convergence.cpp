@@ -379,11 +379,9 @@ CopyStart copy_start;
 // Whether p is a present instance of an ionic liquid listed again with the
 // same data, every instance present, none holding less than p.
 bool smallest_present_instance(int32_t p) {
-    if (PHASE_COPY_COUNT(p) == 0 || !MODEL_CODE(p).begins_with(" SUBI") || !(PHASE_AMOUNT(p) > 0.0)) return false;
-    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
-        const int32_t q = PHASE_COPY(p, c);
-        if (!(PHASE_AMOUNT(q) > 0.0) || PHASE_AMOUNT(q) < PHASE_AMOUNT(p)) return false;
-    }
+    if (!ionic_instances_all_present(p)) return false;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c)
+        if (PHASE_AMOUNT(PHASE_COPY(p, c)) < PHASE_AMOUNT(p)) return false;
     return true;
 }
 

@@ -1059,6 +1059,17 @@ int32_t count_steady_drain(int32_t who, double target, int32_t& last, int32_t& p
     return passes;
 }
 
+// Whether solution phase q of the assemblage has drained to almost nothing
+// while the iteration has not converged and no stoichiometric phase is there
+// to take the blame.
+bool drained_listed_phase(int32_t q) {
+    if (CONVERGENCE_COUNT != -1 || NUM_PURE_ASSEMBLAGE != 0 || NUM_ASSEMBLAGE < 2) return false;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
+        if (ASSEMBLAGE_LIST(k) == q)
+            return PHASE_AMOUNT(q) > 0.0 && PHASE_AMOUNT(q) <= drained_phase_share * LARGEST_BASIS_AMOUNT;
+    return false;
+}
+
 }  // namespace
 
 // Solution phase q of the assemblage, while a region move is under way beside
@@ -1069,17 +1080,11 @@ int32_t count_steady_drain(int32_t who, double target, int32_t& last, int32_t& p
 // draining is the move coming back, and only where no stoichiometric phase is
 // there to take the blame.
 bool drained_beside_region_move(const LoopState& st, int32_t q) {
-    if (CONVERGENCE_COUNT != -1 || NUM_PURE_ASSEMBLAGE != 0 || NUM_ASSEMBLAGE < 2) return false;
     if (!region_moves_under_way() || q == st.joined_phase || q == region_move_phase()) return false;
     bool namesakes = false;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE && !namesakes; ++k)
         namesakes = unlike_namesake(ASSEMBLAGE_LIST(k), 1) != 0;
-    if (!namesakes) return false;
-    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
-        if (ASSEMBLAGE_LIST(k) == q)
-            return PHASE_AMOUNT(q) > 0.0 && PHASE_AMOUNT(q) <= drained_phase_share * LARGEST_BASIS_AMOUNT &&
-                   amount_at_assemblage_start(q) > 1e-6;
-    return false;
+    return namesakes && drained_listed_phase(q) && amount_at_assemblage_start(q) > 1e-6;
 }
 
 namespace {
@@ -1106,15 +1111,9 @@ int32_t drained_solution_phase(const LoopState& st) {
 // the call ended 114 kJ high).
 int32_t drained_joined_phase(const LoopState& st) {
     const int32_t c = STEP_CONTROL.STEP_SELECTED;
-    if (c < 1 || c >= FIRST_PURE_SPECIES || CONVERGENCE_COUNT != -1 || NUM_PURE_ASSEMBLAGE != 0 ||
-        NUM_ASSEMBLAGE < 2 || region_moves_under_way())
-        return 0;
+    if (c < 1 || c >= FIRST_PURE_SPECIES || region_moves_under_way()) return 0;
     const int32_t q = SPECIES_PHASE(c);
-    if (q == 0 || q != st.joined_phase) return 0;
-    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
-        if (ASSEMBLAGE_LIST(k) == q)
-            return PHASE_AMOUNT(q) > 0.0 && PHASE_AMOUNT(q) <= drained_phase_share * LARGEST_BASIS_AMOUNT ? q : 0;
-    return 0;
+    return q != 0 && q == st.joined_phase && drained_listed_phase(q) ? q : 0;
 }
 
 }  // namespace
