@@ -1526,7 +1526,19 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                             // S 1 at 369.3 K: pyrrhotite at 4e-40 mol beside
                             // the liquid, alabandite and bcc of the answer;
                             // bcc went, and 400 assemblages followed).
-                            if (const int32_t q = phase_drained_here(); q != 0) {
+                            // The phase that joined last leaves as any
+                            // drained joining phase does, through the drop
+                            // and its retries of the join (ZIRC_no_liq_mod2
+                            // Cr .1 H 2 Nb .1 O 1 Sn 3 V 1 Zr 1 at 2770 K:
+                            // fcc joined beside bcc as NbH3 and drained
+                            // twice; the third join was taken as a cycle, the
+                            // recovery took out bcc, and the call ended 117
+                            // kJ high).
+                            if (const int32_t q = phase_drained_here(); q != 0 && q == join_retry.phase) {
+                                st.drop_phase = q;
+                                st.drop_drained = true;
+                                stage = Stage::drop_phase;
+                            } else if (q != 0) {
                                 PHASE_AMOUNT(q) = 0.0;
                                 stage = Stage::new_assemblage;
                             }

@@ -1108,11 +1108,14 @@ int32_t drained_solution_phase(const LoopState& st) {
 // the history knew, and took out a main phase (ZIRC_no_liq_mod2 Cr .1 H 1 Nb
 // .1 O 1 Sn 3 V 1 Zr 1 at 2720-2730 K: LAVES_C15 joined at ln a 8e-4 and
 // drained to 2e-29 mol; bcc, the only carrier of the Nb as NbH3, went, and
-// the call ended 114 kJ high).
+// the call ended 114 kJ high). While a series of moves to other regions is
+// under way, the phase moved is left to the move; another phase that joined
+// leaves as here (H 2 at 2780-2790 K: fcc, joined after bcc moved to NbH3).
 int32_t drained_joined_phase(const LoopState& st) {
     const int32_t c = STEP_CONTROL.STEP_SELECTED;
-    if (c < 1 || c >= FIRST_PURE_SPECIES || region_moves_under_way()) return 0;
+    if (c < 1 || c >= FIRST_PURE_SPECIES) return 0;
     const int32_t q = SPECIES_PHASE(c);
+    if (region_moves_under_way() && q == region_move_phase()) return 0;
     return q != 0 && q == st.joined_phase && drained_listed_phase(q) ? q : 0;
 }
 

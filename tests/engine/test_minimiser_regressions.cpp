@@ -2797,3 +2797,20 @@ TEST_F(Regression, JoinedPhaseDrainedToNothingLeavesAsDrained) {
           -2606096.619008},
          {"2720 K", "ZIRC_no_liq_mod2.dat", 2720.0, bar, a, -2596865.984871}});
 }
+
+// ZIRC_no_liq_mod2 Cr .1 H 2 Nb .1 O 1 Sn 3 V 1 Zr 1 at 2770-2790 K: FCC_A1
+// joined the state with bcc as NbH3 and drained to nothing, at 2770 K until
+// the Newton system failed, at 2780-2790 K until the step vanished on it while
+// the move of bcc to that state was still to be weighed. Either way it left
+// without the drop and its retries of the join: the next joins were taken as a
+// cycle, the recovery took out bcc, the only holder of the Nb, and the calls
+// ended 40-117 kJ high. A retry of the join from a smaller share reaches the
+// answer.
+TEST_F(Regression, JoinedPhaseDrainedOnSystemFailureOrBesideAMoveIsRetried) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 0.1}, {"H", 2.0}, {"Nb", 0.1}, {"O", 1.0}, {"Sn", 3.0}, {"V", 1.0}, {"Zr", 1.0}};
+    run({{"gas, two ionic liquids, bcc NbH3, FCC_A1, FCC_C1, Laves, 2770 K", "ZIRC_no_liq_mod2.dat", 2770.0, bar, a,
+          -2885513.733758},
+         {"2780 K", "ZIRC_no_liq_mod2.dat", 2780.0, bar, a, -2896188.604115},
+         {"2790 K", "ZIRC_no_liq_mod2.dat", 2790.0, bar, a, -2906911.974048}});
+}
