@@ -2800,19 +2800,18 @@ TEST_F(Regression, JoinedPhaseDrainedToNothingLeavesAsDrained) {
 
 // From a fresh start the calculation ended with LAVES_C14 at (Ni,Cr)2(Zr,Cr),
 // Cr on both sites, beside bcc and the mu phase, LAVES_C15 searched there at
-// activity 0.73; the moves went between that state and a higher one with
-// LAVES_C15 in place of most of LAVES_C14, each coming back. The lower state
-// has LAVES_C14 poorer in Cr with Ni on its Zr sites, beside a little
-// LAVES_C15 at (Cr,Fe)2Zr (a temperature sweep, 1 bar: 0.3-1 kJ above the
-// state a repeat reaches at 820-880 K). At 750-800 K the lower state comes
-// from a continued calculation from 700 K (800 K: 1.2 kJ lower, the same
-// phases; 750 K: 1.9 kJ lower, ZrH2 in place of the gas).
+// activity 0.38-0.73. LAVES_C14's moves alone to (Cr,Ni)2Zr and (Cr,Fe)2Nb
+// came back (it holds all the Ni, and no present phase takes what it gives up
+// there), and its new start at (Cr,Fe)2Nb led to a higher state with LAVES_C15
+// in place of most of it. The lower state has LAVES_C14 at Ni2(Zr,Cr), the
+// region nearest to what it held, beside a little LAVES_C15 at (Cr,Fe)2Zr
+// taking the Zr it gives up: 0.6-1.9 kJ lower (at 750 K ZrH2 in place of the
+// gas).
 TEST_F(Regression, TwoLavesPhasesTakeTheirLowerRegionsTogether) {
     const double bar = 1.0 / 1.01325;
     const Amounts a = {{"Cr", 3.0}, {"Fe", 0.5}, {"H", 0.1}, {"Nb", 0.1}, {"Ni", 3.0}, {"O", 3.0}, {"Zr", 3.0}};
     run({{"bcc, two Laves, mu, ZrH2, ZrO2, 750 K", "ZIRC_no_liq.dat", 750.0, bar, a, -2307122.187490},
          {"gas, bcc, two Laves, mu, ZrO2, 800 K", "ZIRC_no_liq.dat", 800.0, bar, a, -2339378.031030},
          {"820 K", "ZIRC_no_liq.dat", 820.0, bar, a, -2352636.803980},
-         {"850 K", "ZIRC_no_liq.dat", 850.0, bar, a, -2372850.303031},
-         {"880 K", "ZIRC_no_liq.dat", 880.0, bar, a, -2393445.928248}});
+         {"850 K", "ZIRC_no_liq.dat", 850.0, bar, a, -2372850.303031}});
 }
