@@ -324,6 +324,10 @@ void begin_series(int32_t p, double g0) {
 int32_t failed_stalled_phase = 0;
 double failed_stalled_g = 0.0;
 
+// A stalled sublattice phase listed once has started anew in the region
+// nearest to what it holds (see move_to_other_region): once in a calculation.
+bool nearest_start_made = false;
+
 // Whether a stalled phase has been searched for a region apart from the one
 // no start held (stalled_region_apart): once in a calculation, as a start
 // there that only leads back does so after a long detour.
@@ -1145,6 +1149,35 @@ bool move_to_other_region(int32_t ncomp) {
                                   std::fabs(g_here - moves.before_stalled.g) <= tol);
         const bool first_stalled = p == 0 && anew != 0 && !moves.stalled_start;
         if (first_stalled && !failed_here) moves.before_stalled.take(g_here);
+        // A stalled sublattice phase listed once, supersaturated in a region
+        // just off the one it holds (a narrow gap inside it): the deeper
+        // regions the searches take lie far off, where a move alone comes back
+        // as what the phase gives up there has no phase to go to, and a new
+        // start there can lead higher. The near region gives up little, and a
+        // new start there lets a candidate take that up: it is made first,
+        // once in a calculation, as the stalled phase's new start (ZIRC_no_liq
+        // Cr 3 Fe .5 H .1 Nb .1 Ni 3 O 3 Zr 3 at 750-850 K: LAVES_C14 held as
+        // (Ni,Cr)2(Zr,Cr), moved to (Cr,Ni)2Zr and (Cr,Fe)2Nb and started anew
+        // at the latter, each ending no lower, while Ni2(Zr,Cr) beside a
+        // little LAVES_C15 taking the Zr it gives up lies 0.6-1.9 kJ lower).
+        if (p == 0 && !failed_here && first_stalled && !nearest_start_made && !start_prepared &&
+            nearest_region_apart(anew, ncomp)) {
+            nearest_start_made = true;
+            if (start_from_exchange(anew, ncomp)) {
+                p = anew;
+                moves.stalled_start = true;
+                moves.stalled_start_under_way = true;
+                moves.stalled_phase = p;
+                moves.only_start = !moves.exchanged;
+                moves.best_before_stalled = moves.best_g();
+                moves.stalled_history = CALCULATION_STATE;
+                moves.stalled_exchanges = namesake_exchange_count();
+                start_prepared = true;
+                moves.exchanged = true;
+            } else {
+                restore_phase_elsewhere(anew);
+            }
+        }
         if (p == 0 && !failed_here && (p = stalled_phase_elsewhere(ncomp, anew)) != 0) {
             // Where no start holds the region found, the phase may have
             // another across its gap that one does (FeMnCaS-2 Ca .5 Fe .1 Mn
@@ -1800,6 +1833,7 @@ void reset_region_moves() {
     trace_beyond_bound = false;
     failed_stalled_phase = 0;
     region_apart_tried = false;
+    nearest_start_made = false;
     last_start_made.fill(false);
     liquid_last_move_made = false;
     copy_last_move_made = false;

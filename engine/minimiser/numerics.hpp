@@ -214,6 +214,12 @@ bool phase_to_start_anew(int32_t p, int32_t ncomp);
 // phase holds what p gives up there: a start from it is then made only where
 // it lies below the present G (start_from_exchange).
 bool stalled_region_apart(int32_t p, int32_t ncomp, bool& lower_only);
+// Present sublattice phase p, listed once: p is searched from starts led by
+// each free constituent. True, p then holding the supersaturated composition
+// found nearest to what it holds, 1e-2 or more but less than kRegionsApart off
+// it in some fraction, as its search result, what it held kept for
+// restore_phase_elsewhere; otherwise p is left as it was.
+bool nearest_region_apart(int32_t p, int32_t ncomp);
 // Where the moves leave the state as the answer: of the present RKMP and
 // QKTO mixtures listed once, not moved so yet in this iteration of
 // assemblages, the one most supersaturated in another region found by starts

@@ -5112,6 +5112,36 @@ bool stalled_region_apart(int32_t p, int32_t ncomp, bool& lower_only) {
     return best > 0.0;
 }
 
+bool nearest_region_apart(int32_t p, int32_t ncomp) {
+    if (!(PHASE_AMOUNT(p) > 0.0) || !sublattice_phase_listed_once(p) ||
+        PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    kept_result.take(p);
+    found_scale_held = found_scale.take(p);
+    stalled_first.take(p);
+    enter_every_constituent(p);
+    double nearest = kRegionsApart;
+    for (int32_t lead = PHASE_FIRST(p); lead <= PHASE_END(p); ++lead) {
+        if (!free_constituent(lead, ncomp)) continue;
+        search_led_by(p, lead, ncomp, false);
+        if (NUM_FREE_CONSTITUENTS < 2 || !(PHASE_ACTIVITY(p) > 1.0 + 1e-6) || !kept_result.other_composition(p, 1e-2))
+            continue;
+        double d = 0.0;
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+            d = std::max(d, std::fabs(MOLE_FRACTION(i) - kept_result.fractions[static_cast<size_t>(k)]));
+        if (!(d < nearest)) continue;
+        nearest = d;
+        stalled_apart.take(p);
+    }
+    give_back_order_words(p);
+    const bool found = nearest < kRegionsApart;
+    const CandidateResult& held = found ? stalled_apart : stalled_first;
+    held.put_back(p);
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    held.put_back(p);
+    return found;
+}
+
 void BinarySublatticeMixture::potentials(double y, double& muA, double& muB) const {
     const double t = 2.0 * y - 1.0;
     double S = 0.0, dS = 0.0;  // S(t) and dS/dt

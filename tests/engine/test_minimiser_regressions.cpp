@@ -2814,3 +2814,21 @@ TEST_F(Regression, JoinedPhaseDrainedOnSystemFailureOrBesideAMoveIsRetried) {
          {"2780 K", "ZIRC_no_liq_mod2.dat", 2780.0, bar, a, -2896188.604115},
          {"2790 K", "ZIRC_no_liq_mod2.dat", 2790.0, bar, a, -2906911.974048}});
 }
+
+// From a fresh start the calculation ended with LAVES_C14 at (Ni,Cr)2(Zr,Cr),
+// Cr on both sites, beside bcc and the mu phase, LAVES_C15 searched there at
+// activity 0.38-0.73. LAVES_C14's moves alone to (Cr,Ni)2Zr and (Cr,Fe)2Nb
+// came back (it holds all the Ni, and no present phase takes what it gives up
+// there), and its new start at (Cr,Fe)2Nb led to a higher state with LAVES_C15
+// in place of most of it. The lower state has LAVES_C14 at Ni2(Zr,Cr), the
+// region nearest to what it held, beside a little LAVES_C15 at (Cr,Fe)2Zr
+// taking the Zr it gives up: 0.6-1.9 kJ lower (at 750 K ZrH2 in place of the
+// gas).
+TEST_F(Regression, TwoLavesPhasesTakeTheirLowerRegionsTogether) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 3.0}, {"Fe", 0.5}, {"H", 0.1}, {"Nb", 0.1}, {"Ni", 3.0}, {"O", 3.0}, {"Zr", 3.0}};
+    run({{"bcc, two Laves, mu, ZrH2, ZrO2, 750 K", "ZIRC_no_liq.dat", 750.0, bar, a, -2307122.187490},
+         {"gas, bcc, two Laves, mu, ZrO2, 800 K", "ZIRC_no_liq.dat", 800.0, bar, a, -2339378.031030},
+         {"820 K", "ZIRC_no_liq.dat", 820.0, bar, a, -2352636.803980},
+         {"850 K", "ZIRC_no_liq.dat", 850.0, bar, a, -2372850.303031}});
+}
