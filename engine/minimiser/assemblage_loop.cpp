@@ -70,6 +70,14 @@ constexpr int32_t max_revisits = 500;
 constexpr int32_t max_entries_after_move = 100;
 // Newton passes since that move or that converged assemblage.
 constexpr int64_t max_passes_after_move = 100000;
+// Fewer assemblages end the series once the pass bound is passed too, where
+// they ran this many passes each on average: assemblages of a wandering
+// series that trace insertions restart over and over never reach the
+// assemblage bound (ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb .5 Ni 2 O .1 Sn .1 V 2
+// Zr 1 at 430 K: LAVES_C14 moved from the state the run had reached after
+// 80000 passes, 80 entries and 520000 passes followed, some entries over
+// 100000 passes each, before the run came back to that state).
+constexpr int64_t costly_entry_passes = 2000;
 
 bool model_is(int32_t p, std::string_view four) { return MODEL_CODE(p).view().substr(1, 4) == four; }
 bool has_stoichiometric_phases() { return FIRST_PURE_SPECIES >= 1 && FIRST_PURE_SPECIES <= NUM_SPECIES; }
@@ -1426,13 +1434,19 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                         moves_seen = region_moves_selected();
                         entries_after_move = 0;
                         passes_at_move = passes;
-                    } else if (++entries_after_move > max_entries_after_move &&
-                               passes - passes_at_move > max_passes_after_move && end_failed_region_moves()) {
-                        entries_after_move = 0;
-                        st.resume = 1;
-                        CALCULATION_STATE = 0;
-                        stage = Stage::new_assemblage;
-                        break;
+                    } else {
+                        const int64_t since = passes - passes_at_move;
+                        ++entries_after_move;
+                        if (since > max_passes_after_move &&
+                            (entries_after_move > max_entries_after_move ||
+                             since > costly_entry_passes * entries_after_move) &&
+                            end_failed_region_moves()) {
+                            entries_after_move = 0;
+                            st.resume = 1;
+                            CALCULATION_STATE = 0;
+                            stage = Stage::new_assemblage;
+                            break;
+                        }
                     }
                 }
                 stage = Stage::iteration_start;

@@ -909,24 +909,40 @@ TEST_F(Regression, FailedOnePhaseMovesGoBackToTheLowestAssemblage) {
 // A move of a phase to another region of its own whose assemblages wander
 // without converging ends as failed after a bounded number of them: the state
 // the moves started from comes back, as at the end of a run that found no
-// equilibrium. Each of these wandered through 470-960 history entries (4-14 s)
-// before ending back there; the lowest G is reached in a fraction of that.
+// equilibrium. The first three wandered through 470-960 history entries (4-14
+// s) before ending back there; the lowest G is reached in a fraction of that.
+// The last wandered through fewer assemblages that trace insertions kept
+// restarting, 520000 passes over 80 entries (12 s), back to the state the
+// move of LAVES_C14 had started from.
 TEST_F(Regression, MovesWhoseAssemblagesWanderEndEarly) {
     using namespace thermocore;
     const double bar = 1.0 / 1.01325;
-    const std::vector<Case> cases = {
-        {"ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb 3 Ni .5 O 2 Sn 3 V .1 Zr .1, 1430 K", "ZIRC_no_liq_mod2.dat", 1430.0, bar,
-         {{"Cr", 1.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 3.0}, {"Ni", 0.5}, {"O", 2.0}, {"Sn", 3.0}, {"V", 0.1},
-          {"Zr", 0.1}},
-         -3823437.6474838},
-        {"ZIRC_no_liq_mod2 Cr .34 H .03 Ni .16 O 2.35 Sn .23 V .37 Zr 1.16, 596 K", "ZIRC_no_liq_mod2.dat", 596.0, bar,
-         {{"Cr", 0.34}, {"H", 0.03}, {"Ni", 0.16}, {"O", 2.35}, {"Sn", 0.23}, {"V", 0.37}, {"Zr", 1.16}},
-         -1606771.3196830},
-        {"ZIRC-noSUBI Cr .1 H 1 Nb 1 Ni 1 Sn 3 V 1 Zr 3, 630 K", "ZIRC-noSUBI.dat", 630.0, bar,
-         {{"Cr", 0.1}, {"H", 1.0}, {"Nb", 1.0}, {"Ni", 1.0}, {"Sn", 3.0}, {"V", 1.0}, {"Zr", 3.0}},
-         -809388.95894131}};
+    struct Row {
+        Case c;
+        int32_t max_entries;  // history entries the call may use
+    };
+    const std::vector<Row> rows = {
+        {{"ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb 3 Ni .5 O 2 Sn 3 V .1 Zr .1, 1430 K", "ZIRC_no_liq_mod2.dat", 1430.0, bar,
+          {{"Cr", 1.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 3.0}, {"Ni", 0.5}, {"O", 2.0}, {"Sn", 3.0}, {"V", 0.1},
+           {"Zr", 0.1}},
+          -3823437.6474838},
+         300},
+        {{"ZIRC_no_liq_mod2 Cr .34 H .03 Ni .16 O 2.35 Sn .23 V .37 Zr 1.16, 596 K", "ZIRC_no_liq_mod2.dat", 596.0, bar,
+          {{"Cr", 0.34}, {"H", 0.03}, {"Ni", 0.16}, {"O", 2.35}, {"Sn", 0.23}, {"V", 0.37}, {"Zr", 1.16}},
+          -1606771.3196830},
+         300},
+        {{"ZIRC-noSUBI Cr .1 H 1 Nb 1 Ni 1 Sn 3 V 1 Zr 3, 630 K", "ZIRC-noSUBI.dat", 630.0, bar,
+          {{"Cr", 0.1}, {"H", 1.0}, {"Nb", 1.0}, {"Ni", 1.0}, {"Sn", 3.0}, {"V", 1.0}, {"Zr", 3.0}},
+          -809388.95894131},
+         300},
+        {{"ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb .5 Ni 2 O .1 Sn .1 V 2 Zr 1, 430 K", "ZIRC_no_liq_mod2.dat", 430.0, bar,
+          {{"Cr", 1.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"O", 0.1}, {"Sn", 0.1}, {"V", 2.0},
+           {"Zr", 1.0}},
+          -512213.342486},
+         60}};
     std::string loaded;
-    for (const Case& c : cases) {
+    for (const Row& r : rows) {
+        const Case& c = r.c;
         if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
         if (loaded != c.file) {
             ASSERT_EQ(test_support::load_datafile(c.file), 0) << c.file;
@@ -937,7 +953,7 @@ TEST_F(Regression, MovesWhoseAssemblagesWanderEndEarly) {
         expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
         int32_t used = 0;
         for (int32_t i = 1; i <= MAX_HISTORY; ++i) used += ASSEMBLAGE_HISTORY(i).view().find('T') != std::string_view::npos;
-        EXPECT_LT(used, 300);
+        EXPECT_LT(used, r.max_entries);
     }
 }
 
