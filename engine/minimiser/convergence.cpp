@@ -1247,20 +1247,24 @@ bool move_to_other_region(int32_t ncomp) {
     // (ZIRC_no_liq_mod2 Cr 2 H .1 Nb 2 Ni 3 O 3 Sn .1 V 3 Zr 2 at 1900 K:
     // first 6 J above, so LAVES_C14's Ni-rich region at activity 1.19 was
     // never searched; it lies 2.05 kJ lower).
+    // The last move from the state gone back to, at G/RT g0 within `near`
+    // of the level it was left at.
+    const auto last_move_from_level = [&](double g0, double near) {
+        if (!(std::fabs(g0 - series_left_g) <= near)) return false;
+        last_move_after_series = false;
+        const int32_t p = last_region_move(ncomp, 0, g0, near);
+        if (p == 0) return false;
+        begin_series(p, g0);
+        moves.by_last_move = true;
+        select_move(p, g0, false);
+        return true;
+    };
     bool wait_for_level = false;
     if (!moves.pending && last_move_after_series && !region_moves_suspended) {
         const double g0 = assemblage_gibbs();
         const double near = 1e-9 * std::max(1.0, std::fabs(g0));
         wait_for_level = g0 > series_left_g + near;
-        if (std::fabs(g0 - series_left_g) <= near) {
-            last_move_after_series = false;
-            if (const int32_t p = last_region_move(ncomp, 0, g0, near); p != 0) {
-                begin_series(p, g0);
-                moves.by_last_move = true;
-                select_move(p, g0, false);
-                return true;
-            }
-        }
+        if (last_move_from_level(g0, near)) return true;
     }
     last_move_after_series = wait_for_level;
     // Last of all, once: a liquid beside its absent namesake, searched in a
@@ -1299,7 +1303,19 @@ bool move_to_other_region(int32_t ncomp) {
             }
         }
     }
-    if (!moves.pending) return last_mixture_move_made(ncomp);
+    if (!moves.pending) {
+        if (last_mixture_move_made(ncomp)) return true;
+        // Still waiting, and nothing else moves: the state has settled. Its
+        // level was first measured where the iteration stopped at a looser
+        // tolerance, and it can settle a little above that for good
+        // (ZIRC_no_liq_mod2 Cr 1 Fe .5 H 3 Nb .1 Ni 2 O 1 Sn .1 V .1 Zr 1 at
+        // 2880-2920 K: 8e-7 RT above; the calculation ended there while
+        // LAVES_C14's (Cr,Ni)2Zr region lies 1.0-1.7 kJ lower). Within the
+        // spread of converged results it is that level.
+        if (!wait_for_level) return false;
+        const double g0 = assemblage_gibbs();
+        return last_move_from_level(g0, 1e-7 * std::max(1.0, std::fabs(g0)));
+    }
     if (start_after_last_move_back(ncomp, g, tol)) return true;
     moves.pending = false;
     // A new start of a stalled phase, the first of its series, that led no

@@ -2555,6 +2555,23 @@ TEST_F(Regression, LastMoveWaitsUntilTheStateGoneBackToSettles) {
          {"1940 K", "ZIRC_no_liq_mod2.dat", 1940.0, bar, a, -3676895.287196}});
 }
 
+// ZIRC_no_liq_mod2 Cr 1 Fe .5 H 3 Nb .1 Ni 2 O 1 Sn .1 V .1 Zr 1 at 2880-2920
+// K (Fe 1: 2860-2920 K): bcc's second move ended higher and the series went
+// back to the state its first move reached, measured there at a looser
+// tolerance than it settled to, 8e-7 RT higher. The last move waited for the
+// level first measured to the end, and LAVES_C14, held as Ni2Zr, never moved
+// to its (Cr,Ni)2Zr region, 1.0-2.1 kJ lower.
+TEST_F(Regression, LastMoveFromAStateSettledWithinTheSpreadOfResults) {
+    const double bar = 1.0 / 1.01325;
+    Amounts a = {{"Cr", 1.0}, {"Fe", 0.5}, {"H", 3.0},  {"Nb", 0.1}, {"Ni", 2.0},
+                 {"O", 1.0},  {"Sn", 0.1}, {"V", 0.1}, {"Zr", 1.0}};
+    run({{"gas, two liquids, bcc, fcc, fluorite, Laves (Cr,Ni)2Zr, 2880 K", "ZIRC_no_liq_mod2.dat", 2880.0, bar, a,
+          -2914470.505034},
+         {"2920 K", "ZIRC_no_liq_mod2.dat", 2920.0, bar, a, -2961621.555923}});
+    a[1].second = 1.0;
+    run({{"Fe 1, 2860 K", "ZIRC_no_liq_mod2.dat", 2860.0, bar, a, -3017674.578475}});
+}
+
 // ZIRC-noSUBI Cr .1 H .1 Nb 3 Ni 1 O .5 Sn 2 Zr 3 at 2100-2270 K: bcc moved to
 // its hydride, lowering G, then back to metal and to its hydride in turn until
 // the moves ran out, and the series went back to the hydride. LAVES_C14, held
