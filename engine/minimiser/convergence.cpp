@@ -1241,7 +1241,7 @@ bool move_to_other_region(int32_t ncomp) {
     // until the moves ran out, the series going back to the hydride, while
     // LAVES_C14's (Cr,Ni)2Zr region at activity 1.9 lies 1.7 kJ lower). The
     // last move is made once; the phase whose move from this state came
-    // back is not searched (inside_move_came_back_from_here).
+    // back is searched only for another region (see most_supersaturated_inside).
     // The state gone back to can first settle above that level (its amounts
     // converge anew): the last move then waits for the test that reaches it
     // (ZIRC_no_liq_mod2 Cr 2 H .1 Nb 2 Ni 3 O 3 Sn .1 V 3 Zr 2 at 1900 K:

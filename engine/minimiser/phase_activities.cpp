@@ -2688,6 +2688,9 @@ bool region_passed_over = false;
 double passed_activity = 0.0;
 CandidateResult passed_result;
 IonicScale passed_scale;
+// While set, found_inside does not fall back on a region passed over: the
+// phase's move there came back from this very state.
+bool passed_region_closed = false;
 
 // Searches p, held on its namesake's composition (or an ionic liquid), again:
 // from its end members and from a composition led by each free constituent in
@@ -4354,7 +4357,7 @@ bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
         const auto clears_bar = [&] {
             return PHASE_ACTIVITY(p) > bar || (PHASE_ACTIVITY(p) > kNearActivity && near_content_of_kept(p, ncomp));
         };
-        if (passed_activity > 0.0 && !(found && clears_bar())) {
+        if (passed_activity > 0.0 && !passed_region_closed && !(found && clears_bar())) {
             best_result = passed_result;
             best_scale = passed_scale;
             best_result.put_back(p);
@@ -4517,11 +4520,22 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, dou
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || (left_out != nullptr && (*left_out)[static_cast<size_t>(p)]) ||
             !sublattice_phase_listed_once(p) ||
-            (end_member_below_present(p, ncomp) && !(last_move_search && move_came_back_from_state(p, g))) ||
-            inside_move_came_back_from_here(p, ncomp, stalled, g))
+            (end_member_below_present(p, ncomp) && !(last_move_search && move_came_back_from_state(p, g))))
             continue;
+        // A phase whose move inside it came back from this state is searched
+        // only by the last move, and then only for a region other than the
+        // one it came back from (ZIRC_no_liq Cr 3 Fe .5 H .1 Nb .1 Ni 3 O 3
+        // Zr 3 at 1085-1120 K: LAVES_C14, held as Ni2(Zr,Cr) beside bcc, came
+        // back from (Cr,Ni)2Zr and was left out of the last move; moved to its
+        // (Cr,Fe)2Nb side at activity 1.6 it leads on to (Cr,Ni)2Zr beside
+        // fcc, 3.6-4.9 kJ lower).
+        const bool came_back_here = inside_move_came_back_from_here(p, ncomp, stalled, g);
+        if (came_back_here && !last_move_search) continue;
         inside_held.take(p);
-        if (!found_inside(p, ncomp, bar)) continue;
+        passed_region_closed = came_back_here;
+        const bool found = found_inside(p, ncomp, bar);
+        passed_region_closed = false;
+        if (!found) continue;
         if (PHASE_ACTIVITY(p) > best) {
             best = PHASE_ACTIVITY(p);
             best_phase = p;

@@ -2652,6 +2652,20 @@ TEST_F(Regression, LastMoveSearchesAPhaseWhoseEndMemberMoveCameBack) {
           bar, e, -933575.720492}});
 }
 
+// ZIRC_no_liq Cr 3 Fe .5 H .1 Nb .1 Ni 3 O 3 Zr 3 at 1085-1120 K: LAVES_C14,
+// held as Ni2(Zr,Cr) beside bcc, moved to its (Cr,Ni)2Zr region and came back
+// until the moves ran out; the last move then left it out, as its move inside
+// had come back from that very state. Searched there for another region, its
+// (Cr,Fe)2Nb side at activity 1.6 leads on to (Cr,Ni)2Zr beside fcc, 3.6-4.9 kJ
+// lower (a continued run from 1000 K reaches it).
+TEST_F(Regression, LastMoveSearchesAPhaseWhoseInsideMoveCameBack) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 3.0}, {"Fe", 0.5}, {"H", 0.1}, {"Nb", 0.1}, {"Ni", 3.0}, {"O", 3.0}, {"Zr", 3.0}};
+    run({{"gas, bcc, fcc, Laves (Cr,Ni)2Zr, mu, ZrO2, 1090 K", "ZIRC_no_liq.dat", 1090.0, bar, a, -2553499.326505},
+         {"1100 K", "ZIRC_no_liq.dat", 1100.0, bar, a, -2561771.085741},
+         {"1120 K", "ZIRC_no_liq.dat", 1120.0, bar, a, -2578437.794542}});
+}
+
 // ZIRC_no_liq_mod2 Cr 1 Fe 3 H 3 Nb 1 Ni 3 O 1 Sn 2 V 1 Zr .1: H/Nb = 3
 // exactly, and bcc holds all of both as its NbH3 end member. The assemblage
 // fixes only one combination of their potentials; the Newton potentials
