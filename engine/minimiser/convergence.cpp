@@ -1160,8 +1160,10 @@ bool move_to_other_region(int32_t ncomp) {
         // (Ni,Cr)2(Zr,Cr), moved to (Cr,Ni)2Zr and (Cr,Fe)2Nb and started anew
         // at the latter, each ending no lower, while Ni2(Zr,Cr) beside a
         // little LAVES_C15 taking the Zr it gives up lies 0.6-1.9 kJ lower).
+        // Without another condensed phase nothing takes that up, and the
+        // searches from every constituent are spared.
         if (p == 0 && !failed_here && first_stalled && !nearest_start_made && !start_prepared &&
-            nearest_region_apart(anew, ncomp)) {
+            other_condensed_phase(anew) && nearest_region_apart(anew, ncomp)) {
             nearest_start_made = true;
             if (start_from_exchange(anew, ncomp)) {
                 p = anew;

@@ -220,6 +220,10 @@ bool stalled_region_apart(int32_t p, int32_t ncomp, bool& lower_only);
 // it in some fraction, as its search result, what it held kept for
 // restore_phase_elsewhere; otherwise p is left as it was.
 bool nearest_region_apart(int32_t p, int32_t ncomp);
+// Whether the data hold a condensed phase other than solution phase p (a
+// stoichiometric phase or another condensed solution phase) that could take up
+// what p gives up in another of its regions.
+bool other_condensed_phase(int32_t p);
 // Where the moves leave the state as the answer: of the present RKMP and
 // QKTO mixtures listed once, not moved so yet in this iteration of
 // assemblages, the one most supersaturated in another region found by starts

@@ -4528,9 +4528,10 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, dou
         // Zr 3 at 1085-1120 K: LAVES_C14, held as Ni2(Zr,Cr) beside bcc, came
         // back from (Cr,Ni)2Zr and was left out of the last move; moved to its
         // (Cr,Fe)2Nb side at activity 1.6 it leads on to (Cr,Ni)2Zr beside
-        // fcc, 3.6-4.9 kJ lower).
+        // fcc, 3.6-4.9 kJ lower). That leads on only where another condensed
+        // phase can take up what it gives up.
         const bool came_back_here = inside_move_came_back_from_here(p, ncomp, stalled, g);
-        if (came_back_here && !last_move_search) continue;
+        if (came_back_here && (!last_move_search || !other_condensed_phase(p))) continue;
         inside_held.take(p);
         passed_region_closed = came_back_here;
         const bool found = found_inside(p, ncomp, bar);
@@ -5124,6 +5125,13 @@ bool stalled_region_apart(int32_t p, int32_t ncomp, bool& lower_only) {
     COMPUTE_PHASE_POTENTIALS(p, 3);
     left.put_back(p);
     return best > 0.0;
+}
+
+bool other_condensed_phase(int32_t p) {
+    if (FIRST_PURE_SPECIES >= 1 && FIRST_PURE_SPECIES <= NUM_SPECIES) return true;
+    for (int32_t q = 2; q <= NUM_SOLUTION_PHASES; ++q)
+        if (q != p) return true;
+    return false;
 }
 
 bool nearest_region_apart(int32_t p, int32_t ncomp) {
