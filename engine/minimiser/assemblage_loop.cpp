@@ -78,6 +78,13 @@ constexpr int64_t max_passes_after_move = 100000;
 // 80000 passes, 80 entries and 520000 passes followed, some entries over
 // 100000 passes each, before the run came back to that state).
 constexpr int64_t costly_entry_passes = 2000;
+// A series that runs through this many assemblages with no move and none
+// converged ends at a lower pass bound: its trials keep wandering and only
+// cost time (ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb 3 Ni .5 O 2 Sn 3 V .1 Zr .1
+// at 1440 K: bcc moved from the final state, 310 entries and 96000 passes
+// followed with nothing new before the run came back to it).
+constexpr int32_t many_entries_after_move = 200;
+constexpr int64_t passes_after_many_entries = 50000;
 
 bool model_is(int32_t p, std::string_view four) { return MODEL_CODE(p).view().substr(1, 4) == four; }
 bool has_stoichiometric_phases() { return FIRST_PURE_SPECIES >= 1 && FIRST_PURE_SPECIES <= NUM_SPECIES; }
@@ -1437,10 +1444,12 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     } else {
                         const int64_t since = passes - passes_at_move;
                         ++entries_after_move;
-                        if (since > max_passes_after_move &&
-                            (entries_after_move > max_entries_after_move ||
-                             since > costly_entry_passes * entries_after_move) &&
-                            end_failed_region_moves()) {
+                        const bool wandered =
+                            (since > max_passes_after_move &&
+                             (entries_after_move > max_entries_after_move ||
+                              since > costly_entry_passes * entries_after_move)) ||
+                            (since > passes_after_many_entries && entries_after_move > many_entries_after_move);
+                        if (wandered && end_failed_region_moves()) {
                             entries_after_move = 0;
                             st.resume = 1;
                             CALCULATION_STATE = 0;
