@@ -1165,7 +1165,7 @@ bool move_to_other_region(int32_t ncomp) {
         if (p == 0 && !failed_here && first_stalled && !nearest_start_made && !start_prepared &&
             other_condensed_phase(anew) && nearest_region_apart(anew, ncomp)) {
             nearest_start_made = true;
-            if (start_from_exchange(anew, ncomp)) {
+            if (start_from_exchange(anew, ncomp, false, true)) {
                 p = anew;
                 moves.stalled_start = true;
                 moves.stalled_start_under_way = true;

@@ -451,10 +451,26 @@ bool start_with_partner(int32_t p, int32_t q) {
     return true;
 }
 
-bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only) {
+bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only, bool widest) {
     if (NUM_FIXED_POTENTIALS != 0 || NUM_COMPONENT_ROWS != NUM_MINIMISER_COMPONENTS ||
         NUM_MINIMISER_COMPONENTS > kMaxRows || NUM_SOLUTION_CONSTITUENTS <= 0 || !(PHASE_ACTIVITY(p) > 1.0))
         return false;
+    // The widest programme first: the present phases and the candidates may
+    // take up their end members as well. Where p moves only a little, what
+    // it gives up is small and of a composition no candidate's search found;
+    // at their search compositions the candidates take it only by pulling the
+    // gas species into a hydride, a start that drifts back to where it came
+    // from (ZIRC_no_liq Cr 3 Fe .5 H .1 Nb .1 Ni 3 O 3 Zr 3 at 880-900 K:
+    // LAVES_C14 at Ni2(Zr,Cr) started beside ZrH2 in place of the gas and
+    // came back; with LAVES_C15's end members taking the Zr it gives up, the
+    // start reaches the state 87-313 J lower).
+    if (widest) {
+        double value = 0.0;
+        if (solve_start(first_start, p, 0, value, true, true)) {
+            set_start(first_start, p, 0);
+            return true;
+        }
+    }
     // With lower_only, a start counts only where it lies below the present
     // state, whose phases all stand at cost 0 at the present potentials.
     const double scale = lower_only ? amounts_scale() : 0.0;

@@ -2882,5 +2882,7 @@ TEST_F(Regression, TwoLavesPhasesTakeTheirLowerRegionsTogether) {
     run({{"bcc, two Laves, mu, ZrH2, ZrO2, 750 K", "ZIRC_no_liq.dat", 750.0, bar, a, -2307122.187490},
          {"gas, bcc, two Laves, mu, ZrO2, 800 K", "ZIRC_no_liq.dat", 800.0, bar, a, -2339378.031030},
          {"820 K", "ZIRC_no_liq.dat", 820.0, bar, a, -2352636.803980},
-         {"850 K", "ZIRC_no_liq.dat", 850.0, bar, a, -2372850.303031}});
+         {"850 K", "ZIRC_no_liq.dat", 850.0, bar, a, -2372850.303031},
+         {"880 K", "ZIRC_no_liq.dat", 880.0, bar, a, -2393445.928248},
+         {"900 K", "ZIRC_no_liq.dat", 900.0, bar, a, -2407384.458149}});
 }
