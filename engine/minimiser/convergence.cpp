@@ -1149,6 +1149,17 @@ bool move_to_other_region(int32_t ncomp) {
                                   std::fabs(g_here - moves.before_stalled.g) <= tol);
         const bool first_stalled = p == 0 && anew != 0 && !moves.stalled_start;
         if (first_stalled && !failed_here) moves.before_stalled.take(g_here);
+        // The first new start of a stalled phase in a series: where it leads no
+        // lower, the series goes back to the state it was made from.
+        const auto begin_stalled_start = [&](int32_t q) {
+            moves.stalled_start = true;
+            moves.stalled_start_under_way = true;
+            moves.stalled_phase = q;
+            moves.only_start = !moves.exchanged;
+            moves.best_before_stalled = moves.best_g();
+            moves.stalled_history = CALCULATION_STATE;
+            moves.stalled_exchanges = namesake_exchange_count();
+        };
         // A stalled sublattice phase listed once, supersaturated in a region
         // just off the one it holds (a narrow gap inside it): the deeper
         // regions the searches take lie far off, where a move alone comes back
@@ -1167,13 +1178,7 @@ bool move_to_other_region(int32_t ncomp) {
             nearest_start_made = true;
             if (start_from_exchange(anew, ncomp, false, true)) {
                 p = anew;
-                moves.stalled_start = true;
-                moves.stalled_start_under_way = true;
-                moves.stalled_phase = p;
-                moves.only_start = !moves.exchanged;
-                moves.best_before_stalled = moves.best_g();
-                moves.stalled_history = CALCULATION_STATE;
-                moves.stalled_exchanges = namesake_exchange_count();
+                begin_stalled_start(p);
                 start_prepared = true;
                 moves.exchanged = true;
             } else {
@@ -1201,15 +1206,7 @@ bool move_to_other_region(int32_t ncomp) {
                           start_from_exchange(p, ncomp, lower_only);
             }
             if (started) {
-                if (first_stalled) {
-                    moves.stalled_start = true;
-                    moves.stalled_start_under_way = true;
-                    moves.stalled_phase = p;
-                    moves.only_start = !moves.exchanged;
-                    moves.best_before_stalled = moves.best_g();
-                    moves.stalled_history = CALCULATION_STATE;
-                    moves.stalled_exchanges = namesake_exchange_count();
-                }
+                if (first_stalled) begin_stalled_start(p);
                 start_prepared = true;
                 moves.exchanged = true;
             } else {
