@@ -76,6 +76,8 @@ struct LoopState {
     bool trace_inserted = false;
     int32_t cap_run = 0;           // passes in a row at a collapsed cap whose watched change kept its sign
     int32_t unsettled_passes = 0;  // passes in a row whose potentials lie beyond 1e4
+    int32_t assemblage_passes = 0;      // passes since the assemblage was set up or last converged
+    int32_t assemblage_insertions = 0;  // trace insertions since then
     int32_t mode_species = 0;      // watched constituent of the last pass's contraction ratio
     double mode_ratio = 0.0;       // that ratio
     // The watched constituent of the last pass that stepped, its relative

@@ -1408,6 +1408,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 }
                 LAST_UNKNOWN_INDEX = LAST_SOLUTION_ROW + NUM_PURE_ASSEMBLAGE;
                 keep_amounts_at_start();
+                st.assemblage_passes = 0;
+                st.assemblage_insertions = 0;
                 STEP_CONTROL.STEP_LIMIT = 1e-7;
                 st.s = 0.125;
                 st.s_ratio = 1.0 / 9.0;
@@ -1595,6 +1597,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 break;
 
             case Stage::converged:
+                st.assemblage_passes = 0;
+                st.assemblage_insertions = 0;
                 revisits = 0;
                 entries_after_move = 0;
                 passes_at_move = passes;

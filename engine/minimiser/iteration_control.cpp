@@ -69,6 +69,25 @@ constexpr int32_t max_iterations = 24000;
 // the assemblage. Converging assemblages leave that range within a few dozen
 // passes.
 constexpr int32_t max_unsettled_passes = 200;
+// Passes and trace insertions of an assemblage, since it was set up or last
+// converged, after which a trace insertion no longer restarts its iteration
+// while it has not begun its convergence count. Each insertion starts the
+// pass count anew, so the pass limits that end a failing assemblage never
+// came, and where the assemblage lacks a phase that fixes a component's
+// potential each insertion threw that potential far off (ZIRC_no_liq_mod2
+// Cr 1 Fe .1 H 1 Nb .5 Ni 2 O .1 Sn .1 V 2 Zr 1 at 420-470 K: the ionic
+// liquid, bcc, fcc and the Laves phase without ZrO2, O and Sn swinging by
+// hundreds of RT after each of 40 to 100 insertions, the steps held small
+// while they came back; 20000 to 45000 passes per assemblage, 12 s for one
+// calculation). From there the stability test runs in the passes the
+// insertion took, and the traces of an assemblage that converges are put
+// back after its convergence. An assemblage with few insertions keeps them:
+// there the search, even where it inserts nothing, steers the passes to
+// their convergence or to the phase that joins (ZIRC_no_liq_mod2 Cr .5 Fe 2
+// H .1 Ni 3 O .5 Sn .1 V 2 Zr .5 at 1200 K: one insertion, and the Laves
+// phase joined the gas, both liquids, bcc and ZrO2 after 3500 passes).
+constexpr int32_t max_inserting_passes = 3000;
+constexpr int32_t max_restarting_insertions = 10;
 
 bool no_solution_phases() { return PURE_PSEUDO_PHASE == 1; }
 
@@ -239,6 +258,7 @@ bool insert_trace_constituent(LoopState& st) {
         SPECIES_AMOUNT(choice) = std::min(best, 1000.0 * TRACE_THRESHOLD);
         EVALUATE_PHASE_SPECIES(choice_phase);
         ++TRACE_INSERT_COUNT(choice);
+        ++st.assemblage_insertions;
         st.trace_inserted = true;
         return true;
     }
@@ -1519,6 +1539,7 @@ void bound_open_direction(const std::array<double, MAX_COMPONENTS>& e, int32_t n
 
 PassOutcome iteration_pass(LoopState& st) {
     auto& sc = STEP_CONTROL;
+    ++st.assemblage_passes;
     // Save the unknowns, then build and solve the Newton system.
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_COMPONENT_ROWS; ++k) PREVIOUS_POTENTIAL(k) = ELEMENT_POTENTIAL(k);
     // Quadruplet phases, and swinging ionic liquids, take their measured
@@ -1544,6 +1565,8 @@ PassOutcome iteration_pass(LoopState& st) {
     } else {
         // Do the potentials still move?
         bool scan_finished = true;
+        const bool inserting = st.assemblage_passes <= max_inserting_passes ||
+                               st.assemblage_insertions < max_restarting_insertions || CONVERGENCE_COUNT != -1;
         if (NUM_ASSEMBLAGE > 0) {
             for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS; ++k) {
                 const double v = ELEMENT_POTENTIAL(k);
@@ -1560,7 +1583,8 @@ PassOutcome iteration_pass(LoopState& st) {
                 }
             }
             // Trace insertion, unless the stability test comes first.
-            if (scan_finished && st.potentials_moving && !test_before_insertion() && insert_trace_constituent(st))
+            if (scan_finished && st.potentials_moving && inserting && !test_before_insertion() &&
+                insert_trace_constituent(st))
                 return PassOutcome::restart_iteration;
         }
         // The convergence and stability test of the solution phases.
@@ -1572,7 +1596,8 @@ PassOutcome iteration_pass(LoopState& st) {
             if (sc.STEP_FLAG == 1) return PassOutcome::recovery;
         }
         // Trace insertion after the stability test.
-        if (scan_finished && st.potentials_moving && test_before_insertion() && insert_trace_constituent(st))
+        if (scan_finished && st.potentials_moving && inserting && test_before_insertion() &&
+            insert_trace_constituent(st))
             return PassOutcome::restart_iteration;
     }
 

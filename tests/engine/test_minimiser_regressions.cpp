@@ -911,9 +911,13 @@ TEST_F(Regression, FailedOnePhaseMovesGoBackToTheLowestAssemblage) {
 // the moves started from comes back, as at the end of a run that found no
 // equilibrium. The first three wandered through 470-960 history entries (4-14
 // s) before ending back there; the lowest G is reached in a fraction of that.
-// The last wandered through fewer assemblages that trace insertions kept
+// The fifth wandered through fewer assemblages that trace insertions kept
 // restarting, 520000 passes over 80 entries (12 s), back to the state the
-// move of LAVES_C14 had started from.
+// move of LAVES_C14 had started from. At 420, 440 and 470 K the same amounts
+// wandered before any move, 500000-600000 passes over 118-135 entries: trace
+// insertions kept restarting assemblages that lacked ZrO2 (40 to 100 each,
+// 20000-45000 passes per assemblage). Past a bound of passes, an assemblage
+// that has not begun to converge takes no more insertions.
 TEST_F(Regression, MovesWhoseAssemblagesWanderEndEarly) {
     using namespace thermocore;
     const double bar = 1.0 / 1.01325;
@@ -944,7 +948,22 @@ TEST_F(Regression, MovesWhoseAssemblagesWanderEndEarly) {
           {{"Cr", 1.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"O", 0.1}, {"Sn", 0.1}, {"V", 2.0},
            {"Zr", 1.0}},
           -512213.342486},
-         60}};
+         60},
+        {{"ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb .5 Ni 2 O .1 Sn .1 V 2 Zr 1, 420 K", "ZIRC_no_liq_mod2.dat", 420.0, bar,
+          {{"Cr", 1.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"O", 0.1}, {"Sn", 0.1}, {"V", 2.0},
+           {"Zr", 1.0}},
+          -509005.333946},
+         100},
+        {{"ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb .5 Ni 2 O .1 Sn .1 V 2 Zr 1, 440 K", "ZIRC_no_liq_mod2.dat", 440.0, bar,
+          {{"Cr", 1.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"O", 0.1}, {"Sn", 0.1}, {"V", 2.0},
+           {"Zr", 1.0}},
+          -515469.237359},
+         100},
+        {{"ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb .5 Ni 2 O .1 Sn .1 V 2 Zr 1, 470 K", "ZIRC_no_liq_mod2.dat", 470.0, bar,
+          {{"Cr", 1.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 0.5}, {"Ni", 2.0}, {"O", 0.1}, {"Sn", 0.1}, {"V", 2.0},
+           {"Zr", 1.0}},
+          -525522.947061},
+         100}};
     std::string loaded;
     for (const Row& r : rows) {
         const Case& c = r.c;
