@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "models/excess.hpp"
 #include "models/models.hpp"
 
 namespace thermocore {
@@ -26,7 +27,16 @@ namespace {
 // bisect the last digits). With two present constituents the measurement
 // takes two evaluations of the phase.
 bool sublattice_pair(int32_t p) { return PHASE_FLAGS(p, 1) > 0 && MODEL_CODE(p).view().substr(0, 5) == " SUBL"; }
-bool measured_kind(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) || sublattice_pair(p); }
+// A Kohler/Toop mixture (QKTO) with excess terms: its strong terms (the
+// noble-metal phases) turn the step of ideal mixing, and the passes close in
+// only linearly, the phase amount's row swinging while the damping halves.
+// The model gives the second derivatives of its potentials, so that its
+// curvature takes no evaluation of the phase.
+bool kohler_toop_mixture(int32_t p) {
+    return p >= 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES && MODEL_CODE(p).is(" QKTO ") &&
+           EXCESS_LAST(p) >= EXCESS_FIRST(p);
+}
+bool measured_kind(int32_t p) { return (PHASE_FLAGS(p, 3) & 1) || sublattice_pair(p) || kohler_toop_mixture(p); }
 bool ionic_liquid(int32_t p) { return MODEL_CODE(p).is(" SUBI "); }
 
 // Relative change of one amount for the differences: small against the
@@ -162,6 +172,13 @@ bool clipped_inverse(const double (&lower)[N][N], const bool* trace, int32_t m, 
 // measurement (traces at the ideal curvature, the inverse clipped).
 bool clip_every_phase = false;
 
+template <int32_t N>
+bool invert_curvature(const double (&h)[N][N], const double (&n)[N], const bool (&trace)[N], double total, bool liquid,
+                      int32_t m, MeasuredOf<N>& rec);
+
+// The second derivatives a Kohler/Toop mixture's model gives.
+double analytic_h[kCurvedMaxSize][kCurvedMaxSize];
+
 // Curvature of phase p over its present constituents c.species into the
 // record r; false when it is not positive definite.
 template <int32_t N>
@@ -175,6 +192,29 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, MeasuredOf<N>& rec) {
     for (int32_t k = 0; k < m; ++k) n[k] = SPECIES_AMOUNT(c.species[k]);
 
     const int32_t size = e - f + 1;
+    double h[N][N];
+    bool trace[N];
+    const bool liquid = ionic_liquid(p) || clip_every_phase;
+    if (!liquid && kohler_toop_mixture(p)) {
+        // From the model's second derivatives at the fractions the amounts
+        // give: d mu_i / d n_k = (H_ik - sum_j H_ij x_j) / N.
+        if (size > kCurvedMaxSize) return false;
+        for (int32_t k = 0; k < size; ++k) {
+            saved_x[k] = MOLE_FRACTION(f + k);
+            MOLE_FRACTION(f + k) = SPECIES_AMOUNT(f + k) / total;
+        }
+        const bool given = kohler_toop_curvature(p, &analytic_h[0][0], kCurvedMaxSize);
+        for (int32_t k = 0; k < size; ++k) MOLE_FRACTION(f + k) = saved_x[k];
+        if (!given) return false;
+        for (int32_t i = 0; i < m; ++i) {
+            const int32_t a = c.species[i] - f;
+            double hx = 0.0;
+            for (int32_t j = 0; j < size; ++j) hx += analytic_h[a][j] * (SPECIES_AMOUNT(f + j) / total);
+            for (int32_t k = 0; k < m; ++k) h[i][k] = (analytic_h[a][c.species[k] - f] - hx) / total;
+            trace[i] = false;
+        }
+        return invert_curvature(h, n, trace, total, false, m, rec);
+    }
     for (int32_t k = 0; k < size; ++k) {
         saved_x[k] = MOLE_FRACTION(f + k);
         saved_mu[k] = CHEMICAL_POTENTIAL(f + k);
@@ -205,9 +245,7 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, MeasuredOf<N>& rec) {
     // work areas then hold the bumped evaluation until the phase is next
     // evaluated (at the end of the pass), and nothing reads them before.
     const bool at_amounts = !clip_every_phase && evaluation_noted(p) && evaluated_at_amounts(p, total);
-    double h[N][N], step[N];
-    const bool liquid = ionic_liquid(p) || clip_every_phase;
-    bool trace[N];
+    double step[N];
     for (int32_t k = 0; k < m; ++k) trace[k] = liquid && n[k] < kLiquidTraceShare * total;
     for (int32_t k = 0; k < bumped; ++k) {
         if (trace[k]) continue;
@@ -235,6 +273,16 @@ bool measure_phase(int32_t p, const PhaseCurvature& c, MeasuredOf<N>& rec) {
         CHEMICAL_POTENTIAL(f + k) = saved_mu[k];
         SPECIES_AMOUNT(f + k) = saved_n[k];
     }
+    return invert_curvature(h, n, trace, total, liquid, m, rec);
+}
+
+// The inverse of the curvature h (h[i][k]: derivative of the potential of
+// present constituent i with respect to the amount of k; amounts n, phase
+// total `total`) scaled by the amounts into rec; false when it is not
+// positive definite.
+template <int32_t N>
+bool invert_curvature(const double (&h)[N][N], const double (&n)[N], const bool (&trace)[N], double total, bool liquid,
+                      int32_t m, MeasuredOf<N>& rec) {
 
     // Excess over ideal mixing, symmetrised: h - (diag(1/n) - 1/N).
     double ex[N][N];
@@ -326,7 +374,13 @@ const Measured& curvature_of(int32_t p, const PhaseCurvature& c) {
             same = same && slot->species[k] == c.species[k];
             far = std::max(far, std::fabs(x - slot->x[k]) / slot->x[k]);
         }
-        if (same && (far <= kRemeasure || slot->age < kKeptPasses)) return *slot;
+        // A curvature from the model's second derivatives is taken anew as
+        // soon as the composition has moved by kRemeasure, without the
+        // grace of kKeptPasses: it costs no evaluation, and one a little
+        // off near the equilibrium leaves the passes converging linearly
+        // (NobleMetals-Kaye, its phase amount's row swinging).
+        if (same && (far <= kRemeasure || (slot->age < kKeptPasses && !kohler_toop_mixture(p))))
+            return *slot;
     }
     if (slot == nullptr) {
         slot = &measured[next_slot];
@@ -382,7 +436,8 @@ void measure_assemblage(bool ionic, bool every) {
             if (c.n == size_cap) fits = false;
             else c.species[c.n++] = i;
         }
-        if (!fits || c.n < 2 || (!(PHASE_FLAGS(p, 3) & 1) && !liquid && c.n != 2)) continue;
+        const bool analytic = !liquid && kohler_toop_mixture(p);
+        if (!fits || c.n < 2 || (!(PHASE_FLAGS(p, 3) & 1) && !liquid && !analytic && c.n != 2)) continue;
         if (kept) {
             const Measured& rec = curvature_of(p, c);
             if (!rec.definite) continue;

@@ -17,6 +17,8 @@
 #include "minimiser/minimiser.hpp"
 #include "minimiser/numerics.hpp"
 #include "minimiser/phase_species.hpp"
+#include "models/excess.hpp"
+#include "models/models.hpp"
 #include "models/phase_curvature.hpp"
 #include "properties/standard_state.hpp"
 #include "test_support.hpp"
@@ -2904,4 +2906,86 @@ TEST_F(Regression, TwoLavesPhasesTakeTheirLowerRegionsTogether) {
          {"850 K", "ZIRC_no_liq.dat", 850.0, bar, a, -2372850.303031},
          {"880 K", "ZIRC_no_liq.dat", 880.0, bar, a, -2393445.928248},
          {"900 K", "ZIRC_no_liq.dat", 900.0, bar, a, -2407384.458149}});
+}
+
+// NobleMetals-Kaye at 1973 K (Mo .3, Pd .4, Ru .3) ends in two Kohler/Toop
+// phases whose strong terms turn the step of ideal mixing: on the ideal
+// curvature the last assemblage converged only linearly, its phase amount's
+// row swinging while the damping halved the step (32 passes), and
+// stopped with the potentials some 1e-10 off. With the curvature from the
+// model's second derivatives it converges quadratically (12 passes).
+const Case noble_1973 = {"NobleMetals-Kaye 1973 K", "NobleMetals-Kaye.dat", 1973.0, 1.0,
+                         {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}, -138528.556108707};
+
+TEST_F(Regression, KohlerToopPhasesConvergeOnTheirCurvature) {
+    const Case& c = noble_1973;
+    if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(c.file), 0);
+    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+    EXPECT_LE(thermocore::ITERATION_COUNT, 14) << "passes of the last assemblage";
+    // Converged: a repeat from the result keeps the potentials.
+    std::vector<double> mu;
+    for (int32_t k = 1; k <= 4; ++k) mu.push_back(result("MU", 0, k));
+    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
+    for (int32_t k = 1; k <= 4; ++k)
+        EXPECT_NEAR(result("MU", 0, k), mu[static_cast<size_t>(k - 1)], 1e-12 * std::abs(mu[static_cast<size_t>(k - 1)]))
+            << "component " << k;
+}
+
+// The curvature of each Kohler/Toop phase of that assemblage, from the
+// model's second derivatives, is the inverse of the derivatives of its
+// potentials with respect to its amounts (measured here by differences):
+// K G = I - 1 n'/N, as K n = 0 and G 1 = n. The amounts, fractions and
+// potentials are left as they were.
+TEST_F(Regression, KohlerToopCurvatureInvertsThePotentialDerivatives) {
+    const Case& c = noble_1973;
+    if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(c.file), 0);
+    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+
+    using namespace thermocore;
+    ASSERT_EQ(NUM_ASSEMBLAGE, 2);
+    const SpeciesState before;
+    const TermPlanScope plans;
+    forget_measured_curvatures();
+    measure_curvature_of_assemblage();
+    ASSERT_EQ(curved_phases.count, 2);
+    const CurvedPhases curved = curved_phases;
+    forget_assemblage_curvature();
+    before.expect_unchanged();
+
+    for (int32_t q = 0; q < curved.count; ++q) {
+        const PhaseCurvature& cv = curved.phase[q];
+        const int32_t p = ASSEMBLAGE_LIST(cv.position);
+        const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+        SCOPED_TRACE(p);
+        ASSERT_GE(cv.n, 2);
+        std::vector<double> n(static_cast<size_t>(cv.n));
+        double total = 0.0;
+        for (int32_t i = f; i <= e; ++i) total += SPECIES_AMOUNT(i);
+        for (int32_t k = 0; k < cv.n; ++k) n[static_cast<size_t>(k)] = SPECIES_AMOUNT(cv.species[k]);
+        // K[i][k] by central differences of the potentials (mu/RT).
+        auto potentials = [&](int32_t bumped, double h) {
+            for (int32_t i = f; i <= e; ++i)
+                MOLE_FRACTION(i) = (SPECIES_AMOUNT(i) + (i == bumped ? h : 0.0)) / (total + h);
+            COMPUTE_PHASE_POTENTIALS(p, 4);
+            std::vector<double> mu;
+            for (int32_t k = 0; k < cv.n; ++k) mu.push_back(CHEMICAL_POTENTIAL(cv.species[k]));
+            return mu;
+        };
+        std::vector<std::vector<double>> K(static_cast<size_t>(cv.n), std::vector<double>(static_cast<size_t>(cv.n)));
+        for (int32_t k = 0; k < cv.n; ++k) {
+            const double h = 1e-5 * n[static_cast<size_t>(k)];
+            const auto up = potentials(cv.species[k], h), down = potentials(cv.species[k], -h);
+            for (int32_t i = 0; i < cv.n; ++i)
+                K[static_cast<size_t>(i)][static_cast<size_t>(k)] = (up[static_cast<size_t>(i)] - down[static_cast<size_t>(i)]) / (2.0 * h);
+        }
+        for (int32_t i = 0; i < cv.n; ++i)
+            for (int32_t k = 0; k < cv.n; ++k) {
+                double kg = 0.0;
+                for (int32_t l = 0; l < cv.n; ++l) kg += K[static_cast<size_t>(i)][static_cast<size_t>(l)] * cv.inverse[l][k];
+                const double expected = (i == k ? 1.0 : 0.0) - n[static_cast<size_t>(k)] / total;
+                EXPECT_NEAR(kg, expected, 1e-6) << "entry " << i << ", " << k;
+            }
+    }
 }
