@@ -205,6 +205,16 @@ struct MoveBack {
 };
 std::array<MoveBack, 2 * kMaxRegionMoves> moved_back_to{};
 
+// One-phase moves selected in this iteration of assemblages: the phase, G/RT
+// of the state it left, the region it moved to, and `times` 1 once the
+// assemblages that followed the move ran through more than
+// kWanderedEntries history entries before the next one converged.
+std::array<MoveBack, 2 * kMaxRegionMoves> moved_from{};
+int32_t nmoved_from = 0;
+constexpr int32_t kWanderedEntries = 100;
+// The history entry at the last move noted there.
+int32_t moved_from_entry = 0;
+
 }  // namespace
 
 double amounts_scale() {
@@ -838,6 +848,40 @@ bool move_came_back_here(int32_t p, double g) {
 
 namespace {
 
+// At a converged state: the last move noted in moved_from wandered when more
+// than kWanderedEntries history entries have been taken since.
+void note_wandered_move() {
+    if (nmoved_from == 0 || moved_from_entry == 0) return;
+    if (CALCULATION_STATE - moved_from_entry > kWanderedEntries) moved_from[static_cast<size_t>(nmoved_from - 1)].times = 1;
+    moved_from_entry = 0;
+}
+
+// One-phase move of p from the state at G/RT g to the region it now holds as
+// its search result, made before in this iteration of assemblages from that
+// state, after which the assemblages wandered through more than
+// kWanderedEntries entries before one converged: the moves have since come
+// back here by other ways, and made again it wanders again
+// (ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb 3 Ni .5 O 2 Sn 3 V .1 Zr .1 at 1442 K:
+// bcc moved from the lowest state of the series through 140 entries, none
+// converged, to a state 1 RT above, and from there the series came back;
+// bcc moved again from there through 200 more before the series ended back
+// at that state, a quarter of the call). Moves that led on in few entries
+// are made again: from a state with other amounts of the others they can
+// lead lower (ZIRC_no_liq_mod2 Cr .1 H 1 Nb .5 Ni 1 O 1 Sn .5 V 3 at 2880
+// K: bcc's third move from the same state, 2 kJ lower). The state a series
+// under way began from is left to the repeats of the series (see
+// move_came_back_here).
+bool move_made_here_before(int32_t p, double g, double tol, bool continuing) {
+    if (continuing && std::fabs(g - moves.start.g) <= tol) return false;
+    for (size_t k = 0; k < static_cast<size_t>(nmoved_from); ++k) {
+        const auto& m = moved_from[k];
+        if (m.phase == p && m.times == 1 && std::fabs(m.g - g) <= tol &&
+            fractions_apart(p, m.x.data(), false) < kSameRegion)
+            return true;
+    }
+    return false;
+}
+
 // Phase p joins at its search result: the move is noted for the series.
 void select_move(int32_t p, double g_here, bool repeat) {
     moves.last = p;
@@ -851,6 +895,16 @@ void select_move(int32_t p, double g_here, bool repeat) {
         last_move_counted = true;
     }
     note_one_phase_move(p, g_here);
+    if (moves.target_phase == p && nmoved_from < static_cast<int32_t>(moved_from.size())) {
+        auto& m = moved_from[static_cast<size_t>(nmoved_from++)];
+        m.times = 0;
+        m.phase = p;
+        m.g = g_here;
+        m.x = moves.target_x;
+        moved_from_entry = CALCULATION_STATE;
+    } else {
+        moved_from_entry = 0;
+    }
     if (moves.nleft < static_cast<int32_t>(moves.left_g.size())) moves.left_g[static_cast<size_t>(moves.nleft++)] = g_here;
     STEP_CONTROL.STEP_SELECTED = p;
     moved_phase = p;
@@ -907,6 +961,7 @@ bool start_after_last_move_back(int32_t ncomp, double g, double tol) {
 // no further move is made.
 bool move_to_other_region(int32_t ncomp) {
     const double g = moves.pending ? assemblage_gibbs() : 0.0;
+    note_wandered_move();
     // After a new start an assemblage counts as lower only by more than the
     // spread of converged results.
     const double tol = (moves.exchanged ? 1e-7 : 1e-9) * std::max(1.0, std::fabs(g));
@@ -1222,6 +1277,13 @@ bool move_to_other_region(int32_t ncomp) {
         // kJ above it beside its matte).
         if (p == 0 && (p = liquid_elsewhere_beside_absent_namesake(ncomp, stalled)) != 0 && !moves.pending)
             begin_series(p, g0);
+        if (p != 0 && !retry && !alone && !own_start && !start_prepared &&
+            move_made_here_before(p, g_here, tol, continuing)) {
+            restore_phase_elsewhere(p);
+            p = 0;
+            // A series begun for the move is not under way.
+            if (!continuing) moves.pending = false;
+        }
         if (p != 0) {
             const bool repeat = continuing && moves.exchanged && p == moves.last &&
                                 std::fabs(g_here - moves.last_g) <= tol && moves.repeats < kMaxRegionMoves;
@@ -1844,6 +1906,8 @@ void reset_region_moves() {
     copy_start.under_way = false;
     mixture_start.under_way = false;
     moves.pending = false;
+    nmoved_from = 0;
+    moved_from_entry = 0;
     start_prepared = false;
     trace_beyond_bound = false;
     failed_stalled_phase = 0;

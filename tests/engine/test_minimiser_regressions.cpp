@@ -911,9 +911,12 @@ TEST_F(Regression, FailedOnePhaseMovesGoBackToTheLowestAssemblage) {
 // A move of a phase to another region of its own whose assemblages wander
 // without converging ends as failed after a bounded number of them: the state
 // the moves started from comes back, as at the end of a run that found no
-// equilibrium. The first three wandered through 470-960 history entries (4-14
-// s) before ending back there; the lowest G is reached in a fraction of that.
-// The fifth wandered through fewer assemblages that trace insertions kept
+// equilibrium. At 1430 and 1440 K and at 596 K they wandered through 470-960
+// history entries (4-14 s) before ending back there; the lowest G is reached
+// in a fraction of that. At 1442 K the moves of bcc reached the lowest state,
+// and bcc's move from there, made once more after the series had come back to
+// it, wandered through 200 further entries before ending back there. At 430 K
+// the assemblages wandered through fewer entries that trace insertions kept
 // restarting, 520000 passes over 80 entries (12 s), back to the state the
 // move of LAVES_C14 had started from. At 420, 440 and 470 K the same amounts
 // wandered before any move, 500000-600000 passes over 118-135 entries: trace
@@ -937,6 +940,11 @@ TEST_F(Regression, MovesWhoseAssemblagesWanderEndEarly) {
           {{"Cr", 1.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 3.0}, {"Ni", 0.5}, {"O", 2.0}, {"Sn", 3.0}, {"V", 0.1},
            {"Zr", 0.1}},
           -3835951.598966},
+         300},
+        {{"ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb 3 Ni .5 O 2 Sn 3 V .1 Zr .1, 1442 K", "ZIRC_no_liq_mod2.dat", 1442.0, bar,
+          {{"Cr", 1.0}, {"Fe", 0.1}, {"H", 1.0}, {"Nb", 3.0}, {"Ni", 0.5}, {"O", 2.0}, {"Sn", 3.0}, {"V", 0.1},
+           {"Zr", 0.1}},
+          -3838457.135627},
          300},
         {{"ZIRC_no_liq_mod2 Cr .34 H .03 Ni .16 O 2.35 Sn .23 V .37 Zr 1.16, 596 K", "ZIRC_no_liq_mod2.dat", 596.0, bar,
           {{"Cr", 0.34}, {"H", 0.03}, {"Ni", 0.16}, {"O", 2.35}, {"Sn", 0.23}, {"V", 0.37}, {"Zr", 1.16}},
