@@ -113,7 +113,8 @@ void SORT_BY_VALUE(int32_t first, int32_t last, int32_t mode) {
 
 namespace {
 
-// No two non-zero coefficients of opposite sign among the species selected.
+// No two non-zero coefficients of opposite sign among the species selected;
+// the search ends at the first pair found.
 template <class Pick>
 bool one_signed(int32_t k, Pick pick) {
     bool pos = false;
@@ -123,8 +124,9 @@ bool one_signed(int32_t k, Pick pick) {
         const double a = MINIMISER_STOICHIOMETRY(j, k);
         if (a > 0.0) pos = true;
         if (a < 0.0) neg = true;
+        if (pos && neg) return false;
     }
-    return !(pos && neg);
+    return true;
 }
 
 bool zero_amount_candidate(int32_t k) {
