@@ -778,7 +778,7 @@ bool start_in_region_moved_to(int32_t p, int32_t ncomp, bool lower_only) {
     }
     PHASE_ACTIVITY(p) = moves.target_phase_activity;
     PHASE_LOG_ACTIVITY(p) = moves.target_log_activity;
-    if (start_from_exchange(p, ncomp, lower_only)) return true;
+    if (start_from_exchange(p, ncomp, lower_only, false, lower_only)) return true;
     for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
         MOLE_FRACTION(i) = x[static_cast<size_t>(k)];
         CONSTITUENT_ACTIVITY(i) = a[static_cast<size_t>(k)];
@@ -921,9 +921,13 @@ void select_move(int32_t p, double g_here, bool repeat) {
 // end of the moves, and a start there brings in hcp, 0.7-1.3 kJ lower). The
 // assemblage starts anew with the phase in that region, once for each phase
 // in an iteration of assemblages; after a move inside a series only where the
-// start lies below the present state (starts that lead back cost up to four
-// times the time of the call: ZIRC_no_liq_mod1 Cr 1 Fe 3 H 3 Nb .1 Sn 2 V .5
-// Zr .1 at 1940 K). The series goes on from the start: where it ends above
+// start lies below the present state, or above it by less than the phase
+// gains in that region (starts that lead back cost up to four times the time
+// of the call: ZIRC_no_liq_mod1 Cr 1 Fe 3 H 3 Nb .1 Sn 2 V .5 Zr .1 at 1940
+// K, 3.6 RT up against a gain of 0.07 RT; with the amounts above at 650 K,
+// bcc's start in its hydride lies 0.47 RT up against a gain of 0.77 RT, and
+// hcp joins, 0.17 kJ lower).
+// The series goes on from the start: where it ends above
 // its lowest state, that state comes back with the compositions every phase
 // then held, and a start from the state a last move left goes back there even
 // where it ends level (see the end of move_to_other_region). True when the

@@ -350,10 +350,13 @@ void restore_partner(int32_t q);
 // phase amounts set to that start, when one holds p; nothing changed
 // otherwise. The start may lie above the present G: the minimisation from
 // it decides, and a series of moves never ends above where it started. With
-// `lower_only`, only a start below the present G is made. With `widest`,
-// the programme where the present phases and the candidates may also take up
+// `lower_only`, only a start below the present G is made; with `within_gain`
+// as well, also one that lies above it by less than p gains there (its
+// amount in the start times ln of its activity) and by little per mole. With `widest`, the
+// programme where the present phases and the candidates may also take up
 // their end members is tried first.
-bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only = false, bool widest = false);
+bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only = false, bool widest = false,
+                         bool within_gain = false);
 // Sum of the magnitudes of the component amounts: the scale of G/RT
 // differences per mole of the system.
 double amounts_scale();

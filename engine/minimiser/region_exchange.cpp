@@ -26,6 +26,9 @@ constexpr double kOffRegionShare = 1e-6;
 // G/RT per mole of the component amounts by which a start must lie below the
 // present state where only a lower start is taken.
 constexpr double kLowerStart = 1e-6;
+// G/RT per mole of the component amounts above the present state within
+// which a start above it may still count (start_from_exchange).
+constexpr double kNearStart = 0.1;
 
 // One column: a solution phase at fixed fractions (phase > 0), one end
 // member of a solution phase alone (phase and member > 0) or a
@@ -451,7 +454,7 @@ bool start_with_partner(int32_t p, int32_t q) {
     return true;
 }
 
-bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only, bool widest) {
+bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only, bool widest, bool within_gain) {
     if (NUM_FIXED_POTENTIALS != 0 || NUM_COMPONENT_ROWS != NUM_MINIMISER_COMPONENTS ||
         NUM_MINIMISER_COMPONENTS > kMaxRows || NUM_SOLUTION_CONSTITUENTS <= 0 || !(PHASE_ACTIVITY(p) > 1.0))
         return false;
@@ -472,20 +475,35 @@ bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only, bool widest)
         }
     }
     // With lower_only, a start counts only where it lies below the present
-    // state, whose phases all stand at cost 0 at the present potentials.
+    // state, whose phases all stand at cost 0 at the present potentials. With
+    // within_gain, it counts too where it lies above that by less than p
+    // gains at its new composition: the start's value holds every phase at a
+    // fixed composition and prices what p gives up at the present
+    // potentials, which the phases that take it up move away from as they
+    // settle (ZIRC_no_liq Cr .5 Fe 1 H 3 Nb 3 Ni .5 O .5 Sn 1 V .5 Zr 1 at
+    // 650 K: bcc in its hydride gains 0.77 RT, hcp taking the V it gives up
+    // costs 1.02 RT more, and the start settles 0.03 RT below the state it
+    // left). Starts far above it come back after long detours (ZIRC_no_liq
+    // Cr .1 Fe .1 H .1 Nb .5 Ni 1 Sn 2 V .1 Zr 3 at 540 K: 11 RT up against
+    // a gain of 0.65 RT, seven times the time of the call; Cr 3 Fe .5 H .1
+    // Nb .1 Ni 3 O 3 Zr 3 at 850 K: 4.5 RT up against a gain of 11.7 RT, with
+    // fcc at 9 RT taking what LAVES_C14 gives up, 1.5 times the time): it
+    // counts only within kNearStart per mole of the component amounts.
     const double scale = lower_only ? amounts_scale() : 0.0;
-    const auto held = [&](bool solved, const double& value) {
-        return solved && (!lower_only || value < -kLowerStart * scale);
+    const auto held = [&](const Programme& lp, bool solved, const double& value) {
+        if (!solved || !lower_only || value < -kLowerStart * scale) return solved;
+        return within_gain && lp.cols > 0 && lp.column[0].phase == p && lp.column[0].member == 0 &&
+               value < -lp.column[0].cost * lp.amount[0] - kLowerStart * scale && value < kNearStart * scale;
     };
     double own = 0.0, taken = 0.0;
-    const bool own_ok = held(solve_start(first_start, p, 0, own), own);
+    const bool own_ok = held(first_start, solve_start(first_start, p, 0, own), own);
     // A present namesake that takes the composition p leaves.
     int32_t moved = 0;
     for (int32_t c = 1; c <= 2 && moved == 0; ++c) {
         const int32_t q = unlike_namesake(p, c);
         if (q != 0 && partner_at_copy_composition(q, p, ncomp)) moved = q;
     }
-    const bool taken_ok = moved != 0 && held(solve_start(partner_start, p, moved, taken), taken);
+    const bool taken_ok = moved != 0 && held(partner_start, solve_start(partner_start, p, moved, taken), taken);
     if (taken_ok && (!own_ok || taken < own)) {
         set_start(partner_start, p, moved);
         return true;
@@ -497,7 +515,7 @@ bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only, bool widest)
     }
     // No start holds p while the other present phases keep their
     // compositions: they may take up their end members as well.
-    if (held(solve_start(first_start, p, 0, own, true), own)) {
+    if (held(first_start, solve_start(first_start, p, 0, own, true), own)) {
         set_start(first_start, p, 0);
         return true;
     }
@@ -507,7 +525,7 @@ bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only, bool widest)
     // at 1880 K: bcc moved from the metal beside gas to its hydride leaves
     // Cr, Ni and V that no candidate at its fixed composition takes in those
     // proportions; fcc takes them, 72 kJ below the metallic bcc).
-    if (held(solve_start(first_start, p, 0, own, true, true), own)) {
+    if (held(first_start, solve_start(first_start, p, 0, own, true, true), own)) {
         set_start(first_start, p, 0);
         return true;
     }
@@ -523,7 +541,7 @@ bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only, bool widest)
     // (ZIRC_no_liq_mod1 Cr 1 Fe .1 H 2 Nb .1 O 2 Sn .5 V 3 at 2570 K: five
     // such starts, 200 times the time).
     if (!beside_gas_alone(p)) return false;
-    if (held(solve_start(first_start, p, 0, own, true, true, true), own)) {
+    if (held(first_start, solve_start(first_start, p, 0, own, true, true, true), own)) {
         set_start(first_start, p, 0);
         return true;
     }
@@ -534,7 +552,7 @@ bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only, bool widest)
     // O 3 Sn 2 V .1 Zr .5 at 440 K: bcc's new region Nb(O,Va) stood at ln a
     // 105 while NbO2 and ZrO2 stood 26 RT up; metallic bcc beside a gas of
     // those oxides is 37 kJ lower).
-    if (!held(solve_start(first_start, p, 0, own, true, true, true, true), own)) return false;
+    if (!held(first_start, solve_start(first_start, p, 0, own, true, true, true, true), own)) return false;
     set_start(first_start, p, 0);
     return true;
 }

@@ -2562,9 +2562,11 @@ TEST_F(Regression, PhasesNotSearchedBeforeASeriesWentBackMoveLast) {
 // bcc) came back level, as what the phase gives up there has no phase to go
 // to; a new start with it in that region, NBSN2 taking the Nb, lies 1.7-1.8
 // kJ lower. At 630-640 K bcc's move to its hydride came back at the end of
-// the moves; started anew there, hcp joins, 0.7-1.3 kJ lower. The fresh
-// calculations ended above the state a calculation continued from 560 K
-// reaches.
+// the moves; started anew there, hcp joins, 0.7-1.3 kJ lower. At 650 K that
+// start lies 0.47 RT above the state the move left at fixed compositions,
+// less than bcc gains in its hydride (0.77 RT), and settles 0.17 kJ below
+// it. The fresh calculations ended above the state a calculation continued
+// from 560 K reaches.
 TEST_F(Regression, MoveThatCameBackWithNothingElseToMoveStartsAnew) {
     const double bar = 1.0 / 1.01325;
     const Amounts a = {{"Cr", 0.5}, {"Fe", 1.0}, {"H", 3.0}, {"Nb", 3.0}, {"Ni", 0.5},
@@ -2572,7 +2574,8 @@ TEST_F(Regression, MoveThatCameBackWithNothingElseToMoveStartsAnew) {
     run({{"gas, bcc, hcp, Laves (Cr,Ni)2Zr, mu, NbSn2, 610 K", "ZIRC_no_liq.dat", 610.0, bar, a, -793535.568943},
          {"620 K", "ZIRC_no_liq.dat", 620.0, bar, a, -799227.127569},
          {"630 K", "ZIRC_no_liq.dat", 630.0, bar, a, -804982.739685},
-         {"640 K", "ZIRC_no_liq.dat", 640.0, bar, a, -810802.662507}});
+         {"640 K", "ZIRC_no_liq.dat", 640.0, bar, a, -810802.662507},
+         {"650 K", "ZIRC_no_liq.dat", 650.0, bar, a, -816687.296343}});
 }
 
 // ZIRC_no_liq_mod2 Cr 2 H .1 Nb 2 Ni 3 O 3 Sn .1 V 3 Zr 2 at 1870-1940 K: bcc
