@@ -202,6 +202,9 @@ struct MoveBack {
     int32_t phase = 0, times = 0;
     double g = 0.0;
     std::array<double, MAX_CONSTITUENTS> x{};
+    // The search result the move joined at.
+    std::array<double, MAX_CONSTITUENTS> activity{};
+    double phase_activity = 0.0, log_activity = 0.0;
 };
 std::array<MoveBack, 2 * kMaxRegionMoves> moved_back_to{};
 
@@ -559,6 +562,9 @@ void note_move_back(int32_t stalled, double g_here, double tol) {
     m.times = 1;
     m.g = g_here;
     m.x = moves.target_x;
+    m.activity = moves.target_activity;
+    m.phase_activity = moves.target_phase_activity;
+    m.log_activity = moves.target_log_activity;
 }
 
 // A one-phase move that came back to the state it left is made once more
@@ -767,18 +773,24 @@ namespace {
 // A new start from phases at fixed compositions with phase p in the region its
 // last move took it to (the fractions and activities note_one_phase_move
 // noted). True when the start is prepared; otherwise p is as it was.
-bool start_in_region_moved_to(int32_t p, int32_t ncomp, bool lower_only) {
+// With `to`, the region of that move that came back (see
+// start_beside_candidate_after_move_back) instead, and the start is the one
+// that takes in an absent phase.
+bool start_in_region_moved_to(int32_t p, int32_t ncomp, bool lower_only, const MoveBack* to = nullptr) {
     std::array<double, MAX_CONSTITUENTS> x{}, a{};
     const double held_activity = PHASE_ACTIVITY(p), held_log_activity = PHASE_LOG_ACTIVITY(p);
+    const auto& tx = to != nullptr ? to->x : moves.target_x;
+    const auto& ta = to != nullptr ? to->activity : moves.target_activity;
     for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
         x[static_cast<size_t>(k)] = MOLE_FRACTION(i);
         a[static_cast<size_t>(k)] = CONSTITUENT_ACTIVITY(i);
-        MOLE_FRACTION(i) = moves.target_x[static_cast<size_t>(k)];
-        CONSTITUENT_ACTIVITY(i) = moves.target_activity[static_cast<size_t>(k)];
+        MOLE_FRACTION(i) = tx[static_cast<size_t>(k)];
+        CONSTITUENT_ACTIVITY(i) = ta[static_cast<size_t>(k)];
     }
-    PHASE_ACTIVITY(p) = moves.target_phase_activity;
-    PHASE_LOG_ACTIVITY(p) = moves.target_log_activity;
-    if (start_from_exchange(p, ncomp, lower_only, false, lower_only)) return true;
+    PHASE_ACTIVITY(p) = to != nullptr ? to->phase_activity : moves.target_phase_activity;
+    PHASE_LOG_ACTIVITY(p) = to != nullptr ? to->log_activity : moves.target_log_activity;
+    if (to != nullptr ? start_beside_candidate(p) : start_from_exchange(p, ncomp, lower_only, false, lower_only))
+        return true;
     for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
         MOLE_FRACTION(i) = x[static_cast<size_t>(k)];
         CONSTITUENT_ACTIVITY(i) = a[static_cast<size_t>(k)];
@@ -952,6 +964,42 @@ bool start_after_move_back(int32_t ncomp, int32_t p, double g, double tol, bool 
 bool start_after_last_move_back(int32_t ncomp, double g, double tol) {
     return moves.by_last_move && !moves.exchanged && std::fabs(g - moves.start.g) <= tol &&
            start_after_move_back(ncomp, moves.last, g, tol, false);
+}
+
+// A sublattice phase listed once whose move alone to a region of its own came
+// back twice to the state it left: what it gives up there has no present
+// phase to go to, and the phase that takes it stands well above the present
+// potentials, so no search brings it in and the move comes back each time
+// (ZIRC_no_liq Cr 3 Fe .5 H .1 Nb .1 Ni 3 O 3 Zr 3 at 1080 and 1135-1140 K:
+// LAVES_C14 held as Ni2(Zr,Cr) beside Cr-rich bcc came back from
+// (Cr,Ni)2Zr, as the Ni it gives up has only bcc to go to, while fcc, 56 kJ
+// per mole of Ni above the potentials there, takes it up in the state
+// 3.4-5.7 kJ lower; the near-region start and the last move's way through
+// (Cr,Fe)2Nb led back too). The assemblage starts anew with the phase in
+// that region where the start that lets the present phases and the
+// candidates take up their end members takes in an absent phase. At fixed
+// compositions that start lies a little above the present state (see
+// start_beside_candidate), so it is taken so, once for each phase in an
+// iteration of assemblages; the series keeps its lowest state. Without
+// another condensed phase nothing takes up what the phase gives up.
+std::array<bool, MAX_SOLUTION_PHASES + 1> candidate_start_made{};
+bool start_beside_candidate_after_move_back(int32_t ncomp, int32_t p, double g, double tol) {
+    if (start_prepared || region_moves_suspended || p < 1 || p > MAX_SOLUTION_PHASES ||
+        candidate_start_made[static_cast<size_t>(p)] || !(PHASE_AMOUNT(p) > 0.0) ||
+        NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2 || !sublattice_phase_moving_inside(p) || !other_condensed_phase(p))
+        return false;
+    const MoveBack* twice = nullptr;
+    for (size_t k = 0; k < static_cast<size_t>(moves.nmoved_back_to) && twice == nullptr; ++k) {
+        const auto& m = moved_back_to[k];
+        if (m.phase == p && m.times >= 2 && std::fabs(m.g - g) <= tol && m.phase_activity > 1.0) twice = &m;
+    }
+    if (twice == nullptr) return false;
+    candidate_start_made[static_cast<size_t>(p)] = true;
+    if (!start_in_region_moved_to(p, ncomp, false, twice)) return false;
+    start_prepared = true;
+    moves.exchanged = true;
+    select_move(p, g, true);
+    return true;
 }
 
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
@@ -1273,6 +1321,7 @@ bool move_to_other_region(int32_t ncomp) {
                 p = 0;
             }
         }
+        if (p == 0 && stalled != 0 && start_beside_candidate_after_move_back(ncomp, stalled, g_here, tol)) return true;
         if (p == 0 && (p = last_region_move(ncomp, stalled, g_here, tol)) != 0 && !moves.pending) begin_series(p, g0);
         if (p == 0 && stalled != 0 && start_after_move_back(ncomp, stalled, g_here, tol, true)) return true;
         // Last, a liquid whose namesake of other data is absent: that
@@ -1918,6 +1967,7 @@ void reset_region_moves() {
     region_apart_tried = false;
     nearest_start_made = false;
     last_start_made.fill(false);
+    candidate_start_made.fill(false);
     liquid_last_move_made = false;
     copy_last_move_made = false;
     forget_inside_moves();

@@ -357,6 +357,13 @@ void restore_partner(int32_t q);
 // their end members is tried first.
 bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only = false, bool widest = false,
                          bool within_gain = false);
+// The widest of those starts (present phases and candidates may take up
+// their end members), made only where it takes in a phase now absent, even
+// a little above the present G; true when made.
+bool start_beside_candidate(int32_t p);
+// Whether p is a present sublattice phase listed once, with exact end
+// members, whose regions the inside searches take.
+bool sublattice_phase_moving_inside(int32_t p);
 // Sum of the magnitudes of the component amounts: the scale of G/RT
 // differences per mole of the system.
 double amounts_scale();

@@ -4560,6 +4560,8 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, dou
 
 }  // namespace
 
+bool sublattice_phase_moving_inside(int32_t p) { return sublattice_phase_listed_once(p); }
+
 namespace {
 // A region a mixture's last move (last_mixture_move) goes to lies this far
 // above saturation: just above it, the other side of a gap inside the phase

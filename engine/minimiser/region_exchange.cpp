@@ -29,6 +29,13 @@ constexpr double kLowerStart = 1e-6;
 // G/RT per mole of the component amounts above the present state within
 // which a start above it may still count (start_from_exchange).
 constexpr double kNearStart = 0.1;
+// G/RT per mole of the component amounts below which a start that takes in
+// an absent phase (start_beside_candidate) may lie above the present state.
+// Far above it, such a start led back to the same end only after a long
+// detour (ZIRC_no_liq Cr .1 Fe .1 H .1 Nb .5 Ni 1 Sn 2 V .1 Zr 3 at 540 K:
+// LAVES_C14 beside Ni7Zr2's end member, 2.7 on this scale, 0.55 -> 3.7 s);
+// the starts that led lower lay 0.49-0.55 above it.
+constexpr double kCandidateStartAbove = 1.0;
 
 // One column: a solution phase at fixed fractions (phase > 0), one end
 // member of a solution phase alone (phase and member > 0) or a
@@ -451,6 +458,31 @@ bool start_with_partner(int32_t p, int32_t q) {
     } else {
         SPECIES_AMOUNT(t) = share;
     }
+    return true;
+}
+
+bool start_beside_candidate(int32_t p) {
+    if (NUM_FIXED_POTENTIALS != 0 || NUM_COMPONENT_ROWS != NUM_MINIMISER_COMPONENTS ||
+        NUM_MINIMISER_COMPONENTS > kMaxRows || NUM_SOLUTION_CONSTITUENTS <= 0 || !(PHASE_ACTIVITY(p) > 1.0))
+        return false;
+    double value = 0.0;
+    if (!solve_start(first_start, p, 0, value, true, true) || !(value < kCandidateStartAbove * amounts_scale()))
+        return false;
+    // Only a start that takes in an absent phase by one of its end members or
+    // a compound: one of the present phases alone is where the move came back
+    // from, and an absent mixture at the fractions its search left it at is
+    // one the searches bring in by themselves (FeMnCaS-1 Ca .3 Fe 2 Mn 2 S 1
+    // at 370 K: pyrrhotite so beside alabandite led 2.3 kJ above the matte
+    // the ionic liquid's own start reaches).
+    bool joins = false;
+    for (int32_t k = 0; k < first_start.cols && !joins; ++k) {
+        const Column& c = first_start.column[k];
+        if (!(first_start.amount[k] > 0.0)) continue;
+        joins = c.phase > 0 ? c.member > 0 && c.phase != p && !(PHASE_AMOUNT(c.phase) > 0.0)
+                            : !(SPECIES_AMOUNT(c.species) > 0.0);
+    }
+    if (!joins) return false;
+    set_start(first_start, p, 0);
     return true;
 }
 

@@ -2703,6 +2703,21 @@ TEST_F(Regression, LastMoveSearchesAPhaseWhoseInsideMoveCameBack) {
          {"1120 K", "ZIRC_no_liq.dat", 1120.0, bar, a, -2578437.794542}});
 }
 
+// The same amounts at 1080 and 1135-1140 K: LAVES_C14's move from Ni2(Zr,Cr)
+// to (Cr,Ni)2Zr came back twice, as the Ni it gives up had only Cr-rich bcc
+// to go to, and fcc, which takes it in the lower state, stood some 56 kJ per
+// mole of Ni above the potentials there; the last move's way through
+// (Cr,Fe)2Nb led back as well, 3.4-5.7 kJ high. A start with LAVES_C14 in
+// that region where fcc takes up the Ni reaches the state a continued run
+// from 1000 K ends in.
+TEST_F(Regression, MoveThatCameBackTwiceStartsAnewBesideTheCandidateTakingWhatItGivesUp) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 3.0}, {"Fe", 0.5}, {"H", 0.1}, {"Nb", 0.1}, {"Ni", 3.0}, {"O", 3.0}, {"Zr", 3.0}};
+    run({{"gas, bcc, fcc, Laves (Cr,Ni)2Zr, mu, ZrO2, 1080 K", "ZIRC_no_liq.dat", 1080.0, bar, a, -2545268.723933},
+         {"1135 K", "ZIRC_no_liq.dat", 1135.0, bar, a, -2591045.357732},
+         {"1140 K", "ZIRC_no_liq.dat", 1140.0, bar, a, -2595268.320538}});
+}
+
 // ZIRC_no_liq_mod2 Cr 1 Fe 3 H 3 Nb 1 Ni 3 O 1 Sn 2 V 1 Zr .1: H/Nb = 3
 // exactly, and bcc holds all of both as its NbH3 end member. The assemblage
 // fixes only one combination of their potentials; the Newton potentials
