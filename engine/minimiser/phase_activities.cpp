@@ -1108,11 +1108,18 @@ struct KeptInverse {
 };
 KeptInverse kept_inverse;
 
+bool ends_on_present_instance(int32_t p);
+void join_present_instance(int32_t p);
+
 // From the activities the damped passes reached, the fixed point by Newton's
 // method, taken when it lies within `reach` of them in every ln a and
 // satisfies F to `goal`. Otherwise the activities and fractions are put
 // back, as the next pass expects them, and false.
-bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach) {
+// join: a start that the search compares with the present instance of its
+// phase; once a step lands where the comparison takes it for that instance
+// (ends_on_present_instance), the steps end there and p takes the
+// instance's composition, as a converged start would be taken.
+bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach, bool join = false) {
     NewtonSearch s;
     s.p = p;
     s.f = PHASE_FIRST(p);
@@ -1153,6 +1160,7 @@ bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach) {
     // at the fixed point. On the kept inverse a step that fails or closes in
     // slowly ends them.
     NewtonMatrix inv;
+    bool joined = false;  // the steps ended on the present instance
     auto steps = [&](bool fresh) {
         const bool on_kept = !fresh;
         double res = s.largest_residual();
@@ -1175,6 +1183,7 @@ bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach) {
             if (!s.evaluate()) return false;
             const double now = s.largest_residual();
             if (now <= goal) return std::log(PHASE_ACTIVITY(p)) >= start_value - 1e-12;
+            if (join && ends_on_present_instance(p)) return joined = true;
             if (now > 0.5 * res) {
                 // Slow: the Jacobian no longer serves.
                 if (on_kept || (fresh && now >= res)) return false;
@@ -1211,6 +1220,7 @@ bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach) {
         inv = kept_inverse.inv;
         if (steps(false)) {
             kept_inverse.keep(s, inv);
+            if (joined) join_present_instance(p);
             return true;
         }
         // Once more from the start, as without the kept inverse.
@@ -1219,6 +1229,7 @@ bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach) {
     }
     if (!s.jacobian(inv) || !invert(inv, n) || !steps(true)) return give_back();
     kept_inverse.keep(s, inv);
+    if (joined) join_present_instance(p);
     return true;
 }
 
@@ -1678,6 +1689,29 @@ bool corner_joins_again(int32_t p) {
         if (!(std::fabs(MOLE_FRACTION(fq + (i - f)) - j->copy_frac[k]) <= kJoinFractionMove)) return false;
     }
     return true;
+}
+
+// Whether the start of p now under way is one the search compares with the
+// present instance of p (a phase of corner joins) and p lies where that
+// comparison takes it for the instance: within 0.001 of its composition in
+// every fraction and, after a restart, within 1% of its activity on the same
+// side of 1. Newton's steps that reach this far converge onto the instance,
+// and the comparison then restarts the search from the next start anyway
+// (NobleMetals-Kaye at 1973 K: the absent fcc and hcp instances, each start
+// of which ran onto the present one, took two Newton steps in three within
+// 0.001 of it).
+bool ends_on_present_instance(int32_t p) {
+    if (NUM_FREE_CONSTITUENTS <= 1 || RESTART_POSITION != RESTART_COUNT || !corner_join_phase(p)) return false;
+    const int32_t q = PHASE_COPY(p, 1);
+    if (!(PHASE_AMOUNT(q) > 0.0)) return false;
+    if (RESTART_COUNT != 0) {
+        const double a = PHASE_ACTIVITY(p), aq = PHASE_ACTIVITY(q);
+        if (!(std::fabs(a - aq) < 0.01 * std::fabs(aq))) return false;
+        const bool same_side = (a >= 1.0 && aq >= 1.0) || (a < 1.0 && aq < 1.0) || std::fabs(a - 1.0) <= 1e-14 ||
+                               std::fabs(aq - 1.0) <= 1e-14;
+        if (!same_side) return false;
+    }
+    return TEST_SAME_COMPOSITION(0, p, q, 0.001);
 }
 
 // p takes the composition of its present instance, as a start that ran onto
@@ -2179,7 +2213,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     ++newton_tries;
                     next_newton = counter + 10;
                     const bool solved = newton_fixed_point(p, kind, oscillating ? tol : 0.01 * tol,
-                                                           std::max(8.0 * lim.c1, kNewtonReach));
+                                                           std::max(8.0 * lim.c1, kNewtonReach),
+                                                           mode == 2 && instances && !go_on);
                     if (solved) {
                         evaluation_stands = false;
                         // The step limit as the damped passes leave it at

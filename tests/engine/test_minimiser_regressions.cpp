@@ -3015,3 +3015,31 @@ TEST_F(Regression, KohlerToopCurvatureInvertsThePotentialDerivatives) {
             }
     }
 }
+
+// The absent instance of a phase listed twice, whose every start runs onto
+// its present namesake (NobleMetals-Kaye at 1973 K: fcc and hcp), ends on
+// it: the namesake's activity and, to within the search's tolerance, its
+// composition. Newton's steps of such a start stop once the comparison with
+// the namesake takes them for it; what they leave must be the namesake, not
+// the point where they stopped.
+TEST_F(Regression, AbsentInstanceEndsOnItsPresentNamesake) {
+    const Case& c = noble_1973;
+    if (!available(c.file)) GTEST_SKIP() << "shared data-file " << c.file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(c.file), 0);
+    for (const auto calc : {TQCE, TQCEN}) {
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, calc));
+        using namespace thermocore;
+        int32_t checked = 0;
+        for (int32_t p = 1; p <= NUM_SOLUTION_PHASES; ++p) {
+            if (PHASE_COPY_COUNT(p) != 1 || PHASE_AMOUNT(p) != 0.0) continue;
+            const int32_t q = PHASE_COPY(p, 1);
+            if (!(PHASE_AMOUNT(q) > 0.0)) continue;
+            SCOPED_TRACE(p);
+            ++checked;
+            EXPECT_EQ(PHASE_ACTIVITY(p), PHASE_ACTIVITY(q));
+            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+                EXPECT_NEAR(MOLE_FRACTION(i), MOLE_FRACTION(i - PHASE_FIRST(p) + PHASE_FIRST(q)), 1e-8) << "constituent " << i;
+        }
+        EXPECT_EQ(checked, 2) << "absent instances beside a present namesake";
+    }
+}
