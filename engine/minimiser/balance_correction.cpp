@@ -41,12 +41,34 @@ constexpr double rounding_defect = 1e-13;
 // short of the incoming one, relative to the incoming total; the defects in
 // defect(F..C).
 double defect[141];
-double relative_defect(int32_t F, int32_t C, double total) {
-    for (int32_t k = F; k <= C; ++k) defect[k] = COMPONENT_AMOUNTS(k);
+
+// The defects of K components F..F+K-1 summed in registers (the same
+// subtractions in the same order as the general loop).
+template <int32_t K>
+void sum_defects_of(int32_t F) {
+    double left[K];
+    for (int32_t k = 0; k < K; ++k) left[k] = COMPONENT_AMOUNTS(F + k);
     for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
         const double n = SPECIES_AMOUNT(i);
         if (!(n > 0.0)) continue;
-        for (int32_t k = F; k <= C; ++k) defect[k] -= MINIMISER_STOICHIOMETRY(i, k) * n;
+        for (int32_t k = 0; k < K; ++k) left[k] -= MINIMISER_STOICHIOMETRY(i, F + k) * n;
+    }
+    for (int32_t k = 0; k < K; ++k) defect[F + k] = left[k];
+}
+
+double relative_defect(int32_t F, int32_t C, double total) {
+    switch (C - F + 1) {
+        case 1: sum_defects_of<1>(F); break;
+        case 2: sum_defects_of<2>(F); break;
+        case 3: sum_defects_of<3>(F); break;
+        case 4: sum_defects_of<4>(F); break;
+        default:
+            for (int32_t k = F; k <= C; ++k) defect[k] = COMPONENT_AMOUNTS(k);
+            for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+                const double n = SPECIES_AMOUNT(i);
+                if (!(n > 0.0)) continue;
+                for (int32_t k = F; k <= C; ++k) defect[k] -= MINIMISER_STOICHIOMETRY(i, k) * n;
+            }
     }
     double d = 0.0;
     for (int32_t k = F; k <= C; ++k) d = std::max(d, std::fabs(defect[k]));
@@ -58,11 +80,16 @@ double saved_amount[NSP + 1];
 
 }  // namespace
 
-void CORRECT_ONTO_MASS_BALANCE() {
-    const int32_t F = NUM_FIXED_POTENTIALS + 1, C = NUM_COMPONENT_ROWS;
+namespace {
+
+// The correction for M = C - F + 1 free components when M > 0 (the loops over
+// them then unroll: the same operations in the same order), any count when
+// M = 0.
+template <int32_t M>
+void correct_onto_mass_balance(const int32_t F, const int32_t C) {
     const int32_t S = NUM_ASSEMBLAGE, K = NUM_PURE_ASSEMBLAGE;
     const int32_t L = C + S, N = L + K;
-    if (F > C || N > 140 || NUM_SPECIES > NSP) return;
+    const int32_t m = M > 0 ? M : C - F + 1;
     double total = 0.0;
     for (int32_t k = F; k <= C; ++k) total += std::fabs(COMPONENT_AMOUNTS(k));
     if (!(total > 0.0)) return;
@@ -78,11 +105,12 @@ void CORRECT_ONTO_MASS_BALANCE() {
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
             const double n = SPECIES_AMOUNT(i);
             if (!(n > 0.0)) continue;
-            for (int32_t j = F; j <= C; ++j) {
+            for (int32_t jj = 0; jj < m; ++jj) {
+                const int32_t j = F + jj;
                 const double w = n * MINIMISER_STOICHIOMETRY(i, j);
                 if (w == 0.0) continue;
                 A(j, C + s) += w;
-                for (int32_t k = F; k <= C; ++k) A(j, k) += w * MINIMISER_STOICHIOMETRY(i, k);
+                for (int32_t kk = 0; kk < m; ++kk) A(j, F + kk) += w * MINIMISER_STOICHIOMETRY(i, F + kk);
             }
         }
     }
@@ -107,7 +135,7 @@ void CORRECT_ONTO_MASS_BALANCE() {
         for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p) && admissible; ++i) {
             if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
             double r = ELEMENT_POTENTIAL(C + s);
-            for (int32_t j = F; j <= C; ++j) r += MINIMISER_STOICHIOMETRY(i, j) * ELEMENT_POTENTIAL(j);
+            for (int32_t jj = 0; jj < m; ++jj) r += MINIMISER_STOICHIOMETRY(i, F + jj) * ELEMENT_POTENTIAL(F + jj);
             admissible = std::fabs(r) <= largest_relative_move;
         }
     }
@@ -122,7 +150,7 @@ void CORRECT_ONTO_MASS_BALANCE() {
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
                 if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
                 double r = ELEMENT_POTENTIAL(C + s);
-                for (int32_t j = F; j <= C; ++j) r += MINIMISER_STOICHIOMETRY(i, j) * ELEMENT_POTENTIAL(j);
+                for (int32_t jj = 0; jj < m; ++jj) r += MINIMISER_STOICHIOMETRY(i, F + jj) * ELEMENT_POTENTIAL(F + jj);
                 SPECIES_AMOUNT(i) += SPECIES_AMOUNT(i) * r;
             }
         }
@@ -135,6 +163,19 @@ void CORRECT_ONTO_MASS_BALANCE() {
         for (int32_t s = 1; s <= S; ++s) EVALUATE_PHASE_SPECIES(ASSEMBLAGE_LIST(s));
     }
     for (int r = F; r <= N; ++r) ELEMENT_POTENTIAL(r) = saved_potential[r];
+}
+
+}  // namespace
+
+void CORRECT_ONTO_MASS_BALANCE() {
+    const int32_t F = NUM_FIXED_POTENTIALS + 1, C = NUM_COMPONENT_ROWS;
+    if (F > C || C + NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 140 || NUM_SPECIES > NSP) return;
+    switch (C - F + 1) {
+        case 2: return correct_onto_mass_balance<2>(F, C);
+        case 3: return correct_onto_mass_balance<3>(F, C);
+        case 4: return correct_onto_mass_balance<4>(F, C);
+        default: return correct_onto_mass_balance<0>(F, C);
+    }
 }
 
 namespace {

@@ -44,11 +44,7 @@ bool ionic_liquid(int32_t p) { return MODEL_CODE(p).begins_with(" SUBI"); }
 
 bool rkmp_or_qkto(int32_t p) { return MODEL_CODE(p).begins_with(" RKMP") || MODEL_CODE(p).begins_with(" QKTO"); }
 
-double potential_sum(int32_t i, int32_t ncomp) {
-    double s = 0.0;
-    for (int32_t j = 1; j <= ncomp; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
-    return s;
-}
+double potential_sum(int32_t i, int32_t ncomp) { return add_component_potentials(0.0, ncomp, i); }
 
 // Phase with a single constituent: its activity is that of the constituent.
 void single_constituent_phase(int32_t p) {

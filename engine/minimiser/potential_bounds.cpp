@@ -287,21 +287,47 @@ void COMPUTE_POTENTIAL_BOUNDS() {
     FIRST_FREE_COMPONENT = NUM_FIXED_POTENTIALS + 1;
 }
 
+namespace {
+
+// r lowered to the least over components j = 1..rows of the largest amount
+// (at least x) of a species of the assemblage holding j. Each species is
+// read once, and each component meets the species in the order a search
+// per component would, so the maxima and the result are those of that
+// search; with K = rows known at compile time the maxima stay in registers.
+template <int32_t K>
+double least_largest_holder(int32_t rows, double x, double r) {
+    constexpr int32_t size = K > 0 ? K : 140;
+    const int32_t n = K > 0 ? K : std::min(rows, size);
+    double largest[size];
+    for (int32_t j = 0; j < n; ++j) largest[j] = x;
+    for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
+        const int32_t p = ASSEMBLAGE_LIST(s);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            const double a = SPECIES_AMOUNT(i);
+            for (int32_t j = 0; j < n; ++j)
+                if (MINIMISER_STOICHIOMETRY(i, j + 1) > 0.0) largest[j] = std::max(largest[j], a);
+        }
+    }
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t q = PURE_ASSEMBLAGE_LIST(k);
+        const double a = SPECIES_AMOUNT(q);
+        for (int32_t j = 0; j < n; ++j)
+            if (MINIMISER_STOICHIOMETRY(q, j + 1) > 0.0) largest[j] = std::max(largest[j], a);
+    }
+    for (int32_t j = 0; j < n; ++j) r = std::min(r, largest[j]);
+    return r;
+}
+
+}  // namespace
+
 double COMPUTE_TRACE_THRESHOLD(double x) {
     double r = LARGEST_BASIS_AMOUNT;
-    for (int32_t j = 1; j <= NUM_COMPONENT_ROWS; ++j) {
-        double m = x;
-        for (int32_t s = 1; s <= NUM_ASSEMBLAGE; ++s) {
-            const int32_t p = ASSEMBLAGE_LIST(s);
-            for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
-                if (MINIMISER_STOICHIOMETRY(i, j) > 0.0) m = std::max(m, SPECIES_AMOUNT(i));
-            }
-        }
-        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
-            const int32_t q = PURE_ASSEMBLAGE_LIST(k);
-            if (MINIMISER_STOICHIOMETRY(q, j) > 0.0) m = std::max(m, SPECIES_AMOUNT(q));
-        }
-        r = std::min(r, m);
+    const int32_t rows = NUM_COMPONENT_ROWS;
+    switch (rows) {
+        case 2: r = least_largest_holder<2>(rows, x, r); break;
+        case 3: r = least_largest_holder<3>(rows, x, r); break;
+        case 4: r = least_largest_holder<4>(rows, x, r); break;
+        default: r = least_largest_holder<0>(rows, x, r);
     }
     r *= 1e-7;
     if (NUM_ASSEMBLAGE == 0) return r;
