@@ -1074,10 +1074,12 @@ bool move_to_other_region(int32_t ncomp) {
         --region_moves;
     }
     last_move_counted = false;
-    if (region_moves < kMaxRegionMoves &&
-        (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 ||
-         (NUM_ASSEMBLAGE == 1 && (inner_state_phase(ASSEMBLAGE_LIST(1)) || liquid_beside_compound(ASSEMBLAGE_LIST(1)) ||
-                                  liquid_beside_absent_namesake(ASSEMBLAGE_LIST(1)))))) {
+    // A solution phase alone can lie inside a gap of its own, where its
+    // other side beside a phase that takes up what it gives up there is
+    // lower (ZIRC-test64 Fe 2.04 Nb .39 Ni .15 O .91 Sn 2.43 Zr .97 at
+    // 1140-1200 K: bcc alone, 3.2-6.8 kJ above O-poor bcc beside gas): it is
+    // searched and moved as a phase beside others is.
+    if (region_moves < kMaxRegionMoves && (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 || NUM_ASSEMBLAGE == 1)) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
         const double g_here = moves.pending ? g : g0;
         const bool continuing = moves.pending;

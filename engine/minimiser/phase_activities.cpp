@@ -3474,7 +3474,10 @@ bool quadruplet_liquid_to_search(int32_t p) {
     const int32_t others = NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE - 1;
     if (!quadruplet_liquid(p) || unlike_namesake(p, 1) != 0 || unlike_namesake(p, 2) != 0)
         return false;
-    if (NUM_GAS_CONSTITUENTS > 0 && p != 1 && PHASE_AMOUNT(1) > 0.0) return true;
+    // Alone, the liquid can hold a region whose other side the absent gas
+    // takes up (ClAlNa Cl 1.5 Al 1.51 Na 1.43 at 1600-1620 K: one mixed
+    // liquid, 11-12 kJ above an Al-rich liquid beside a gas of the salt).
+    if (NUM_GAS_CONSTITUENTS > 0 && p != 1 && (PHASE_AMOUNT(1) > 0.0 || others == 0)) return true;
     if (NUM_ELEMENTS > MAX_COMPONENTS || others < 1 || others > MAX_COMPONENTS + 2) return false;
     std::fill(liquid_content.begin(), liquid_content.end(), 0.0);
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
@@ -3627,6 +3630,12 @@ bool liquid_beside_compound(int32_t p) {
     if (!quadruplet_liquid(p) || PHASE_COPY_COUNT(p) > 0 || unlike_namesake(p, 1) != 0 ||
         unlike_namesake(p, 2) != 0 || FIRST_PURE_SPECIES < 1)
         return false;
+    // The liquid alone at the system's composition: a compound of an end
+    // member's formula near forming can hold that end member's side of a gap
+    // in the liquid, the liquid the rest (ClAlNa Cl 2.92 Al .93 Na 2.1 at
+    // 1170 K: one mixed liquid, 1.1 kJ above NaCl(s) beside an Al-rich
+    // liquid); no present solid settles it as above.
+    const bool alone = NUM_ASSEMBLAGE == 1 && NUM_PURE_ASSEMBLAGE == 0 && ASSEMBLAGE_LIST(1) == p;
     for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) {
         const int32_t t = SORT_INDEX(k);
         if (SPECIES_CALC_STATUS(t) < 6) continue;
@@ -3640,7 +3649,7 @@ bool liquid_beside_compound(int32_t p) {
             for (int32_t j = PHASE_FIRST(p); j <= PHASE_LAST_BASIC(p) && !held; ++j)
                 held = SPECIES_CALC_STATUS(j) >= 7 && MODEL_STOICHIOMETRY(j, c) != 0.0;
         }
-        for (int32_t j = PHASE_FIRST(p); j <= PHASE_LAST_BASIC(p) && held; ++j)
+        for (int32_t j = PHASE_FIRST(p); j <= PHASE_LAST_BASIC(p) && held && !alone; ++j)
             held = SPECIES_CALC_STATUS(j) < 7 || formula_multiple(j, t) == 0.0;
         if (held) return true;
     }
