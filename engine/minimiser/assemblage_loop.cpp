@@ -1190,6 +1190,19 @@ int32_t phase_drained_here() {
     return 0;
 }
 
+// Solution phase p, a substitutional polynomial mixture, is an instance of a
+// phase with another instance present. Other models are left out: ionic and
+// quadruplet liquids have starts of their own for their instances.
+bool instance_beside_present_one(int32_t p) {
+    if (p < FIRST_PHASE_INDEX || p > NUM_SOLUTION_PHASES) return false;
+    if (!model_is(p, "RKMP") && !model_is(p, "QKTO")) return false;
+    for (int32_t k = 1; k <= std::min(PHASE_COPY_COUNT(p), 2); ++k) {
+        const int32_t q = PHASE_COPY(p, k);
+        if (q != p && PHASE_AMOUNT(q) > 0.0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 double amount_at_assemblage_start(int32_t p) {
@@ -1585,6 +1598,16 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     st.resume = 1;
                 } else {
                     hold_traces_in_moved_phase(STEP_CONTROL.STEP_SELECTED);
+                    // A second instance of a present phase joins across the
+                    // gap between them with the damping cap of a moved start:
+                    // with the wide cap its first steps can carry it into the
+                    // gap, where the Newton system underrates how the phase
+                    // curves, and it drains into its sibling's composition
+                    // (ternaryMiscibility-Kaye Pd 1.76 Ru 2.91 at 1170 K and
+                    // NobleMetals-Kaye Ru .85 Tc 1.47 Mo .48 at 1260 K: each
+                    // join of the second bcc or hcp drained, and the trials
+                    // ran out).
+                    if (instance_beside_present_one(STEP_CONTROL.STEP_SELECTED)) moved_start = true;
                     add_selected_phase(st);
                     hold_traces_in_retried_move(STEP_CONTROL.STEP_SELECTED);
                     forget_join();

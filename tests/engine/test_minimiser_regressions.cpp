@@ -2953,6 +2953,21 @@ TEST_F(Regression, TwoLavesPhasesTakeTheirLowerRegionsTogether) {
          {"900 K", "ZIRC_no_liq.dat", 900.0, bar, a, -2407384.458149}});
 }
 
+// A second instance of a present phase, found across a narrow gap, joined
+// with the wide damping cap: its first steps took it into the gap, it
+// drained into its sibling's composition at every join, and the fresh call
+// ended with no equilibrium (701), while a run continued from a neighbouring
+// temperature converged. Bcc at 1170 K lies just inside its gap; at 1260-1270
+// K two hcp instances and sigma share Ru, Tc and Mo.
+TEST_F(Regression, SecondInstanceJoinsAcrossItsGapWithoutDraining) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts pdru = {{"Pd", 1.76}, {"Ru", 2.91}};
+    const Amounts rutcmo = {{"Ru", 0.85}, {"Tc", 1.47}, {"Mo", 0.48}};
+    run({{"two bcc, 1170 K", "ternaryMiscibility-Kaye.dat", 1170.0, bar, pdru, -241364.882648},
+         {"two hcp and sigma, 1260 K", "NobleMetals-Kaye.dat", 1260.0, bar, rutcmo, -194161.743266},
+         {"two hcp and sigma, 1270 K", "NobleMetals-Kaye.dat", 1270.0, bar, rutcmo, -196268.296701}});
+}
+
 // NobleMetals-Kaye at 1973 K (Mo .3, Pd .4, Ru .3) ends in two Kohler/Toop
 // phases whose strong terms turn the step of ideal mixing: on the ideal
 // curvature the last assemblage converged only linearly, its phase amount's
