@@ -2913,6 +2913,26 @@ bool absent_instance_settled_apart(int32_t p) {
     return apart_from_present_instances(p);
 }
 
+// The first absent instance of an RKMP or QKTO phase whose search ended on
+// the composition of a present instance, at activity 1. The present instance
+// can lie inside a gap of the phase, where a composition apart from it is
+// supersaturated and the two make a state below it (MoPdRuRhTc-Kaye Rh .6 Ru
+// 2.2 Tc .4 at 600 K: HCPN held alone, 41.5 J above Ru-rich HCPN beside
+// Tc-rich HCPN); it is searched again like an instance settled apart.
+bool absent_instance_on_present(int32_t p) {
+    if (PHASE_COPY_COUNT(p) == 0 || !rkmp_or_qkto(p) || PHASE_AMOUNT(p) > 0.0 ||
+        !(std::fabs(PHASE_ACTIVITY(p) - 1.0) <= 1e-6) || PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    bool on_present = false;
+    for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
+        const int32_t q = PHASE_COPY(p, c);
+        if (q < p && !(PHASE_AMOUNT(q) > 0.0) && (PHASE_ELIGIBLE(q) & 1) != 0 && PHASE_CALC_STATUS(q) == 3)
+            return false;
+        if (PHASE_AMOUNT(q) > 0.0) on_present = true;
+    }
+    return on_present && !apart_from_present_instances(p);
+}
+
 // The absent instance whose search again in this stability test found
 // nothing to join, and its state before that search. The search reads the
 // phase's data, its state and the potentials alone, so an instance of
@@ -3020,7 +3040,17 @@ bool one_lattice_leads(int32_t p) {
     const int32_t ns = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
     int32_t mixing = 0;
     for (int32_t s = 1; s <= ns; ++s) mixing += SUBLATTICE_NCON(p, s) > 1;
-    return mixing < 2 && rkmp_or_qkto(p) && region_search_phase(p);
+    if (mixing >= 2) return false;
+    if (rkmp_or_qkto(p)) return region_search_phase(p);
+    // A sublattice phase listed once whose one mixing sublattice holds its
+    // fractions mixes as a phase of one lattice: its search can be kept on
+    // the side its most stable end member leads while two others mix below
+    // the present potentials (FeMnCaS-1 Ca 1.82 Fe 2.69 Mn 1.87 at 1410-1470
+    // K: fcc held Ca-rich at activity 0.66 while a start led by Fe climbs to
+    // Fe-Mn fcc at 1.07, and the calculation ended up to 2.6 kJ above fcc
+    // beside hcp). Its leads are searched wherever their first step rises
+    // beyond the best activity so far.
+    return one_mixing_sublattice(p) && PHASE_COPY_COUNT(p) == 0;
 }
 
 int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
@@ -3174,7 +3204,7 @@ bool found_from_sublattice_leads(int32_t p, int32_t ncomp, double rise = 1.0) {
     double best = std::max(kept_result.activity, 1.0) * (1.0 + 1e-6);
     double elsewhere = 0.0;
     bool found = false;
-    const double lead_rise = one_lattice_leads(p) ? std::max(rise, kMixtureLeadRise) : rise;
+    const double lead_rise = one_lattice_leads(p) && rkmp_or_qkto(p) ? std::max(rise, kMixtureLeadRise) : rise;
     search_ends.begin(p, true);
     for (int32_t k = 0; k < n; ++k) {
         double reached = 0.0;
@@ -3259,7 +3289,7 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             // more as a phase listed once, from its end members and from
             // each constituent leading, and joins where it is supersaturated
             // away from the present instances.
-            if (settled_apart_joins && absent_instance_settled_apart(p)) {
+            if (settled_apart_joins && (absent_instance_settled_apart(p) || absent_instance_on_present(p))) {
                 if (fruitless_retest.same_as(p)) continue;
                 fruitless_retest.take(p);
                 if (!settled_apart_kept) {

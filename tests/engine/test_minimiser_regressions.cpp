@@ -683,6 +683,18 @@ TEST_F(Regression, RkmpPhaseIsSearchedFromEveryLeadingConstituent) {
          {"2550 K", "WAuArNeO-2.dat", 2550.0, 1.0, each, -1670433.459726}});
 }
 
+// FeMnCaS-1 Ca 1.82 Fe 2.69 Mn 1.87, 1 bar, 1410 to 1470 K: fcc ((Ca,Fe,Mn,
+// S):Va) was held Ca-rich at activity 0.66, on the side its most stable end
+// member leads, while Fe-Mn fcc stood at 1.07; the calls ended with the ionic
+// liquid, alpha-Mn or bcc beside hcp, 2.4 to 2.6 kJ above fcc beside hcp.
+TEST_F(Regression, MixtureOfOneMixingSublatticeIsSearchedFromItsLeads) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts camn = {{"Ca", 1.82}, {"Fe", 2.69}, {"Mn", 1.87}};
+    run({{"liquid and hcp, 1410 K", "FeMnCaS-1.dat", 1410.0, bar, camn, -565258.550874},
+         {"liquid, alpha-Mn and hcp, 1440 K", "FeMnCaS-1.dat", 1440.0, bar, camn, -583005.667773},
+         {"bcc and hcp, 1470 K", "FeMnCaS-1.dat", 1470.0, bar, camn, -600919.672692}});
+}
+
 TEST_F(Regression, SingularAssemblagesEndTheirCallEarly) {
     using namespace thermocore;
     if (!available("ZIRC_no_liq.dat")) GTEST_SKIP() << "shared data-file ZIRC_no_liq.dat is absent";
@@ -1269,6 +1281,19 @@ TEST_F(Regression, AbsentInstanceSettledApartIsSearchedAgain) {
         expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
         expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
     }
+}
+
+// MoPdRuRhTc-Kaye Rh .6 Ru 2.2 Tc .4 at 600 K, 1 bar: the second HCPN
+// instance's search ended on the first, at activity 1, and HCPN alone passed
+// for stable 41.5 J above Ru-rich HCPN beside Tc-rich HCPN.
+TEST_F(Regression, AbsentInstanceOnThePresentOneIsSearchedAgain) {
+    const char* file = "MoPdRuRhTc-Kaye.dat";
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
+        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
+    const Case c{"600 K", file, 600.0, 1.0 / 1.01325, {{"Rh", 0.6}, {"Ru", 2.2}, {"Tc", 0.4}}, -91407.695562};
+    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+    expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
 }
 
 // PdRuTcMo lists HCPN ten times. With Mo = Pd = Ru = Tc = .25 at 1400 and
