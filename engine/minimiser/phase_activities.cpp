@@ -3646,6 +3646,35 @@ bool new_liquid_region(int32_t p, int32_t ncomp) {
     return supersaturated_elsewhere(p) && !region_left_both_ways(p, ncomp);
 }
 
+std::array<double, MAX_COMPONENTS + 1> gas_content{}, member_content{};
+
+// The free end member of the quadruplet liquid p whose formula lies nearest
+// the content of the present gas, when the gas is present beside p; 0
+// otherwise. The liquid's other region can hold what the gas holds (a salt
+// melt beside an Al-rich liquid), and a start led by that end member reaches
+// it where the start from all end members comes back to the region p holds.
+int32_t end_member_nearest_gas(int32_t p, int32_t ncomp) {
+    if (!quadruplet_liquid(p) || p == 1 || NUM_GAS_CONSTITUENTS < 1 || !(PHASE_AMOUNT(1) > 0.0) ||
+        NUM_ELEMENTS > MAX_COMPONENTS)
+        return 0;
+    std::fill(gas_content.begin(), gas_content.end(), 0.0);
+    for (int32_t i = PHASE_FIRST(1); i <= PHASE_END(1); ++i)
+        if (SPECIES_AMOUNT(i) > 0.0) add_species(gas_content, i, SPECIES_AMOUNT(i));
+    int32_t best = 0;
+    double d_best = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
+        if (!free_constituent(i, ncomp)) continue;
+        std::fill(member_content.begin(), member_content.end(), 0.0);
+        add_species(member_content, i, 1.0);
+        const double d = content_distance(member_content, gas_content);
+        if (best == 0 || d < d_best) {
+            best = i;
+            d_best = d;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 // A stoichiometric compound that the quadruplet liquid p holds as a mixture
@@ -4054,6 +4083,16 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
         found = beside_compound ? new_liquid_region(p, ncomp) : supersaturated_elsewhere(p);
         if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
+        // A quadruplet liquid beside the gas: a start led by the end member
+        // nearest the gas's content (ClAlNa Cl 2.92 Al .93 Na 2.1 at 1650 K:
+        // an Al-rich liquid beside a gas of the salt, 4.5 kJ above one salt
+        // melt holding everything, which the start led by NaCl finds).
+        if (!found && !beside_compound) {
+            if (const int32_t near_gas = end_member_nearest_gas(p, ncomp); near_gas != 0) {
+                search_led_by(p, near_gas, ncomp, false);
+                found = supersaturated_elsewhere(p);
+            }
+        }
         // A quadruplet liquid beside a compound: each end member leads too
         // (its generated quadruplets lie between them), and the most
         // supersaturated new region is taken.

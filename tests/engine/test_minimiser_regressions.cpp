@@ -858,6 +858,21 @@ TEST_F(Regression, PhaseAloneInsideItsGapMovesBesideAPhaseThatTakesTheRest) {
          {"Cl 1.5 Al 1.51 Na 1.43, 1600 K", "ClAlNa.dat", 1600.0, bar, salt, -1040338.931974}});
 }
 
+// ClAlNa at 1 bar, the quadruplet liquid beside the gas: full runs ended with
+// an Al-rich liquid beside a gas of the salt, as the search of the liquid from
+// its end members came back to the region it held and found no salt melt
+// (Cl 2.92 Al .93 Na 2.1: 4.5 kJ above one salt melt holding everything at
+// 1650 K; Cl 1.04 Al .23 Na 1.39: 3.9 kJ and 0.9 kJ above a salt melt beside
+// a gas of Na at 1620 K and 1650 K).
+TEST_F(Regression, QuadrupletLiquidBesideTheGasFindsItsSaltRegion) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts salt = {{"Cl", 1.04}, {"Al", 0.23}, {"Na", 1.39}};
+    run({{"Cl 2.92 Al .93 Na 2.1, 1650 K", "ClAlNa.dat", 1650.0, bar, {{"Cl", 2.92}, {"Al", 0.93}, {"Na", 2.1}},
+          -1717225.914812},
+         {"Cl 1.04 Al .23 Na 1.39, 1620 K", "ClAlNa.dat", 1620.0, bar, salt, -728243.556267},
+         {"Cl 1.04 Al .23 Na 1.39, 1650 K", "ClAlNa.dat", 1650.0, bar, salt, -737173.017340}});
+}
+
 // ClAlNa at 1 bar: full runs kept the quadruplet liquid in one region where
 // another is lower, and it was never searched at another composition. Cl 3
 // Na 1 Al 1: an Al-rich liquid beside NaCl(s) and NaAlCl4(s) at 398 K (77 J
