@@ -8,6 +8,7 @@
 #include "datafile/reader_internal.hpp"
 #include "datafile/record_reader.hpp"
 #include "engine_state.hpp"
+#include "exported_guard.hpp"
 #include "frame/model_stoichiometry.hpp"
 #include "helpers.hpp"
 #include "datafile/gibbs_data.hpp"
@@ -706,6 +707,8 @@ void set_up_after_phase_records() {
 }  // namespace
 
 void READ_DATA_FILE(int32_t UNIT) {
+    // Nothing kept from the data of an earlier load stands.
+    ++DATA_CHANGES;
     clear_previous_system();
 
     // Step 1.

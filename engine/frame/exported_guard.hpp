@@ -15,6 +15,11 @@ void report_internal_stop(const char* what, int32_t* ERR) noexcept;
 extern int32_t DERIVATIVES_PENDING;
 void COMPLETE_PENDING_DERIVATIVES();
 
+// Counts the calls that may change the data (every routine but the
+// calculations, TQSETC and TQGETR): values kept from one calculation for the
+// next are taken only while it is unchanged.
+extern uint64_t DATA_CHANGES;
+
 // For the routines that neither read the heat capacities of the last
 // equilibrium nor change what their completion needs (the calculation
 // routines that settle them themselves, TQSETC, TQGETR).
@@ -29,9 +34,11 @@ inline void run_exported_leaving_derivatives(int32_t* ERR, Body&& body) noexcept
     }
 }
 
-// Every other routine first completes heat capacities left for later.
+// Every other routine first completes heat capacities left for later, and
+// counts as one that may change the data.
 template <class Body>
 inline void run_exported(int32_t* ERR, Body&& body) noexcept {
+    ++DATA_CHANGES;
     run_exported_leaving_derivatives(ERR, [&] {
         if (DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
         body();

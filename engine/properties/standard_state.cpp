@@ -10,10 +10,13 @@
 #include <cstring>
 
 #include "engine_state.hpp"
+#include "exported_guard.hpp"
 #include "properties/real_gas.hpp"
 #include "properties/water_eos.hpp"
 
 namespace thermocore {
+
+uint64_t DATA_CHANGES = 0;
 
 namespace {
 
@@ -31,14 +34,20 @@ int32_t column_count = 0;
 // One calculation evaluates the standard state there many times (set-up,
 // pressure trials of the property derivatives, the restores after the
 // temperature trials), always with the same data: the value of each species
-// is kept from the first of them. Only while a calculation runs (the data
-// cannot change then); a new equilibrium starts a new generation.
+// is kept from the first of them. Used only while a calculation runs (the
+// data cannot change then). The next equilibrium at the same state point
+// takes them again while no routine that may change the data has run in
+// between (DATA_CHANGES); any other starts a new generation.
 struct RangeReuse {
     bool armed = false;
     bool active = false;  // the state point of the current set-up is the kept one
     double T = 0.0, eval_T = 0.0, P = 0.0;
     bool pressure_columns = false;  // the term list has P terms: P is part of the key
     uint32_t generation = 0;
+    // DATA_CHANGES when the generation began (kept values may stand from
+    // an earlier calculation only while `kept` is set).
+    uint64_t data_changes = 0;
+    bool kept = false;
     // The state point the columns were last set for within the calculation.
     bool columns_set = false;
     double columns_T = 0.0, columns_P = 0.0;
@@ -362,19 +371,26 @@ void set_gibbs_t_functions() {
 }
 
 void BEGIN_RANGE_REUSE() {
+    bool pressure_columns = false;
+    const int32_t n = std::clamp<int32_t>(GIBBS_TERM_COUNT, 0, MAX_TERM_LIST);
+    for (int32_t j = 1; j <= n; ++j) pressure_columns = pressure_columns || GIBBS_TERM_LIST(j) == 7 || GIBBS_TERM_LIST(j) == 8;
+    reuse.armed = true;
+    reuse.active = false;
+    reuse.columns_set = false;
+    // Same data, same state point: the values kept stand.
+    if (reuse.kept && reuse.data_changes == DATA_CHANGES && reuse.T == CURRENT_TEMPERATURE &&
+        reuse.eval_T == EVAL_TEMPERATURE && reuse.pressure_columns == pressure_columns &&
+        (!pressure_columns || reuse.P == CURRENT_PRESSURE))
+        return;
     if (++reuse.generation == 0) {
         for (int32_t i = 1; i <= NSP; ++i) kept_range_generation(i) = 0;
         reuse.generation = 1;
     }
-    reuse.armed = true;
-    reuse.active = false;
-    reuse.columns_set = false;
+    reuse.kept = true;
+    reuse.data_changes = DATA_CHANGES;
     reuse.T = CURRENT_TEMPERATURE;
     reuse.eval_T = EVAL_TEMPERATURE;
     reuse.P = CURRENT_PRESSURE;
-    bool pressure_columns = false;
-    const int32_t n = std::clamp<int32_t>(GIBBS_TERM_COUNT, 0, MAX_TERM_LIST);
-    for (int32_t j = 1; j <= n; ++j) pressure_columns = pressure_columns || GIBBS_TERM_LIST(j) == 7 || GIBBS_TERM_LIST(j) == 8;
     reuse.pressure_columns = pressure_columns;
 }
 

@@ -406,6 +406,48 @@ TEST(CalculationRoutines, TqceDropsTargetAndTqcenRepeatsTheResult) {
         EXPECT_NEAR(SPECIES_AMOUNT(i), amounts[static_cast<size_t>(i - 1)], 1e-9) << i;
 }
 
+// Repeated equilibria at one temperature take what they can from the one
+// before; a change in between (the temperature, a datum through TQCDAT)
+// must reach the next result exactly as it reaches one after a fresh load.
+TEST(CalculationRoutines, RepeatedEquilibriaFollowChangesInBetween) {
+    auto g_at = [](double t) {
+        set_condition("T", 0, 0, t);
+        int32_t ip = 0, ic = 0, err = 0;
+        double vals[2] = {0.0, 0.0};
+        TQCE(" ", 1, &ip, &ic, vals, &err);
+        EXPECT_EQ(err, 0) << t;
+        std::vector<double> out(8, 0.0);
+        Outcome o;
+        const double g = result("G", 0, 0, out, o);
+        EXPECT_EQ(o.err, 0);
+        return g;
+    };
+    // H298 of the gas's first constituent.
+    auto change = [] {
+        int32_t i1 = 1, i2 = 0, i3 = 0, i4 = 1, i5 = gas_caller(), err = 0;
+        double val = -3e5;
+        TQCDAT(&i1, &i2, &i3, &i4, &i5, &val, &err);
+        ASSERT_EQ(err, 0);
+    };
+    ASSERT_TRUE(load_co()) << "CO.dat absent";
+    const double at1500 = g_at(1500.0);
+    ASSERT_TRUE(load_co());
+    const double at1600 = g_at(1600.0);
+    // The change, and a load, right after an equilibrium at the same point.
+    ASSERT_TRUE(load_co());
+    EXPECT_EQ(g_at(1600.0), at1600);
+    change();
+    const double changed = g_at(1600.0);
+    ASSERT_NE(changed, at1600);
+    ASSERT_TRUE(load_co());
+    EXPECT_EQ(g_at(1600.0), at1600);
+    EXPECT_EQ(g_at(1600.0), at1600);
+    EXPECT_EQ(g_at(1500.0), at1500);
+    EXPECT_EQ(g_at(1600.0), at1600);
+    change();
+    EXPECT_EQ(g_at(1600.0), changed);
+}
+
 // TQCEN along a temperature sweep continues from the previous result at
 // every point, also where the previous result holds a component of the
 // minimiser's basis only as the rest of its mass balance (C 1 O 1: CO2 and
