@@ -1218,6 +1218,32 @@ bool move_to_other_region(int32_t ncomp) {
                 p = q;
             }
         }
+        // A plain mixture beside other phases whose move alone to another
+        // region of its own came back, after its new start there led no
+        // lower: what it holds on its old side has no phase to go to while
+        // it moves, and the absent phase that takes the region it moves to
+        // lies just below saturation, so no search brings it in. The
+        // candidate nearest to forming joins beside it, once in a series,
+        // from a start where the mixture gives up part of its contents to
+        // it (ZIRC-noSUBI Cr .75 Fe 2.08 H .06 Ni 2.86 Sn 2.61 Zr 2.09 at
+        // 1800 K: the liquid held Fe and Sn together beside LAVES_C14, its
+        // Fe-rich side at ln a 0.06; Fe-Cr bcc at activity 0.986 beside an
+        // Sn-rich liquid is 339 J lower).
+        if (p != 0 && p == stalled && !start_prepared && !retry && !alone && !own_start && moves.npartners == 0 &&
+            mixture_start.made && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 &&
+            (MODEL_CODE(p).begins_with(" RKMP") || MODEL_CODE(p).begins_with(" QKTO")) && !inner_state_phase(p) &&
+            !liquid_beside_compound(p)) {
+            const int32_t q = lone_phase_partner(p, moves.partners.data(), moves.npartners);
+            // The start changes only amounts; the mixture's fractions go
+            // back to the ones it holds once it is made.
+            if (q != 0 && q <= NUM_SOLUTION_PHASES && start_with_partner(p, q)) {
+                moves.partners[static_cast<size_t>(moves.npartners++)] = q;
+                restore_phase_elsewhere(p);
+                start_prepared = true;
+                moves.exchanged = true;
+                p = q;
+            }
+        }
         if (p == 0) {
             // Back at a state a move after a new start already left: the
             // moves have traded the places of namesakes; others are sought.

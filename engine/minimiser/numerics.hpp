@@ -383,13 +383,15 @@ double assemblage_gibbs();
 // stoichiometric, not among the `ntried` phases of `tried`) is then the
 // partner that may split the system with p; it is returned, or 0 when the
 // composition is the overall one (a second state of p itself) or no partner
-// is left.
+// is left. Also taken for a mixture beside other phases whose moves alone to
+// its other region come back (see move_to_other_region).
 int32_t lone_phase_partner(int32_t p, const int32_t* tried, int32_t ntried);
 // A start of the minimisation with partner q (from lone_phase_partner, at
 // its search composition or a stoichiometric phase) beside p: q takes half
 // of the largest amount that p can give up, each amount of p changing in
 // proportion to itself (the mass balance kept). False, nothing changed, when
-// p cannot give up q's content.
+// p cannot give up q's content. Constituents of a solution q holding a
+// component p does not carry, a trace of q at most, are left out of q's start.
 bool start_with_partner(int32_t p, int32_t q);
 
 // The amounts of the equilibrium just found are kept, in the minimiser's

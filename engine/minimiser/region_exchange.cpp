@@ -366,6 +366,13 @@ int32_t lone_phase_partner(int32_t p, const int32_t* tried, int32_t ntried) {
     return best;
 }
 
+namespace {
+// The fractions a partner starts at (start_with_partner), and the largest
+// share of it left out as constituents its host cannot give up.
+std::array<double, MAX_CONSTITUENTS> partner_x{};
+constexpr double kTraceShare = 1e-4;
+}  // namespace
+
 bool start_with_partner(int32_t p, int32_t q) {
     const int32_t m = NUM_MINIMISER_COMPONENTS;
     if (m > kMaxRows || NUM_FIXED_POTENTIALS != 0 || !(PHASE_AMOUNT(p) > 0.0)) return false;
@@ -376,12 +383,33 @@ bool start_with_partner(int32_t p, int32_t q) {
             if (SORTED_ORDER(SORT_INDEX(k)) == q) t = SORT_INDEX(k);
         if (t == 0) return false;
     }
-    // Content of one mole of q.
+    // Content of one mole of q. Constituents of a solution q holding a
+    // component p does not carry are left out where they make up a trace of
+    // q (a little H in bcc beside a liquid that holds none): p could not give
+    // them up, and q starts without them.
     std::array<double, kMaxRows + 1> c{};
     if (solution) {
-        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
-            if (MOLE_FRACTION(i) > 0.0)
-                for (int32_t j = 1; j <= m; ++j) c[j] += MOLE_FRACTION(i) * MINIMISER_STOICHIOMETRY(i, j);
+        if (PHASE_END(q) - PHASE_FIRST(q) + 1 > MAX_CONSTITUENTS) return false;
+        std::array<bool, kMaxRows + 1> carried{};
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            if (SPECIES_AMOUNT(i) > 0.0)
+                for (int32_t j = 1; j <= m; ++j) carried[j] = carried[j] || MINIMISER_STOICHIOMETRY(i, j) != 0.0;
+        double kept = 0.0, dropped = 0.0;
+        for (int32_t i = PHASE_FIRST(q), k = 0; i <= PHASE_END(q); ++i, ++k) {
+            const double x = MOLE_FRACTION(i) > 0.0 ? MOLE_FRACTION(i) : 0.0;
+            bool held = true;
+            for (int32_t j = 1; j <= m && held; ++j) held = carried[j] || MINIMISER_STOICHIOMETRY(i, j) == 0.0;
+            partner_x[static_cast<size_t>(k)] = held ? x : 0.0;
+            (held ? kept : dropped) += x;
+        }
+        if (!(kept > 0.0) || dropped > kTraceShare * kept) return false;
+        // Nothing left out: the fractions stay exactly as they are.
+        const double scale = dropped > 0.0 ? kept : 1.0;
+        for (int32_t i = PHASE_FIRST(q), k = 0; i <= PHASE_END(q); ++i, ++k) {
+            const double x = partner_x[static_cast<size_t>(k)] /= scale;
+            if (x > 0.0)
+                for (int32_t j = 1; j <= m; ++j) c[j] += x * MINIMISER_STOICHIOMETRY(i, j);
+        }
     } else {
         for (int32_t j = 1; j <= m; ++j) c[j] = MINIMISER_STOICHIOMETRY(t, j);
     }
@@ -452,8 +480,11 @@ bool start_with_partner(int32_t p, int32_t q) {
     }
     PHASE_AMOUNT(p) = left;
     if (solution) {
-        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
-            SPECIES_AMOUNT(i) = MOLE_FRACTION(i) > 0.0 ? share * MOLE_FRACTION(i) : 0.0;
+        for (int32_t i = PHASE_FIRST(q), k = 0; i <= PHASE_END(q); ++i, ++k) {
+            const double x = partner_x[static_cast<size_t>(k)];
+            if (MOLE_FRACTION(i) > 0.0) MOLE_FRACTION(i) = x;
+            SPECIES_AMOUNT(i) = x > 0.0 ? share * x : 0.0;
+        }
         PHASE_AMOUNT(q) = share;
     } else {
         SPECIES_AMOUNT(t) = share;

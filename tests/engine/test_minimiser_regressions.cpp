@@ -3117,3 +3117,13 @@ TEST_F(Regression, AbsentInstanceEndsOnItsPresentNamesake) {
         EXPECT_EQ(checked, 2) << "absent instances beside a present namesake";
     }
 }
+
+// A liquid beside LAVES_C14 held Fe and Sn together inside its own gap: its
+// Fe-rich side (ln a 0.06) could take no move alone, the Sn it gives up there
+// having no phase to go to, and Fe-Cr bcc stood just below saturation
+// (activity 0.986). bcc beside an Sn-rich liquid is 339 J lower.
+TEST_F(Regression, MixtureWhoseMovesComeBackTakesTheCandidateNearestToForming) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Cr", 0.75}, {"Fe", 2.08}, {"H", 0.06}, {"Ni", 2.86}, {"Sn", 2.61}, {"Zr", 2.09}};
+    run({{"gas, bcc, Laves and Sn-rich liquid, 1800 K", "ZIRC-noSUBI.dat", 1800.0, bar, in, -1751437.838094}});
+}
