@@ -133,6 +133,7 @@ struct RegionMoves {
     // Partners that joined a phase alone in this series (lone_phase_partner).
     std::array<int32_t, kMaxRegionMoves> partners{};
     int32_t npartners = 0;
+    bool partner_pushed = false;  // the last partner started again at a larger share
     // G/RT of the states the moves of the series were made from.
     std::array<double, 2 * kMaxRegionMoves> left_g{};
     int32_t nleft = 0;
@@ -309,6 +310,7 @@ void begin_series(int32_t p, double g0) {
     moves.best_is_start = true;
     moves.exchanged = false;
     moves.npartners = 0;
+    moves.partner_pushed = false;
     moves.nleft = 0;
     moves.ncame_back = 0;
     moves.repeats = 0;
@@ -1216,6 +1218,21 @@ bool move_to_other_region(int32_t ncomp) {
                     moves.exchanged = true;
                 }
                 p = q;
+            } else if (stalled != 0 && moves.npartners > 0 && !moves.partner_pushed &&
+                       stalled == moves.partners[static_cast<size_t>(moves.npartners - 1)]) {
+                // The partner drained away from its start, where p, having
+                // given up half of what it can, kept to its old side of a gap
+                // inside it: the partner starts once more with nearly all it
+                // can take, p pushed across its gap (ZIRC-test64 Fe 2.04 Nb .39
+                // Ni .15 O .91 Sn 2.43 Zr .97 at 1110 K: bcc alone, 1.5 kJ
+                // above O-poor bcc beside a gas of Zr and Nb oxides).
+                moves.partner_pushed = true;
+                restore_phase_elsewhere(p);
+                if (start_with_partner(p, stalled, kPushedPartnerShare)) {
+                    start_prepared = true;
+                    moves.exchanged = true;
+                }
+                p = stalled;
             }
         }
         // A plain mixture beside other phases whose move alone to another

@@ -387,12 +387,16 @@ double assemblage_gibbs();
 // its other region come back (see move_to_other_region).
 int32_t lone_phase_partner(int32_t p, const int32_t* tried, int32_t ntried);
 // A start of the minimisation with partner q (from lone_phase_partner, at
-// its search composition or a stoichiometric phase) beside p: q takes half
-// of the largest amount that p can give up, each amount of p changing in
-// proportion to itself (the mass balance kept). False, nothing changed, when
-// p cannot give up q's content. Constituents of a solution q holding a
-// component p does not carry, a trace of q at most, are left out of q's start.
-bool start_with_partner(int32_t p, int32_t q);
+// its search composition or a stoichiometric phase) beside p: q takes the
+// part `share_of_largest` of the largest amount that p can give up, each
+// amount of p changing in proportion to itself (the mass balance kept).
+// False, nothing changed, when p cannot give up q's content. Constituents of
+// a solution q holding a component p does not carry, a trace of q at most,
+// are left out of q's start.
+bool start_with_partner(int32_t p, int32_t q, double share_of_largest = 0.5);
+// Part of that largest amount a partner takes when started again after it
+// drained away from its first start.
+constexpr double kPushedPartnerShare = 0.9;
 
 // The amounts of the equilibrium just found are kept, in the minimiser's
 // units, as the state a continued calculation must not end above; forgotten

@@ -373,7 +373,7 @@ std::array<double, MAX_CONSTITUENTS> partner_x{};
 constexpr double kTraceShare = 1e-4;
 }  // namespace
 
-bool start_with_partner(int32_t p, int32_t q) {
+bool start_with_partner(int32_t p, int32_t q, double share_of_largest) {
     const int32_t m = NUM_MINIMISER_COMPONENTS;
     if (m > kMaxRows || NUM_FIXED_POTENTIALS != 0 || !(PHASE_AMOUNT(p) > 0.0)) return false;
     const bool solution = q <= NUM_SOLUTION_PHASES;
@@ -448,7 +448,7 @@ bool start_with_partner(int32_t p, int32_t q) {
         }
     }
     // The largest share of q that leaves every amount of p positive; q takes
-    // half of it.
+    // the given part of it.
     double tmax = kNone;
     std::array<double, MAX_CONSTITUENTS> d{};
     if (PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) return false;
@@ -471,7 +471,7 @@ bool start_with_partner(int32_t p, int32_t q) {
         size = std::max(size, std::fabs(c[j]));
     }
     if (!(worst <= 1e-9 * size)) return false;
-    const double share = 0.5 * tmax;
+    const double share = share_of_largest * tmax;
     double left = 0.0;
     for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
         if (!(SPECIES_AMOUNT(i) > 0.0)) continue;

@@ -841,7 +841,8 @@ TEST_F(Regression, SolidAboveItsMeltingPointDissolvesInTheLiquid) {
 
 // A solution phase alone at the system's composition, inside a gap of its
 // own: its other side beside a phase that takes up the rest is lower. Full
-// runs ended with the phase alone: ZIRC-test64 bcc, 3.2 kJ (1140 K) and 6.8
+// runs ended with the phase alone: ZIRC-test64 bcc, 1.5 kJ (1110 K, where the
+// gas drained from the first start beside the bcc), 3.2 kJ (1140 K) and 6.8
 // kJ (1200 K) above O-poor bcc beside gas; the ClAlNa liquid 1.1 kJ and 21.7
 // kJ above an Al-rich liquid beside NaCl(s), and at 1600 K 11.7 kJ above
 // that liquid beside a gas of the salt (runs continued from a neighbouring
@@ -850,7 +851,8 @@ TEST_F(Regression, PhaseAloneInsideItsGapMovesBesideAPhaseThatTakesTheRest) {
     const double bar = 1.0 / 1.01325;
     const Amounts salt = {{"Cl", 1.5}, {"Al", 1.51}, {"Na", 1.43}};
     const Amounts bcc = {{"Fe", 2.04}, {"Nb", 0.39}, {"Ni", 0.15}, {"O", 0.91}, {"Sn", 2.43}, {"Zr", 0.97}};
-    run({{"bcc beside gas, 1140 K", "ZIRC-test64.dat", 1140.0, bar, bcc, -738543.705302},
+    run({{"bcc beside gas, 1110 K", "ZIRC-test64.dat", 1110.0, bar, bcc, -718465.119337},
+         {"bcc beside gas, 1140 K", "ZIRC-test64.dat", 1140.0, bar, bcc, -738543.705302},
          {"bcc beside gas, 1200 K", "ZIRC-test64.dat", 1200.0, bar, bcc, -779179.677040},
          {"Cl 2.92 Al .93 Na 2.1, 1170 K", "ClAlNa.dat", 1170.0, bar, {{"Cl", 2.92}, {"Al", 0.93}, {"Na", 2.1}},
           -1449058.271234},
