@@ -1004,6 +1004,42 @@ bool start_beside_candidate_after_move_back(int32_t ncomp, int32_t p, double g, 
     return true;
 }
 
+// A mixture of one lattice alone whose fractions the system's amounts fix
+// (the contents of its constituents independent), with no other phase or
+// compound that could form beside it: it holds the only state the system
+// has, and a search of it for another region can lead nowhere (WAuArO-1 at
+// 1455 K: one gas-like mixture of four elements, the search a third of the
+// call's work).
+bool only_possible_state(int32_t p) {
+    if (!(MODEL_CODE(p).begins_with(" RKMP") || MODEL_CODE(p).begins_with(" QKTO")) || PHASE_COPY_COUNT(p) > 0 ||
+        (PHASE_FLAGS(p, 4) & 1) || PHASE_LAST_BASIC(p) != PHASE_END(p) || PHASE_LAST(p) != PHASE_END(p))
+        return false;
+    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q)
+        if (q != p && PHASE_CALC_STATUS(q) != 0) return false;
+    for (int32_t k = FIRST_PURE_SPECIES; k >= 1 && k <= NUM_SPECIES; ++k)
+        if (SPECIES_CALC_STATUS(SORT_INDEX(k)) > 1) return false;
+    // Rank of the constituents' contents: each must add one.
+    constexpr int32_t kMaxFixed = 16;
+    const int32_t n = PHASE_END(p) - PHASE_FIRST(p) + 1, m = NUM_MINIMISER_COMPONENTS;
+    if (n > kMaxFixed || n > m || m > MAX_COMPONENTS) return false;
+    std::array<std::array<double, MAX_COMPONENTS>, kMaxFixed> a;
+    for (int32_t r = 0; r < n; ++r)
+        for (int32_t j = 0; j < m; ++j) a[r][j] = MINIMISER_STOICHIOMETRY(PHASE_FIRST(p) + r, j + 1);
+    for (int32_t r = 0; r < n; ++r) {
+        // Pivot of row r: its largest entry, eliminated from the rows below.
+        int32_t c = 0;
+        for (int32_t j = 1; j < m; ++j)
+            if (std::fabs(a[r][j]) > std::fabs(a[r][c])) c = j;
+        if (!(std::fabs(a[r][c]) > 1e-9)) return false;
+        for (int32_t s = r + 1; s < n; ++s) {
+            const double f = a[s][c] / a[r][c];
+            if (f != 0.0)
+                for (int32_t j = 0; j < m; ++j) a[s][j] -= f * a[r][j];
+        }
+    }
+    return true;
+}
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
 // composition joins again there, its search results holding it; a present
@@ -1080,8 +1116,11 @@ bool move_to_other_region(int32_t ncomp) {
     // other side beside a phase that takes up what it gives up there is
     // lower (ZIRC-test64 Fe 2.04 Nb .39 Ni .15 O .91 Sn 2.43 Zr .97 at
     // 1140-1200 K: bcc alone, 3.2-6.8 kJ above O-poor bcc beside gas): it is
-    // searched and moved as a phase beside others is.
-    if (region_moves < kMaxRegionMoves && (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 || NUM_ASSEMBLAGE == 1)) {
+    // searched and moved as a phase beside others is, unless it holds the
+    // only state the system has.
+    if (region_moves < kMaxRegionMoves &&
+        (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 ||
+         (NUM_ASSEMBLAGE == 1 && !only_possible_state(ASSEMBLAGE_LIST(1))))) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
         const double g_here = moves.pending ? g : g0;
         const bool continuing = moves.pending;
