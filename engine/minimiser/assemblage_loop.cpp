@@ -665,6 +665,7 @@ struct PhaseMove {
     bool fresh = false;    // a plain fresh run (see continuation_moves_phase)
     bool moved = false;
     bool back = false;
+    bool quadruplet = false;  // the phase moved is a quadruplet liquid
     double first_g = 0.0;  // G/RT of the end before the move
     int32_t first_value = 0;  // a fresh run: the finish's result before the move
     int32_t assemblage_limit = 0;  // a fresh run: assemblages it may take in all
@@ -798,6 +799,7 @@ bool continuation_moves_phase(int32_t value) {
             if (phase_instance(p, 4) > 0 || !searchable || !(PHASE_AMOUNT(p) > 0.0)) continue;
             if (!phase_below_own_tangent(p)) continue;
             phase_move.moved = true;
+            phase_move.quadruplet = !searchable_model(p);
             phase_move.first_value = value;
             if (phase_move.guarded) {
                 phase_move.first_g = assemblage_gibbs();
@@ -852,7 +854,7 @@ double continued_end_g = 0.0;
 }  // namespace
 
 bool continued_end_unsettled() {
-    if (!phase_move.guarded || !phase_move.moved) return false;
+    if (!phase_move.guarded || !phase_move.moved || !phase_move.quadruplet) return false;
     const double g = assemblage_gibbs();
     return !(g < phase_move.first_g - 1e-9 * std::max(1.0, std::fabs(phase_move.first_g)));
 }
