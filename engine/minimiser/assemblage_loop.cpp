@@ -665,6 +665,7 @@ struct PhaseMove {
     bool fresh = false;    // a plain fresh run (see continuation_moves_phase)
     bool moved = false;
     bool back = false;
+    bool quadruplet = false;  // the phase moved is a quadruplet liquid
     double first_g = 0.0;  // G/RT of the end before the move
     int32_t first_value = 0;  // a fresh run: the finish's result before the move
     int32_t assemblage_limit = 0;  // a fresh run: assemblages it may take in all
@@ -683,6 +684,12 @@ KeptEquilibrium end_after_move;  // the end from the move, while G is taken
 // Models whose constituent fractions a search may set freely and whose
 // excess terms can open a gap (ideal mixing cannot).
 bool searchable_model(int32_t p) { return model_is(p, "RKMP") || model_is(p, "SUBL") || model_is(p, "QKTO"); }
+
+// A quadruplet liquid, searched only at the end of a plain continuation: a
+// liquid alone there can stand inside its gap, and only a fresh run finds
+// the other side with the phases that take the rest (see
+// continued_end_unsettled).
+bool continuation_searchable_model(int32_t p) { return searchable_model(p) || model_is(p, "SUBQ"); }
 
 // Fraction search of present phase p at the potentials of the end, from the
 // corner of each of its constituents that may form, by successive
@@ -788,9 +795,11 @@ bool continuation_moves_phase(int32_t value) {
         for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
             const int32_t p = ASSEMBLAGE_LIST(k);
             if (!phase_move.guarded && !listed_once_with_end_member_below(p, NUM_COMPONENT_ROWS)) continue;
-            if (phase_instance(p, 4) > 0 || !searchable_model(p) || !(PHASE_AMOUNT(p) > 0.0)) continue;
+            const bool searchable = phase_move.guarded ? continuation_searchable_model(p) : searchable_model(p);
+            if (phase_instance(p, 4) > 0 || !searchable || !(PHASE_AMOUNT(p) > 0.0)) continue;
             if (!phase_below_own_tangent(p)) continue;
             phase_move.moved = true;
+            phase_move.quadruplet = !searchable_model(p);
             phase_move.first_value = value;
             if (phase_move.guarded) {
                 phase_move.first_g = assemblage_gibbs();
@@ -835,7 +844,37 @@ bool continuation_moves_phase(int32_t value) {
     return phase_move.first_value;
 }
 
+// The end of a continuation that a fresh run of the same call is to better
+// (see continued_end_unsettled), and the end of that fresh run while G is
+// taken; the G/RT of the continuation's amounts.
+KeptEquilibrium continued_end;
+KeptEquilibrium fresh_end;
+double continued_end_g = 0.0;
+
 }  // namespace
+
+bool continued_end_unsettled() {
+    if (!phase_move.guarded || !phase_move.moved || !phase_move.quadruplet) return false;
+    const double g = assemblage_gibbs();
+    return !(g < phase_move.first_g - 1e-9 * std::max(1.0, std::fabs(phase_move.first_g)));
+}
+
+void keep_continued_end() {
+    transfer_kept_equilibrium<true>(continued_end);
+    continued_end_g = gibbs_of_amounts();
+    transfer_kept_equilibrium<false>(continued_end);
+}
+
+bool take_lower_of_continued_and_fresh_end(bool fresh_found) {
+    if (fresh_found) {
+        transfer_kept_equilibrium<true>(fresh_end);
+        const double g = gibbs_of_amounts();
+        transfer_kept_equilibrium<false>(fresh_end);
+        if (above(continued_end_g, g)) return false;
+    }
+    transfer_kept_equilibrium<false>(continued_end);
+    return true;
+}
 
 void keep_equilibrium_amounts() {
     last_equilibrium.valid = true;

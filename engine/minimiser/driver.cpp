@@ -271,7 +271,7 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
         argument = 2;
         return true;
     };
-    if (mode == 1) {
+    auto fresh_start = [] {
         for (int32_t k = 1; k <= NUM_ELEMENTS; ++k)
             for (int32_t j = 1; j <= LAST_COMPONENT_INDEX; ++j)
                 ASSEMBLAGE_SAVED_STOICHIOMETRY(j, k) = MINIMISER_STOICHIOMETRY(j, k);
@@ -281,13 +281,28 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
         // were left in (the sort keeps the order of equal keys).
         LAST_VANISHED_PHASE = 0;
         for (int32_t k = std::max(FIRST_PURE_SPECIES, 1); k <= NUM_SPECIES; ++k) SORT_INDEX(k) = k;
+    };
+    if (mode == 1) {
+        fresh_start();
     } else if (!resume()) {
         return;
     }
+    // A continuation whose end is shown not to be the equilibrium runs again
+    // afresh in the same call; the lower of the two ends is the result.
+    bool afresh = false;
+    // Ends the call after the fresh run failed: the continuation's end stands.
+    auto continued_end_stands = [&] {
+        if (!afresh) return false;
+        take_lower_of_continued_and_fresh_end(false);
+        CALCULATION_STATE = 0;
+        post_process();
+        return true;
+    };
 
     for (int32_t setups = 0;; ++setups) {
         if (setups > max_setups) {
             CALCULATION_STATE = gave_up;
+            continued_end_stands();
             return;
         }
         // Set-up (stages C to E) and its restarts.
@@ -308,6 +323,7 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
                         next = Next::c1;
                         if (++setups > max_setups) {
                             CALCULATION_STATE = gave_up;
+                            continued_end_stands();
                             return;
                         }
                     } else if (!resume()) {
@@ -315,6 +331,10 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
                     }
                     break;
                 case Next::done:
+                    if (afresh) {
+                        if (CALCULATION_STATE > 0) continued_end_stands();
+                        else if (take_lower_of_continued_and_fresh_end(true)) post_process();
+                    }
                     return;
                 default:
                     break;
@@ -326,6 +346,7 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
         ITERATE_PHASE_ASSEMBLAGES(argument);
         argument = 1;
         if (CALCULATION_STATE >= 1) {
+            if (continued_end_stands()) return;
             if (!(mapping() && NUM_SOLUTION_CONSTITUENTS > 0 && mode != 2)) return;
             // Stage I: try again without the next marked instance.
             int32_t first = 0;
@@ -339,7 +360,17 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
                 if (INSTANCE_MARK(p) == 1) INSTANCE_MARK(p) = 2;
         } else if (mapping_repeat(sw)) {
             // Step J1 goes on at step I3.
+        } else if (mode == 2 && !afresh && continued_end_unsettled()) {
+            keep_continued_end();
+            afresh = true;
+            mode = 1;
+            share_near_copy_searches(false);
+            reset_stoichiometry_and_amounts();
+            fresh_start();
+            next = Next::c1;
+            continue;
         } else {
+            if (afresh) take_lower_of_continued_and_fresh_end(true);
             post_process();
             return;
         }

@@ -403,6 +403,18 @@ constexpr double kPushedPartnerShare = 0.9;
 // when other start amounts are set.
 void keep_equilibrium_amounts();
 void forget_equilibrium_amounts();
+// A plain continuation that ended with a quadruplet liquid below its own
+// tangent plane, whose run from the liquid moved across its gap ended no
+// lower: its end is not the equilibrium, and the call runs afresh. (Other
+// phases that move so come back from the move alone; running those afresh
+// too would cost continued runs that often end no lower.)
+bool continued_end_unsettled();
+// Keeps that end whole, with the G of its amounts, before the fresh run.
+void keep_continued_end();
+// After the fresh run (`fresh_found` when it found an equilibrium): true when
+// the kept end is put back, the fresh end lying no lower by the G of its
+// amounts (or missing); false when the fresh end stands.
+bool take_lower_of_continued_and_fresh_end(bool fresh_found);
 // Exchanges of a present phase for its namesake made so far in the present
 // calculation (each calculation allows a few); a series of region moves that
 // goes back to the state it started from sets the count back to what it was

@@ -832,6 +832,24 @@ TEST_F(Regression, ContinuedRunLeavesAPhaseOnTheFarSideOfItsGap) {
     }
 }
 
+// ClAlNa, Cl .5 Al 2.39 Na 2.38: continued up from 1290 K, where the
+// quadruplet liquid holds everything, the liquid stayed alone at 1320 K
+// (286 J high) and beside a little gas at 1350 K (2.5 kJ high), inside its
+// gap: every other phase stood below activity 1, and moving the liquid
+// across its gap came back, as no phase took what the Al-rich side leaves.
+// A full run finds the Al-rich liquid beside a gas of Na and NaCl(s).
+TEST_F(Regression, ContinuedLiquidInsideItsGapEndsAtTheFullRunsState) {
+    if (!available("ClAlNa.dat")) GTEST_SKIP() << "shared data-file ClAlNa.dat is absent";
+    ASSERT_EQ(test_support::load_datafile("ClAlNa.dat"), 0);
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Cl", 0.5}, {"Al", 2.39}, {"Na", 2.38}};
+    for (const auto& [t, g] : {std::pair{1320.0, -677737.833408}, std::pair{1350.0, -695501.927817}}) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(equilibrium(1290.0, bar, in).err, 0);
+        expect_sound({"continued up from 1290 K", "ClAlNa.dat", t, bar, in, g}, equilibrium(t, bar, in, TQCEN));
+    }
+}
+
 // ClAlNa, Cl 3 Na 1 Al 1 at 1500 K: a full run ended with gas, an AlCl3-rich
 // liquid and NaCl(s) 400 K above its melting point, 1.6 kJ above gas and a
 // liquid that holds the NaCl (a run continued from 1300 K found that).
