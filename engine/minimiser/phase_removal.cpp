@@ -162,8 +162,10 @@ void solution_content(int32_t q, double* c) {
 // hold what p holds as sum of share_k x (content of k); as p grows by t each
 // phase k loses t share_k of its content, so the one with the largest share
 // runs out first and leaves. 0 when the shares are not determined (the other
-// phases are not independent or cannot hold p's content) or none runs out.
-int32_t replaced_by_mass_balance(int32_t p) {
+// phases are not independent or cannot hold p's content) or none runs out,
+// and, with `paired_only`, when the phase that runs out has no namesake
+// present (the amounts are then left alone).
+int32_t replaced_by_mass_balance(int32_t p, bool paired_only = false) {
     if (NUM_FIXED_POTENTIALS != 0) return 0;  // not every component is held by the amounts
     const int32_t rows = NUM_MINIMISER_COMPONENTS;
     int32_t cols = 0;
@@ -226,6 +228,7 @@ int32_t replaced_by_mass_balance(int32_t p) {
             choice = column_phase[k];
         }
     if (choice == 0 || !carried_without(choice)) return 0;
+    if (paired_only && (choice > NUM_SOLUTION_PHASES || !namesake_present(choice))) return 0;
     // The exchange itself: p at t = 1/largest of its start amounts, each
     // other phase k at 1 - t share_k of its own (the chosen one at 0), so
     // that the amounts hold the incoming ones again.
@@ -280,6 +283,25 @@ void CHOOSE_PHASE_TO_REMOVE(int32_t a) {
     // phases, not regions, so they do not tell its new region from the old.
     if (a < 0 && -a == moved && moved <= NUM_SOLUTION_PHASES && namesake_present(moved)) {
         const int32_t r = replaced_by_mass_balance(moved);
+        if (r != 0) {
+            remove_phase(r);
+            return;
+        }
+    }
+    // A solution phase joining where one of two present namesakes (the
+    // same phase in two regions) runs out first as it grows at the
+    // compositions in hand: that namesake leaves, the other keeps the
+    // phase's place. Kept, it would have another phase leave that the
+    // amounts cannot spare, and the joining phase or the other namesake
+    // drains back while a stationary point above the minimum holds (Mn
+    // with a little less S: a metallic liquid instance joining beside the
+    // matte and alabandite, or alabandite joining beside both liquids; the
+    // removal took out alabandite or the metal, the phase drained, and the
+    // joins went round until the trial assemblages ran out).
+    bool paired = false;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE && !paired; ++k) paired = namesake_present(ASSEMBLAGE_LIST(k));
+    if (paired && a < 0 && -a <= NUM_SOLUTION_PHASES && -a != moved) {
+        const int32_t r = replaced_by_mass_balance(-a, true);
         if (r != 0) {
             remove_phase(r);
             return;

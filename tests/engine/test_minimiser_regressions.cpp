@@ -3147,3 +3147,29 @@ TEST_F(Regression, MixtureWhoseMovesComeBackTakesTheCandidateNearestToForming) {
     const Amounts in{{"Cr", 0.75}, {"Fe", 2.08}, {"H", 0.06}, {"Ni", 2.86}, {"Sn", 2.61}, {"Zr", 2.09}};
     run({{"gas, bcc, Laves and Sn-rich liquid, 1800 K", "ZIRC-noSUBI.dat", 1800.0, bar, in, -1751437.838094}});
 }
+
+// CaMnS with a little less S than Mn at 1 bar (a file of ../shared/data-extra),
+// 1790-1850 K: the liquid settled as a matte, 0.02-0.03 RT above its metallic
+// side beside alabandite. Mn 2.93 S 2.91: the metallic instance joined beside
+// the matte and alabandite, and alabandite was taken out for it; Mn 3 S 2.8:
+// alabandite joined beside both liquids, and the metal was taken out. Each
+// time the phase kept drained and the joins went round until the trial
+// assemblages ran out (error). The matte, which runs out first as the
+// joining phase grows, is the one to leave.
+TEST_F(Regression, JoiningPhaseReplacesTheNamesakeMassBalanceTakesOut) {
+    const char* file = "CaMnS.dat";
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
+        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
+    const double bar = 1.0 / 1.01325;
+    const Amounts instance_joins = {{"Mn", 2.93}, {"S", 2.91}};
+    const Amounts alabandite_joins = {{"Mn", 3.0}, {"S", 2.8}};
+    for (const Case& c : {Case{"Mn 2.93 S 2.91, 1800 K", file, 1800.0, bar, instance_joins, -1318541.777519},
+                          Case{"Mn 2.93 S 2.91, 1830 K", file, 1830.0, bar, instance_joins, -1334249.814929},
+                          Case{"Mn 3 S 2.8, 1825 K", file, 1825.0, bar, alabandite_joins, -1303374.828967},
+                          Case{"Mn 3 S 2.8, 1850 K", file, 1850.0, bar, alabandite_joins, -1316523.363098}}) {
+        SCOPED_TRACE(c.name);
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
+    }
+}
