@@ -603,6 +603,9 @@ LastMove last_move;
 // move of a phase with another region supersaturated below the bar of the
 // moves (an end otherwise not an equilibrium). The phase moved, or 0.
 int32_t last_region_move(int32_t ncomp, int32_t stalled, double g_here, double tol) {
+    // A phase whose last move ended higher from here is stalled no more: it
+    // may move last once more, to another region.
+    if (last_move_higher_from(stalled, g_here)) stalled = 0;
     if (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2 || (moves.pending && g_here > moves.best_g() + tol) ||
         !phase_to_move_last(stalled))
         return 0;
@@ -653,6 +656,7 @@ bool last_move_ended_higher(double g, double tol) {
     if (!judged || !moves.pending || !(g > last_move.from.g + tol)) return false;
     last_move.from.put_back(true);
     resume_from_state_put_back(last_move.history, last_move.namesake_exchanges, moves.last, true);
+    last_move_inside_ended_higher();
     // Not made once more with traces held (retry_move_with_traces): it
     // ended higher, not back where it was.
     moves.target_phase = 0;

@@ -186,6 +186,13 @@ bool phase_to_move_last(int32_t stalled);
 // Forgets which phases last_move_inside moved (at the start of an iteration
 // of assemblages).
 void forget_last_moves_inside();
+// The last move inside a phase ended higher and the state it was made from
+// is back: that phase may move last once more, to another region than the
+// one it went to.
+void last_move_inside_ended_higher();
+// Whether p's last move ended higher from a state of the present phases at
+// G/RT g, and p may move last once more from there.
+bool last_move_higher_from(int32_t p, double g);
 // The last move, of `stalled`, lowered nothing, and `stalled` is a present
 // phase listed once with an entered end member that alone lies below the
 // present potentials (no search of present phases above takes it): searched

@@ -4543,6 +4543,10 @@ int32_t num_inside_moves_back = 0;
 // or led higher. Only the last move (last_move_inside) reads them.
 InsideMoveStart member_move_made;
 int32_t member_moved = 0;
+// A last move inside a phase that ended higher, the state it was made from
+// put back: the phase moves last once more, that region passed over (see
+// last_move_inside_ended_higher).
+InsideMoveStart last_move_higher;
 std::array<InsideMoveStart, 4> member_moves_back;
 int32_t num_member_moves_back = 0;
 bool last_move_search = false;
@@ -4600,11 +4604,12 @@ bool region_moved_back_from_here(int32_t p) {
     const double g = inside_search_g;
     if (!std::isfinite(g)) return false;
     const double tol = 1e-7 * std::max(1.0, std::fabs(g));
-    const int32_t n = num_inside_moves_back + (last_move_search ? num_member_moves_back : 0);
+    const int32_t n = num_inside_moves_back + (last_move_search ? num_member_moves_back + 1 : 0);
     for (int32_t k = 0; k < n; ++k) {
-        const InsideMoveStart& m = k < num_inside_moves_back
-                                       ? inside_moves_back[static_cast<size_t>(k)]
-                                       : member_moves_back[static_cast<size_t>(k - num_inside_moves_back)];
+        const InsideMoveStart& m = k < num_inside_moves_back ? inside_moves_back[static_cast<size_t>(k)]
+                                   : k < num_inside_moves_back + num_member_moves_back
+                                       ? member_moves_back[static_cast<size_t>(k - num_inside_moves_back)]
+                                       : last_move_higher;
         if (m.phase != p || m.nsolution != NUM_ASSEMBLAGE || m.npure != NUM_PURE_ASSEMBLAGE ||
             std::fabs(m.g - g) > tol)
             continue;
@@ -4614,6 +4619,14 @@ bool region_moved_back_from_here(int32_t p) {
         if (d < 1e-2) return true;
     }
     return false;
+}
+
+// Whether a last move of p ended higher from a state of the same phases at
+// G/RT g.
+bool last_move_higher_here(int32_t p, double g) {
+    const InsideMoveStart& m = last_move_higher;
+    return m.phase == p && m.nsolution == NUM_ASSEMBLAGE && m.npure == NUM_PURE_ASSEMBLAGE &&
+           std::fabs(m.g - g) <= 1e-7 * std::max(1.0, std::fabs(g));
 }
 
 // Of the present sublattice phases listed once other than `stalled`, the one
@@ -4642,7 +4655,9 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, dou
         const bool came_back_here = inside_move_came_back_from_here(p, ncomp, stalled, g);
         if (came_back_here && (!last_move_search || !other_condensed_phase(p))) continue;
         inside_held.take(p);
-        passed_region_closed = came_back_here;
+        // The region a last move of p ended higher from, at this state, is
+        // not taken again: p moves to another or not at all.
+        passed_region_closed = came_back_here || (last_move_search && last_move_higher_here(p, g));
         const bool found = found_inside(p, ncomp, bar);
         passed_region_closed = false;
         if (!found) continue;
@@ -4842,9 +4857,34 @@ namespace {
 // moves so once, as a move that comes back would otherwise be made again at
 // every end of the moves.
 std::array<bool, MAX_SOLUTION_PHASES + 1> last_moved_inside{};
+// Phases whose last move ended higher and that may move last once more.
+std::array<bool, MAX_SOLUTION_PHASES + 1> last_moved_again{};
 }  // namespace
 
-void forget_last_moves_inside() { last_moved_inside.fill(false); }
+void forget_last_moves_inside() {
+    last_moved_inside.fill(false);
+    last_moved_again.fill(false);
+    last_move_higher.phase = 0;
+}
+
+// A phase can hold more than one region supersaturated at once: the most
+// supersaturated, taken by its last move, can lead higher while another
+// leads lower (ZIRC_no_liq Cr 2.08 Nb 2.51 Ni 2.76 O 1.51 V .32 Zr 2.31 at
+// 750-840 K: LAVES_C14 held as (Ni,Cr)2(Zr,Cr) beside bcc, moved last to
+// Ni2(Zr,Cr) at activity 2.1 and led back up, while its (Cr,Ni)2Zr region
+// at 1.9 lies 0.6-3.1 kJ lower). Once in an iteration of assemblages for
+// each phase, that phase moves last once more, the region it went to passed
+// over.
+void last_move_inside_ended_higher() {
+    const int32_t p = moved_inside;
+    if (p <= 0 || p > MAX_SOLUTION_PHASES || inside_move_made.phase != p || last_moved_again[static_cast<size_t>(p)])
+        return;
+    last_move_higher = inside_move_made;
+    last_moved_inside[static_cast<size_t>(p)] = false;
+    last_moved_again[static_cast<size_t>(p)] = true;
+}
+
+bool last_move_higher_from(int32_t p, double g) { return p != 0 && last_move_higher_here(p, g); }
 
 bool phase_to_move_last(int32_t stalled) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {

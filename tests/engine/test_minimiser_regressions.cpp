@@ -2782,6 +2782,21 @@ TEST_F(Regression, LastMoveSearchesAPhaseWhoseInsideMoveCameBack) {
          {"1120 K", "ZIRC_no_liq.dat", 1120.0, bar, a, -2578437.794542}});
 }
 
+// ZIRC_no_liq Cr 2.08 Nb 2.51 Ni 2.76 O 1.51 V .32 Zr 2.31 at 750-840 K:
+// LAVES_C14, held as (Ni,Cr)2(Zr,Cr) beside bcc, LAVES_C15 and ZrO2, had two
+// regions inside it below the bar of the moves. The last move took the more
+// supersaturated, Ni2(Zr,Cr) at activity 2.1, and led back up; its (Cr,Ni)2Zr
+// region at 1.9, never tried, lies 0.6-3.1 kJ lower (a run continued
+// downward from 900 K reaches it). A last move that ended higher is made
+// once more, that region passed over.
+TEST_F(Regression, LastMoveThatEndedHigherTriesTheNextRegion) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Cr", 2.08}, {"Nb", 2.51}, {"Ni", 2.76}, {"O", 1.51}, {"V", 0.32}, {"Zr", 2.31}};
+    run({{"bcc, Laves (Cr,Ni)2Zr, LAVES_C15, ZrO2, 750 K", "ZIRC_no_liq.dat", 750.0, bar, a, -1494408.357559},
+         {"780 K", "ZIRC_no_liq.dat", 780.0, bar, a, -1514784.241288},
+         {"840 K", "ZIRC_no_liq.dat", 840.0, bar, a, -1556729.666539}});
+}
+
 // The same amounts at 1080 and 1135-1140 K: LAVES_C14's move from Ni2(Zr,Cr)
 // to (Cr,Ni)2Zr came back twice, as the Ni it gives up had only Cr-rich bcc
 // to go to, and fcc, which takes it in the lower state, stood some 56 kJ per
