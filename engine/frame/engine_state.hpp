@@ -71,6 +71,8 @@ extern int32_t RESULTS_STATE;
 // 1 while the heat capacities of the last equilibrium are still to be
 // completed (see calculation/deferred_derivatives.hpp), else 0.
 extern int32_t DERIVATIVES_PENDING;
+// Raised by every call that may change the data (see frame/exported_guard.hpp).
+extern uint64_t DATA_CHANGES;
 extern int32_t FILE_UNIT;
 extern int32_t ERROR_UNIT;
 extern int32_t LIST_UNIT;

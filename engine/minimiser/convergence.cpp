@@ -992,7 +992,7 @@ std::array<bool, MAX_SOLUTION_PHASES + 1> candidate_start_made{};
 bool start_beside_candidate_after_move_back(int32_t ncomp, int32_t p, double g, double tol) {
     if (start_prepared || region_moves_suspended || p < 1 || p > MAX_SOLUTION_PHASES ||
         candidate_start_made[static_cast<size_t>(p)] || !(PHASE_AMOUNT(p) > 0.0) ||
-        NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2 || !sublattice_phase_moving_inside(p) || !other_condensed_phase(p))
+        NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2 || !sublattice_phase_listed_once(p) || !other_condensed_phase(p))
         return false;
     const MoveBack* twice = nullptr;
     for (size_t k = 0; k < static_cast<size_t>(moves.nmoved_back_to) && twice == nullptr; ++k) {

@@ -370,7 +370,7 @@ bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only = false, bool
 bool start_beside_candidate(int32_t p);
 // Whether p is a present sublattice phase listed once, with exact end
 // members, whose regions the inside searches take.
-bool sublattice_phase_moving_inside(int32_t p);
+bool sublattice_phase_listed_once(int32_t p);
 // Sum of the magnitudes of the component amounts: the scale of G/RT
 // differences per mole of the system.
 double amounts_scale();

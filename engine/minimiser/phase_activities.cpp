@@ -4382,8 +4382,6 @@ bool start_with_trade(int32_t p) {
     return true;
 }
 
-namespace {
-
 // A present sublattice phase listed once can be supersaturated far from its
 // end members and from the composition it holds, where large interaction
 // parameters lower a mixture on one sublattice (ZIRC-noSUBI Cr 2 Fe 4 H 4
@@ -4396,6 +4394,8 @@ bool sublattice_phase_listed_once(int32_t p) {
            PHASE_COPY_COUNT(p) == 0 && PHASE_END(p) - PHASE_FIRST(p) + 1 <= MAX_CONSTITUENTS &&
            !region_search_phase(p);
 }
+
+namespace {
 
 // A phase of two end members mixing on one sublattice whose Gibbs energy is
 // convex there has one region: every start of the search below ends where the
@@ -4682,11 +4682,6 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, dou
     return best_phase;
 }
 
-}  // namespace
-
-bool sublattice_phase_moving_inside(int32_t p) { return sublattice_phase_listed_once(p); }
-
-namespace {
 // A region a mixture's last move (last_mixture_move) goes to lies this far
 // above saturation: just above it, the other side of a gap inside the phase
 // may be one that no move can hold.

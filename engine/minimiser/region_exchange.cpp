@@ -492,10 +492,17 @@ bool start_with_partner(int32_t p, int32_t q, double share_of_largest) {
     return true;
 }
 
+namespace {
+// The starts from an exchange of amounts need the whole set of components as
+// rows, no fixed potentials, and p supersaturated.
+bool exchange_start_possible(int32_t p) {
+    return NUM_FIXED_POTENTIALS == 0 && NUM_COMPONENT_ROWS == NUM_MINIMISER_COMPONENTS &&
+           NUM_MINIMISER_COMPONENTS <= kMaxRows && NUM_SOLUTION_CONSTITUENTS > 0 && PHASE_ACTIVITY(p) > 1.0;
+}
+}  // namespace
+
 bool start_beside_candidate(int32_t p) {
-    if (NUM_FIXED_POTENTIALS != 0 || NUM_COMPONENT_ROWS != NUM_MINIMISER_COMPONENTS ||
-        NUM_MINIMISER_COMPONENTS > kMaxRows || NUM_SOLUTION_CONSTITUENTS <= 0 || !(PHASE_ACTIVITY(p) > 1.0))
-        return false;
+    if (!exchange_start_possible(p)) return false;
     double value = 0.0;
     if (!solve_start(first_start, p, 0, value, true, true) || !(value < kCandidateStartAbove * amounts_scale()))
         return false;
@@ -518,9 +525,7 @@ bool start_beside_candidate(int32_t p) {
 }
 
 bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only, bool widest, bool within_gain) {
-    if (NUM_FIXED_POTENTIALS != 0 || NUM_COMPONENT_ROWS != NUM_MINIMISER_COMPONENTS ||
-        NUM_MINIMISER_COMPONENTS > kMaxRows || NUM_SOLUTION_CONSTITUENTS <= 0 || !(PHASE_ACTIVITY(p) > 1.0))
-        return false;
+    if (!exchange_start_possible(p)) return false;
     // The widest programme first: the present phases and the candidates may
     // take up their end members as well. Where p moves only a little, what
     // it gives up is small and of a composition no candidate's search found;

@@ -16,8 +16,6 @@
 
 namespace thermocore {
 
-uint64_t DATA_CHANGES = 0;
-
 namespace {
 
 constexpr double LN_HUGE = 172.693881974553;  // ln 1e75
