@@ -746,9 +746,23 @@ bool last_mixture_move_made(int32_t ncomp) {
     // higher, WAuArNeO-2 W 1 Au 2 Ar .1 Ne 1 O .1 at 871.5 K) the loop goes
     // back there by rules of its own, and a move made first ended 107 J high.
     if (series_begun && g0 > lowest_seen + 1e-9 * std::max(1.0, std::fabs(lowest_seen))) return false;
-    const int32_t p = last_mixture_move(ncomp, !series_begun);
+    int32_t p = last_mixture_move(ncomp, !series_begun);
+    // A mixture whose last move ended higher moves once more, beside a
+    // mixture that takes the composition it held (last_mixture_swap).
+    const bool swap = p == 0 && series_begun && (p = last_mixture_swap(ncomp)) != 0;
     if (p == 0) return false;
     begin_series(p, g0);
+    if (swap) {
+        if (start_with_swap(p)) {
+            hold_absent_constituents_as_traces();
+            start_prepared = true;
+            moves.exchanged = true;
+        } else {
+            restore_phase_elsewhere(p);
+            moves.pending = false;
+            return false;
+        }
+    }
     mixture_move_under_way = true;
     moves.last = p;
     moves.last_g = g0;

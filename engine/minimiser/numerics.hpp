@@ -244,8 +244,18 @@ int32_t last_mixture_move(int32_t ncomp, bool held_back_leads);
 // Whether a mixture last_mixture_move searches has a constituent that may
 // lead a search with `held_back_leads`.
 bool mixture_lead_held_back(int32_t ncomp);
-// Forgets which mixtures last_mixture_move moved.
+// Forgets which mixtures last_mixture_move moved (and last_mixture_swap).
 void forget_last_mixture_moves();
+// A present mixture whose last move (last_mixture_move) ended higher, found
+// again in the region a start led by one of its constituents reaches, beside
+// another present mixture that lies level with it at the composition it
+// holds: that mixture, holding its search result, the other noted as its
+// trade partner (start_with_swap); once for each in an iteration of
+// assemblages. 0 when none.
+int32_t last_mixture_swap(int32_t ncomp);
+// A new start with p in its new region and its partner from
+// last_mixture_swap at the composition p held; false when none.
+bool start_with_swap(int32_t p);
 // When present_phase_elsewhere found a phase elsewhere after the last move,
 // of another phase, lowered nothing, and that other phase has a composition
 // with which the two together hold the incoming amounts more closely (the

@@ -4690,6 +4690,9 @@ constexpr double kMixtureLastActivity = 1.0512710963760241;  // ln a = 0.05
 // Mixtures moved by last_mixture_move in this iteration of assemblages: each
 // moves so once.
 std::array<bool, MAX_SOLUTION_PHASES + 1> mixture_moved_last{};
+// Mixtures a swap start (last_mixture_swap) has been made for in this
+// iteration of assemblages: each once.
+std::array<bool, MAX_SOLUTION_PHASES + 1> mixture_swapped{};
 CandidateResult lead_held, lead_best, mixture_best_held, mixture_best_found;
 
 // A present mixture whose model keeps no state between evaluations, listed
@@ -4783,7 +4786,10 @@ bool most_supersaturated_lead(int32_t p, int32_t ncomp, double bar, bool held_ba
 }
 }  // namespace
 
-void forget_last_mixture_moves() { mixture_moved_last.fill(false); }
+void forget_last_mixture_moves() {
+    mixture_moved_last.fill(false);
+    mixture_swapped.fill(false);
+}
 
 // The cheap tests first: most calculations end with no such mixture present.
 bool mixture_lead_held_back(int32_t ncomp) {
@@ -4825,6 +4831,93 @@ int32_t last_mixture_move(int32_t ncomp, bool held_back_leads) {
     kept_result = mixture_best_held;
     mixture_best_found.put_back(best_phase);
     return best_phase;
+}
+
+namespace {
+CandidateResult swap_partner_found;
+
+// Fractions of q at the composition x that p holds: each constituent of q
+// takes the fraction of p's constituent of the same content, the others
+// none. False where a constituent p holds has no match in q.
+bool fractions_in_other(int32_t p, const double* x, int32_t q) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    for (int32_t j = PHASE_FIRST(q); j <= PHASE_END(q); ++j) MOLE_FRACTION(j) = 0.0;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        if (!(x[k] > 0.0)) continue;
+        int32_t match = 0;
+        for (int32_t j = PHASE_FIRST(q); j <= PHASE_END(q) && match == 0; ++j) {
+            bool same = true;
+            for (int32_t c = 1; c <= m && same; ++c) same = MINIMISER_STOICHIOMETRY(i, c) == MINIMISER_STOICHIOMETRY(j, c);
+            if (same) match = j;
+        }
+        if (match == 0) return false;
+        MOLE_FRACTION(match) = x[k];
+    }
+    return true;
+}
+}  // namespace
+
+// WAuArNeO-2 W .86 Au 1.2 Ar 2.25 O 2.27 at 1500-1620 K: Delete held W-O-Ar
+// beside Quaternary held Au-O-Ar, 82-83 kJ above the two the other way
+// round. Delete's last move to its Au-O region ended higher: Quaternary kept
+// the Au-O-Ar it held, and no move of it alone reaches W-O-Ar, where it lies
+// level with Delete. The two move together: p to the region a start led by
+// one of its constituents finds, q to the composition p held.
+int32_t last_mixture_swap(int32_t ncomp) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    if (m > MAX_COMPONENTS) return 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!mixture_moved_last[static_cast<size_t>(p)] || mixture_swapped[static_cast<size_t>(p)] ||
+            !(PHASE_AMOUNT(p) > 0.0) || !rkmp_or_qkto(p) || !region_search_phase(p) || inner_state_phase(p) ||
+            liquid_beside_compound(p))
+            continue;
+        mixture_swapped[static_cast<size_t>(p)] = true;
+        if (!most_supersaturated_lead(p, ncomp, kMixtureLastActivity, false)) continue;
+        std::array<double, MAX_COMPONENTS + 1> b{}, cp{}, cq{};
+        std::array<double, MAX_CONSTITUENTS> x{};
+        for (int32_t i = PHASE_FIRST(p), j = 0; i <= PHASE_END(p); ++i, ++j) x[static_cast<size_t>(j)] = MOLE_FRACTION(i);
+        content_at(p, x.data(), cp);
+        content_at(p, lead_held.fractions.data(), cq);
+        for (int32_t kq = 1; kq <= NUM_ASSEMBLAGE; ++kq) {
+            const int32_t q = ASSEMBLAGE_LIST(kq);
+            if (q == p || !(PHASE_AMOUNT(q) > 0.0) || PHASE_COPY_COUNT(q) != 0 || !region_search_phase(q) ||
+                inner_state_phase(q) || PHASE_END(q) - PHASE_FIRST(q) + 1 > MAX_CONSTITUENTS)
+                continue;
+            amounts_left_to(p, q, b);
+            double np = 0.0, nq = 0.0;
+            closest_amounts(cp, cq, b, np, nq);
+            if (!(np > 0.0 && nq > 0.0)) continue;
+            // q at the composition p held lies on the tangent plane or below.
+            trade_kept.take(q);
+            bool level = fractions_in_other(p, lead_held.fractions.data(), q);
+            if (level) {
+                COMPUTE_PHASE_POTENTIALS(q, 3);
+                double d = 0.0;
+                for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
+                    if (MOLE_FRACTION(i) > 0.0) d += MOLE_FRACTION(i) * (potential_sum(i, ncomp) - CHEMICAL_POTENTIAL(i));
+                level = d > -1e-6;
+            }
+            if (level) swap_partner_found.take(q);
+            trade_kept.put_back(q);
+            if (!level) continue;
+            trade.partner = q;
+            trade.amount = np;
+            trade.partner_amount = nq;
+            found_scale_held = found_scale.take(p);
+            kept_result = lead_held;
+            return p;
+        }
+        lead_held.put_back(p);
+    }
+    return 0;
+}
+
+bool start_with_swap(int32_t p) {
+    const int32_t q = trade.partner;
+    if (q == 0) return false;
+    swap_partner_found.put_back(q);
+    return start_with_trade(p);
 }
 
 bool present_phase_found_again(int32_t p, int32_t ncomp) {

@@ -1150,6 +1150,20 @@ TEST_F(Regression, RkmpPhaseHoldingAConstituentBackIsSearchedFromItWithoutMoves)
          {"949.7 K", "WAuArNeO-2.dat", 949.7, bar, {{"W", 3.0}, {"Au", 2.0}, {"Ar", 3.0}, {"O", 1.0}}, 531316.793382}});
 }
 
+// WAuArNeO-2 W .86 Au 1.2 Ar 2.25 O 2.27 at 1500-1620 K: Delete held W-O-Ar
+// beside Quaternary held Au-O-Ar, 82-83 kJ above the two the other way round
+// (a run continued from that result found it). Delete's last move to its
+// Au-O region ended higher, as Quaternary kept its Au; Quaternary at W-O-Ar
+// lies only level with Delete, so no move of it alone is made. The two now
+// trade places in one start.
+TEST_F(Regression, MixturesTradeRegionsAfterTheLastMoveEndedHigher) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts held = {{"W", 0.86}, {"Au", 1.2}, {"Ar", 2.25}, {"O", 2.27}};
+    run({{"1500 K", "WAuArNeO-2.dat", 1500.0, bar, held, -554261.588107},
+         {"1530 K", "WAuArNeO-2.dat", 1530.0, bar, held, -597149.127401},
+         {"1620 K", "WAuArNeO-2.dat", 1620.0, bar, held, -726395.005894}});
+}
+
 // ternaryMiscibility-Kaye at Mo = Tc = Ru = Pd = 1 below 585 K: with all three
 // BCCN instances present, the Mo-rich one has a second composition of low
 // energy (Pd near 0, more Ru) that a search from the end members never
