@@ -685,11 +685,17 @@ KeptEquilibrium end_after_move;  // the end from the move, while G is taken
 // excess terms can open a gap (ideal mixing cannot).
 bool searchable_model(int32_t p) { return model_is(p, "RKMP") || model_is(p, "SUBL") || model_is(p, "QKTO"); }
 
-// A quadruplet liquid, searched only at the end of a plain continuation: a
-// liquid alone there can stand inside its gap, and only a fresh run finds
-// the other side with the phases that take the rest (see
-// continued_end_unsettled).
-bool continuation_searchable_model(int32_t p) { return searchable_model(p) || model_is(p, "SUBQ"); }
+// A quadruplet liquid alone or beside the gas only, searched only at the end
+// of a plain continuation: it can stand there inside its gap, and only a
+// fresh run finds the other side with the phases that take the rest (see
+// continued_end_unsettled). Beside condensed phases the search is left out:
+// on ClAlNa chains it found nothing there and cost a quarter of the calls.
+bool continuation_searchable_model(int32_t p) {
+    if (searchable_model(p)) return true;
+    const bool beside_gas_only =
+        NUM_ASSEMBLAGE == 2 && NUM_GAS_CONSTITUENTS > 0 && p != 1 && PHASE_AMOUNT(1) > 0.0;
+    return model_is(p, "SUBQ") && NUM_PURE_ASSEMBLAGE == 0 && (NUM_ASSEMBLAGE == 1 || beside_gas_only);
+}
 
 // Fraction search of present phase p at the potentials of the end, from the
 // corner of each of its constituents that may form, by successive
