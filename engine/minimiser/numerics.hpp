@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "component_potentials.hpp"
 #include "engine_state.hpp"
 
 namespace thermocore {
@@ -31,28 +32,6 @@ double searched_potential(int32_t p);
 // ---------------------------------------------------------------------------
 // Driving forces, potential bounds, trace threshold, phase exchange
 // ---------------------------------------------------------------------------
-
-// s + ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j), added for j = 1..count
-// in turn. K > 0 is count known at compile time: the minimiser takes this sum
-// for every constituent of every pass, over two to four components in small
-// systems, and the unrolled sum costs a fraction of the loop's.
-template <int32_t K>
-inline double add_component_potentials_of(double s, int32_t count, int32_t i) {
-    const int32_t n = K > 0 ? K : count;
-    for (int32_t j = 1; j <= n; ++j) s += ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
-    return s;
-}
-
-// The same sum, unrolled for the small counts (the same additions in the same
-// order, so the same value).
-inline double add_component_potentials(double s, int32_t count, int32_t i) {
-    switch (count) {
-        case 2: return add_component_potentials_of<2>(s, count, i);
-        case 3: return add_component_potentials_of<3>(s, count, i);
-        case 4: return add_component_potentials_of<4>(s, count, i);
-        default: return add_component_potentials_of<0>(s, count, i);
-    }
-}
 
 // -STANDARD_G(i) + sum over j = 1..NUM_MINIMISER_COMPONENTS of pi_j a_ij.
 // Mode 1: ln 1e-75 for a species containing an absent component (pi_j = 1e-75).

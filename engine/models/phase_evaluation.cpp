@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "component_potentials.hpp"
 #include "elimination.hpp"
 #include "models/newton_step.hpp"
 #include "models/phase_curvature.hpp"
@@ -303,25 +304,6 @@ void listed_component_amounts(int32_t rows, int32_t rank) {
             b += SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, c);
         }
         COMPONENT_AMOUNTS(c) = b;
-    }
-}
-
-// d less the component potentials over species i's row: with d its
-// potential, its distance from the plane of the potentials.
-template <int32_t K>
-inline double less_component_potentials_of(double d, int32_t i, int32_t rank) {
-    const int32_t n = K > 0 ? K : rank;
-    for (int32_t c = 1; c <= n; ++c) d -= ELEMENT_POTENTIAL(c) * MINIMISER_STOICHIOMETRY(i, c);
-    return d;
-}
-
-// Unrolled for the small ranks (the same subtractions in the same order).
-inline double less_component_potentials(double d, int32_t i, int32_t rank) {
-    switch (rank) {
-        case 2: return less_component_potentials_of<2>(d, i, rank);
-        case 3: return less_component_potentials_of<3>(d, i, rank);
-        case 4: return less_component_potentials_of<4>(d, i, rank);
-        default: return less_component_potentials_of<0>(d, i, rank);
     }
 }
 
