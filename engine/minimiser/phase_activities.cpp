@@ -3457,20 +3457,23 @@ double formula_multiple(int32_t j, int32_t t) {
 // above its melting point): the liquid there has an activity above 1, so the
 // assemblage cannot be the equilibrium, yet the liquid may sit in a region
 // far from that end member (ClAlNa: AlCl3-rich liquid and NaCl(s) at 1500 K).
-// Its search, costly for these models, runs only then.
-bool liquid_below_present_solid(int32_t p) {
-    if (!quadruplet_liquid(p)) return false;
+// Its search, costly for these models, runs only then. The end member that
+// lies below such a solid; 0 when none.
+int32_t end_member_below_present_solid(int32_t p) {
+    if (!quadruplet_liquid(p)) return 0;
     for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
         const int32_t t = PURE_ASSEMBLAGE_LIST(k);
         if (!(SPECIES_AMOUNT(t) > 0.0)) continue;
         for (int32_t j = PHASE_FIRST(p); j <= PHASE_LAST_BASIC(p); ++j) {
             if (SPECIES_CALC_STATUS(j) < 7) continue;
             const double f = formula_multiple(j, t);
-            if (f > 0.0 && STANDARD_G(j) < f * STANDARD_G(t) - 1e-9 * std::fabs(STANDARD_G(j))) return true;
+            if (f > 0.0 && STANDARD_G(j) < f * STANDARD_G(t) - 1e-9 * std::fabs(STANDARD_G(j))) return j;
         }
     }
-    return false;
+    return 0;
 }
+
+bool liquid_below_present_solid(int32_t p) { return end_member_below_present_solid(p) != 0; }
 
 // Largest difference between the atom fractions of the elements in contents
 // a and b (amounts of each element, 1-based).
@@ -4056,6 +4059,46 @@ namespace {
 IonicScale found_scale;
 bool found_scale_held = false;
 
+CandidateResult melting_lead_result;
+// Set while the phase whose move alone came back is searched again. A region
+// the lead finds is taken once from a state, whose G/RT is kept: where the
+// move there leads higher, the moves come back to that state again.
+bool melting_lead_open = false, melting_lead_taken = false;
+constexpr int32_t kMaxMeltingLeads = 4;
+std::array<double, kMaxMeltingLeads> melting_lead_from{};
+int32_t num_melting_leads = 0;
+
+bool melting_lead_made_from(double g) {
+    for (int32_t k = 0; k < num_melting_leads; ++k)
+        if (std::fabs(melting_lead_from[static_cast<size_t>(k)] - g) <= 1e-7 * std::max(1.0, std::fabs(g))) return true;
+    return false;
+}
+
+// After the search of p from its end members (`found`: it ended in another
+// supersaturated region, held by p), the search led by the end member that
+// lies below a present solid. The region that search finds is taken where
+// it is supersaturated, as p came back from its last move, which went to the
+// region the search from the end members finds; otherwise p keeps that one.
+// True when p holds a region found.
+bool found_beside_melting_solid(int32_t p, int32_t ncomp, bool found) {
+    const int32_t j = melting_lead_open ? end_member_below_present_solid(p) : 0;
+    if (j == 0 || !free_constituent(j, ncomp)) return found;
+    if (found) melting_lead_result.take(p);
+    search_led_by(p, j, ncomp, false);
+    if (supersaturated_elsewhere(p)) {
+        melting_lead_taken = true;
+        return true;
+    }
+    if (found) {
+        // The model's work follows the region kept by one evaluation there.
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            MOLE_FRACTION(i) = melting_lead_result.fractions[static_cast<size_t>(i - PHASE_FIRST(p))];
+        COMPUTE_PHASE_POTENTIALS(p, 3);
+        melting_lead_result.put_back(p);
+    }
+    return found;
+}
+
 // Searches the present phase p for another region where it is supersaturated,
 // from its end members (an ionic liquid also from each leading constituent)
 // or, with `leads`, from each leading constituent alone. True when found,
@@ -4083,6 +4126,15 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
         found = beside_compound ? new_liquid_region(p, ncomp) : supersaturated_elsewhere(p);
         if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
+        // A quadruplet liquid beside a solid that its end member lies below:
+        // the start from all end members can end in a region apart from that
+        // end member, where the liquid comes back to the side it holds, while
+        // the region around the end member, supersaturated by its melting,
+        // takes up the solid (ClAlNa Cl 2.76 Al .97 Na 1.65 at 1230 K: an
+        // Al-rich region at activity 1.04, and NaCl(s) beside a liquid 1.8 kJ
+        // above one liquid holding everything). Once that move has come back,
+        // the start led by that end member is made too.
+        if (!beside_compound) found = found_beside_melting_solid(p, ncomp, found);
         // A quadruplet liquid beside the gas: a start led by the end member
         // nearest the gas's content (ClAlNa Cl 2.92 Al .93 Na 2.1 at 1650 K:
         // an Al-rich liquid beside a gas of the salt, 4.5 kJ above one salt
@@ -4165,6 +4217,7 @@ CandidateResult region_result, region_tried;
 
 void reset_liquid_leads() {
     liquid_leads_left = true;
+    num_melting_leads = 0;
     num_liquid_regions = 0;
 }
 
@@ -5181,7 +5234,17 @@ int32_t present_phase_elsewhere(int32_t ncomp, int32_t stalled, double g, bool l
             return p;
         }
     }
-    if (PHASE_AMOUNT(stalled) > 0.0 && region_search_phase(stalled) && found_elsewhere(stalled, ncomp, false)) {
+    // The stalled phase is searched again; a quadruplet liquid beside a
+    // solid its end member lies below is searched from that end member too
+    // (found_beside_melting_solid), once from a state.
+    melting_lead_open = !melting_lead_made_from(g);
+    melting_lead_taken = false;
+    const bool stalled_found =
+        PHASE_AMOUNT(stalled) > 0.0 && region_search_phase(stalled) && found_elsewhere(stalled, ncomp, false);
+    melting_lead_open = false;
+    if (stalled_found && melting_lead_taken && num_melting_leads < kMaxMeltingLeads)
+        melting_lead_from[static_cast<size_t>(num_melting_leads++)] = g;
+    if (stalled_found) {
         // Its region found gives up a component it holds: moved alone it
         // comes back, as no other phase takes that component where it is
         // (WAuArNeO-2 W 3 Au .5 Ar 2 Ne 1 at 340 K: Quaternary moved to

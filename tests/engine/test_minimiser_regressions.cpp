@@ -853,8 +853,26 @@ TEST_F(Regression, ContinuedLiquidInsideItsGapEndsAtTheFullRunsState) {
 // ClAlNa, Cl 3 Na 1 Al 1 at 1500 K: a full run ended with gas, an AlCl3-rich
 // liquid and NaCl(s) 400 K above its melting point, 1.6 kJ above gas and a
 // liquid that holds the NaCl (a run continued from 1300 K found that).
+//
+// ClAlNa Cl 2.76 Al .97 Na 1.65 at 1 bar: a full run at 1230 K ended with
+// NaCl(s) beside a liquid (Cl 1.6 Al .97 Na .49), 1.8 kJ above one liquid
+// holding everything. The search of the liquid from its end members found
+// only an Al-rich region, and each move there came back; the region around
+// molten NaCl, which takes up the solid, was never searched. Runs continued
+// up from 1140 K kept the solid to 1230 K (3 J high at 1170 K, 931 J at
+// 1200 K).
 TEST_F(Regression, SolidAboveItsMeltingPointDissolvesInTheLiquid) {
-    run({{"1500 K", "ClAlNa.dat", 1500.0, 1.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}, -1405896.626877}});
+    if (!available("ClAlNa.dat")) GTEST_SKIP() << "shared data-file ClAlNa.dat is absent";
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Cl", 2.76}, {"Al", 0.97}, {"Na", 1.65}};
+    run({{"1500 K", "ClAlNa.dat", 1500.0, 1.0, {{"Cl", 3.0}, {"Na", 1.0}, {"Al", 1.0}}, -1405896.626877},
+         {"Cl 2.76 Al .97 Na 1.65, 1230 K", "ClAlNa.dat", 1230.0, bar, in, -1333998.959205}});
+    ASSERT_EQ(equilibrium(1140.0, bar, in).err, 0);
+    for (const auto& [t, g] : {std::pair{1170.0, -1305233.067223}, std::pair{1200.0, -1319543.039511},
+                               std::pair{1230.0, -1333998.959205}}) {
+        SCOPED_TRACE(t);
+        expect_sound({"continued up from 1140 K", "ClAlNa.dat", t, bar, in, g}, equilibrium(t, bar, in, TQCEN));
+    }
 }
 
 // A solution phase alone at the system's composition, inside a gap of its
