@@ -343,6 +343,10 @@ double failed_stalled_g = 0.0;
 // nearest to what it holds (see move_to_other_region): once in a calculation.
 bool nearest_start_made = false;
 
+// A sublattice phase beside the gas alone has started anew taking up what the
+// gas holds (see move_to_other_region): once in a calculation.
+bool gas_uptake_made = false;
+
 // Whether a stalled phase has been searched for a region apart from the one
 // no start held (stalled_region_apart): once in a calculation, as a start
 // there that only leads back does so after a long detour.
@@ -1432,6 +1436,29 @@ bool move_to_other_region(int32_t ncomp) {
         // kJ above it beside its matte).
         if (p == 0 && (p = liquid_elsewhere_beside_absent_namesake(ncomp, stalled)) != 0 && !moves.pending)
             begin_series(p, g0);
+        // A sublattice phase listed once beside the gas alone, no other
+        // condensed phase in the system, whose moves to the regions found
+        // inside it came back: those regions lie far from what it must hold
+        // beside the gas, while a state where it holds more of what the gas
+        // holds can lie lower without being a region of its own (ZIRC-test64
+        // Fe .49 H .2 Nb .23 Ni .71 O 1.24 Sn 2.89 V .76 Zr 1.33 at 1340-1360
+        // K: bcc beside a gas of Zr and Nb oxides, moved to its Nb-O and Fe-V
+        // regions and back, up to 1.7 kJ above O-rich bcc beside hydrogen).
+        // The assemblage starts anew, once in a calculation, with the phase
+        // holding most of the gas's content; a series that leads no lower
+        // goes back to where it started.
+        if (p == 0 && anew != 0 && !gas_uptake_made && !start_prepared && !other_condensed_phase(anew) &&
+            sublattice_phase_listed_once(anew) && start_taking_up_gas(anew, false)) {
+            gas_uptake_made = true;
+            if (!moves.pending) begin_series(anew, g0);
+            if (start_taking_up_gas(anew)) {
+                p = anew;
+                start_prepared = true;
+                moves.exchanged = true;
+            } else if (!continuing) {
+                moves.pending = false;
+            }
+        }
         if (p != 0 && !retry && !alone && !own_start && !start_prepared &&
             move_made_here_before(p, g_here, tol, continuing)) {
             restore_phase_elsewhere(p);
@@ -2068,6 +2095,7 @@ void reset_region_moves() {
     failed_stalled_phase = 0;
     region_apart_tried = false;
     nearest_start_made = false;
+    gas_uptake_made = false;
     last_start_made.fill(false);
     candidate_start_made.fill(false);
     liquid_last_move_made = false;

@@ -390,6 +390,12 @@ int32_t lone_phase_partner(int32_t p, const int32_t* tried, int32_t ntried);
 // a solution q holding a component p does not carry, a trace of q at most,
 // are left out of q's start.
 bool start_with_partner(int32_t p, int32_t q, double share_of_largest = 0.5);
+// A start of the minimisation where present phase p, beside the gas alone,
+// takes up most of what the gas holds in species whose components p
+// carries, each of p's amounts changing in proportion to itself. False
+// where p cannot hold that; without `apply` the amounts stay as they are
+// (whether the start can be made).
+bool start_taking_up_gas(int32_t p, bool apply = true);
 // Part of that largest amount a partner takes when started again after it
 // drained away from its first start.
 constexpr double kPushedPartnerShare = 0.9;

@@ -367,10 +367,74 @@ int32_t lone_phase_partner(int32_t p, const int32_t* tried, int32_t ntried) {
 }
 
 namespace {
+// The change d of present phase p's amounts whose content is c, each amount
+// changing in proportion to itself: d_i = n_i v_i, v_i = sum_j a_ij y_j with
+// (A' N A) y = c. False where p cannot hold c.
+bool content_change(int32_t p, const std::array<double, kMaxRows + 1>& c, std::array<double, MAX_CONSTITUENTS>& d,
+                    std::array<double, MAX_CONSTITUENTS>& v) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    std::array<std::array<double, kMaxRows + 2>, kMaxRows + 1> mat{};
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        const double n = SPECIES_AMOUNT(i);
+        if (!(n > 0.0)) continue;
+        for (int32_t j = 1; j <= m; ++j)
+            for (int32_t l = 1; l <= m; ++l) mat[j][l] += n * MINIMISER_STOICHIOMETRY(i, j) * MINIMISER_STOICHIOMETRY(i, l);
+    }
+    double big = 0.0;
+    for (int32_t j = 1; j <= m; ++j) big = std::max(big, std::fabs(mat[j][j]));
+    if (!(big > 0.0)) return false;
+    for (int32_t j = 1; j <= m; ++j) {
+        if (std::fabs(mat[j][j]) <= 1e-12 * big) {
+            // A component p does not carry: c must not hold it either.
+            if (std::fabs(c[j]) > kEps) return false;
+            for (int32_t l = 1; l <= m; ++l) mat[j][l] = mat[l][j] = 0.0;
+            mat[j][j] = big;
+        }
+        mat[j][m + 1] = c[j];
+    }
+    for (int32_t j = 1; j <= m; ++j) {
+        int32_t r = j;
+        for (int32_t l = j + 1; l <= m; ++l)
+            if (std::fabs(mat[l][j]) > std::fabs(mat[r][j])) r = l;
+        if (!(std::fabs(mat[r][j]) > 1e-14 * big)) return false;
+        std::swap(mat[r], mat[j]);
+        for (int32_t l = 1; l <= m; ++l) {
+            if (l == j || mat[l][j] == 0.0) continue;
+            const double f = mat[l][j] / mat[j][j];
+            for (int32_t k = j; k <= m + 1; ++k) mat[l][k] -= f * mat[j][k];
+        }
+    }
+    if (PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) return false;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        const double n = SPECIES_AMOUNT(i);
+        if (!(n > 0.0)) continue;
+        double w = 0.0;
+        for (int32_t j = 1; j <= m; ++j) w += MINIMISER_STOICHIOMETRY(i, j) * mat[j][m + 1] / mat[j][j];
+        v[static_cast<size_t>(k)] = w;
+        d[static_cast<size_t>(k)] = n * w;
+    }
+    // The change gives up the content exactly (c lies in what p can hold).
+    double worst = 0.0, size = 0.0;
+    for (int32_t j = 1; j <= m; ++j) {
+        double given = 0.0;
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+            given += d[static_cast<size_t>(k)] * MINIMISER_STOICHIOMETRY(i, j);
+        worst = std::max(worst, std::fabs(given - c[j]));
+        size = std::max(size, std::fabs(c[j]));
+    }
+    if (!(worst <= 1e-9 * size)) return false;
+    return true;
+}
+
 // The fractions a partner starts at (start_with_partner), and the largest
 // share of it left out as constituents its host cannot give up.
 std::array<double, MAX_CONSTITUENTS> partner_x{};
 constexpr double kTraceShare = 1e-4;
+// A start where a phase takes up what the gas beside it holds
+// (start_taking_up_gas) keeps this share of each of its amounts at least,
+// and takes this share of what it could take so.
+constexpr double kKeptShare = 0.1;
+constexpr double kGasUptakeShare = 0.9;
 }  // namespace
 
 bool start_with_partner(int32_t p, int32_t q, double share_of_largest) {
@@ -413,64 +477,15 @@ bool start_with_partner(int32_t p, int32_t q, double share_of_largest) {
     } else {
         for (int32_t j = 1; j <= m; ++j) c[j] = MINIMISER_STOICHIOMETRY(t, j);
     }
-    // The change of p's amounts that gives up that content, each amount
-    // changing in proportion to itself: d_i = n_i sum_j a_ij y_j with
-    // (A' N A) y = c.
-    std::array<std::array<double, kMaxRows + 2>, kMaxRows + 1> mat{};
-    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
-        const double n = SPECIES_AMOUNT(i);
-        if (!(n > 0.0)) continue;
-        for (int32_t j = 1; j <= m; ++j)
-            for (int32_t l = 1; l <= m; ++l) mat[j][l] += n * MINIMISER_STOICHIOMETRY(i, j) * MINIMISER_STOICHIOMETRY(i, l);
-    }
-    double big = 0.0;
-    for (int32_t j = 1; j <= m; ++j) big = std::max(big, std::fabs(mat[j][j]));
-    if (!(big > 0.0)) return false;
-    for (int32_t j = 1; j <= m; ++j) {
-        if (std::fabs(mat[j][j]) <= 1e-12 * big) {
-            // A component p does not carry: q must not carry it either.
-            if (std::fabs(c[j]) > kEps) return false;
-            for (int32_t l = 1; l <= m; ++l) mat[j][l] = mat[l][j] = 0.0;
-            mat[j][j] = big;
-        }
-        mat[j][m + 1] = c[j];
-    }
-    for (int32_t j = 1; j <= m; ++j) {
-        int32_t r = j;
-        for (int32_t l = j + 1; l <= m; ++l)
-            if (std::fabs(mat[l][j]) > std::fabs(mat[r][j])) r = l;
-        if (!(std::fabs(mat[r][j]) > 1e-14 * big)) return false;
-        std::swap(mat[r], mat[j]);
-        for (int32_t l = 1; l <= m; ++l) {
-            if (l == j || mat[l][j] == 0.0) continue;
-            const double f = mat[l][j] / mat[j][j];
-            for (int32_t k = j; k <= m + 1; ++k) mat[l][k] -= f * mat[j][k];
-        }
-    }
+    // The change of p's amounts that gives up that content.
+    std::array<double, MAX_CONSTITUENTS> d{}, v{};
+    if (!content_change(p, c, d, v)) return false;
     // The largest share of q that leaves every amount of p positive; q takes
     // the given part of it.
     double tmax = kNone;
-    std::array<double, MAX_CONSTITUENTS> d{};
-    if (PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS) return false;
-    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-        const double n = SPECIES_AMOUNT(i);
-        if (!(n > 0.0)) continue;
-        double v = 0.0;
-        for (int32_t j = 1; j <= m; ++j) v += MINIMISER_STOICHIOMETRY(i, j) * mat[j][m + 1] / mat[j][j];
-        d[static_cast<size_t>(k)] = n * v;
-        if (n * v > 0.0) tmax = std::min(tmax, 1.0 / v);
-    }
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+        if (SPECIES_AMOUNT(i) > 0.0 && d[static_cast<size_t>(k)] > 0.0) tmax = std::min(tmax, 1.0 / v[static_cast<size_t>(k)]);
     if (!(tmax < kNone) || !(tmax > 0.0)) return false;
-    // The change gives up q's content exactly (c lies in what p can hold).
-    double worst = 0.0, size = 0.0;
-    for (int32_t j = 1; j <= m; ++j) {
-        double given = 0.0;
-        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
-            given += d[static_cast<size_t>(k)] * MINIMISER_STOICHIOMETRY(i, j);
-        worst = std::max(worst, std::fabs(given - c[j]));
-        size = std::max(size, std::fabs(c[j]));
-    }
-    if (!(worst <= 1e-9 * size)) return false;
     const double share = share_of_largest * tmax;
     double left = 0.0;
     for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
@@ -489,6 +504,56 @@ bool start_with_partner(int32_t p, int32_t q, double share_of_largest) {
     } else {
         SPECIES_AMOUNT(t) = share;
     }
+    return true;
+}
+
+bool start_taking_up_gas(int32_t p, bool apply) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    if (m > kMaxRows || NUM_FIXED_POTENTIALS != 0 || !(PHASE_AMOUNT(p) > 0.0) || !beside_gas_alone(p) ||
+        PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
+        return false;
+    const int32_t q = ASSEMBLAGE_LIST(1) == p ? ASSEMBLAGE_LIST(2) : ASSEMBLAGE_LIST(1);
+    // What the gas holds in species whose components p carries; the others
+    // stay in the gas.
+    std::array<bool, kMaxRows + 1> carried{};
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (SPECIES_AMOUNT(i) > 0.0)
+            for (int32_t j = 1; j <= m; ++j) carried[j] = carried[j] || MINIMISER_STOICHIOMETRY(i, j) != 0.0;
+    const auto given = [&](int32_t i) {
+        if (!(SPECIES_AMOUNT(i) > 0.0)) return false;
+        for (int32_t j = 1; j <= m; ++j)
+            if (!carried[j] && MINIMISER_STOICHIOMETRY(i, j) != 0.0) return false;
+        return true;
+    };
+    std::array<double, kMaxRows + 1> c{};
+    for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
+        if (given(i))
+            for (int32_t j = 1; j <= m; ++j) c[j] += SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, j);
+    double size = 0.0;
+    for (int32_t j = 1; j <= m; ++j) size = std::max(size, std::fabs(c[j]));
+    std::array<double, MAX_CONSTITUENTS> d{}, v{};
+    if (!(size > 0.0) || !content_change(p, c, d, v)) return false;
+    // The largest share of it that leaves each amount of p at kKeptShare of
+    // itself or more; p takes kGasUptakeShare of that.
+    double t = 1.0;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+        if (SPECIES_AMOUNT(i) > 0.0 && v[static_cast<size_t>(k)] < 0.0)
+            t = std::min(t, (1.0 - kKeptShare) / -v[static_cast<size_t>(k)]);
+    const double share = kGasUptakeShare * t;
+    if (!(share > 0.0) || !apply) return share > 0.0;
+    double left = 0.0;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
+        SPECIES_AMOUNT(i) += share * d[static_cast<size_t>(k)];
+        left += SPECIES_AMOUNT(i);
+    }
+    PHASE_AMOUNT(p) = left;
+    double gas = 0.0;
+    for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
+        if (given(i)) SPECIES_AMOUNT(i) *= 1.0 - share;
+        gas += SPECIES_AMOUNT(i);
+    }
+    PHASE_AMOUNT(q) = gas;
     return true;
 }
 

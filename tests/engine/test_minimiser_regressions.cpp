@@ -3220,3 +3220,17 @@ TEST_F(Regression, JoiningPhaseReplacesTheNamesakeMassBalanceTakesOut) {
         expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
     }
 }
+
+// A phase beside the gas alone, no other condensed phase in the system: its
+// regions found inside lie far from what it must hold, and moves there come
+// back, while a state holding more of what the gas holds lies lower without
+// being a region of its own. Full runs ended with bcc beside a gas of Zr and
+// Nb oxides, 1.66 kJ (1340 K) and 0.92 kJ (1350 K) above O-rich bcc beside
+// hydrogen (runs continued from 1320 K found it).
+TEST_F(Regression, PhaseBesideTheGasAloneTakesUpWhatTheGasHolds) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a = {{"Fe", 0.49}, {"H", 0.2},  {"Nb", 0.23}, {"Ni", 0.71}, {"O", 1.24},
+                       {"Sn", 2.89}, {"V", 0.76}, {"Zr", 1.33}};
+    run({{"1340 K", "ZIRC-test64.dat", 1340.0, bar, a, -1125402.908599},
+         {"1350 K", "ZIRC-test64.dat", 1350.0, bar, a, -1132880.119940}});
+}
