@@ -141,7 +141,7 @@ PassOutcome iteration_pass(LoopState& st);
 // The last two stages of a pass: the damping after the step (it may ask to
 // drop the phase of STEP_SELECTED or give the assemblage up), then the pass
 // counters, stall tests and the convergence decision.
-enum class Damping { go_on, drop, recovery };
+enum class Damping { go_on, drop, drop_trace, recovery };
 Damping adapt_damping(LoopState& st);
 PassOutcome count_and_decide(LoopState& st);
 // The amount solution phase p held when the assemblage in hand started.

@@ -1186,6 +1186,38 @@ bool negative_pure_drain_ends(LoopState& st) {
            !balances_empty_component(t);
 }
 
+// A solution constituent whose amount is a negligible share of its phase and
+// of every component it carries (all of which other species carry) can still
+// hold the step of the whole assemblage to nothing: near the round-off of its
+// phase its Newton step is noise that reverses from pass to pass, and each
+// reversal halves the damping value (FeMnCaS-1 Fe .18 Mn .09 S 2.15 at
+// 389-424 K: traces of 1e-16 mol of Fe and Mn in a liquid of almost pure
+// neutral sulphur, whose cation fractions barely enter its energy; the
+// damping value fell below 1e-7, then the liquid, 0.85 mol, was dropped for
+// its trace or the assemblage failed, and the call ended without an
+// equilibrium). Once the damping value has collapsed so, such a trace leaves
+// its phase, the damping starts again from its value at the start of an
+// assemblage, and the iteration restarts from the amounts. True when c left.
+// Earlier, while the damping still works, the drop of the phase stands
+// (ZIRC_no_liq_mod2 at 2880 K: traces of 1e-24 and 1e-30 mol whose phases
+// went led to an end 2 kJ lower than taking out the traces did).
+constexpr double collapsed_damping = 1e-6;
+bool drop_negligible_trace(LoopState& st, int32_t c) {
+    const double n = SPECIES_AMOUNT(c);
+    if (!(n > 0.0) || !(n < negligible_share * PHASE_AMOUNT(SPECIES_PHASE(c)))) return false;
+    for (int32_t k = NUM_FIXED_POTENTIALS + 1; k <= NUM_COMPONENT_ROWS; ++k) {
+        const double a = MINIMISER_STOICHIOMETRY(c, k);
+        if (a != 0.0 && !(n * std::fabs(a) < negligible_share * std::fabs(COMPONENT_AMOUNTS(k)))) return false;
+    }
+    SPECIES_AMOUNT(c) = 0.0;
+    STEP_CONTROL.STEP_LIMIT = 1e-7;
+    st.s = std::min(0.125, st.cap);
+    st.s_ratio = st.s / (1.0 + st.s);
+    st.floor = st.s;
+    st.step_state = 0;
+    return true;
+}
+
 // Adapts the damping; may drop a phase or give up.
 Damping adapt_damping(LoopState& st) {
     auto& sc = STEP_CONTROL;
@@ -1198,13 +1230,18 @@ Damping adapt_damping(LoopState& st) {
         const int32_t sel = sc.STEP_SELECTED;
         if (sel >= 1 && sel < FIRST_PURE_SPECIES && CONVERGENCE_COUNT == -1 &&
             st.previous_limit / st.cap > sc.STEP_LIMIT) {
+            if (st.s < collapsed_damping && drop_negligible_trace(st, sel)) return Damping::drop_trace;
             st.drop_phase = SPECIES_PHASE(sel);
             return Damping::drop;
         }
         control = true;
     }
     if (!control) {
-        if (st.s < 1e-8 && sc.STEP_LIMIT < 1e-8) return Damping::recovery;
+        if (st.s < 1e-8 && sc.STEP_LIMIT < 1e-8) {
+            const int32_t sel = sc.STEP_SELECTED;
+            if (sel >= 1 && sel < FIRST_PURE_SPECIES && drop_negligible_trace(st, sel)) return Damping::drop_trace;
+            return Damping::recovery;
+        }
         if (!(sc.STEP_LIMIT < 0.125 || st.cap == st.floor)) {
             if (std::fabs(sc.STEP_LIMIT - st.s_ratio) < 1e-7) {
                 st.cap = 1024.0;
@@ -1782,6 +1819,7 @@ PassOutcome iteration_pass(LoopState& st) {
     // Damping.
     switch (adapt_damping(st)) {
         case Damping::drop: return PassOutcome::drop_phase;
+        case Damping::drop_trace: return PassOutcome::restart_iteration;
         case Damping::recovery: return PassOutcome::recovery;
         case Damping::go_on: break;
     }

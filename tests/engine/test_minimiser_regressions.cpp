@@ -3234,3 +3234,37 @@ TEST_F(Regression, PhaseBesideTheGasAloneTakesUpWhatTheGasHolds) {
     run({{"1340 K", "ZIRC-test64.dat", 1340.0, bar, a, -1125402.908599},
          {"1350 K", "ZIRC-test64.dat", 1350.0, bar, a, -1132880.119940}});
 }
+
+// Fe .18 Mn .09 S 2.15 at 1 bar just above the melting point of sulphur:
+// pyrite and alabandite beside a liquid of almost pure neutral sulphur, whose
+// traces of Fe and Mn (1e-16 mol) sit at the round-off of the liquid. Their
+// Newton steps reversed from pass to pass until the damping collapsed; then
+// the liquid was dropped for its trace or the assemblage failed, and the call
+// ended without an equilibrium (701 at 389-390, 396-404, 413-416 and 424 K,
+// fresh or continued). Each answer is the liquid's assemblage, below the one with
+// monoclinic sulphur (12.6 J at 390 K). A chain of continued calculations
+// through the band meets the states a fresh start does not and must keep a
+// sound result with the same G.
+TEST_F(Regression, NegligibleTraceLeavesTheLiquidItHoldsBack) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Fe", 0.18}, {"Mn", 0.09}, {"S", 2.15}};
+    run({{"389 K", "FeMnCaS-1.dat", 389.0, bar, in, -73623.351289},
+         {"390 K", "FeMnCaS-1.dat", 390.0, bar, in, -73705.642787},
+         {"397 K", "FeMnCaS-1.dat", 397.0, bar, in, -74286.231266},
+         {"403 K", "FeMnCaS-1.dat", 403.0, bar, in, -74790.178219},
+         {"415 K", "FeMnCaS-1.dat", 415.0, bar, in, -75815.275108},
+         {"424 K", "FeMnCaS-1.dat", 424.0, bar, in, -76599.088338}});
+    std::vector<double> fresh_g;
+    for (int32_t t = 380; t <= 425; ++t) {
+        SCOPED_TRACE(t);
+        const Outcome fresh = equilibrium(t, bar, in);
+        ASSERT_EQ(fresh.err, 0) << test_support::message_lines();
+        expect_sound({"fresh", "FeMnCaS-1.dat", double(t), bar, in, fresh.g}, fresh);
+        fresh_g.push_back(fresh.g);
+    }
+    for (int32_t t = 380; t <= 425; ++t) {
+        SCOPED_TRACE(t);
+        const Outcome chained = equilibrium(t, bar, in, t == 380 ? TQCE : TQCEN);
+        expect_sound({"chain", "FeMnCaS-1.dat", double(t), bar, in, fresh_g[static_cast<size_t>(t - 380)]}, chained);
+    }
+}
