@@ -1107,6 +1107,14 @@ KeptInverse kept_inverse;
 bool ends_on_present_instance(int32_t p);
 void join_present_instance(int32_t p);
 
+// While set, Newton's steps of a start of a search that gathers ends
+// (search_ends) stop once they land where the damped passes would end the
+// start as joined, and newton_joined_end is set: the pass after the steps
+// would end it there anyway, and the steps that closed in on the fixed point
+// inside that end were wasted.
+bool newton_ends_join = false;
+bool newton_joined_end = false;
+
 // From the activities the damped passes reached, the fixed point by Newton's
 // method, taken when it lies within `reach` of them in every ln a and
 // satisfies F to `goal`. Otherwise the activities and fractions are put
@@ -1177,6 +1185,8 @@ bool newton_fixed_point(int32_t p, int32_t kind, double goal, double reach, bool
                 if (!(std::fabs(s.v[k] - v0[k]) <= reach)) return false;
             }
             if (!s.evaluate()) return false;
+            if (newton_ends_join && search_ends.phase == p && recording == nullptr && search_ends.near(p))
+                return newton_joined_end = true;
             const double now = s.largest_residual();
             if (now <= goal) return std::log(PHASE_ACTIVITY(p)) >= start_value - 1e-12;
             if (join && ends_on_present_instance(p)) return joined = true;
@@ -2211,6 +2221,11 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     const bool solved = newton_fixed_point(p, kind, oscillating ? tol : 0.01 * tol,
                                                            std::max(8.0 * lim.c1, kNewtonReach),
                                                            mode == 2 && instances && !go_on);
+                    if (solved && newton_joined_end) {
+                        newton_joined_end = false;
+                        search_ends.joined = true;
+                        return;
+                    }
                     if (solved) {
                         evaluation_stands = false;
                         // The step limit as the damped passes leave it at
@@ -2732,7 +2747,11 @@ bool passed_region_closed = false;
 // pair_starts: the starts led by each pair of constituents follow where no
 // other start found anything, or, with pairs_below_saturation, where none
 // found the phase above saturation.
-bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool pairs_below_saturation = false) {
+// instance_retest: the search of an absent instance in the retest; the
+// Newton steps of each start end at an end already reached
+// (newton_ends_join).
+bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool pairs_below_saturation = false,
+                         bool instance_retest = false) {
     last_elsewhere = -1.0;
     region_passed_over = false;
     passed_activity = 0.0;
@@ -2794,6 +2813,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool
         // Each search starts from the state held, the fixed fractions as they were.
         kept_result.put_back(p);
         kept_scale.put_back(p);
+        newton_ends_join = instance_retest;
         StepLimits lim;
         if (lead < f) {
             solution_phase(p, 2, ncomp, lim, true, Start::end_member);
@@ -2802,6 +2822,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool
                 if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
             solution_phase(p, 2, ncomp, lim, true, Start::kept);
         }
+        newton_ends_join = false;
         keep_if_best();
     }
     // An ionic liquid's other region can lie between two of its constituents
@@ -3298,7 +3319,7 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
                 }
                 const int32_t copies = PHASE_COPY_COUNT(p);
                 PHASE_COPY_COUNT(p) = 0;
-                const bool found = search_off_namesake(p, ncomp, false);
+                const bool found = search_off_namesake(p, ncomp, false, false, true);
                 PHASE_COPY_COUNT(p) = copies;
                 if (found && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && apart_from_present_instances(p)) {
                     retested_instance_found = p;
