@@ -283,6 +283,9 @@ struct IonicStart : StartMade {
     // The first start ended higher; the second, in a region apart from the
     // first's, has been tried.
     bool ended_higher = false, second_made = false;
+    // A start onward from the state the first start led down to has been
+    // made; it is the one under way.
+    bool onward_made = false, onward_under_way = false;
     // The composition the liquid took at the first start.
     std::array<double, MAX_CONSTITUENTS> region{};
 };
@@ -327,6 +330,8 @@ void begin_series(int32_t p, double g0) {
     ionic_start.under_way = false;
     ionic_start.ended_higher = false;
     ionic_start.second_made = false;
+    ionic_start.onward_made = false;
+    ionic_start.onward_under_way = false;
     mixture_start.made = false;
     mixture_start.under_way = false;
     forget_inside_moves();
@@ -631,11 +636,14 @@ int32_t last_region_move(int32_t ncomp, int32_t stalled, double g_here, double t
 // (FeMnCaS-2 Ca .1 Fe 3 Mn .5 S .5 at 2040 K: the liquid as matte beside bcc
 // iron, 0.8 RT above the metallic liquid beside alabandite, from where the
 // moves went back and forth until they ran out, twelve times the time).
+// A start onward that ends higher gives its state back the same way; the
+// liquid then moves from there as it would have without it.
 bool ionic_start_ended_higher(double g, double tol) {
-    const bool judged = ionic_start.under_way;
+    const bool judged = ionic_start.under_way, onward = ionic_start.onward_under_way;
     ionic_start.under_way = false;
+    ionic_start.onward_under_way = false;
     if (!judged || !moves.pending || !(g > ionic_start.from.g + tol)) return false;
-    ionic_start.ended_higher = true;
+    if (!onward) ionic_start.ended_higher = true;
     give_back_start(ionic_start);
     return true;
 }
@@ -1230,6 +1238,26 @@ bool move_to_other_region(int32_t ncomp) {
                     ionic_start.region[static_cast<size_t>(i - PHASE_FIRST(p))] = MOLE_FRACTION(i);
             }
             if (placed && start_from_exchange(p, ncomp)) note_start_made(ionic_start, p);
+        } else if (p != 0 && p == ionic_start.phase && stalled == 0 && continuing && !retry && !alone && !own_start &&
+                   !start_prepared && ionic_start.made && !ionic_start.ended_higher && !ionic_start.onward_made &&
+                   inner_state_phase(p) && g_here < ionic_start.from.g - tol && g_here <= moves.best_g() + tol) {
+            // The liquid's new start led down to the lowest state of the
+            // series, where it is supersaturated in yet another region of its
+            // own: moved there alone, what it holds now has no phase to go
+            // to, and the moves wander back up to the states the series left
+            // (FeMnCaS-2 Ca .29 Mn .13 S 1.21 at 2868-2902 K: the start put
+            // the matte beside Ca metal; moved alone to its Ca-rich side it
+            // led back to the mixed liquid beside gas, and the moves ran out
+            // 205 J above the Ca-rich liquid beside alabandite). It starts
+            // anew once more, from there, with the liquid in that region;
+            // where that ends higher, the state comes back as after the
+            // first start.
+            ionic_start.onward_made = true;
+            ionic_start.from.take(g_here);
+            if (start_from_exchange(p, ncomp)) {
+                note_start_made(ionic_start, p);
+                ionic_start.onward_under_way = true;
+            }
         }
         if (p != 0 && !start_prepared && region_trade_partner() != 0 && start_with_trade(p)) {
             hold_absent_constituents_as_traces();
@@ -2085,6 +2113,7 @@ void reset_region_moves() {
     back_retry.phase = 0;
     last_move.under_way = false;
     ionic_start.under_way = false;
+    ionic_start.onward_under_way = false;
     copy_start.under_way = false;
     mixture_start.under_way = false;
     moves.pending = false;

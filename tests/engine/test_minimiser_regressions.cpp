@@ -2543,6 +2543,15 @@ TEST_F(Regression, IonicLiquidListedOnceStartsAnewInItsOtherRegion) {
     const Amounts calcium = {{"Ca", 3.0}, {"Fe", 0.1}, {"Mn", 1.0}, {"S", 3.0}};
     run({{"gas, Ca-rich liquid, alabandite, 2850 K", "FeMnCaS-2.dat", 2850.0, bar, calcium, -2123695.261996},
          {"gas, Ca-rich liquid, alabandite, 2860 K", "FeMnCaS-2.dat", 2860.0, bar, calcium, -2131909.360788}});
+    // Ca .29 Mn .13 S 1.21 at 2868-2902 K: the start on the matte side led
+    // down to the matte beside Ca metal, where the Ca-rich side is
+    // supersaturated; moved there alone the liquid left its MnS to no phase
+    // and the moves wandered back up. Started anew once more from there, it
+    // forms beside alabandite, 130-247 J lower.
+    const Amounts sulfur = {{"Ca", 0.29}, {"Mn", 0.13}, {"S", 1.21}};
+    run({{"gas, Ca-rich liquid, alabandite, 2868 K", "FeMnCaS-2.dat", 2868.0, bar, sulfur, -512588.464784505},
+         {"gas, Ca-rich liquid, alabandite, 2880 K", "FeMnCaS-2.dat", 2880.0, bar, sulfur, -515296.553139271},
+         {"gas, Ca-rich liquid, alabandite, 2902 K", "FeMnCaS-2.dat", 2902.0, bar, sulfur, -520293.956865436}});
 }
 
 // FeMnCaS-1 Ca .5 Fe .1 Mn .5 S .1 at 440-470 K: a trace of fcc, watched in
