@@ -4056,13 +4056,34 @@ namespace {
 IonicScale found_scale;
 bool found_scale_held = false;
 
+// Largest difference in atom fraction of an element by which the region a
+// search from a compound's composition ends in may lie off the compound and
+// still be its melt. A region further off is another side of a gap in p,
+// where p moved alone leaves what it held to no phase (ZIRC-noSUBI Cr 2.75
+// Fe 1.65 H 2.74 Nb 2.51 O 1.72 Sn 1.09 V 2.05 Zr 1.69 at 1857 K: a Sn-rich
+// liquid found from Sn3Zr5 beside the Cr-Fe-Nb-V liquid held, whose moves
+// all came back, 0.01 s to 1 s for the same end).
+constexpr double kCompoundMeltOff = 0.1;
+
+// Whether the region present mixture p holds now lies within
+// kCompoundMeltOff of the composition of compound t.
+bool near_compound(int32_t p, int32_t t) {
+    std::array<double, MAX_COMPONENTS + 1> melt{}, compound{};
+    if (NUM_ELEMENTS > MAX_COMPONENTS) return false;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (MOLE_FRACTION(i) > 0.0) add_species(melt, i, MOLE_FRACTION(i));
+    add_species(compound, t, 1.0);
+    return content_distance(melt, compound) < kCompoundMeltOff;
+}
+
 // A search of the mixture p of one lattice from the composition of each
 // present stoichiometric compound of two or more elements that p holds each
 // as an end member of that element alone. Near the compound's melting the
 // mixture at its composition can lie below the present potentials far from
 // the region p holds, where no start from p's end members leads (a liquid of
 // Ni and Zr beside Ni10Zr7 while the liquid held is Fe-Nb-V rich). True when
-// found supersaturated elsewhere, p then holding that search's results.
+// found supersaturated elsewhere near the compound, p then holding that
+// search's results.
 bool found_at_present_compound(int32_t p, int32_t ncomp) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     if (!rkmp_or_qkto(p) || NUM_PURE_ASSEMBLAGE == 0 || e - f + 1 > MAX_CONSTITUENTS) return false;
@@ -4107,7 +4128,7 @@ bool found_at_present_compound(int32_t p, int32_t ncomp) {
         }
         StepLimits lim;
         solution_phase(p, 2, ncomp, lim, false, Start::kept);
-        if (supersaturated_elsewhere(p)) return true;
+        if (supersaturated_elsewhere(p) && near_compound(p, t)) return true;
     }
     return false;
 }
