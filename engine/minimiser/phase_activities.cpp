@@ -4120,6 +4120,83 @@ bool found_beside_melting_solid(int32_t p, int32_t ncomp, bool found) {
     return found;
 }
 
+// Largest difference in atom fraction of an element by which the region a
+// search from a compound's composition ends in may lie off the compound and
+// still be its melt. A region further off is another side of a gap in p,
+// where p moved alone leaves what it held to no phase (ZIRC-noSUBI Cr 2.75
+// Fe 1.65 H 2.74 Nb 2.51 O 1.72 Sn 1.09 V 2.05 Zr 1.69 at 1857 K: a Sn-rich
+// liquid found from Sn3Zr5 beside the Cr-Fe-Nb-V liquid held, whose moves
+// all came back, 0.01 s to 1 s for the same end).
+constexpr double kCompoundMeltOff = 0.1;
+
+// Whether the region present mixture p holds now lies within
+// kCompoundMeltOff of the composition of compound t.
+bool near_compound(int32_t p, int32_t t) {
+    std::array<double, MAX_COMPONENTS + 1> melt{}, compound{};
+    if (NUM_ELEMENTS > MAX_COMPONENTS) return false;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (MOLE_FRACTION(i) > 0.0) add_species(melt, i, MOLE_FRACTION(i));
+    add_species(compound, t, 1.0);
+    return content_distance(melt, compound) < kCompoundMeltOff;
+}
+
+// A search of the mixture p of one lattice from the composition of each
+// present stoichiometric compound of two or more elements that p holds each
+// as an end member of that element alone. Near the compound's melting the
+// mixture at its composition can lie below the present potentials far from
+// the region p holds, where no start from p's end members leads (a liquid of
+// Ni and Zr beside Ni10Zr7 while the liquid held is Fe-Nb-V rich). True when
+// found supersaturated elsewhere near the compound, p then holding that
+// search's results.
+bool found_at_present_compound(int32_t p, int32_t ncomp) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    if (!rkmp_or_qkto(p) || NUM_PURE_ASSEMBLAGE == 0 || e - f + 1 > MAX_CONSTITUENTS) return false;
+    // The element each free constituent is made of alone (0: not free or of
+    // more than one element).
+    std::array<int32_t, MAX_CONSTITUENTS> element{};
+    for (int32_t i = f; i <= e; ++i) {
+        if (!free_constituent(i, ncomp)) continue;
+        int32_t only = 0;
+        for (int32_t c = 1; c <= NUM_ELEMENTS && only >= 0; ++c)
+            if (MODEL_STOICHIOMETRY(i, c) != 0.0) only = only == 0 && MODEL_STOICHIOMETRY(i, c) > 0.0 ? c : -1;
+        element[static_cast<size_t>(i - f)] = std::max(only, 0);
+    }
+    std::array<double, MAX_CONSTITUENTS> share{};
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        if (!(SPECIES_AMOUNT(t) > 0.0)) continue;
+        share.fill(0.0);
+        double total = 0.0;
+        int32_t taken = 0, nfree = 0;
+        bool held = true;
+        for (int32_t c = 1; c <= NUM_ELEMENTS && held; ++c) {
+            const double b = MODEL_STOICHIOMETRY(t, c);
+            if (b == 0.0) continue;
+            held = false;
+            for (int32_t i = f; i <= e && !held; ++i) {
+                const auto u = static_cast<size_t>(i - f);
+                if (element[u] != c || !(b > 0.0)) continue;
+                share[u] = b / MODEL_STOICHIOMETRY(i, c);
+                total += share[u];
+                ++taken;
+                held = true;
+            }
+        }
+        if (!held || taken < 2) continue;
+        for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
+        kept_result.put_back(p);
+        for (int32_t i = f; i <= e; ++i) {
+            if (!free_constituent(i, ncomp)) continue;
+            const auto u = static_cast<size_t>(i - f);
+            CONSTITUENT_ACTIVITY(i) = share[u] > 0.0 ? 0.999 * share[u] / total : 0.001 / std::max(nfree - taken, 1);
+        }
+        StepLimits lim;
+        solution_phase(p, 2, ncomp, lim, false, Start::kept);
+        if (supersaturated_elsewhere(p) && near_compound(p, t)) return true;
+    }
+    return false;
+}
+
 // Searches the present phase p for another region where it is supersaturated,
 // from its end members (an ionic liquid also from each leading constituent)
 // or, with `leads`, from each leading constituent alone. True when found,
@@ -4166,6 +4243,7 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
                 found = supersaturated_elsewhere(p);
             }
         }
+        if (!found && !beside_compound) found = found_at_present_compound(p, ncomp);
         // A quadruplet liquid beside a compound: each end member leads too
         // (its generated quadruplets lie between them), and the most
         // supersaturated new region is taken.

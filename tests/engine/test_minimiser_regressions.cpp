@@ -3277,3 +3277,16 @@ TEST_F(Regression, NegligibleTraceLeavesTheLiquidItHoldsBack) {
         expect_sound({"chain", "FeMnCaS-1.dat", double(t), bar, in, fresh_g[static_cast<size_t>(t - 380)]}, chained);
     }
 }
+
+// ZIRC-noSUBI Fe 2.98 H .98 Nb 2.07 Ni 2.83 V .6 Zr 2.01, 1 bar, 1670-1690 K:
+// the liquid held Fe-Nb-V rich beside bcc, Laves and Ni10Zr7, 8.7-8.8 kJ above
+// the Ni-Zr liquid beside bcc, fcc, Laves and mu. The search of the liquid
+// from its end members came back to the region it held; from Ni10Zr7's
+// composition it finds the Ni-Zr region (activity 1.25).
+TEST_F(Regression, LiquidSearchedFromThePresentCompoundsComposition) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Fe", 2.98}, {"H", 0.98}, {"Nb", 2.07}, {"Ni", 2.83}, {"V", 0.6}, {"Zr", 2.01}};
+    run({{"bcc, fcc, Laves, liquid and mu, 1670 K", "ZIRC-noSUBI.dat", 1670.0, bar, in, -1597006.620919},
+         {"bcc, fcc, Laves, liquid and mu, 1680 K", "ZIRC-noSUBI.dat", 1680.0, bar, in, -1610881.912880},
+         {"bcc, fcc, Laves, liquid and mu, 1690 K", "ZIRC-noSUBI.dat", 1690.0, bar, in, -1624797.431598}});
+}
