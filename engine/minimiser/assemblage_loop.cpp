@@ -8,6 +8,7 @@
 
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
+#include "minimiser/linear_programme.hpp"
 #include "minimiser/phase_species.hpp"
 #include "models/models.hpp"
 #include "models/phase_curvature.hpp"
@@ -804,93 +805,9 @@ int32_t liquid_column_at(int32_t p, const double* y, int32_t c) {
     return added;
 }
 
-// Least value of sum cost_j n_j over n >= 0 with sum a_j n_j = b (the
-// columns a_j in tab[.][j], b in the last column), by the simplex method
-// with the smallest-index rule, and its potentials of the rows in `dual`;
-// +inf when no n meets b, -inf when the least is unbounded or the pivots
-// run out (`dual` is then not set).
-double least_combination(double (*tab)[kGapColumns + kGapRows + 1], const double* cost, int32_t rows, int32_t cols,
-                          double* dual) {
-    static bool flipped[kGapRows];
-    constexpr double eps = 1e-10;
-    const int32_t rhs = cols + rows;
-    static int32_t basis[kGapRows];
-    static double z[kGapColumns + kGapRows + 1];
-    for (int32_t r = 0; r < rows; ++r) {
-        flipped[r] = tab[r][rhs] < 0.0;
-        if (flipped[r])
-            for (int32_t j = 0; j < cols; ++j) tab[r][j] = -tab[r][j];
-        tab[r][rhs] = std::fabs(tab[r][rhs]);
-        for (int32_t q = 0; q < rows; ++q) tab[r][cols + q] = q == r ? 1.0 : 0.0;
-        basis[r] = cols + r;
-    }
-    auto pivot = [&](int32_t pr, int32_t pc) {
-        const double v = tab[pr][pc];
-        for (int32_t j = 0; j <= rhs; ++j) tab[pr][j] /= v;
-        for (int32_t r = 0; r < rows; ++r) {
-            if (r == pr || tab[r][pc] == 0.0) continue;
-            const double f = tab[r][pc];
-            for (int32_t j = 0; j <= rhs; ++j) tab[r][j] -= f * tab[pr][j];
-        }
-        const double f = z[pc];
-        for (int32_t j = 0; j <= rhs; ++j) z[j] -= f * tab[pr][j];
-        basis[pr] = pc;
-    };
-    // Pivots on the columns before `enter_end` until no reduced cost is
-    // negative; false when unbounded or out of pivots.
-    auto run = [&](int32_t enter_end) {
-        for (int32_t it = 0; it < 50 * (rows + cols); ++it) {
-            int32_t pc = -1;
-            for (int32_t j = 0; j < enter_end && pc < 0; ++j)
-                if (z[j] < -eps) pc = j;
-            if (pc < 0) return true;
-            int32_t pr = -1;
-            double best = 0.0;
-            for (int32_t r = 0; r < rows; ++r) {
-                if (!(tab[r][pc] > eps)) continue;
-                const double t = tab[r][rhs] / tab[r][pc];
-                if (pr < 0 || t < best - eps || (t <= best + eps && basis[r] < basis[pr])) {
-                    pr = r;
-                    best = t;
-                }
-            }
-            if (pr < 0) return false;
-            pivot(pr, pc);
-        }
-        return false;
-    };
-    // First the amounts: the artificial columns leave the basis.
-    for (int32_t j = 0; j <= rhs; ++j) z[j] = 0.0;
-    for (int32_t r = 0; r < rows; ++r)
-        for (int32_t j = 0; j < cols; ++j) z[j] -= tab[r][j];
-    for (int32_t r = 0; r < rows; ++r) z[rhs] -= tab[r][rhs];
-    if (!run(cols)) return -HUGE_VAL;
-    double scale = 1.0;
-    for (int32_t r = 0; r < rows; ++r) scale = std::max(scale, tab[r][rhs]);
-    if (-z[rhs] > 1e-9 * scale) return HUGE_VAL;
-    // Artificial columns left in the basis at zero leave it where a
-    // structural column can take their place (the row is redundant else).
-    for (int32_t r = 0; r < rows; ++r) {
-        if (basis[r] < cols) continue;
-        for (int32_t j = 0; j < cols; ++j)
-            if (std::fabs(tab[r][j]) > 1e-8) {
-                pivot(r, j);
-                break;
-            }
-    }
-    // Then the cost, with the artificial columns barred.
-    for (int32_t j = 0; j <= rhs; ++j) z[j] = j < cols ? cost[j] : 0.0;
-    for (int32_t r = 0; r < rows; ++r) {
-        const double c = basis[r] < cols ? cost[basis[r]] : 0.0;
-        if (c == 0.0) continue;
-        for (int32_t j = 0; j <= rhs; ++j) z[j] -= c * tab[r][j];
-    }
-    if (!run(cols)) return -HUGE_VAL;
-    // The potentials of the rows (less those of the end): the reduced cost
-    // of an artificial column is less its row's.
-    for (int32_t r = 0; r < rows; ++r) dual[r] = flipped[r] ? z[cols + r] : -z[cols + r];
-    return -z[rhs];
-}
+// The programme of lower_state_across_gap: a row per free component, a
+// column per phase at a fixed composition.
+LinearProgramme<kGapRows, kGapColumns> gap_programme({1e-10, 1e-8, 0});
 
 // At the end of a plain continuation with the quadruplet liquid p alone or
 // beside the gas, and the compositions of p below the tangent plane of the
@@ -903,9 +820,9 @@ double least_combination(double (*tab)[kGapColumns + kGapRows + 1], const double
 // lower a fresh run finds the end again (ClAlNa chains); other solution
 // phases that could take part leave the answer open (true).
 bool lower_state_across_gap(int32_t p) {
-    static double tab[kGapRows + 1][kGapColumns + kGapRows + 1];
     static double base[kGapRows][kGapColumns];
-    static double cost[kGapColumns];
+    auto& lp = gap_programme;
+    double* cost = lp.cost.data();
     const int32_t rows = NUM_MINIMISER_COMPONENTS - FIRST_FREE_COMPONENT + 1;
     if (rows < 1 || rows > kGapRows || gap_columns.count == 0) return true;
     for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q)
@@ -971,14 +888,23 @@ bool lower_state_across_gap(int32_t p) {
     }
     const double bound = -1e-9 * std::max(1.0, std::fabs(assemblage_gibbs()));
     double y[kGapRows], best_y[kGapRows];
+    // The least G of the states with the liquid at composition c, relative
+    // to the end, with the row potentials of the best in y; +inf when none
+    // holds the amounts, -inf when unbounded or out of pivots.
     auto least_with = [&](int32_t c) {
+        lp.rows = rows;
+        lp.cols = cols;
         for (int32_t r = 0; r < rows; ++r) {
-            for (int32_t j = 1; j < cols; ++j) tab[r][j] = base[r][j];
-            tab[r][0] = gap_columns.content[c][r];
-            tab[r][cols + rows] = held_amount(FIRST_FREE_COMPONENT + r);
+            for (int32_t j = 1; j < cols; ++j) lp.at(r + 1, j) = base[r][j];
+            lp.at(r + 1, 0) = gap_columns.content[c][r];
+            lp.b(r + 1) = held_amount(FIRST_FREE_COMPONENT + r);
         }
         cost[0] = gap_columns.height[c];
-        return least_combination(tab, cost, rows, cols, y);
+        const LpOutcome outcome = lp.solve();
+        if (outcome == LpOutcome::infeasible) return HUGE_VAL;
+        if (outcome == LpOutcome::unbounded) return -HUGE_VAL;
+        for (int32_t r = 0; r < rows; ++r) y[r] = lp.row_potential(r + 1);
+        return lp.value();
     };
     double least = HUGE_VAL;
     int32_t best = -1;
