@@ -8,6 +8,7 @@
 
 #include "helpers.hpp"
 #include "minimiser/assemblage.hpp"
+#include "minimiser/linear_programme.hpp"
 #include "minimiser/phase_species.hpp"
 #include "models/models.hpp"
 #include "models/phase_curvature.hpp"
@@ -697,15 +698,257 @@ bool continuation_searchable_model(int32_t p) {
     return model_is(p, "SUBQ") && NUM_PURE_ASSEMBLAGE == 0 && (NUM_ASSEMBLAGE == 1 || beside_gas_only);
 }
 
+// Compositions of a quadruplet liquid that the search found below the
+// tangent plane of the end: per mole of the liquid, the amount of each free
+// component and the height above the plane (G/RT, negative).
+// The search's constituents (`active`, with the plane at each) are kept
+// with them, and each composition's fractions over those.
+constexpr int32_t kGapRows = 12;
+constexpr int32_t kGapColumns = 400;
+constexpr int32_t kLiquidColumns = 128;
+constexpr int32_t kMaxActive = 64;
+struct GapColumns {
+    int32_t count = 0;
+    int32_t n = 0;
+    int32_t active[kMaxActive];
+    double plane[kMaxActive];
+    double height[kLiquidColumns];
+    double content[kLiquidColumns][kGapRows];
+    double x[kLiquidColumns][kMaxActive];
+};
+GapColumns gap_columns;
+
+// Appends the liquid p at its present fractions to gap_columns, at height h;
+// once full, the last column is the latest composition. Its index.
+int32_t add_liquid_column(int32_t p, double h) {
+    GapColumns& g = gap_columns;
+    const int32_t c = g.count < kLiquidColumns ? g.count++ : kLiquidColumns - 1;
+    g.height[c] = h;
+    for (int32_t r = 0; r < kGapRows; ++r) g.content[c][r] = 0.0;
+    const int32_t rows = std::min(NUM_MINIMISER_COMPONENTS - FIRST_FREE_COMPONENT + 1, kGapRows);
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        const double x = MOLE_FRACTION(i);
+        if (!(x > 0.0)) continue;
+        for (int32_t r = 0; r < rows; ++r) g.content[c][r] += x * MINIMISER_STOICHIOMETRY(i, FIRST_FREE_COMPONENT + r);
+    }
+    for (int32_t j = 0; j < g.n; ++j) g.x[c][j] = MOLE_FRACTION(g.active[j]);
+    return c;
+}
+
+// The composition of liquid p lowest below the plane of the end raised by
+// y (per free component), by successive substitution from that of column
+// c, appended to gap_columns with its height above the end's plane; -1 when
+// none lies lower than column c there. The state of p is left as it was.
+int32_t liquid_column_at(int32_t p, const double* y, int32_t c) {
+    GapColumns& g = gap_columns;
+    const int32_t first = PHASE_FIRST(p), end = PHASE_END(p);
+    const int32_t rows = NUM_MINIMISER_COMPONENTS - FIRST_FREE_COMPONENT + 1;
+    double saved_x[kMaxActive], saved_mu[kMaxActive], saved_n[kMaxActive];
+    const double saved_amount = PHASE_AMOUNT(p);
+    for (int32_t i = first; i <= end; ++i) {
+        saved_x[i - first] = MOLE_FRACTION(i);
+        saved_mu[i - first] = CHEMICAL_POTENTIAL(i);
+        saved_n[i - first] = SPECIES_AMOUNT(i);
+    }
+    double shifted[kMaxActive], x[kMaxActive], best_x[kMaxActive];
+    for (int32_t j = 0; j < g.n; ++j) {
+        shifted[j] = g.plane[j];
+        for (int32_t r = 0; r < rows; ++r) shifted[j] += y[r] * MINIMISER_STOICHIOMETRY(g.active[j], FIRST_FREE_COMPONENT + r);
+        x[j] = g.x[c][j];
+    }
+    double start = HUGE_VAL, best = HUGE_VAL;
+    for (int32_t step = 0; step < 60; ++step) {
+        for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = 0.0;
+        for (int32_t j = 0; j < g.n; ++j) MOLE_FRACTION(g.active[j]) = x[j];
+        COMPUTE_PHASE_POTENTIALS(p, 4);
+        double d = 0.0, sum = 0.0, w[kMaxActive];
+        for (int32_t j = 0; j < g.n; ++j) {
+            const double xi = MOLE_FRACTION(g.active[j]);
+            const double mu = CHEMICAL_POTENTIAL(g.active[j]);
+            w[j] = 0.0;
+            if (!(xi > 0.0)) continue;
+            d += xi * (mu - shifted[j]);
+            w[j] = xi * std::exp(std::clamp(shifted[j] - mu, -172.693881974553, 172.693881974553));
+            sum += w[j];
+        }
+        if (step == 0) start = d;
+        if (d < best) {
+            best = d;
+            for (int32_t j = 0; j < g.n; ++j) best_x[j] = x[j];
+        }
+        if (!(sum > 0.0) || !std::isfinite(sum)) break;
+        double change = 0.0;
+        for (int32_t j = 0; j < g.n; ++j) {
+            const double v = std::max(w[j] / sum, 1e-12);
+            change = std::max(change, std::fabs(v - x[j]));
+            x[j] = v;
+        }
+        if (change < 1e-9) break;
+    }
+    int32_t added = -1;
+    if (best < start - 1e-9) {
+        for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = 0.0;
+        for (int32_t j = 0; j < g.n; ++j) MOLE_FRACTION(g.active[j]) = best_x[j];
+        COMPUTE_PHASE_POTENTIALS(p, 4);
+        double h = 0.0;
+        for (int32_t j = 0; j < g.n; ++j) h += best_x[j] * (CHEMICAL_POTENTIAL(g.active[j]) - g.plane[j]);
+        added = add_liquid_column(p, h);
+    }
+    for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = saved_x[i - first];
+    COMPUTE_PHASE_POTENTIALS(p, 4);
+    for (int32_t i = first; i <= end; ++i) {
+        MOLE_FRACTION(i) = saved_x[i - first];
+        CHEMICAL_POTENTIAL(i) = saved_mu[i - first];
+        SPECIES_AMOUNT(i) = saved_n[i - first];
+    }
+    PHASE_AMOUNT(p) = saved_amount;
+    return added;
+}
+
+// The programme of lower_state_across_gap: a row per free component, a
+// column per phase at a fixed composition.
+LinearProgramme<kGapRows, kGapColumns> gap_programme({1e-10, 1e-8, 0});
+
+// At the end of a plain continuation with the quadruplet liquid p alone or
+// beside the gas, and the compositions of p below the tangent plane of the
+// end in gap_columns: whether the liquid at one of them, beside the gas and
+// stoichiometric phases each at its composition of highest driving force,
+// can hold the system's amounts below the G of the end. Each such state lies
+// above the end by the sum of its phases' heights above the tangent plane,
+// so the least over them is a linear programme. Moving the liquid there
+// alone comes back (nothing takes the rest), and where no such state is
+// lower a fresh run finds the end again (ClAlNa chains); other solution
+// phases that could take part leave the answer open (true).
+bool lower_state_across_gap(int32_t p) {
+    static double base[kGapRows][kGapColumns];
+    auto& lp = gap_programme;
+    double* cost = lp.cost.data();
+    const int32_t rows = NUM_MINIMISER_COMPONENTS - FIRST_FREE_COMPONENT + 1;
+    if (rows < 1 || rows > kGapRows || gap_columns.count == 0) return true;
+    for (int32_t q = FIRST_PHASE_INDEX; q <= NUM_SOLUTION_PHASES; ++q)
+        if (q != p && !(q == 1 && NUM_GAS_CONSTITUENTS > 0) && PHASE_CALC_STATUS(q) >= 3) return true;
+    // Column 0 is the liquid, at one composition in each programme (the
+    // liquid cannot stand twice).
+    int32_t cols = 1;
+    auto column = [&](int32_t i, double c) {
+        if (cols >= kGapColumns) return false;
+        for (int32_t r = 0; r < rows; ++r) base[r][cols] = MINIMISER_STOICHIOMETRY(i, FIRST_FREE_COMPONENT + r);
+        cost[cols++] = c;
+        return true;
+    };
+    // The gas: each constituent alone, and its mixture of highest driving
+    // force at the end's potentials raised by y (ideal: fractions in
+    // proportion to exp of the driving forces there), at its height above
+    // the end's plane; false when there is no gas or no room.
+    const bool with_gas = NUM_GAS_CONSTITUENTS > 0 && p != 1;
+    auto gas_column = [&](const double* y) {
+        if (!with_gas || cols >= kGapColumns) return false;
+        double top = -HUGE_VAL;
+        for (int32_t i = 1; i <= NUM_GAS_CONSTITUENTS; ++i) {
+            if (SPECIES_CALC_STATUS(i) != 7) continue;
+            double d = COMPUTE_DRIVING_FORCE(1, i);
+            if (d <= -172.693881974553) continue;
+            for (int32_t r = 0; r < rows; ++r) d += y[r] * MINIMISER_STOICHIOMETRY(i, FIRST_FREE_COMPONENT + r);
+            top = std::max(top, d);
+        }
+        if (!(top > -HUGE_VAL)) return false;
+        const int32_t mix = cols;
+        double sum = 0.0, h = 0.0;
+        for (int32_t r = 0; r < rows; ++r) base[r][mix] = 0.0;
+        for (int32_t i = 1; i <= NUM_GAS_CONSTITUENTS; ++i) {
+            const double d0 = COMPUTE_DRIVING_FORCE(1, i);
+            if (SPECIES_CALC_STATUS(i) != 7 || d0 <= -172.693881974553) continue;
+            double d = d0;
+            for (int32_t r = 0; r < rows; ++r) d += y[r] * MINIMISER_STOICHIOMETRY(i, FIRST_FREE_COMPONENT + r);
+            const double w = std::exp(d - top);
+            sum += w;
+            h += w * (d - top - d0);
+            for (int32_t r = 0; r < rows; ++r) base[r][mix] += w * MINIMISER_STOICHIOMETRY(i, FIRST_FREE_COMPONENT + r);
+        }
+        // x_i = w_i / sum: the height is sum x_i (ln x_i - d0_i).
+        for (int32_t r = 0; r < rows; ++r) base[r][mix] /= sum;
+        cost[mix] = h / sum - std::log(sum);
+        ++cols;
+        return true;
+    };
+    if (with_gas) {
+        static double none[kGapRows] = {};
+        gas_column(none);
+        for (int32_t i = 1; i <= NUM_GAS_CONSTITUENTS; ++i) {
+            const double d = COMPUTE_DRIVING_FORCE(1, i);
+            if (SPECIES_CALC_STATUS(i) == 7 && d > -172.693881974553 && !column(i, -d)) return true;
+        }
+    }
+    if (has_stoichiometric_phases()) {
+        for (int32_t i = FIRST_PURE_SPECIES; i <= NUM_SPECIES; ++i) {
+            if (SPECIES_CALC_STATUS(i) < 6) continue;  // may not form
+            const double d = COMPUTE_DRIVING_FORCE(1, i);
+            if (d > -172.693881974553 && !column(i, -d)) return true;
+        }
+    }
+    const double bound = -1e-9 * std::max(1.0, std::fabs(assemblage_gibbs()));
+    double y[kGapRows], best_y[kGapRows];
+    // The least G of the states with the liquid at composition c, relative
+    // to the end, with the row potentials of the best in y; +inf when none
+    // holds the amounts, -inf when unbounded or out of pivots.
+    auto least_with = [&](int32_t c) {
+        lp.rows = rows;
+        lp.cols = cols;
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t j = 1; j < cols; ++j) lp.at(r + 1, j) = base[r][j];
+            lp.at(r + 1, 0) = gap_columns.content[c][r];
+            lp.b(r + 1) = held_amount(FIRST_FREE_COMPONENT + r);
+        }
+        cost[0] = gap_columns.height[c];
+        const LpOutcome outcome = lp.solve();
+        if (outcome == LpOutcome::infeasible) return HUGE_VAL;
+        if (outcome == LpOutcome::unbounded) return -HUGE_VAL;
+        for (int32_t r = 0; r < rows; ++r) y[r] = lp.row_potential(r + 1);
+        return lp.value();
+    };
+    double least = HUGE_VAL;
+    int32_t best = -1;
+    const int32_t found = gap_columns.count;
+    for (int32_t c = 0; c < found; ++c) {
+        const double v = least_with(c);
+        if (v < least) {
+            least = v;
+            best = c;
+            for (int32_t r = 0; r < rows; ++r) best_y[r] = y[r];
+        }
+        if (least < bound) return true;
+    }
+    // The compositions found lie lowest at the end's potentials, not at
+    // those of the phases beside them: the liquid goes to its composition
+    // lowest at the potentials of the best state, a few times over.
+    // So does the gas, whose mixture of highest driving force there is
+    // another column.
+    for (int32_t round = 0; round < 6 && best >= 0 && std::isfinite(least); ++round) {
+        const int32_t c = liquid_column_at(p, best_y, best);
+        const bool gas = gas_column(best_y);
+        if (c < 0 && !gas) break;
+        const double v = least_with(c < 0 ? best : c);
+        if (!(v < least)) break;
+        least = v;
+        if (c >= 0) best = c;
+        for (int32_t r = 0; r < rows; ++r) best_y[r] = y[r];
+        if (least < bound) return true;
+    }
+    return least < bound;
+}
+
 // Fraction search of present phase p at the potentials of the end, from the
 // corner of each of its constituents that may form, by successive
 // substitution. True with the composition in phase_move.fraction when one
 // lies below the tangent plane (by more than `tol` RT per mole) away from
 // the phase's own composition. The amounts, fractions and potentials of p
-// are left as they were.
-bool phase_below_own_tangent(int32_t p) {
-    constexpr int32_t max_active = 64;
+// are left as they were. With `columns`, every corner is searched and each
+// search goes on from where it first lies below the plane, its compositions
+// below the plane kept in gap_columns.
+bool phase_below_own_tangent(int32_t p, bool columns = false) {
+    constexpr int32_t max_active = kMaxActive;
     constexpr int32_t max_steps = 30;
+    constexpr int32_t max_deep_steps = 200;  // steps after the first below the plane, with `columns`
     constexpr double tol = 1e-6;
     constexpr double apart = 1e-3;
     const int32_t first = PHASE_FIRST(p), end = PHASE_END(p);
@@ -734,10 +977,20 @@ bool phase_below_own_tangent(int32_t p) {
     }
     bool found = false;
     double x[max_active];
-    for (int32_t k = 0; k < n && !found; ++k) {
+    gap_columns.count = 0;
+    if (columns) {
+        gap_columns.n = n;
+        for (int32_t j = 0; j < n; ++j) {
+            gap_columns.active[j] = active[j];
+            gap_columns.plane[j] = plane[j];
+        }
+    }
+    for (int32_t k = 0; k < n && (!found || columns); ++k) {
         if (saved_x[active[k] - first] >= 0.9) continue;  // the phase stands near that corner
         for (int32_t j = 0; j < n; ++j) x[j] = j == k ? 0.99 : 0.01 / (n - 1);
-        for (int32_t step = 0; step < max_steps; ++step) {
+        int32_t steps = max_steps;
+        int32_t deep = 0;  // steps since the first below the plane
+        for (int32_t step = 0; step < steps; ++step) {
             for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = 0.0;
             for (int32_t j = 0; j < n; ++j) MOLE_FRACTION(active[j]) = x[j];
             COMPUTE_PHASE_POTENTIALS(p, 4);
@@ -755,9 +1008,15 @@ bool phase_below_own_tangent(int32_t p) {
             }
             if (far <= apart) break;  // back at the phase's own composition
             if (tpd < -tol) {
-                for (int32_t i = first; i <= end; ++i) phase_move.fraction[i] = MOLE_FRACTION(i);
+                if (!found)
+                    for (int32_t i = first; i <= end; ++i) phase_move.fraction[i] = MOLE_FRACTION(i);
                 found = true;
-                break;
+                if (!columns) break;
+                if (steps == max_steps) {
+                    steps = step + 1 + max_deep_steps;
+                    deep = 0;
+                }
+                if (deep++ % 20 == 0) add_liquid_column(p, tpd);
             }
             if (!(sum > 0.0) || !std::isfinite(sum)) break;
             double change = 0.0;
@@ -766,7 +1025,10 @@ bool phase_below_own_tangent(int32_t p) {
                 change = std::max(change, std::fabs(v - x[j]));
                 x[j] = v;
             }
-            if (change < 1e-7) break;
+            if (change < (steps == max_steps ? 1e-7 : 1e-9)) {
+                if (steps != max_steps && (deep - 1) % 20 != 0) add_liquid_column(p, tpd);  // where it settles
+                break;
+            }
         }
     }
     for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = saved_x[i - first];
@@ -803,9 +1065,15 @@ bool continuation_moves_phase(int32_t value) {
             if (!phase_move.guarded && !listed_once_with_end_member_below(p, NUM_COMPONENT_ROWS)) continue;
             const bool searchable = phase_move.guarded ? continuation_searchable_model(p) : searchable_model(p);
             if (phase_instance(p, 4) > 0 || !searchable || !(PHASE_AMOUNT(p) > 0.0)) continue;
-            if (!phase_below_own_tangent(p)) continue;
+            const bool quadruplet = phase_move.guarded && !searchable_model(p);
+            if (!phase_below_own_tangent(p, quadruplet)) continue;
+            // A quadruplet liquid moves (and, coming back, runs afresh) only
+            // where a state across its gap lies lower: most of those found
+            // below their own tangent on ClAlNa chains had none, and the move
+            // and fresh run cost twice the continued call.
+            if (quadruplet && !lower_state_across_gap(p)) continue;
             phase_move.moved = true;
-            phase_move.quadruplet = !searchable_model(p);
+            phase_move.quadruplet = quadruplet;
             phase_move.first_value = value;
             if (phase_move.guarded) {
                 phase_move.first_g = assemblage_gibbs();
@@ -1368,6 +1636,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     phase_move.fresh = start == 1 && plain_calculation();
     phase_move.moved = false;
     phase_move.back = false;
+    phase_move.quadruplet = false;
     Stage stage = Stage::restart;
     int32_t value = 0;               // result of the finish
     bool trial_limit_checked = true;  // the next trial tests for a full history

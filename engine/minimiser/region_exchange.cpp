@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "minimiser/assemblage.hpp"
+#include "minimiser/linear_programme.hpp"
 #include "minimiser/numerics.hpp"
 
 namespace thermocore {
@@ -17,7 +18,6 @@ constexpr double kNone = 1e75;
 // more candidates than this is not tried.
 constexpr int32_t kMaxColumns = 256;
 constexpr int32_t kMaxRows = MAX_COMPONENTS;
-constexpr int32_t kWidth = kMaxColumns + kMaxRows + 1;  // columns, artificials, right-hand side
 // G/RT per mole above which a candidate takes no part (it can only raise G).
 constexpr double kCostLimit = 20.0;
 constexpr double kEps = 1e-11;
@@ -47,101 +47,24 @@ struct Column {
     int32_t member = 0;
 };
 
-struct Programme {
-    int32_t rows = 0, cols = 0;
+// The programme over such columns, with the columns' contents in lp_a
+// (a[k][j]: column k, component j) and the component amounts in lp_b.
+struct Programme : LinearProgramme<kMaxRows, kMaxColumns> {
+    Programme() : LinearProgramme({kEps, 1e-9, 100}) {}
+
     std::array<Column, kMaxColumns> column{};
-    // Tableau: rows 1..rows constraints, row 0 the objective in use.
-    std::array<std::array<double, kWidth>, kMaxRows + 1> t{};
-    std::array<int32_t, kMaxRows + 1> basis{};
-    std::array<double, kMaxColumns> amount{};
-
-    int32_t rhs() const { return cols + rows; }
-
-    void pivot(int32_t r, int32_t c) {
-        const int32_t w = rhs();
-        const double v = t[r][c];
-        for (int32_t k = 0; k <= w; ++k) t[r][k] /= v;
-        for (int32_t i = 0; i <= rows; ++i) {
-            if (i == r || t[i][c] == 0.0) continue;
-            const double f = t[i][c];
-            for (int32_t k = 0; k <= w; ++k) t[i][k] -= f * t[r][k];
-        }
-        basis[r] = c;
-    }
-
-    // Simplex on the objective in row 0 (reduced costs, minimised) over the
-    // columns below `limit`, with Bland's rule; false when unbounded or the
-    // iteration guard ends it.
-    bool simplex(int32_t limit) {
-        for (int32_t it = 0; it < 50 * (rows + cols) + 100; ++it) {
-            int32_t c = -1;
-            for (int32_t k = 0; k < limit; ++k)
-                if (t[0][k] < -kEps) {
-                    c = k;
-                    break;
-                }
-            if (c < 0) return true;
-            int32_t r = -1;
-            double best = 0.0;
-            for (int32_t i = 1; i <= rows; ++i) {
-                if (!(t[i][c] > kEps)) continue;
-                const double q = t[i][rhs()] / t[i][c];
-                if (r < 0 || q < best - kEps || (q <= best + kEps && basis[i] < basis[r])) {
-                    r = i;
-                    best = q;
-                }
-            }
-            if (r < 0) return false;
-            pivot(r, c);
-        }
-        return false;
-    }
 
     // Minimum of sum cost n over n >= 0 with the columns' contents adding up
     // to the component amounts; false when infeasible or not settled.
-    bool solve(const std::array<double, kMaxRows + 1>& b, const std::array<std::array<double, kMaxRows + 1>, kMaxColumns>& a,
-               double& value) {
-        const int32_t w = rhs();
-        for (int32_t i = 0; i <= rows; ++i) std::fill(t[i].begin(), t[i].begin() + w + 1, 0.0);
+    bool solve(const std::array<double, kMaxRows + 1>& amounts,
+               const std::array<std::array<double, kMaxRows + 1>, kMaxColumns>& contents, double& least) {
         for (int32_t i = 1; i <= rows; ++i) {
-            const double sign = b[i] < 0.0 ? -1.0 : 1.0;
-            for (int32_t k = 0; k < cols; ++k) t[i][k] = sign * a[k][i];
-            t[i][cols + i - 1] = 1.0;
-            t[i][w] = sign * b[i];
-            basis[i] = cols + i - 1;
+            for (int32_t k = 0; k < cols; ++k) at(i, k) = contents[k][i];
+            b(i) = amounts[i];
         }
-        // Phase 1: the sum of the artificials.
-        for (int32_t i = 1; i <= rows; ++i)
-            for (int32_t k = 0; k <= w; ++k)
-                if (k < cols || k == w) t[0][k] -= t[i][k];
-        if (!simplex(cols)) return false;
-        double scale = 0.0;
-        for (int32_t i = 1; i <= rows; ++i) scale = std::max(scale, std::fabs(t[i][w]));
-        if (t[0][w] < -1e-9 * std::max(1.0, scale)) return false;
-        // Artificials left in the basis at zero leave it where a column can
-        // take their place; a row where none can is redundant.
-        for (int32_t i = 1; i <= rows; ++i) {
-            if (basis[i] < cols) continue;
-            for (int32_t k = 0; k < cols; ++k)
-                if (std::fabs(t[i][k]) > 1e-9) {
-                    pivot(i, k);
-                    break;
-                }
-        }
-        // Phase 2: the costs, reduced by the basis.
-        std::fill(t[0].begin(), t[0].begin() + w + 1, 0.0);
-        for (int32_t k = 0; k < cols; ++k) t[0][k] = column[k].cost;
-        for (int32_t i = 1; i <= rows; ++i) {
-            const int32_t c = basis[i];
-            if (c >= cols || t[0][c] == 0.0) continue;
-            const double f = t[0][c];
-            for (int32_t k = 0; k <= w; ++k) t[0][k] -= f * t[i][k];
-        }
-        if (!simplex(cols)) return false;
-        std::fill(amount.begin(), amount.begin() + cols, 0.0);
-        for (int32_t i = 1; i <= rows; ++i)
-            if (basis[i] < cols) amount[basis[i]] = std::max(0.0, t[i][w]);
-        value = -t[0][w];
+        for (int32_t k = 0; k < cols; ++k) cost[k] = column[k].cost;
+        if (LinearProgramme::solve() != LpOutcome::solved) return false;
+        least = value();
         return true;
     }
 };

@@ -838,15 +838,28 @@ TEST_F(Regression, ContinuedRunLeavesAPhaseOnTheFarSideOfItsGap) {
 // gap: every other phase stood below activity 1, and moving the liquid
 // across its gap came back, as no phase took what the Al-rich side leaves.
 // A full run finds the Al-rich liquid beside a gas of Na and NaCl(s).
+// Cl .64 Al 1.58 Na 1.93 continued up from 1300 K likewise kept the liquid
+// alone at 1340 K, 154 J above the Al-rich liquid beside gas and NaCl(s),
+// where the liquid's compositions lowest at the end's potentials showed no
+// state lower beside the gas and NaCl(s), only those lowest at the
+// potentials of that state did.
 TEST_F(Regression, ContinuedLiquidInsideItsGapEndsAtTheFullRunsState) {
     if (!available("ClAlNa.dat")) GTEST_SKIP() << "shared data-file ClAlNa.dat is absent";
     ASSERT_EQ(test_support::load_datafile("ClAlNa.dat"), 0);
     const double bar = 1.0 / 1.01325;
-    const Amounts in = {{"Cl", 0.5}, {"Al", 2.39}, {"Na", 2.38}};
-    for (const auto& [t, g] : {std::pair{1320.0, -677737.833408}, std::pair{1350.0, -695501.927817}}) {
-        SCOPED_TRACE(t);
-        ASSERT_EQ(equilibrium(1290.0, bar, in).err, 0);
-        expect_sound({"continued up from 1290 K", "ClAlNa.dat", t, bar, in, g}, equilibrium(t, bar, in, TQCEN));
+    const Amounts al_rich = {{"Cl", 0.5}, {"Al", 2.39}, {"Na", 2.38}};
+    const Amounts salt = {{"Cl", 0.64}, {"Al", 1.58}, {"Na", 1.93}};
+    const struct {
+        const Amounts& in;
+        double from, step, t, g;
+    } chains[] = {{al_rich, 1290.0, 30.0, 1320.0, -677737.833408},
+                  {al_rich, 1290.0, 60.0, 1350.0, -695501.927817},
+                  {salt, 1300.0, 20.0, 1340.0, -635132.938797}};
+    for (const auto& c : chains) {
+        SCOPED_TRACE(c.t);
+        ASSERT_EQ(equilibrium(c.from, bar, c.in).err, 0);
+        for (double t = c.from + c.step; t < c.t; t += c.step) ASSERT_EQ(equilibrium(t, bar, c.in, TQCEN).err, 0);
+        expect_sound({"continued up", "ClAlNa.dat", c.t, bar, c.in, c.g}, equilibrium(c.t, bar, c.in, TQCEN));
     }
 }
 
