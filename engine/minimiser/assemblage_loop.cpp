@@ -718,6 +718,32 @@ struct GapColumns {
 };
 GapColumns gap_columns;
 
+// The state of a liquid's constituents while its fractions are tried
+// elsewhere: restore puts back the fractions (and the model's work at them
+// by one evaluation), then the potentials and amounts as they were.
+struct SavedLiquid {
+    double x[kMaxActive], mu[kMaxActive], n[kMaxActive];
+    double amount;
+    explicit SavedLiquid(int32_t p) : amount(PHASE_AMOUNT(p)) {
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            x[i - PHASE_FIRST(p)] = MOLE_FRACTION(i);
+            mu[i - PHASE_FIRST(p)] = CHEMICAL_POTENTIAL(i);
+            n[i - PHASE_FIRST(p)] = SPECIES_AMOUNT(i);
+        }
+    }
+    void restore(int32_t p) const {
+        const int32_t first = PHASE_FIRST(p), end = PHASE_END(p);
+        for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = x[i - first];
+        COMPUTE_PHASE_POTENTIALS(p, 4);
+        for (int32_t i = first; i <= end; ++i) {
+            MOLE_FRACTION(i) = x[i - first];
+            CHEMICAL_POTENTIAL(i) = mu[i - first];
+            SPECIES_AMOUNT(i) = n[i - first];
+        }
+        PHASE_AMOUNT(p) = amount;
+    }
+};
+
 // Appends the liquid p at its present fractions to gap_columns, at height h;
 // once full, the last column is the latest composition. Its index.
 int32_t add_liquid_column(int32_t p, double h) {
@@ -743,13 +769,7 @@ int32_t liquid_column_at(int32_t p, const double* y, int32_t c) {
     GapColumns& g = gap_columns;
     const int32_t first = PHASE_FIRST(p), end = PHASE_END(p);
     const int32_t rows = NUM_MINIMISER_COMPONENTS - FIRST_FREE_COMPONENT + 1;
-    double saved_x[kMaxActive], saved_mu[kMaxActive], saved_n[kMaxActive];
-    const double saved_amount = PHASE_AMOUNT(p);
-    for (int32_t i = first; i <= end; ++i) {
-        saved_x[i - first] = MOLE_FRACTION(i);
-        saved_mu[i - first] = CHEMICAL_POTENTIAL(i);
-        saved_n[i - first] = SPECIES_AMOUNT(i);
-    }
+    const SavedLiquid saved(p);
     double shifted[kMaxActive], x[kMaxActive], best_x[kMaxActive];
     for (int32_t j = 0; j < g.n; ++j) {
         shifted[j] = g.plane[j];
@@ -794,14 +814,7 @@ int32_t liquid_column_at(int32_t p, const double* y, int32_t c) {
         for (int32_t j = 0; j < g.n; ++j) h += best_x[j] * (CHEMICAL_POTENTIAL(g.active[j]) - g.plane[j]);
         added = add_liquid_column(p, h);
     }
-    for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = saved_x[i - first];
-    COMPUTE_PHASE_POTENTIALS(p, 4);
-    for (int32_t i = first; i <= end; ++i) {
-        MOLE_FRACTION(i) = saved_x[i - first];
-        CHEMICAL_POTENTIAL(i) = saved_mu[i - first];
-        SPECIES_AMOUNT(i) = saved_n[i - first];
-    }
-    PHASE_AMOUNT(p) = saved_amount;
+    saved.restore(p);
     return added;
 }
 
@@ -968,13 +981,7 @@ bool phase_below_own_tangent(int32_t p, bool columns = false) {
     }
     if (n < 2) return false;
     // The evaluation also sets the constituents' amounts from the fractions.
-    double saved_x[max_active], saved_mu[max_active], saved_n[max_active];
-    const double saved_amount = PHASE_AMOUNT(p);
-    for (int32_t i = first; i <= end; ++i) {
-        saved_x[i - first] = MOLE_FRACTION(i);
-        saved_mu[i - first] = CHEMICAL_POTENTIAL(i);
-        saved_n[i - first] = SPECIES_AMOUNT(i);
-    }
+    const SavedLiquid saved(p);
     bool found = false;
     double x[max_active];
     gap_columns.count = 0;
@@ -986,7 +993,7 @@ bool phase_below_own_tangent(int32_t p, bool columns = false) {
         }
     }
     for (int32_t k = 0; k < n && (!found || columns); ++k) {
-        if (saved_x[active[k] - first] >= 0.9) continue;  // the phase stands near that corner
+        if (saved.x[active[k] - first] >= 0.9) continue;  // the phase stands near that corner
         for (int32_t j = 0; j < n; ++j) x[j] = j == k ? 0.99 : 0.01 / (n - 1);
         int32_t steps = max_steps;
         int32_t deep = 0;  // steps since the first below the plane
@@ -1004,7 +1011,7 @@ bool phase_below_own_tangent(int32_t p, bool columns = false) {
                 tpd += xi * (CHEMICAL_POTENTIAL(i) - plane[j]);
                 w[j] = xi * std::exp(std::clamp(plane[j] - CHEMICAL_POTENTIAL(i), -172.693881974553, 172.693881974553));
                 sum += w[j];
-                far = std::max(far, std::fabs(xi - saved_x[i - first]));
+                far = std::max(far, std::fabs(xi - saved.x[i - first]));
             }
             if (far <= apart) break;  // back at the phase's own composition
             if (tpd < -tol) {
@@ -1031,14 +1038,7 @@ bool phase_below_own_tangent(int32_t p, bool columns = false) {
             }
         }
     }
-    for (int32_t i = first; i <= end; ++i) MOLE_FRACTION(i) = saved_x[i - first];
-    COMPUTE_PHASE_POTENTIALS(p, 4);
-    for (int32_t i = first; i <= end; ++i) {
-        MOLE_FRACTION(i) = saved_x[i - first];
-        CHEMICAL_POTENTIAL(i) = saved_mu[i - first];
-        SPECIES_AMOUNT(i) = saved_n[i - first];
-    }
-    PHASE_AMOUNT(p) = saved_amount;
+    saved.restore(p);
     return found;
 }
 
