@@ -4,7 +4,7 @@
 // from scratch at every point (TQCE) and once from the previous result
 // (TQCEN). Run by scripts/bench.sh.
 //
-//   bench_equilibrium [--quick] [--case NAME] [--reps N] [--seconds S] [--dump] [--read-derivatives]
+//   bench_equilibrium [--quick] [--case NAME] [--reps N] [--seconds S] [--dump] [--read-derivatives] [--read-g]
 //                     [--data DIR]
 //
 // --quick      one equilibrium per case and a 5-point sweep (a smoke run, no timing worth reading)
@@ -13,6 +13,7 @@
 // --seconds S  time spent per case (default 0.3)
 // --sweep      run the sweeps even with --case (those whose label contains NAME)
 // --read-derivatives  read H and Cp of the system after every equilibrium
+// --read-g     read G of the system after every equilibrium
 // --dump       print the results of every case (G, chemical potentials, phase amounts, fractions) to 17 digits
 #include <algorithm>
 #include <chrono>
@@ -104,6 +105,8 @@ bool load(const Case& c) {
 // With --read-derivatives every equilibrium is followed by a read of the
 // system enthalpy and heat capacity.
 bool read_derivatives = false;
+// With --read-g every equilibrium is followed by a read of the system G.
+bool read_g = false;
 
 int32_t calculate(bool from_previous) {
     int32_t zero = 0, err = 0;
@@ -112,6 +115,11 @@ int32_t calculate(bool from_previous) {
         TQCEN(" ", 1, &zero, &zero, vals, &err);
     else
         TQCE(" ", 1, &zero, &zero, vals, &err);
+    if (err == 0 && read_g) {
+        int32_t e = 0;
+        double v = 0.0;
+        TQGETR("G", 1, &zero, &zero, &v, &e);
+    }
     if (err == 0 && read_derivatives) {
         int32_t e = 0;
         double v = 0.0;
@@ -184,6 +192,8 @@ int main(int argc, char** argv) {
             do_dump = true;
         } else if (a == "--read-derivatives") {
             read_derivatives = true;
+        } else if (a == "--read-g") {
+            read_g = true;
         } else if (a == "--sweep") {
             want_sweep = true;
         } else if (a == "--case" && k + 1 < argc) {
@@ -198,7 +208,7 @@ int main(int argc, char** argv) {
             if (a != "--help") std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             std::fprintf(a == "--help" ? stdout : stderr,
                          "usage: bench_equilibrium [--quick] [--case NAME] [--reps N] [--seconds S] [--sweep] "
-                         "[--dump] [--read-derivatives] [--data DIR]\n");
+                         "[--dump] [--read-derivatives] [--read-g] [--data DIR]\n");
             return a == "--help" ? 0 : 2;
         }
     }

@@ -27,6 +27,10 @@ bool needed = false;
 // lets them wait.
 bool absent_needed = false;
 bool absent_wait = false;
+// Likewise for G (and the component potentials), which wait with the
+// internal equilibrium of the assemblage's reference.
+bool reference_needed = false;
+bool reference_wait = false;
 
 // The conditions as the evaluation left them.
 double end_temperature = 0.0, end_pressure = 0.0;
@@ -37,7 +41,7 @@ FArray1<double, 1, MAX_SOLUTION_PHASES> phase_scale;
 FArray1<int32_t, 1, MAX_SOLUTION_PHASES> phase_scaled;
 // Every entry of phase_scaled beyond this one is 0.
 int32_t last_phase_scaled = 0;
-FArray2<double, 1, MAX_SOLUTION_PHASES, 1, 3> unscaled;
+FArray2<double, 1, MAX_SOLUTION_PHASES, 1, 4> unscaled;
 // Divisors of the basic constituents' partial properties of the phases
 // reported per site (0 where none is noted).
 FArray1<double, 1, MAX_SOLUTION_PHASES> site_divisor;
@@ -90,12 +94,14 @@ void finish_pending() {
 // waits: a later calculation that clears the results of a phase it does not
 // consider may leave some of them.
 bool phase_waits(int32_t p) {
+    // G waits only with the reference of the assemblage.
+    const bool g = REFERENCE_WAITING();
     for (int32_t c = 1; c <= 5; ++c)
-        if (c != 4 && holds_pending(PHASE_PROPERTY(p, c))) return true;
+        if ((c != 4 || g) && holds_pending(PHASE_PROPERTY(p, c))) return true;
     if (!FIXED_PROPERTIES_DEFERRED()) return false;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
         for (int32_t c = 1; c <= 5; ++c)
-            if (c != 4 && holds_pending(SPECIES_PROPERTY(i, c))) return true;
+            if ((c != 4 || g) && holds_pending(SPECIES_PROPERTY(i, c))) return true;
     return false;
 }
 
@@ -190,11 +196,14 @@ void ENABLE_DERIVATIVE_DEFERRAL(bool enable) {
     enabled = enable;
     needed = false;
     absent_needed = false;
+    reference_needed = false;
 }
 
 void NOTE_HEAT_CAPACITY_READ() { needed = true; }
 
 bool ABSENT_PHASES_MAY_WAIT() { return absent_wait; }
+
+bool REFERENCE_MAY_WAIT() { return reference_wait; }
 
 void NOTE_ABSENT_PROPERTIES_READ() {
     absent_needed = true;
@@ -215,10 +224,13 @@ bool BEGIN_RESULTS_EVALUATION() {
     needed = false;
     const bool absent_read_before = absent_needed && PREVIOUS_CALCULATION != 1;
     absent_needed = false;
+    const bool reference_read_before = reference_needed && PREVIOUS_CALCULATION != 1;
+    reference_needed = false;
     const bool defer = enabled && allowed && !read_before && TARGET_VARIABLE == TARGET_VARIABLE_NONE &&
                        TARGET_KIND != TARGET_KIND_MAP;
     allowed = false;
     absent_wait = defer && !absent_read_before;
+    reference_wait = defer && !reference_read_before;
     if (defer) {
         clear_records();
         stage = Stage::deferring;
@@ -286,8 +298,64 @@ void NOTE_PENDING_VOLUME_DERIVATIVES(int32_t p, double R1, double tx, double X) 
     volume_x(volume_count) = X;
 }
 
+namespace {
+
+// PROPERTY_CHANGE(c) from the completed system value (system) and, for a
+// phase change, the phase's molar value (molar, taken for a stoichiometric
+// phase from its species).
+void complete_change(int32_t c, double system, double molar) {
+    if (!holds_pending(PROPERTY_CHANGE(c))) return;
+    switch (change_kind) {
+        case Change::streams: {
+            const double change = system - change_incoming[c];
+            const double g = c == 1 ? 1e7 : 1e9;
+            PROPERTY_CHANGE(c) = std::fabs(change_incoming[c]) > g * std::fabs(change) ? 0.0 : change;
+            break;
+        }
+        case Change::system: PROPERTY_CHANGE(c) = system; break;
+        case Change::phase: PROPERTY_CHANGE(c) = molar * change_rt * change_amount; break;
+        case Change::none: break;
+    }
+}
+
+// G of the assemblage's constituents and phases, of the system and its
+// change, from the potentials of the reference once it has run, as the
+// sums would have formed them (only the values still marked).
+void complete_gibbs_energies() {
+    const PendingSums& s = PENDING_SUMS();
+    double system = 0.0, molar_of_change = 0.0;
+    for (int32_t k = 1; k <= s.phases; ++k) {
+        const int32_t p = s.phase(k);
+        double sum = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            const double g = DEFERRED_REFERENCE_POTENTIAL(i);
+            if (holds_pending(SPECIES_PROPERTY(i, 4))) SPECIES_PROPERTY(i, 4) = reported_partial(k, p, i, g);
+            sum += s.fraction(i) * g;
+        }
+        unscaled(k, 4) = sum;
+        system += sum * s.factor(k);
+        if (holds_pending(PHASE_PROPERTY(p, 4))) PHASE_PROPERTY(p, 4) = phase_scaled(k) ? sum * phase_scale(k) : sum;
+        if (p == change_phase) molar_of_change = sum;
+    }
+    for (int32_t k = 1; k <= s.pure; ++k) system += s.pure_g(k);
+    if (change_kind == Change::phase && change_phase > NUM_SOLUTION_PHASES)
+        molar_of_change = SPECIES_PROPERTY(PURE_PHASE_SPECIES(change_phase), 4);
+    if (holds_pending(SYSTEM_PROPERTY(4))) SYSTEM_PROPERTY(4) = system;
+    complete_change(4, system, molar_of_change);
+}
+
+}  // namespace
+
+void COMPLETE_PENDING_REFERENCE() {
+    reference_needed = true;
+    if (stage != Stage::pending || !REFERENCE_WAITING()) return;
+    RUN_KEPT_REFERENCE(end_temperature, end_pressure);
+    complete_gibbs_energies();
+}
+
 void COMPLETE_PENDING_DERIVATIVES() {
     if (stage != Stage::pending) return;
+    const bool gibbs = REFERENCE_WAITING();
     needed = true;
     if (ABSENT_PROPERTIES_WAITING()) {
         absent_needed = true;
@@ -355,6 +423,7 @@ void COMPLETE_PENDING_DERIVATIVES() {
         }
     }
 
+    if (gibbs) complete_gibbs_energies();
     if (volumes_pending) complete_volumes();
 
     for (int32_t v = 1; v <= volume_count; ++v) {

@@ -17,7 +17,14 @@
 // volume (SYSTEM_PROPERTY(5), TOTAL_VOLUME, PROPERTY_CHANGE(5)), the phases'
 // densities, SYSTEM_DENSITY and NEGATIVE_VOLUME_FLAG, and the volume
 // derivatives (expansivity, bulk modulus, Cv, Grueneisen) of those phases;
-// a TQGETR of V, VM or VT completes them. No volume condition, target or
+// a TQGETR of V, VM or VT completes them. Where the models of those phases
+// keep no state between evaluations, the internal equilibrium of the
+// assemblage at its amounts, which gives the reference of the temperature
+// trials, waits with them: the partial and molar Gibbs energies of the
+// assemblage's solution phases, G of the system and its change hold the mark
+// until a TQGETR of a G or of the component potentials runs that
+// equilibrium alone (COMPLETE_PENDING_REFERENCE), or the pending work runs.
+// No volume condition, target or
 // listing runs with a deferral, so nothing of the calculation reads them
 // meanwhile. After TQCE and TQCEN the evaluation
 // keeps the state the trial equilibria start from and marks those results
@@ -93,6 +100,13 @@ void NOTE_ABSENT_PROPERTIES_READ();
 
 // Runs the pending work and writes its results (only those still marked).
 void COMPLETE_PENDING_DERIVATIVES();
+// Runs only the internal equilibrium of the reference where it waits, and
+// writes the Gibbs energies that wait with it (a read of G or of the
+// component potentials); the rest stays pending.
+// A caller that reads G after every equilibrium would pay for the wait: once
+// G has been read, the next evaluation runs that equilibrium at once.
+void COMPLETE_PENDING_REFERENCE();
+bool REFERENCE_MAY_WAIT();
 
 // Switches deferral off (every evaluation then runs in full at once) or on.
 void ENABLE_DERIVATIVE_DEFERRAL(bool enable);

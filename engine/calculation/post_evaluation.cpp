@@ -291,7 +291,9 @@ void EVALUATE_RESULTS() {
     entry_state.save();
     std::copy(ELEMENT_POTENTIAL.begin(), ELEMENT_POTENTIAL.end(), entry_element_potential.begin());
 
+    DEFER_ASSEMBLAGE_REFERENCE(defer && REFERENCE_MAY_WAIT());
     SUM_SYSTEM_PROPERTIES(defer, defer && ABSENT_PHASES_MAY_WAIT());
+    DEFER_ASSEMBLAGE_REFERENCE(false);
     // The sums end with the standard state evaluated whole at this state
     // point; unless something evaluates it again below, the restore at the
     // end finds it as it would leave it.

@@ -144,6 +144,8 @@ void get_properties(int32_t option, int32_t indexp, int32_t indexx, double* vals
         NOTE_HEAT_CAPACITY_READ();
         if (DERIVATIVES_PENDING != 0) COMPLETE_PENDING_DERIVATIVES();
     }
+    // G may wait for the internal equilibrium of the assemblage alone.
+    if (k == 4) COMPLETE_PENDING_REFERENCE();
     // The system totals hold no absent phase.
     if (indexp != 0) NOTE_ABSENT_PROPERTIES_READ();
     int32_t p = 0;
@@ -291,6 +293,7 @@ void get_potentials(int32_t option, int32_t indexp, int32_t indexx, double* vals
         // Absent phases take part in the potentials of the components that
         // no phase present holds.
         NOTE_ABSENT_PROPERTIES_READ();
+        COMPLETE_PENDING_REFERENCE();
         COMPUTE_COMPONENT_POTENTIALS(err);
         if (err != 0) return;
     } else if (option == OPT_MU) {

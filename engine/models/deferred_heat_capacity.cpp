@@ -166,6 +166,17 @@ void RUN_KEPT_REACTING_TRIALS(double T, double P) {
     });
 }
 
+void RUN_KEPT_REFERENCE(double T, double P) {
+    if (!start_kept || !REFERENCE_WAITING()) return;
+    // The internal equilibrium of the reference from the kept start; the
+    // state it leaves is the start of the trials.
+    RUN_KEEPING_STATE(T, P, [] {
+        start.put_back();
+        COMPLETE_DEFERRED_REFERENCE(start_temperature);
+        start.keep();
+    });
+}
+
 void RUN_KEEPING_STATE(double T, double P, void (*work)()) {
     around.with_sites = true;
     around.keep();
@@ -206,6 +217,7 @@ void NOTE_PENDING_PURE_TERMS(int32_t i, double factor, double cp, double h, doub
     sums.pure_term(sums.pure, 2) = h;
     sums.pure_term(sums.pure, 3) = s;
     sums.pure_volume(sums.pure) = v;
+    sums.pure_g(sums.pure) = SPECIES_PROPERTY(i, 4) * factor;
 }
 
 }  // namespace thermocore

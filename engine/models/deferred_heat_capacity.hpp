@@ -30,11 +30,16 @@ void RUN_KEPT_REACTING_TRIALS(double T, double P);
 // (T, P) and everything else the trial states hold as it was.
 void RUN_KEEPING_STATE(double T, double P, void (*work)());
 
+// Runs the internal equilibrium of the reference that waited
+// (REFERENCE_WAITING) from the kept state, which it then leaves as the start
+// of the trials, and leaves the rest as RUN_KEEPING_STATE does.
+void RUN_KEPT_REFERENCE(double T, double P);
+
 // What the system sums leave out: the solution phases present in their
 // order with RT n, the fractions summed and the molar volume (PENDING_VALUE
 // where it waits, with the constituents' volumes as the sums found them),
 // the Cp terms (and H and S, for fixed-composition values that wait too) and
-// the volume terms of the stoichiometric species in order.
+// the volume and G terms of the stoichiometric species in order.
 struct PendingSums {
     int32_t phases = 0;
     FArray1<int32_t, 1, MAX_SOLUTION_PHASES> phase;
@@ -47,6 +52,7 @@ struct PendingSums {
     FArray1<double, 1, NSP> pure_factor;
     FArray2<double, 1, NSP, 1, 3> pure_term;
     FArray1<double, 1, NSP> pure_volume;
+    FArray1<double, 1, NSP> pure_g;
 };
 const PendingSums& PENDING_SUMS();
 // Solution phase p present, its RT n, with its fractions and its molar

@@ -27,6 +27,9 @@ FArray1<double, 1, NSP> reacting_cp;
 // The potentials at the stored composition at the four trial temperatures.
 FArray1<double, 1, NSP> trial_start[4];
 bool reacting_deferral = false;
+// Whether the internal equilibrium of the assemblage's reference may wait
+// with them.
+bool reference_deferral = false;
 // Whether the deferred evaluation also left out the partial Cp, H and S at
 // fixed composition of the assemblage (their trials are those the reacting
 // ones start from), and those values once completed (columns 1 to 3).
@@ -49,6 +52,12 @@ double volume_temperature = 0.0, volume_pressure = 0.0;
 FArray1<int32_t, 1, MAX_COMPONENTS> entry_kept_gas;
 FArray1<double, 1, NSP> deferred_gas_part;
 FArray1<double, 1, NSP> deferred_volume;
+// The reference of the deferred evaluation: 0 when it ran in full, 1 when
+// the internal equilibrium of the assemblage waits (the partial Gibbs
+// energies are then left out, the trials' start kept without it), 2 once it
+// has run; and the potentials it gave.
+int32_t reference_stage = 0;
+FArray1<double, 1, NSP> deferred_reference;
 
 bool solution_phase(int32_t p) { return p >= 1 && p <= NUM_SOLUTION_PHASES && p <= MAX_SOLUTION_PHASES; }
 
@@ -86,11 +95,19 @@ double FIXED_COMPOSITION_PROPERTY(int32_t species, int32_t column) { return fixe
 
 void DEFER_REACTING_HEAT_CAPACITIES(bool defer) { reacting_deferral = defer; }
 
+void DEFER_ASSEMBLAGE_REFERENCE(bool defer) { reference_deferral = defer; }
+
 void DEFER_ASSEMBLAGE_VOLUMES(bool defer) { volume_deferral = defer; }
 
 bool ASSEMBLAGE_VOLUMES_DEFERRED() { return volumes_deferred; }
 
 double DEFERRED_VOLUME(int32_t species) { return deferred_volume(species); }
+
+bool REFERENCE_DEFERRED() { return reference_stage != 0; }
+
+bool REFERENCE_WAITING() { return reference_stage == 1; }
+
+double DEFERRED_REFERENCE_POTENTIAL(int32_t species) { return deferred_reference(species); }
 
 double PRESSURE_STEP(double pressure) {
     if (pressure < 20.0) return 0.5 * pressure;
@@ -211,6 +228,20 @@ bool fixed_properties_may_wait(int32_t n) {
         if ((PHASE_FLAGS(p, 1) == PHASE_SITE_SCALED && code_begins(p, " SUBO")) || code_is(p, " SUBS ") ||
             code_is(p, " SUBI ") || (PHASE_FLAGS(p, 3) & 1) != 0 || code_begins(p, " QU"))
             return false;
+    }
+    return true;
+}
+
+// Whether the internal equilibrium of the reference evaluation may wait as
+// well: its only results are the partial Gibbs energies at the equilibrium
+// (and the start of the trials), so everything of the n listed phases must
+// wait with it, volumes included, and no model may keep state between
+// evaluations that a later run would start from otherwise.
+bool reference_may_wait(int32_t n) {
+    if (!volume_deferral || VOLUME_CONDITION != 0.0 || !fixed_properties_may_wait(n)) return false;
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t p = EVAL_LIST_PHASE(k);
+        if (code_begins(p, " SUBI") || code_begins(p, " SUBO") || code_begins(p, " US")) return false;
     }
     return true;
 }
@@ -412,10 +443,15 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
     // 2. Reference evaluation. The trial evaluations after it change nothing
     //    of the phases they do not evaluate. It keeps the standard parts of
     //    the gas constituents for the pressure trials.
+    //    After TQCE and TQCEN the internal equilibrium of the assemblage may
+    //    wait (reference_may_wait): the potentials at the stored composition
+    //    then stand in for it until it runs (COMPLETE_DEFERRED_REFERENCE).
+    const bool reference_waits =
+        mode == 3 && level == 3 && reacting_deferral && reference_deferral && !again && reference_may_wait(n);
     const uint64_t before_reference = STANDARD_STATE_EVALUATIONS();
     if (mode != 2) KEEP_GAS_STANDARD_PARTS(true);
     if (again) EVALUATE_PHASES_AGAIN(mode, -level);
-    else EVALUATE_PHASES(mode, -level);
+    else EVALUATE_PHASES(mode, reference_waits ? -4 : -level);
     KEEP_GAS_STANDARD_PARTS(false);
     const double T0 = CURRENT_TEMPERATURE;
     const double P0 = CURRENT_PRESSURE;
@@ -473,6 +509,7 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
             // Phases whose properties are reported as evaluated: their
             // volumes enter the results unchanged and may wait as well.
             volumes_wait = fixed_deferred && volume_deferral;
+            reference_stage = reference_waits ? 1 : 0;
         } else if (reacting) {
             // The reference potentials g again, at the stored composition.
             for_each_species([](int32_t i) { reference_potential(i) = CHEMICAL_POTENTIAL(i); });
@@ -494,8 +531,9 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
             at_reference = true;
         }
         if ((deferred && fixed_deferred) || pure_waits) {
-            for_each_species([](int32_t i) {
-                SPECIES_PROPERTY(i, 4) = CHEMICAL_POTENTIAL(i);
+            const bool g_waits = deferred && reference_stage == 1;
+            for_each_species([g_waits](int32_t i) {
+                SPECIES_PROPERTY(i, 4) = g_waits ? PENDING_VALUE() : CHEMICAL_POTENTIAL(i);
                 for (int32_t c = 1; c <= 3; ++c) SPECIES_PROPERTY(i, c) = PENDING_VALUE();
             });
         } else {
@@ -531,8 +569,23 @@ void phase_properties(int32_t mode, int32_t first, int32_t last, int32_t level, 
 }
 }  // namespace
 
+void COMPLETE_DEFERRED_REFERENCE(double T0) {
+    if (reference_stage != 1 || NUM_ASSEMBLAGE == 0) return;
+    // The reference evaluation as it would have run: the internal
+    // equilibrium from the stored composition at T0.
+    const int32_t n = list_assemblage();
+    EVAL_PHASE = EVAL_LIST_PHASE(1);
+    CURRENT_TEMPERATURE = T0;
+    KEEP_GAS_STANDARD_PARTS(true);
+    EVALUATE_PHASES(3, -3);
+    KEEP_GAS_STANDARD_PARTS(false);
+    for_each_listed_species(n, [](int32_t i) { deferred_reference(i) = CHEMICAL_POTENTIAL(i); });
+    reference_stage = 2;
+}
+
 void COMPLETE_REACTING_HEAT_CAPACITIES(double T0) {
     if (NUM_ASSEMBLAGE == 0) return;
+    COMPLETE_DEFERRED_REFERENCE(T0);
     const int32_t n = list_assemblage();
     EVAL_PHASE = EVAL_LIST_PHASE(1);
     auto for_each_species = [n](auto f) { for_each_listed_species(n, f); };
@@ -589,6 +642,7 @@ void COMPLETE_ASSEMBLAGE_VOLUMES() {
 
 void FORGET_FIXED_PROPERTIES() {
     fixed_deferred = false;
+    reference_stage = 0;
     pure_deferred = false;
     volumes_deferred = false;
 }

@@ -61,6 +61,20 @@ bool ASSEMBLAGE_VOLUMES_DEFERRED();
 void COMPLETE_ASSEMBLAGE_VOLUMES();
 double DEFERRED_VOLUME(int32_t species);
 
+// With the fixed-composition properties and the volumes of the assemblage
+// the deferred evaluation may also leave out (where DEFER_ASSEMBLAGE_REFERENCE
+// grants it) the internal equilibrium of its reference
+// (REFERENCE_DEFERRED): the partial Gibbs energies of the
+// assemblage's constituents wait, and the start of the trials is kept
+// without it. COMPLETE_DEFERRED_REFERENCE runs it from that start (once;
+// COMPLETE_REACTING_HEAT_CAPACITIES runs it first where it has not run);
+// DEFERRED_REFERENCE_POTENTIAL(i) then returns the potentials.
+void DEFER_ASSEMBLAGE_REFERENCE(bool defer);
+bool REFERENCE_DEFERRED();
+bool REFERENCE_WAITING();
+void COMPLETE_DEFERRED_REFERENCE(double T0);
+double DEFERRED_REFERENCE_POTENTIAL(int32_t species);
+
 // Pressure step (bar) of the numerical pressure derivatives at pressure P.
 double PRESSURE_STEP(double pressure);
 

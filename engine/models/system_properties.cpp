@@ -194,7 +194,7 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
     entry_state.save();
     if (absent_wait) absent.count = 0;
     for (int32_t k = 1; k <= 5; ++k) SYSTEM_PROPERTY(k) = 0.0;
-    bool fixed = false, volumes = false, volume_left = false;
+    bool fixed = false, volumes = false, volume_left = false, g_waits = false;
     if (NUM_SOLUTION_CONSTITUENTS >= 1) {
         // Once the assemblage has been evaluated, the evaluations of the
         // absent phases follow it with nothing changed in between.
@@ -209,6 +209,9 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
         DEFER_REACTING_HEAT_CAPACITIES(false);
         fixed = defer && FIXED_PROPERTIES_DEFERRED();
         volumes = defer && ASSEMBLAGE_VOLUMES_DEFERRED();
+        // G of the assemblage's phases waits with the internal equilibrium
+        // of their reference.
+        g_waits = fixed && REFERENCE_DEFERRED();
         PHASE_VOLUME(1) = 0.0;
         for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
             if (PHASE_AMOUNT(p) > 0.0) {
@@ -218,10 +221,12 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
                 const int32_t from = !defer ? 1 : fixed ? 4 : 2;
                 sum_phase_properties(p, from);
                 for (int32_t k = 1; k < from; ++k) PHASE_PROPERTY(p, k) = PENDING_VALUE();
+                if (g_waits) PHASE_PROPERTY(p, 4) = PENDING_VALUE();
                 const bool volume_waits = volumes && volume_pending(p);
                 if (volume_waits) PHASE_PROPERTY(p, 5) = PENDING_VALUE();
                 if (defer) NOTE_PENDING_PHASE(p, s);
-                for (int32_t k = from; k <= (volume_waits ? 4 : 5); ++k) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
+                for (int32_t k = from; k <= (volume_waits ? 4 : 5); ++k)
+                    if (k != 4 || !g_waits) SYSTEM_PROPERTY(k) += PHASE_PROPERTY(p, k) * s;
                 PHASE_VOLUME(p) = volume_waits ? PENDING_VALUE() : PHASE_PROPERTY(p, 5) * s;
                 volume_left |= volume_waits;
             } else if (PHASE_CALC_STATUS(p) > 0) {
@@ -270,6 +275,7 @@ void SUM_SYSTEM_PROPERTIES(bool defer, bool absent_wait) {
     }
     if (defer) SYSTEM_PROPERTY(1) = PENDING_VALUE();
     if (fixed) SYSTEM_PROPERTY(2) = SYSTEM_PROPERTY(3) = PENDING_VALUE();
+    if (g_waits) SYSTEM_PROPERTY(4) = PENDING_VALUE();
     if (volume_left) SYSTEM_PROPERTY(5) = PENDING_VALUE();
     TOTAL_VOLUME = SYSTEM_PROPERTY(5);
     entry_state.restore();

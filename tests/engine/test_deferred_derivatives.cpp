@@ -401,13 +401,22 @@ TEST(DeferredDerivatives, OnlyTheTemperatureDerivativesWaitAndTheFirstReadComple
             ++present;
             EXPECT_TRUE(IS_PENDING_VALUE(PHASE_PROPERTY(p, 2))) << p;
             EXPECT_TRUE(IS_PENDING_VALUE(SPECIES_PROPERTY(PHASE_FIRST(p), 3))) << p;
-            EXPECT_FALSE(IS_PENDING_VALUE(PHASE_PROPERTY(p, 4))) << p;
+            // G waits for the internal equilibrium at the phases' amounts.
+            EXPECT_TRUE(IS_PENDING_VALUE(PHASE_PROPERTY(p, 4))) << p;
         }
         EXPECT_GE(present, 2);
         for (const char* key : {"G", "A", "MU"}) {
             getr(key, 0, key[0] == 'M' ? -1 : 0);
             EXPECT_EQ(DERIVATIVES_PENDING, 1) << key;
         }
+        // A read of G completes G alone.
+        EXPECT_FALSE(IS_PENDING_VALUE(SYSTEM_PROPERTY(4)));
+        EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_PROPERTY(2)));
+        for (int32_t p = 2; p <= NUM_SOLUTION_PHASES; ++p)
+            if (PHASE_AMOUNT(p) > 0.0) {
+                EXPECT_FALSE(IS_PENDING_VALUE(PHASE_PROPERTY(p, 4))) << p;
+                EXPECT_FALSE(IS_PENDING_VALUE(SPECIES_PROPERTY(PHASE_FIRST(p), 4))) << p;
+            }
         const double v = getr(first, 0, 0);
         EXPECT_EQ(DERIVATIVES_PENDING, 0);
         EXPECT_FALSE(IS_PENDING_VALUE(v));
@@ -428,12 +437,14 @@ TEST(DeferredDerivatives, OnlyTheTemperatureDerivativesWaitAndTheFirstReadComple
 
 TEST(DeferredDerivatives, EnthalpiesAndEntropiesOfPlainPhasesAndCompoundsWaitToo) {
     // CO: a gas beside graphite; the system's and both phases' H and S wait,
-    // their G does not; the gas's volume waits, graphite's does not.
+    // and the gas's G with the internal equilibrium at its amount, graphite's
+    // G does not; the gas's volume waits, graphite's does not.
     const Case& c = cases[0];
     if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
     ASSERT_EQ(ce(), 0);
     ASSERT_EQ(DERIVATIVES_PENDING, 1);
-    for (int32_t k = 1; k <= 5; ++k) EXPECT_EQ(IS_PENDING_VALUE(SYSTEM_PROPERTY(k)), k != 4) << k;
+    for (int32_t k = 1; k <= 5; ++k) EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_PROPERTY(k))) << k;
+    EXPECT_TRUE(IS_PENDING_VALUE(PHASE_PROPERTY(1, 4)));
     int32_t compounds = 0;
     for (int32_t i = FIRST_PURE_SPECIES; i <= NUM_SPECIES; ++i) {
         if (!(SPECIES_AMOUNT(i) > 0.0)) continue;
@@ -447,6 +458,9 @@ TEST(DeferredDerivatives, EnthalpiesAndEntropiesOfPlainPhasesAndCompoundsWaitToo
     EXPECT_GT(compounds, 0);
     getr("G", 0, 0);
     EXPECT_EQ(DERIVATIVES_PENDING, 1);
+    EXPECT_FALSE(IS_PENDING_VALUE(SYSTEM_PROPERTY(4)));
+    EXPECT_FALSE(IS_PENDING_VALUE(PHASE_PROPERTY(1, 4)));
+    EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_PROPERTY(2)));
     double s[400] = {};
     getr("S", -1, 0, s);
     EXPECT_EQ(DERIVATIVES_PENDING, 0);
@@ -474,6 +488,30 @@ TEST(DeferredDerivatives, AfterAHeatCapacityReadTheNextEquilibriumIsEvaluatedInF
     getr("CP", 0, 0);
     if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
     ASSERT_EQ(ce(), 0);
+    EXPECT_EQ(DERIVATIVES_PENDING, 1);
+}
+
+TEST(DeferredDerivatives, GWaitsUnlessItWasReadAfterTheEquilibriumBefore) {
+    const Case& c = cases[0];  // CO
+    if (!load(c)) GTEST_SKIP() << c.file << " absent or unreadable";
+    ASSERT_EQ(ce(), 0);
+    EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_PROPERTY(4)));
+    // The component potentials need it as G does.
+    double mu[400] = {};
+    getr("MU", 0, -1, mu);
+    EXPECT_FALSE(IS_PENDING_VALUE(SYSTEM_PROPERTY(4)));
+    EXPECT_EQ(DERIVATIVES_PENDING, 1);
+    // Read: the next equilibrium runs it at once, its heat capacities wait.
+    ASSERT_EQ(setc("T", 0, 0, c.t + 50.0), 0);
+    ASSERT_EQ(cen(), 0);
+    EXPECT_EQ(DERIVATIVES_PENDING, 1);
+    EXPECT_FALSE(IS_PENDING_VALUE(SYSTEM_PROPERTY(4)));
+    EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_PROPERTY(2)));
+    // Not read: the next one waits again.
+    ASSERT_EQ(cen(), 0);
+    EXPECT_TRUE(IS_PENDING_VALUE(SYSTEM_PROPERTY(4)));
+    getr("GM", 1, 0);
+    EXPECT_FALSE(IS_PENDING_VALUE(PHASE_PROPERTY(1, 4)));
     EXPECT_EQ(DERIVATIVES_PENDING, 1);
 }
 
