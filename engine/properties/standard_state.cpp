@@ -67,6 +67,14 @@ struct WholePoint {
     // `follow` holds the answer), and the STANDARD_G it left.
     bool checked = false, follow = false;
     FArray1<double, 1, MAX_CONSTITUENTS> g;
+    // Whether the tables still stand as that evaluation (of `mode`) left
+    // them, across calculations too: no evaluation at another point since,
+    // and the data as `data_changes` found them. `work` holds the magnetic
+    // work values it left.
+    bool standing = false;
+    int32_t mode = 0;
+    uint64_t data_changes = 0;
+    double work[5] = {};
 };
 WholePoint whole_point;
 
@@ -477,13 +485,28 @@ void note_state_point(int32_t mode, int32_t first, int32_t last) {
     if (mode >= 1 && first == 1 && last == NUM_SPECIES) {
         // Only within a calculation, where the data cannot change.
         whole_point.valid = reuse.armed;
+        whole_point.standing = false;
         whole_point.checked = false;
         whole_point.T = T;
         whole_point.P = P;
         whole_point.eval_T = eval_T;
     } else if (!(T == whole_point.T && P == whole_point.P && eval_T == whole_point.eval_T)) {
         whole_point.valid = false;
+        whole_point.standing = false;
     }
+}
+
+// Whether a whole evaluation of `mode` within a calculation would give again
+// what the last one left: one made within a calculation on the same data at
+// the same state point, every evaluation since at that point, and only
+// models whose tables follow the state point (the gas parts, when kept, and
+// the extra volume records are left to an evaluation). Successive
+// equilibria at one temperature and pressure start from it.
+bool whole_evaluation_stands(int32_t mode) {
+    return reuse.armed && whole_point.standing && whole_point.mode == mode && whole_point.data_changes == DATA_CHANGES &&
+           CURRENT_TEMPERATURE == whole_point.T && CURRENT_PRESSURE == whole_point.P &&
+           EVAL_TEMPERATURE == whole_point.eval_T && !keeping_gas_parts && EXTRA_VOLUME_COUNT == 0 &&
+           tables_follow_state_point();
 }
 }  // namespace
 
@@ -521,9 +544,16 @@ bool evaluation_would_repeat(int32_t first, int32_t last) {
 
 void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
     ++evaluation_count;
+    const bool repeat_whole = mode >= 1 && first == 1 && last == NUM_SPECIES && whole_evaluation_stands(mode);
     note_state_point(mode, first, last);
     set_gibbs_t_functions();
     if (first < 1 || last < first) return;
+    if (repeat_whole) {
+        std::memcpy(STANDARD_G.ptr(1), whole_point.g.ptr(1), sizeof(double) * static_cast<size_t>(last));
+        for (int32_t k = 1; k <= 4; ++k) PHASE_PROPERTY_WORK(k) = whole_point.work[k];
+        whole_point.standing = true;
+        return;
+    }
     if (!(first == 1 && last == NUM_SPECIES) && evaluation_would_repeat(first, last)) return;
 
     const double T = CURRENT_TEMPERATURE;
@@ -609,6 +639,11 @@ void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
     if (mode >= 1 && first == 1 && last == NUM_SPECIES) {
         const int32_t n = std::min<int32_t>(last, MAX_CONSTITUENTS);
         std::memcpy(whole_point.g.ptr(1), STANDARD_G.ptr(1), sizeof(double) * static_cast<size_t>(n));
+        for (int32_t k = 1; k <= 4; ++k) whole_point.work[k] = PHASE_PROPERTY_WORK(k);
+        // Only within a calculation, where the data cannot change.
+        whole_point.standing = reuse.armed && last <= MAX_CONSTITUENTS;
+        whole_point.mode = mode;
+        whole_point.data_changes = DATA_CHANGES;
     }
 }
 

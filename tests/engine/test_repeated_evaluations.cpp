@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "minimiser/minimiser.hpp"
@@ -196,5 +197,79 @@ TEST_F(BasisPotentials, AgainAtOtherAmountsEvaluatesAfresh) {
     COMPUTE_ELEMENT_POTENTIALS_AGAIN(cut);
     EXPECT_EQ(element_potentials(), fresh);
 }
+
+}  // namespace
+
+namespace {
+
+// Successive equilibria at one temperature and pressure start from the
+// standard state the last whole evaluation left; each must end where an
+// equilibrium after a fresh load ends, whatever ran in between: another
+// temperature, or the heat capacity read (trial evaluations at other
+// points outside the calculation).
+struct EquilibriumCase {
+    const char* file;
+    double temperature;
+    std::vector<std::pair<std::string, double>> amounts;
+};
+
+class RepeatedEquilibria : public ::testing::TestWithParam<EquilibriumCase> {
+public:
+    void SetUp() override {
+        if (test_support::load_datafile(GetParam().file) != 0)
+            GTEST_SKIP() << "data-file " << GetParam().file << " not readable";
+        load();
+    }
+
+    static void load() {
+        ASSERT_EQ(test_support::load_datafile(GetParam().file), 0);
+        for (const auto& [name, value] : GetParam().amounts) {
+            int32_t index = 0, err = 0, zero = 0, numcon = 0;
+            double v = value;
+            TQINSC(name.c_str(), static_cast<int64_t>(name.size()), &index, &err);
+            ASSERT_EQ(err, 0) << name;
+            TQSETC("IA", 2, &zero, &index, &v, &numcon, &err);
+            ASSERT_EQ(err, 0) << name;
+        }
+    }
+
+    // G, then the amount and activity of every species, as bits.
+    static std::vector<uint64_t> equilibrium(double t) {
+        int32_t zero = 0, err = 0, numcon = 0;
+        TQSETC("T", 1, &zero, &zero, &t, &numcon, &err);
+        double vals[2] = {0.0, 0.0};
+        TQCE(" ", 1, &zero, &zero, vals, &err);
+        EXPECT_EQ(err, 0);
+        std::vector<double> out(1, 0.0);
+        TQGETR("G", 1, &zero, &zero, out.data(), &err);
+        EXPECT_EQ(err, 0);
+        for (int32_t s = 1; s <= NUM_SPECIES; ++s) {
+            out.push_back(SPECIES_AMOUNT(s));
+            out.push_back(SPECIES_ACTIVITY(s));
+        }
+        return bits_of(out.data(), static_cast<int32_t>(out.size()));
+    }
+};
+
+TEST_P(RepeatedEquilibria, EndWhereAFreshLoadEnds) {
+    const double t = GetParam().temperature, other = t - 300.0;
+    const std::vector<uint64_t> fresh_other = equilibrium(other);
+    load();
+    const std::vector<uint64_t> fresh = equilibrium(t);
+    EXPECT_EQ(equilibrium(t), fresh) << "again at once";
+    EXPECT_EQ(equilibrium(other), fresh_other) << "at another temperature";
+    EXPECT_EQ(equilibrium(t), fresh) << "after another temperature";
+    int32_t zero = 0, err = 0;
+    double cp = 0.0;
+    TQGETR("CP", 2, &zero, &zero, &cp, &err);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(equilibrium(t), fresh) << "after the heat capacity was read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RepeatedEquilibria,
+                         ::testing::Values(EquilibriumCase{"CO.dat", 1600.0, {{"C", 1.0}, {"O", 1.0}}},
+                                           EquilibriumCase{"WAuArO-1.dat", 1455.0,
+                                                           {{"W", 1.95}, {"Au", 1.0}, {"Ar", 2.0}, {"O", 10.0}}}),
+                         [](const auto& info) { return info.index == 0 ? "CO" : "WAuArO"; });
 
 }  // namespace
