@@ -188,6 +188,10 @@ void add_selected_phase(LoopState& st);
 // damped step); the potentials stay as they are.
 void CORRECT_ONTO_MASS_BALANCE();
 
+// What the present species hold of minimiser components f..l (l at most
+// MAX_COMPONENTS), into held[f..l]: each a sum over the species in turn.
+void HELD_COMPONENT_AMOUNTS(int32_t f, int32_t l, double* held);
+
 // Whether the species amounts hold the incoming amounts that the condition
 // entries give in the current component basis (each free component to 1e-4
 // of its amount, beyond a floor of 1e-9 of the total). The loop balances its

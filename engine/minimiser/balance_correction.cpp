@@ -220,14 +220,44 @@ bool HOLDS_INCOMING_AMOUNTS() {
         incoming[k] = INCOMING_COMPONENT_AMOUNT(k);
         total += std::fabs(incoming[k]);
     }
-    for (int32_t k = F; k <= C; ++k) {
-        double held = 0.0;
-        for (int32_t i = 1; i <= NUM_SPECIES; ++i)
-            if (SPECIES_AMOUNT(i) > 0.0) held += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
-        if (!(std::fabs(held - incoming[k]) <= incoming_tolerance * std::fabs(incoming[k]) + incoming_floor * total))
+    double held[MAX_COMPONENTS + 1];
+    HELD_COMPONENT_AMOUNTS(F, C, held);
+    for (int32_t k = F; k <= C; ++k)
+        if (!(std::fabs(held[k] - incoming[k]) <= incoming_tolerance * std::fabs(incoming[k]) + incoming_floor * total))
             return false;
-    }
     return true;
+}
+
+namespace {
+
+template <int32_t K>
+void held_amounts_of(int32_t f, double* held) {
+    double s[K];
+    for (int32_t k = 0; k < K; ++k) s[k] = 0.0;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        const double n = SPECIES_AMOUNT(i);
+        if (!(n > 0.0)) continue;
+        for (int32_t k = 0; k < K; ++k) s[k] += MINIMISER_STOICHIOMETRY(i, f + k) * n;
+    }
+    for (int32_t k = 0; k < K; ++k) held[f + k] = s[k];
+}
+
+}  // namespace
+
+void HELD_COMPONENT_AMOUNTS(int32_t f, int32_t l, double* held) {
+    switch (l - f + 1) {
+        case 1: return held_amounts_of<1>(f, held);
+        case 2: return held_amounts_of<2>(f, held);
+        case 3: return held_amounts_of<3>(f, held);
+        case 4: return held_amounts_of<4>(f, held);
+        default: break;
+    }
+    for (int32_t k = f; k <= l; ++k) held[k] = 0.0;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
+        const double n = SPECIES_AMOUNT(i);
+        if (!(n > 0.0)) continue;
+        for (int32_t k = f; k <= l; ++k) held[k] += MINIMISER_STOICHIOMETRY(i, k) * n;
+    }
 }
 
 void TAKE_INCOMING_COMPONENT_AMOUNTS() {

@@ -1037,4 +1037,34 @@ TEST_F(LoopFixture, LoopFindsTheCompoundWithStoichiometricPhasesOnly) {
     }
 }
 
+// What the species hold of each component: only species with an amount
+// count, each component summed over the species in their order, on the
+// unrolled path of few components and the general one of many.
+TEST_F(LoopFixture, HeldComponentAmountsSumPresentSpeciesInOrder) {
+    const double amounts[8] = {0, 0.25, 0.0, 1e-17, -1.0, 0.5, 2.0, 0.125};
+    for (int i = 1; i <= 7; ++i) SPECIES_AMOUNT(i) = amounts[i];
+    double held[8] = {};
+    HELD_COMPONENT_AMOUNTS(1, 2, held);
+    EXPECT_EQ(held[1], ((0.25 + 1e-17) + 0.5) + 0.125);  // species 4 (negative) left out
+    EXPECT_EQ(held[2], 2.0 + 0.125);
+
+    // Six components, species i holding i of component k = 3..6 where
+    // (i + k) is odd; components 1 and 2 stay outside the range asked.
+    for (int i = 1; i <= 7; ++i)
+        for (int k = 3; k <= 6; ++k) MINIMISER_STOICHIOMETRY(i, k) = (i + k) % 2 == 1 ? i : 0.0;
+    held[1] = held[2] = -7.0;
+    HELD_COMPONENT_AMOUNTS(2, 6, held);
+    EXPECT_EQ(held[1], -7.0);
+    EXPECT_EQ(held[2], 2.0 + 0.125);
+    for (int k = 3; k <= 6; ++k) {
+        double sum = 0.0;
+        for (int i = 1; i <= 7; ++i)
+            if (amounts[i] > 0.0) sum += MINIMISER_STOICHIOMETRY(i, k) * amounts[i];
+        EXPECT_EQ(held[k], sum) << k;
+    }
+    EXPECT_EQ(held[3], 12.0);  // species 6 alone: 2 and 4 hold nothing
+    for (int i = 1; i <= 7; ++i)
+        for (int k = 3; k <= 6; ++k) MINIMISER_STOICHIOMETRY(i, k) = 0.0;
+}
+
 }  // namespace
