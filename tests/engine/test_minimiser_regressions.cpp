@@ -307,6 +307,45 @@ TEST_F(Regression, TraceCarrierOfAnExactStoichiometryStaysAtTheFloor) {
          {"liquid and ZrO2, 1850 K", "ZIRC-noSUBI.dat", 1850.0, 1.0, oxide, -3013200.405054}});
 }
 
+// ZIRC-noSUBI Cr 2.75 Fe 1.65 H 2.74 Nb 2.51 O 1.72 Sn 1.09 V 2.05 Zr 1.69 at
+// 1857 K: the liquid holds the Cr-Fe-Nb-V melt beside bcc, Sn3Zr5 and ZrO2,
+// and at those potentials its Sn-Zr side (about Sn .5 Zr .4) stands at
+// activity 1.1. The file lists the liquid once, so the two sides cannot stand
+// together: the liquid held on its Sn-Zr side (its Cr, Fe, Nb and V
+// eliminated) ends 44 kJ higher, so the end is the lowest the file allows.
+TEST_F(Regression, LiquidListedOnceKeepsTheLowerSideOfItsGap) {
+    const Amounts amounts = {{"Cr", 2.75}, {"Fe", 1.65}, {"H", 2.74}, {"Nb", 2.51}, {"O", 1.72},
+                             {"Sn", 1.09}, {"V", 2.05},  {"Zr", 1.69}};
+    constexpr double lowest = -3508814.132872;
+    run({{"liquid, bcc, Sn3Zr5, ZrO2, 1857 K", "ZIRC-noSUBI.dat", 1857.0, 1.0, amounts, lowest}});
+    if (IsSkipped() || HasFailure()) return;
+    int32_t liquid = 0, n = 0, err = 0;
+    TQINP("LIQUID", 6, &liquid, &err);
+    ASSERT_EQ(err, 0);
+    TQNOPC(&liquid, &n, &err);
+    std::vector<int32_t> metals;
+    for (int32_t c = 1; c <= n; ++c) {
+        char name[25] = {};
+        TQGNPC(&liquid, &c, name, 24, &err);
+        const std::string_view s(name, std::char_traits<char>::length(name));
+        for (const char* m : {"CR ", "FE ", "NB ", "V  "})
+            if (s.substr(0, 3) == std::string_view(m, 3)) metals.push_back(c);
+    }
+    ASSERT_EQ(metals.size(), 4u);
+    auto set_status = [&](const char* status) {
+        for (int32_t c : metals) {
+            TQCSPC(&liquid, &c, status, static_cast<int64_t>(std::char_traits<char>::length(status)), &err);
+            ASSERT_EQ(err, 0) << status;
+        }
+    };
+    set_status("ELIMINATED");
+    const Outcome sn_side = equilibrium(1857.0, 1.0, amounts);
+    set_status("ENTERED");
+    ASSERT_EQ(sn_side.err, 0);
+    EXPECT_LT(sn_side.balance, 1e-8);
+    EXPECT_GT(sn_side.g, lowest + 4e4) << "the liquid on its Sn-Zr side";
+}
+
 // Nb .5 O 1 is NbO2 exactly (and Fe .1 Sn .1 is FeSn): beside the gas and
 // bcc, Nb2O5 is saturated but its amount is a balance of traces, zero at
 // working precision. The Newton amount of Nb2O5 came out just below zero
