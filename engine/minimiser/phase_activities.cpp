@@ -3702,20 +3702,19 @@ int32_t end_member_nearest_gas(int32_t p, int32_t ncomp) {
     return best;
 }
 
-// The free end member of p other than `skip` of which the content of the
-// present gas (gas_content, as end_member_nearest_gas left it) could form
-// the most atoms, of a formula not in proportion to skip's: the salt a gas
-// of NaAlCl4 and NaCl holds beside the AlCl3 nearest its formula. 0 when none.
+// The free end member of p holding an element of the present gas that
+// `skip` lacks, of which the gas's content (gas_content, as
+// end_member_nearest_gas left it) could form the most atoms: the NaCl of a
+// gas of NaAlCl4 and NaCl beside the AlCl3 nearest its formula. 0 when none.
 int32_t end_member_most_in_gas(int32_t p, int32_t ncomp, int32_t skip) {
-    std::array<double, MAX_COMPONENTS + 1> skipped{};
-    add_species(skipped, skip, 1.0);
     int32_t best = 0;
     double most = 0.0;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
         if (i == skip || !free_constituent(i, ncomp)) continue;
-        std::fill(member_content.begin(), member_content.end(), 0.0);
-        add_species(member_content, i, 1.0);
-        if (content_distance(member_content, skipped) < 1e-12) continue;
+        bool adds = false;
+        for (int32_t e = 1; e <= NUM_ELEMENTS && !adds; ++e)
+            adds = MODEL_STOICHIOMETRY(i, e) > 0.0 && MODEL_STOICHIOMETRY(skip, e) == 0.0 && gas_content[e] > 0.0;
+        if (!adds) continue;
         double n = 1e300, atoms = 0.0;
         for (int32_t e = 1; e <= NUM_ELEMENTS; ++e) {
             const double a = MODEL_STOICHIOMETRY(i, e);
@@ -4277,14 +4276,14 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
                 // region p holds, while the start led by the other (NaCl)
                 // reaches the salt melt (ClAlNa Cl 2.56 Al .64 Na .77 at
                 // 1540-1570 K: an Al-rich liquid beside the gas, 27-570 J
-                // above one salt melt). That start is made too, and a region
-                // it finds is moved to once in a calculation: above 1575 K
-                // the salt melt alone lies higher and the move comes back.
+                // above one salt melt). That start is made too, once in a
+                // calculation: above 1575 K the salt melt alone lies higher,
+                // the move there comes back, and repeats only cost time.
                 if (!found && second_gas_lead_left) {
                     if (const int32_t next = end_member_most_in_gas(p, ncomp, near_gas); next != 0) {
+                        second_gas_lead_left = false;
                         search_led_by(p, next, ncomp, false);
                         found = supersaturated_elsewhere(p);
-                        if (found) second_gas_lead_left = false;
                     }
                 }
             }
