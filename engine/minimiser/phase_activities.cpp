@@ -3569,6 +3569,9 @@ constexpr double kNearForming = -0.5;
 // The searches of such a liquid led by each of its end members, costly for
 // these models, run once in a calculation.
 bool liquid_leads_left = true;
+// The search led by a second end member beside the gas (found_elsewhere) can
+// still find a region to move to.
+bool second_gas_lead_left = true;
 
 bool take_liquid_leads() {
     const bool left = liquid_leads_left;
@@ -3695,6 +3698,33 @@ int32_t end_member_nearest_gas(int32_t p, int32_t ncomp) {
             best = i;
             d_best = d;
         }
+    }
+    return best;
+}
+
+// The free end member of p holding an element of the present gas that
+// `skip` lacks, of which the gas's content (gas_content, as
+// end_member_nearest_gas left it) could form the most atoms: the NaCl of a
+// gas of NaAlCl4 and NaCl beside the AlCl3 nearest its formula. 0 when none.
+int32_t end_member_most_in_gas(int32_t p, int32_t ncomp, int32_t skip) {
+    int32_t best = 0;
+    double most = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_LAST_BASIC(p); ++i) {
+        if (i == skip || !free_constituent(i, ncomp)) continue;
+        bool adds = false;
+        for (int32_t e = 1; e <= NUM_ELEMENTS && !adds; ++e)
+            adds = MODEL_STOICHIOMETRY(i, e) > 0.0 && MODEL_STOICHIOMETRY(skip, e) == 0.0 && gas_content[e] > 0.0;
+        if (!adds) continue;
+        double n = 1e300, atoms = 0.0;
+        for (int32_t e = 1; e <= NUM_ELEMENTS; ++e) {
+            const double a = MODEL_STOICHIOMETRY(i, e);
+            if (!(a > 0.0)) continue;
+            n = std::min(n, gas_content[e] / a);
+            atoms += a;
+        }
+        if (!(atoms > 0.0) || !(n * atoms > most)) continue;
+        most = n * atoms;
+        best = i;
     }
     return best;
 }
@@ -4241,6 +4271,21 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
             if (const int32_t near_gas = end_member_nearest_gas(p, ncomp); near_gas != 0) {
                 search_led_by(p, near_gas, ncomp, false);
                 found = supersaturated_elsewhere(p);
+                // Where the gas holds a salt of two end members (NaAlCl4),
+                // the one nearest its formula (AlCl3) can lead back to the
+                // region p holds, while the start led by the other (NaCl)
+                // reaches the salt melt (ClAlNa Cl 2.56 Al .64 Na .77 at
+                // 1540-1570 K: an Al-rich liquid beside the gas, 27-570 J
+                // above one salt melt). That start is made too, once in a
+                // calculation: above 1575 K the salt melt alone lies higher,
+                // the move there comes back, and repeats only cost time.
+                if (!found && second_gas_lead_left) {
+                    if (const int32_t next = end_member_most_in_gas(p, ncomp, near_gas); next != 0) {
+                        second_gas_lead_left = false;
+                        search_led_by(p, next, ncomp, false);
+                        found = supersaturated_elsewhere(p);
+                    }
+                }
             }
         }
         if (!found && !beside_compound) found = found_at_present_compound(p, ncomp);
@@ -4316,6 +4361,7 @@ CandidateResult region_result, region_tried;
 
 void reset_liquid_leads() {
     liquid_leads_left = true;
+    second_gas_lead_left = true;
     num_melting_leads = 0;
     num_liquid_regions = 0;
 }

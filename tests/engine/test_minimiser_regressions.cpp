@@ -963,6 +963,19 @@ TEST_F(Regression, QuadrupletLiquidBesideTheGasFindsItsSaltRegion) {
          {"Cl 1.04 Al .23 Na 1.39, 1650 K", "ClAlNa.dat", 1650.0, bar, salt, -737173.017340}});
 }
 
+// ClAlNa Cl 2.56 Al .64 Na .77 at 1 bar: full runs at 1540-1570 K ended with
+// an Al-rich liquid beside a gas of NaAlCl4 and NaCl, 570 J (1540 K) to 27 J
+// (1570 K) above one salt melt beside the gas. The search led by AlCl3, the
+// end member nearest the gas's formula, came back to the Al-rich region; the
+// one led by NaCl, never made, finds the salt melt (a run continued up from
+// 1500 K ends there).
+TEST_F(Regression, QuadrupletLiquidBesideASaltGasFindsTheSaltMelt) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Cl", 2.56}, {"Al", 0.64}, {"Na", 0.77}};
+    run({{"1540 K", "ClAlNa.dat", 1540.0, bar, in, -1178657.527587},
+         {"1570 K", "ClAlNa.dat", 1570.0, bar, in, -1191736.580921}});
+}
+
 // ClAlNa at 1 bar: full runs kept the quadruplet liquid in one region where
 // another is lower, and it was never searched at another composition. Cl 3
 // Na 1 Al 1: an Al-rich liquid beside NaCl(s) and NaAlCl4(s) at 398 K (77 J
