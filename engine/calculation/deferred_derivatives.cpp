@@ -111,9 +111,9 @@ bool leaves_pending_phase() {
     const PendingSums& s = PENDING_SUMS();
     for (int32_t k = 1; k <= s.phases; ++k) {
         const int32_t p = s.phase(k);
-        if (!phase_waits(p)) continue;
+        // The cheap test first: a phase written again needs no scan of its values.
         const bool rewritten = NUM_SOLUTION_CONSTITUENTS >= 1 && (PHASE_AMOUNT(p) > 0.0 || PHASE_CALC_STATUS(p) > 0);
-        if (!rewritten) return true;
+        if (!rewritten && phase_waits(p)) return true;
     }
     return ABSENT_PROPERTIES_LEFT_BEHIND();
 }

@@ -23,7 +23,10 @@ namespace {
 FArray1<int32_t, 1, NSP> rank_rows;
 int32_t num_rank_rows;
 
-bool dormant(int32_t j) { return FIND_MARKER_CHAR("!-", CONSTITUENT_STATUS(j)) != 0; }
+bool dormant(int32_t j) {
+    const char mark = CONSTITUENT_STATUS(j);
+    return mark == '!' || mark == '-';
+}
 
 bool has_free_component(int32_t j) {
     for (int32_t m = FIRST_FREE_COMPONENT; m <= NUM_MINIMISER_COMPONENTS; ++m)
