@@ -2655,6 +2655,16 @@ bool related_phases(int32_t p, std::array<int32_t, SearchOutcome::kMaxPhases>& l
 std::array<SearchOutcome, 6> inside_outcomes;
 int32_t next_inside_outcome = 0;
 
+// The last searches of absent ionic-liquid instances settled apart from the
+// present ones that found nothing (ionic_instance_found_apart). A run comes
+// back to the same few converged states over and over (ZIRC_no_liq_mod2 Cr
+// 1.47 Fe 1.63 H .12 Nb .13 O 1.04 Sn .54 V 2.2 Zr 1.91 at 1858 K: 12
+// searches of a liquid of 25 free constituents in five states), and each
+// search from its 300 pairs of constituents costs more than the rest of the
+// stability test.
+std::array<SearchOutcome, 6> apart_outcomes;
+int32_t next_apart_outcome = 0;
+
 template <size_t N>
 void keep_outcome(std::array<SearchOutcome, N>& ring, int32_t& next, int32_t p, int32_t ncomp, bool pair_starts,
                   double elsewhere) {
@@ -2893,7 +2903,7 @@ bool ionic_instance_found_apart(int32_t p, int32_t ncomp) {
     int32_t nfree = 0;
     for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
     if (nfree < 2 || !kept_scale.take(p)) return false;
-    if (search_known_fruitless(p, ncomp, true, 1.0)) return false;
+    if (outcome_known_fruitless(apart_outcomes, p, ncomp, true, 1.0)) return false;
     kept_result.take(p);
     search_ends.begin(p, true);
     const int32_t copies = PHASE_COPY_COUNT(p);
@@ -2940,7 +2950,7 @@ bool ionic_instance_found_apart(int32_t p, int32_t ncomp) {
     PHASE_COPY_COUNT(p) = copies;
     search_ends.phase = 0;
     (found ? best_result : kept_result).put_back(p);
-    if (!found) keep_search_outcome(p, ncomp, true, elsewhere);
+    if (!found) keep_outcome(apart_outcomes, next_apart_outcome, p, ncomp, true, elsewhere);
     (found ? best_scale : kept_scale).put_back(p);
     return found;
 }
@@ -4146,6 +4156,7 @@ void forget_search_outcomes() {
     next_corner_join = 0;
     for (SearchOutcome& o : search_outcomes) o.phase = 0;
     for (SearchOutcome& o : inside_outcomes) o.phase = 0;
+    for (SearchOutcome& o : apart_outcomes) o.phase = 0;
     for (SearchOutcome& o : lead_outcomes) o.phase = 0;
 }
 
