@@ -2655,6 +2655,16 @@ bool related_phases(int32_t p, std::array<int32_t, SearchOutcome::kMaxPhases>& l
 std::array<SearchOutcome, 6> inside_outcomes;
 int32_t next_inside_outcome = 0;
 
+// The last searches of absent ionic-liquid instances settled apart from the
+// present ones that found nothing (ionic_instance_found_apart). A run comes
+// back to the same few converged states over and over (ZIRC_no_liq_mod2 Cr
+// 1.47 Fe 1.63 H .12 Nb .13 O 1.04 Sn .54 V 2.2 Zr 1.91 at 1858 K: 12
+// searches of a liquid of 25 free constituents in five states), and each
+// search from its 300 pairs of constituents costs more than the rest of the
+// stability test.
+std::array<SearchOutcome, 6> apart_outcomes;
+int32_t next_apart_outcome = 0;
+
 template <size_t N>
 void keep_outcome(std::array<SearchOutcome, N>& ring, int32_t& next, int32_t p, int32_t ncomp, bool pair_starts,
                   double elsewhere) {
@@ -2879,6 +2889,72 @@ bool absent_ionic_instances(int32_t p) {
     return true;
 }
 
+// The search again of the absent ionic-liquid instance p settled apart, as
+// a phase listed once: from its end members and from a composition led by
+// each free constituent in turn, and, where none of these finds it above
+// saturation, led by each pair of them in equal parts (its other region can
+// lie between two constituents, as in absent_ionic_instances). The
+// compositions of its present instances are among the ends, so a start that
+// climbs onto one of them ends there finding nothing; so does a start that
+// stalls below saturation. True with the most supersaturated composition
+// found apart from them held by p; otherwise p is left as it was.
+bool ionic_instance_found_apart(int32_t p, int32_t ncomp) {
+    const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
+    int32_t nfree = 0;
+    for (int32_t i = f; i <= e; ++i) nfree += free_constituent(i, ncomp);
+    if (nfree < 2 || !kept_scale.take(p)) return false;
+    if (outcome_known_fruitless(apart_outcomes, p, ncomp, true, 1.0)) return false;
+    kept_result.take(p);
+    search_ends.begin(p, true);
+    const int32_t copies = PHASE_COPY_COUNT(p);
+    PHASE_COPY_COUNT(p) = 0;
+    double best = 1.0 + 1e-6;
+    bool found = false;
+    double elsewhere = 0.0;  // largest activity a start reached away from the composition held
+    // One start from the activities set (end members: from the present
+    // potentials instead); the most supersaturated end is kept.
+    auto start = [&](bool end_members) {
+        StepLimits lim;
+        solution_phase(p, 2, ncomp, lim, true, end_members ? Start::end_member : Start::kept);
+        if (search_ends.joined) return;
+        if (search_ends.settled) search_ends.add(p, p);
+        if (NUM_FREE_CONSTITUENTS > 1 && kept_result.other_composition(p, 1e-2))
+            elsewhere = std::max(elsewhere, PHASE_ACTIVITY(p));
+        if (NUM_FREE_CONSTITUENTS > 1 && PHASE_ACTIVITY(p) > best && kept_result.other_composition(p, 1e-2)) {
+            best = PHASE_ACTIVITY(p);
+            best_result.take(p);
+            best_scale.take(p);
+            found = true;
+        }
+    };
+    for (int32_t lead = f - 1; lead <= e; ++lead) {
+        if (lead >= f && !free_constituent(lead, ncomp)) continue;
+        kept_result.put_back(p);
+        kept_scale.put_back(p);
+        if (lead >= f)
+            for (int32_t i = f; i <= e; ++i)
+                if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == lead ? 0.999 : 0.001 / (nfree - 1);
+        start(lead < f);
+    }
+    for (int32_t a = f; a <= e && !found && nfree > 2; ++a) {
+        if (!free_constituent(a, ncomp)) continue;
+        for (int32_t b = a + 1; b <= e; ++b) {
+            if (!free_constituent(b, ncomp)) continue;
+            kept_result.put_back(p);
+            kept_scale.put_back(p);
+            for (int32_t i = f; i <= e; ++i)
+                if (free_constituent(i, ncomp)) CONSTITUENT_ACTIVITY(i) = i == a || i == b ? 0.4995 : 0.001 / (nfree - 2);
+            start(false);
+        }
+    }
+    PHASE_COPY_COUNT(p) = copies;
+    search_ends.phase = 0;
+    (found ? best_result : kept_result).put_back(p);
+    if (!found) keep_outcome(apart_outcomes, next_apart_outcome, p, ncomp, true, elsewhere);
+    (found ? best_scale : kept_scale).put_back(p);
+    return found;
+}
+
 int32_t retested_instance_found = 0;
 constexpr double kMaxRetestLogActivity = 10.0;
 
@@ -2919,11 +2995,13 @@ int32_t settled_apart_phase = 0;
 CandidateResult settled_apart_before;
 IonicScale settled_apart_scale;
 
-// The first absent instance of an RKMP or QKTO phase of which another
-// instance is present, its search settled below activity 1 away from every
-// present instance (no restart off the instances was made).
+// The first absent instance of an RKMP or QKTO phase, or of an ionic
+// liquid, of which another instance is present, its search settled below
+// activity 1 away from every present instance (no restart off the instances
+// was made).
 bool absent_instance_settled_apart(int32_t p) {
-    if (PHASE_COPY_COUNT(p) == 0 || !rkmp_or_qkto(p) || PHASE_AMOUNT(p) > 0.0 || !(PHASE_ACTIVITY(p) < 1.0 - 1e-6) ||
+    if (PHASE_COPY_COUNT(p) == 0 || !(rkmp_or_qkto(p) || ionic_liquid(p)) || PHASE_AMOUNT(p) > 0.0 ||
+        !(PHASE_ACTIVITY(p) < 1.0 - 1e-6) ||
         PHASE_END(p) - PHASE_FIRST(p) + 1 > MAX_CONSTITUENTS)
         return false;
     for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c) {
@@ -3315,12 +3393,22 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
                 fruitless_retest.take(p);
                 if (!settled_apart_kept) {
                     settled_apart_before.take(p);
-                    settled_apart_scale.held = false;
+                    if (!settled_apart_scale.take(p)) settled_apart_scale.held = false;
                 }
-                const int32_t copies = PHASE_COPY_COUNT(p);
-                PHASE_COPY_COUNT(p) = 0;
-                const bool found = search_off_namesake(p, ncomp, false, false, true);
-                PHASE_COPY_COUNT(p) = copies;
+                bool found = false;
+                if (ionic_liquid(p)) {
+                    // (ZIRC_no_liq_mod1 H 1.03 Nb .91 Ni 2.41 O .31 Sn 2.85
+                    // Zr 1.94 continued to 2001 K: the absent instance stayed
+                    // in a ZrO2-rich basin at activity 0.01 while the Nb-O
+                    // liquid, led by Nb+2 over O-2 and vacancies, stood at
+                    // 1.03; the end was 10 J above the fresh run's.)
+                    found = ionic_instance_found_apart(p, ncomp);
+                } else {
+                    const int32_t copies = PHASE_COPY_COUNT(p);
+                    PHASE_COPY_COUNT(p) = 0;
+                    found = search_off_namesake(p, ncomp, false, false, true);
+                    PHASE_COPY_COUNT(p) = copies;
+                }
                 if (found && PHASE_ACTIVITY(p) > 1.0 + 1e-6 && apart_from_present_instances(p)) {
                     retested_instance_found = p;
                     changed = true;
@@ -4068,6 +4156,7 @@ void forget_search_outcomes() {
     next_corner_join = 0;
     for (SearchOutcome& o : search_outcomes) o.phase = 0;
     for (SearchOutcome& o : inside_outcomes) o.phase = 0;
+    for (SearchOutcome& o : apart_outcomes) o.phase = 0;
     for (SearchOutcome& o : lead_outcomes) o.phase = 0;
 }
 

@@ -1457,6 +1457,29 @@ TEST_F(Regression, AbsentInstanceJoinThatFindsNoEquilibriumGoesBack) {
     EXPECT_LE(o.g, -129792.704);
 }
 
+// ZIRC_no_liq_mod1 H 1.03 Nb .91 Ni 2.41 O .31 Sn 2.85 Zr 1.94 at 2001 K,
+// 1 bar: a Nb-O ionic liquid (Nb+2 over O-2 and vacancies) stands beside the
+// Ni-Sn-Zr one. Runs continued from 1950, 1990 or 2050 K kept the absent
+// instance in a ZrO2-rich basin at activity 0.01: its starts led by one
+// constituent each climbed onto the present liquid, none led by two was
+// made, and the end lay 10 J above. A fresh run at 2050 K missed the Nb-O
+// liquid as well (390 J high).
+TEST_F(Regression, ContinuedRunFindsTheAbsentIonicInstanceBetweenTwoLeads) {
+    const char* file = "ZIRC_no_liq_mod1.dat";
+    if (!available(file)) GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file), 0) << file;
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"H", 1.03}, {"Nb", 0.91}, {"Ni", 2.41}, {"O", 0.31}, {"Sn", 2.85}, {"Zr", 1.94}};
+    const Case at_2001{"2001 K", file, 2001.0, bar, in, -2157270.232298};
+    expect_sound(at_2001, equilibrium(at_2001.t, bar, in));
+    expect_sound({"2050 K", file, 2050.0, bar, in, -2226056.695244}, equilibrium(2050.0, bar, in));
+    for (const double from : {1950.0, 1990.0, 2050.0}) {
+        SCOPED_TRACE(from);
+        ASSERT_EQ(equilibrium(from, bar, in).err, 0);
+        expect_sound(at_2001, equilibrium(at_2001.t, bar, in, TQCEN));
+    }
+}
+
 // MoPdRuRhTc-Kaye near Pd .5 Rh .3 Ru .5 Tc 2 Mo 1, 1 bar: sigma joins at a
 // share of everything present (0.2 mol; 0.02 or less at equilibrium), the
 // Newton passes throw it off its narrow valley in G and it drains from the
