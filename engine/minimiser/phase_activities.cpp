@@ -523,6 +523,9 @@ SearchEnds search_ends;
 bool inside_search = false;
 // Set while the last move (last_move_inside) searches.
 bool last_move_search = false;
+// Set by a start of found_inside's search that climbed across saturation
+// (see solution_phase): only such starts go otherwise in the last move.
+bool inside_overshoot = false;
 
 // A region these searches find is taken only this far above saturation: a
 // phase listed once found just above it far from where it is mostly has the
@@ -2198,10 +2201,12 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             // then onto the H-poor composition held; 45 J high). From that
             // pass the limits go back to those a start begins with, and turns
             // at the limit hold the record.
-            if (inside_search && last_move_search && traces_yield && !(activity_before > 1.0) &&
-                PHASE_ACTIVITY(p) > 1.0) {
-                overshot = true;
-                lim.set(std::min(lim.c1, 0.5));
+            if (inside_search && traces_yield && !(activity_before > 1.0) && PHASE_ACTIVITY(p) > 1.0) {
+                inside_overshoot = true;
+                if (last_move_search) {
+                    overshot = true;
+                    lim.set(std::min(lim.c1, 0.5));
+                }
             }
             // A restart from another composition starts from fractions of
             // 1e-3 or less, and the step control lets an activity grow by a
@@ -2648,9 +2653,10 @@ struct SearchOutcome {
     int32_t phase = 0;  // 0: none kept
     int32_t ncomp = 0;
     bool pair_starts = false, regions_avoided = false;
-    // Made by the last move, whose starts damp an overshoot: an outcome of
-    // the other searches does not stand for one of its.
-    bool last_move = false;
+    // Made by the last move, whose starts damp an overshoot, and whether a
+    // start overshot: then an outcome of the other searches does not stand
+    // for one of its, nor the reverse.
+    bool last_move = false, overshot = false;
     int32_t copies = 0;
     double elsewhere = 0.0;  // largest activity reached away from the held composition
     std::array<double, MAX_COMPONENTS + 1> mu{};
@@ -2696,6 +2702,7 @@ void keep_outcome(std::array<SearchOutcome, N>& ring, int32_t& next, int32_t p, 
     o.pair_starts = pair_starts;
     o.regions_avoided = namesake_regions_avoided;
     o.last_move = last_move_search;
+    o.overshot = inside_overshoot;
     o.copies = PHASE_COPY_COUNT(p);
     o.elsewhere = elsewhere;
     for (int32_t j = 1; j <= ncomp; ++j) o.mu[static_cast<size_t>(j)] = ELEMENT_POTENTIAL(j);
@@ -2722,7 +2729,7 @@ bool outcome_known_fruitless(const std::array<SearchOutcome, N>& ring, int32_t p
                              double bar) {
     for (const SearchOutcome& o : ring) {
         if (o.phase != p || o.ncomp != ncomp || o.pair_starts != pair_starts ||
-            o.regions_avoided != namesake_regions_avoided || o.last_move != last_move_search ||
+            o.regions_avoided != namesake_regions_avoided || (o.overshot && o.last_move != last_move_search) ||
             o.copies != PHASE_COPY_COUNT(p))
             continue;
         std::array<int32_t, SearchOutcome::kMaxPhases> list{};
@@ -4691,6 +4698,7 @@ bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
         kept_result.take(p);
     } else {
         inside_search = true;
+        inside_overshoot = false;
         found = search_off_namesake(p, ncomp, false);
         inside_search = false;
         const auto clears_bar = [&] {
@@ -4710,6 +4718,7 @@ bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
         }
         if (!found && last_elsewhere >= 0.0 && !region_passed_over)
             keep_outcome(inside_outcomes, next_inside_outcome, p, ncomp, false, last_elsewhere);
+        inside_overshoot = false;
     }
     give_back_order_words(p);
     const CandidateResult& left = found ? best_result : kept_result;
