@@ -521,6 +521,11 @@ SearchEnds search_ends;
 // led by constituents with oxygen each ran its 750 passes to the same
 // composition at activity 1e28).
 bool inside_search = false;
+// Set while the last move (last_move_inside) searches.
+bool last_move_search = false;
+// Set by a start of found_inside's search that climbed across saturation
+// (see solution_phase): only such starts go otherwise in the last move.
+bool inside_overshoot = false;
 
 // A region these searches find is taken only this far above saturation: a
 // phase listed once found just above it far from where it is mostly has the
@@ -1904,6 +1909,9 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const bool traces_yield = mode == 2 && !subi_model && MULTI_SUBLATTICE_PHASE(p) != 0;
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
         bool passes_doubled = false;
+        // A start of the last move's search that climbed across saturation
+        // (see below).
+        bool overshot = false;
         // Climb of a restart: while the most-changed constituent keeps moving
         // at its step limit, pass after pass, the limits are widened (the
         // largest increase c1 x climb); see below.
@@ -1940,6 +1948,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         next_newton = 0;
         climb = 1.0;
         climbed = false;
+        overshot = false;
         evaluation_stands = false;
         lim.set(0.5);
         int32_t counter = 0;
@@ -2006,6 +2015,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
 
             // Damped fixed-point update of the free constituents.
             const double a0 = std::max(PHASE_ACTIVITY(p), 1.0);
+            const double activity_before = PHASE_ACTIVITY(p);
             double r = tol, prev = 0.0;
             // Whether the record is a trace's fall at the decrease limit (the
             // record turned back when r * prev < 0).
@@ -2041,7 +2051,12 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 double step = 0.0;
                 // A trace falling at the decrease limit (looked at only where
                 // traces yield, and only on the clipped branch: the update runs
-                // for every constituent of every pass).
+                // for every constituent of every pass). In a start that
+                // overshot saturation (see below) any fall at the limit
+                // counts: constituents of a few parts in 1e7, falling pass
+                // after pass, tie with the majors' turns at the limit and hid
+                // the majors' swing (ZIRC-noSUBI bcc at 360 K: Zr:Va against
+                // Nb:H and Nb:Va).
                 bool falls = false;
                 if (delta > 0.0) {
                     step = std::min(delta, lim.c1 * d);
@@ -2049,7 +2064,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     const double lo = -lim.c2 * d;
                     if (delta < lo) {
                         step = lo;
-                        falls = traces_yield && MOLE_FRACTION(i) < kTraceFraction;
+                        falls = traces_yield && (overshot || MOLE_FRACTION(i) < kTraceFraction);
                     } else {
                         step = delta;
                     }
@@ -2176,6 +2191,23 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             }
             lim.adapt(r, prev, cap);
             adapted = true;
+            // The last move takes a region inside a present phase from just
+            // above saturation. A start of its search in a sublattice phase
+            // climbs to saturation with its activities at the increase limit;
+            // the pass that lifts it across overshoots, and at that limit the
+            // next passes swung out of a narrow region unseen, the record held
+            // by traces falling at the limit (ZIRC-noSUBI bcc at 360 K, H-rich
+            // side at activity 1.02: Nb:H fraction 0.19, 0.15, 0.23, 0.08,
+            // then onto the H-poor composition held; 45 J high). From that
+            // pass the limits go back to those a start begins with, and turns
+            // at the limit hold the record.
+            if (inside_search && traces_yield && !(activity_before > 1.0) && PHASE_ACTIVITY(p) > 1.0) {
+                inside_overshoot = true;
+                if (last_move_search) {
+                    overshot = true;
+                    lim.set(std::min(lim.c1, 0.5));
+                }
+            }
             // A restart from another composition starts from fractions of
             // 1e-3 or less, and the step control lets an activity grow by a
             // factor of at most 2 a pass: some ten passes to a fraction of 0.3
@@ -2621,6 +2653,10 @@ struct SearchOutcome {
     int32_t phase = 0;  // 0: none kept
     int32_t ncomp = 0;
     bool pair_starts = false, regions_avoided = false;
+    // Made by the last move, whose starts damp an overshoot, and whether a
+    // start overshot: then an outcome of the other searches does not stand
+    // for one of its, nor the reverse.
+    bool last_move = false, overshot = false;
     int32_t copies = 0;
     double elsewhere = 0.0;  // largest activity reached away from the held composition
     std::array<double, MAX_COMPONENTS + 1> mu{};
@@ -2675,6 +2711,8 @@ void keep_outcome(std::array<SearchOutcome, N>& ring, int32_t& next, int32_t p, 
     o.ncomp = ncomp;
     o.pair_starts = pair_starts;
     o.regions_avoided = namesake_regions_avoided;
+    o.last_move = last_move_search;
+    o.overshot = inside_overshoot;
     o.copies = PHASE_COPY_COUNT(p);
     o.elsewhere = elsewhere;
     for (int32_t j = 1; j <= ncomp; ++j) o.mu[static_cast<size_t>(j)] = ELEMENT_POTENTIAL(j);
@@ -2701,7 +2739,8 @@ bool outcome_known_fruitless(const std::array<SearchOutcome, N>& ring, int32_t p
                              double bar) {
     for (const SearchOutcome& o : ring) {
         if (o.phase != p || o.ncomp != ncomp || o.pair_starts != pair_starts ||
-            o.regions_avoided != namesake_regions_avoided || o.copies != PHASE_COPY_COUNT(p))
+            o.regions_avoided != namesake_regions_avoided || (o.overshot && o.last_move != last_move_search) ||
+            o.copies != PHASE_COPY_COUNT(p))
             continue;
         std::array<int32_t, SearchOutcome::kMaxPhases> list{};
         int32_t n = 0;
@@ -4748,6 +4787,7 @@ bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
         kept_result.take(p);
     } else {
         inside_search = true;
+        inside_overshoot = false;
         found = search_off_namesake(p, ncomp, false);
         inside_search = false;
         const auto clears_bar = [&] {
@@ -4767,6 +4807,7 @@ bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
         }
         if (!found && last_elsewhere >= 0.0 && !region_passed_over)
             keep_outcome(inside_outcomes, next_inside_outcome, p, ncomp, false, last_elsewhere);
+        inside_overshoot = false;
     }
     give_back_order_words(p);
     const CandidateResult& left = found ? best_result : kept_result;
@@ -4836,7 +4877,6 @@ int32_t member_moved = 0;
 InsideMoveStart last_move_higher;
 std::array<InsideMoveStart, 4> member_moves_back;
 int32_t num_member_moves_back = 0;
-bool last_move_search = false;
 
 // Whether a move of p inside it, or to the region its supersaturated end
 // member led to, came back from a state of the same phases at G/RT g (the

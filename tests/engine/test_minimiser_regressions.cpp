@@ -1832,6 +1832,19 @@ TEST_F(Regression, InsideStartStoppedBelowTheBarInMidSwingGoesOn) {
          {"the same without the liquid", "ZIRC_no_liq.dat", 405.6, 1.0 / 1.01325, in, -440384.2749}});
 }
 
+// ZIRC-noSUBI at 360 K: bcc held H-poor beside NbH_beta, its H-rich side (H/Nb
+// 0.57) at activity 1.02, above the bar of the last move. The start inside bcc
+// led by Nb:H reached that side, then swung about it with growing amplitude at
+// the step limit (trace Zr:Va falling at the limit held the step control's
+// record) and slid back onto the composition held, and the last move took that
+// outcome as its own; the calculation ended 45 J high, where a run continued
+// from 400 K ends at the H-rich side.
+TEST_F(Regression, InsideStartAcrossSaturationSettlesOnTheOtherSideOfTheGap) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Cr", 0.5}, {"H", 1.41}, {"Nb", 2.34}, {"Ni", 2.94}, {"O", 0.27}, {"Sn", 1.59}, {"Zr", 2.01}};
+    run({{"bcc, NbH_beta, Laves, NbSn2, Sn2Zr, ZrO2, 360 K", "ZIRC-noSUBI.dat", 360.0, bar, in, -771211.113151}});
+}
+
 // Moves of present phases to other regions: ZIRC-noSUBI's bcc moved into the
 // Fe-Cr gap beside its Cr-rich side came back each time and used up the moves
 // before the one of LAVES_C14 to Ni2(Zr,Cr) (480 K, 12.6 kJ high); and
