@@ -1120,6 +1120,33 @@ void join_present_instance(int32_t p);
 bool newton_ends_join = false;
 bool newton_joined_end = false;
 
+// The state a Newton probe starts from, put back where it does not join.
+struct ProbeState {
+    double activity = 0.0;
+    std::array<double, kNewtonSize> act{}, frac{};
+    KeptInverse inverse;
+    void take(int32_t p) {
+        activity = PHASE_ACTIVITY(p);
+        const int32_t f = PHASE_FIRST(p), m = std::min<int32_t>(PHASE_END(p) - f + 1, kNewtonSize);
+        for (int32_t k = 0; k < m; ++k) {
+            act[k] = CONSTITUENT_ACTIVITY(f + k);
+            frac[k] = MOLE_FRACTION(f + k);
+        }
+        inverse = kept_inverse;
+    }
+    void put_back(int32_t p) const {
+        PHASE_ACTIVITY(p) = activity;
+        const int32_t f = PHASE_FIRST(p), m = std::min<int32_t>(PHASE_END(p) - f + 1, kNewtonSize);
+        for (int32_t k = 0; k < m; ++k) {
+            CONSTITUENT_ACTIVITY(f + k) = act[k];
+            MOLE_FRACTION(f + k) = frac[k];
+        }
+        kept_inverse = inverse;
+        newton_joined_end = false;
+    }
+};
+ProbeState probe_state;
+
 // From the activities the damped passes reached, the fixed point by Newton's
 // method, taken when it lies within `reach` of them in every ln a and
 // satisfies F to `goal`. Otherwise the activities and fractions are put
@@ -1908,6 +1935,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         // record, so the step control sees the swing.
         const bool traces_yield = mode == 2 && !subi_model && MULTI_SUBLATTICE_PHASE(p) != 0;
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
+        bool probed = false;
         bool passes_doubled = false;
         // A start of the last move's search that climbed across saturation
         // (see below).
@@ -1936,6 +1964,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
             return true;
         };
     restart:
+        probed = false;
         // Starts known to run onto the present instance are passed over.
         while (mode == 2 && instances && NUM_FREE_CONSTITUENTS > 1 && corner_joins_again(p)) {
             join_present_instance(p);
@@ -2247,12 +2276,33 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 // evaluation.
                 const bool settling = !oscillating && near &&
                                       (counter >= 3 || (warm && total == counter && NUM_FREE_CONSTITUENTS > 1));
-                if ((oscillating || settling) && counter >= next_newton && newton_tries < 2) {
-                    ++newton_tries;
-                    next_newton = counter + 10;
-                    const bool solved = newton_fixed_point(p, kind, oscillating ? tol : 0.01 * tol,
-                                                           std::max(8.0 * lim.c1, kNewtonReach),
-                                                           mode == 2 && instances && !go_on);
+                const bool due = (oscillating || settling) && counter >= next_newton && newton_tries < 2;
+                // A start of a search that gathers its ends, once every ratio
+                // lies within range: Newton's method once, before the passes
+                // swing about the composition. Where its steps land inside an
+                // end the start ends there, joined, as the passes would end it
+                // some passes later (NobleMetals-Kaye at 1973 K: the retest
+                // starts of the absent fcc and hcp instances, fifteen passes
+                // each); otherwise the state before it is put back and the
+                // passes go on as they were.
+                const bool probe = !due && !probed && in_range && counter >= 2 && newton_ends_join &&
+                                   search_ends.phase == p && recording == nullptr;
+                if (due || probe) {
+                    if (probe) {
+                        probed = true;
+                        probe_state.take(p);
+                    } else {
+                        ++newton_tries;
+                        next_newton = counter + 10;
+                    }
+                    bool solved = newton_fixed_point(p, kind, oscillating ? tol : 0.01 * tol,
+                                                     std::max(8.0 * lim.c1, kNewtonReach),
+                                                     mode == 2 && instances && !go_on);
+                    if (probe && !(solved && newton_joined_end)) {
+                        probe_state.put_back(p);
+                        evaluation_stands = false;
+                        solved = false;
+                    }
                     if (solved && newton_joined_end) {
                         newton_joined_end = false;
                         search_ends.joined = true;

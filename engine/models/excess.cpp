@@ -284,10 +284,10 @@ struct ActiveTerms {
 ActiveTerms active_sets[MAX_SOLUTION_PHASES + 1];
 int32_t active_terms[kPlanMaxTerms];
 
-// The active terms of phase p's local plan at the zero set given.
-const ActiveTerms& active_terms_at(int32_t p, const PhasePlan& plan, uint64_t zero) {
+// The active terms of phase p's local plan at the zero set given, found
+// anew (active_terms_at keeps them while the set stays).
+[[gnu::noinline]] const ActiveTerms& find_active_terms(int32_t p, const PhasePlan& plan, uint64_t zero) {
     ActiveTerms& a = active_sets[p];
-    if (a.valid && a.zero == zero) return a;
     a = ActiveTerms{true, zero, 0, 0, 0, -1, 0, {}};
     for (int32_t k = plan.first, kl = plan.first + plan.size; k < kl; ++k) {
         const PlannedTerm& e = planned_terms[k];
@@ -311,6 +311,12 @@ const ActiveTerms& active_terms_at(int32_t p, const PhasePlan& plan, uint64_t ze
         a.members |= 1u << m;
     }
     return a;
+}
+
+// The active terms of phase p's local plan at the zero set given.
+inline const ActiveTerms& active_terms_at(int32_t p, const PhasePlan& plan, uint64_t zero) {
+    const ActiveTerms& a = active_sets[p];
+    return a.valid && a.zero == zero ? a : find_active_terms(p, plan, zero);
 }
 
 // Reads the plan of phase p into the pool; the site classes of its
@@ -900,8 +906,8 @@ bool kohler_toop_curvature(int32_t p, double* H, int32_t ld) {
 }
 
 bool planned_kohler_toop_potentials(int32_t p) {
-    // Whether the phase may take the one pass is read with its plan.
-    if (p < 1 || p > MAX_SOLUTION_PHASES || !code_begins(p, " QKTO")) return false;
+    // Whether the phase may take the one pass is read with its plan (only a
+    // QKTO phase's plan takes it).
     const PhasePlan* plan = term_plan(p);
     // A local plan has no constituents beyond the basic ones; local_terms
     // sets the potentials of all of them.

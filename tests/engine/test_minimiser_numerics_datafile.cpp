@@ -473,6 +473,45 @@ TEST(AbsentInstanceWithoutGap, EveryRestartRunsOntoThePresentInstance) {
     EXPECT_EQ(searched, 2) << "absent instances beside a present one";
 }
 
+// The same absent instances, each on its present one at activity 1, searched
+// again as phases listed once from their end members and from each
+// constituent leading: every start runs onto the present instance, the
+// retest finds nothing and leaves each instance exactly as it held it.
+TEST(AbsentInstanceWithoutGap, RetestFromEveryStartFindsNothing) {
+    if (test_support::load_datafile("NobleMetals-Kaye.dat") != 0) GTEST_SKIP() << "NobleMetals-Kaye.dat absent";
+    ASSERT_EQ(equilibrium_through_tq(1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}), 0);
+    int32_t searched = 0;
+    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
+        const int32_t q = PHASE_COPY(p, 1);
+        if (PHASE_COPY_COUNT(p) != 1 || PHASE_AMOUNT(p) > 0.0 || !(PHASE_AMOUNT(q) > 0.0)) continue;
+        SCOPED_TRACE(p);
+        ++searched;
+        const int32_t f = PHASE_FIRST(p), fq = PHASE_FIRST(q), n = PHASE_END(p) - f + 1;
+        for (int32_t k = 0; k < n; ++k) {
+            SORTED_ORDER(f + k) = SPECIES_CALC_STATUS(f + k);
+            CONSTITUENT_ACTIVITY(f + k) = MOLE_FRACTION(fq + k);
+        }
+        forget_search_outcomes();
+        ASSEMBLAGE_LIST(1) = p;
+        COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+        ASSERT_NEAR(PHASE_ACTIVITY(p), 1.0, 1e-6);
+        const double activity = PHASE_ACTIVITY(p);
+        std::vector<double> x(n), a(n);
+        for (int32_t k = 0; k < n; ++k) {
+            x[k] = MOLE_FRACTION(f + k);
+            a[k] = CONSTITUENT_ACTIVITY(f + k);
+        }
+        EXPECT_FALSE(retest_from_end_members(1, 1, NUM_MINIMISER_COMPONENTS));
+        EXPECT_EQ(PHASE_ACTIVITY(p), activity);
+        EXPECT_EQ(PHASE_LOG_ACTIVITY(p), 0.0);
+        for (int32_t k = 0; k < n; ++k) {
+            EXPECT_EQ(MOLE_FRACTION(f + k), x[k]) << k;
+            EXPECT_EQ(CONSTITUENT_ACTIVITY(f + k), a[k]) << k;
+        }
+    }
+    EXPECT_EQ(searched, 2) << "absent instances beside a present one";
+}
+
 // A candidate searched again after the potentials moved a little starts from
 // where its last search ended, close to its new composition. It must end
 // where a search from the start values ends, at the fixed point where
