@@ -683,6 +683,14 @@ struct PhaseMove {
     int64_t pass_limit = 0;        // and Newton passes
     double first[NSP + 1];
     double fraction[NSP + 1];  // the composition found, by species
+    // A fresh run: the end before the move came back (lower_end_of_fresh_move).
+    bool first_kept = false;
+    // A fresh run: the other corner of the end before the move
+    // (start_at_other_corner) is in `corner`, and whether the run from it
+    // has been made.
+    bool corner_ready = false;
+    bool corner_made = false;
+    double corner[NSP + 1];
 };
 PhaseMove phase_move;
 constexpr int64_t kMinMovePasses = 200;  // passes a fresh run's move may always take
@@ -1092,6 +1100,7 @@ bool continuation_moves_phase(int32_t value) {
                 transfer_kept_equilibrium<true>(end_before_move);
                 phase_move.first_g = gibbs_of_amounts();
                 transfer_kept_equilibrium<false>(end_before_move);
+                phase_move.corner_ready = start_at_other_corner(p, phase_move.corner);
             }
             const double amount = PHASE_AMOUNT(p);
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
@@ -1118,6 +1127,7 @@ bool continuation_moves_phase(int32_t value) {
 // call it.
 [[gnu::noinline]] int32_t lower_end_of_fresh_move(int32_t value) {
     phase_move.back = true;
+    phase_move.first_kept = false;
     if (value <= 0) {
         transfer_kept_equilibrium<true>(end_after_move);
         const double g = gibbs_of_amounts();
@@ -1125,7 +1135,26 @@ bool continuation_moves_phase(int32_t value) {
         if (above(phase_move.first_g, g)) return value;
     }
     transfer_kept_equilibrium<false>(end_before_move);
+    phase_move.first_kept = true;
     return phase_move.first_value;
+}
+
+// The phase moved by a fresh run can sit inside its gap where the mass
+// balance puts it, beside a phase that holds what it does not, while the
+// state where the absent phase nearest to forming holds that instead is
+// lower, and the move across the gap comes back to the same state
+// (CaMnS.dat with surplus S at 700-840 K: alabandite beside the S-rich
+// liquid or the gas, up to 2.5 kJ above alabandite beside pyrite). Once the
+// end before the move has come back, the run goes on once more from that
+// other corner, and lower_end_of_fresh_move keeps the lower end. True when
+// the amounts of that start are set.
+bool corner_after_fresh_move() {
+    if (!phase_move.fresh || !phase_move.first_kept || !phase_move.corner_ready || phase_move.corner_made)
+        return false;
+    phase_move.corner_made = true;
+    phase_move.back = false;
+    take_back_amounts([](int32_t i) { return phase_move.corner[i]; });
+    return true;
 }
 
 // The end of a continuation that a fresh run of the same call is to better
@@ -1647,6 +1676,9 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     phase_move.moved = false;
     phase_move.back = false;
     phase_move.quadruplet = false;
+    phase_move.first_kept = false;
+    phase_move.corner_ready = false;
+    phase_move.corner_made = false;
     Stage stage = Stage::restart;
     int32_t value = 0;               // result of the finish
     bool trial_limit_checked = true;  // the next trial tests for a full history
@@ -1671,6 +1703,18 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     bool reached_kept = false;
     int32_t assemblages = 0;  // assemblages taken in the present call
     int64_t passes = 0;       // Newton passes made in the present call
+    // A fresh run goes on from the other corner of its end as from its
+    // phase move (see the finish): without region moves, its assemblages and
+    // passes bounded by a quarter of those taken before.
+    const auto run_from_end = [&]() {
+        st = LoopState{};
+        st.resume = 1;
+        st.traces_restored = true;
+        restart_point(st);
+        suspend_region_moves();
+        phase_move.assemblage_limit = assemblages + std::max(4, assemblages / 4);
+        phase_move.pass_limit = passes + std::max<int64_t>(kMinMovePasses, passes / 4);
+    };
 
     for (;;) {
         switch (stage) {
@@ -1686,6 +1730,10 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     // The run from a fresh phase move has taken its share of
                     // assemblages: the end before the move stands.
                     value = lower_end_of_fresh_move(2);
+                    if (corner_after_fresh_move()) {
+                        run_from_end();
+                        break;
+                    }
                     stage = Stage::result;
                     break;
                 }
@@ -1826,6 +1874,11 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
             case Stage::iterate: {
                 if (++passes > phase_move.pass_limit && phase_move.fresh && phase_move.moved && !phase_move.back) {
                     value = lower_end_of_fresh_move(2);  // as for its assemblages
+                    if (corner_after_fresh_move()) {
+                        run_from_end();
+                        stage = Stage::new_assemblage;
+                        break;
+                    }
                     stage = Stage::result;
                     break;
                 }
@@ -2248,6 +2301,11 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     break;
                 }
                 if (phase_move.fresh && phase_move.moved && !phase_move.back) value = lower_end_of_fresh_move(value);
+                if (corner_after_fresh_move()) {
+                    run_from_end();
+                    stage = Stage::new_assemblage;
+                    break;
+                }
                 if (continuation_moves_phase(value)) {
                     st = LoopState{};
                     st.resume = 1;
