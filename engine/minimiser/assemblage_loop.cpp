@@ -1101,6 +1101,7 @@ bool continuation_moves_phase(int32_t value) {
                 phase_move.first_g = gibbs_of_amounts();
                 transfer_kept_equilibrium<false>(end_before_move);
                 phase_move.corner_ready = start_at_other_corner(p, phase_move.corner);
+                phase_move.corner_made = false;
             }
             const double amount = PHASE_AMOUNT(p);
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
@@ -1146,14 +1147,21 @@ bool continuation_moves_phase(int32_t value) {
 // (CaMnS.dat with surplus S at 700-840 K: alabandite beside the S-rich
 // liquid or the gas, up to 2.5 kJ above alabandite beside pyrite). Once the
 // end before the move has come back, the run goes on once more from that
-// other corner, and lower_end_of_fresh_move keeps the lower end. True when
-// the amounts of that start are set.
-bool corner_after_fresh_move() {
-    if (!phase_move.fresh || !phase_move.first_kept || !phase_move.corner_ready || phase_move.corner_made)
-        return false;
+// other corner, as from the move (see the finish: without region moves, its
+// assemblages and passes bounded by a quarter of those taken before), and
+// lower_end_of_fresh_move keeps the lower end. True when that run begins.
+[[gnu::noinline]] bool corner_after_fresh_move(LoopState& st, int32_t assemblages, int64_t passes) {
+    if (!phase_move.first_kept || !phase_move.corner_ready || phase_move.corner_made) return false;
     phase_move.corner_made = true;
     phase_move.back = false;
     take_back_amounts([](int32_t i) { return phase_move.corner[i]; });
+    st = LoopState{};
+    st.resume = 1;
+    st.traces_restored = true;
+    restart_point(st);
+    suspend_region_moves();
+    phase_move.assemblage_limit = assemblages + std::max(4, assemblages / 4);
+    phase_move.pass_limit = passes + std::max<int64_t>(kMinMovePasses, passes / 4);
     return true;
 }
 
@@ -1676,9 +1684,6 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     phase_move.moved = false;
     phase_move.back = false;
     phase_move.quadruplet = false;
-    phase_move.first_kept = false;
-    phase_move.corner_ready = false;
-    phase_move.corner_made = false;
     Stage stage = Stage::restart;
     int32_t value = 0;               // result of the finish
     bool trial_limit_checked = true;  // the next trial tests for a full history
@@ -1703,18 +1708,6 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     bool reached_kept = false;
     int32_t assemblages = 0;  // assemblages taken in the present call
     int64_t passes = 0;       // Newton passes made in the present call
-    // A fresh run goes on from the other corner of its end as from its
-    // phase move (see the finish): without region moves, its assemblages and
-    // passes bounded by a quarter of those taken before.
-    const auto run_from_end = [&]() {
-        st = LoopState{};
-        st.resume = 1;
-        st.traces_restored = true;
-        restart_point(st);
-        suspend_region_moves();
-        phase_move.assemblage_limit = assemblages + std::max(4, assemblages / 4);
-        phase_move.pass_limit = passes + std::max<int64_t>(kMinMovePasses, passes / 4);
-    };
 
     for (;;) {
         switch (stage) {
@@ -1730,10 +1723,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     // The run from a fresh phase move has taken its share of
                     // assemblages: the end before the move stands.
                     value = lower_end_of_fresh_move(2);
-                    if (corner_after_fresh_move()) {
-                        run_from_end();
-                        break;
-                    }
+                    if (corner_after_fresh_move(st, assemblages, passes)) break;
                     stage = Stage::result;
                     break;
                 }
@@ -1874,12 +1864,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
             case Stage::iterate: {
                 if (++passes > phase_move.pass_limit && phase_move.fresh && phase_move.moved && !phase_move.back) {
                     value = lower_end_of_fresh_move(2);  // as for its assemblages
-                    if (corner_after_fresh_move()) {
-                        run_from_end();
-                        stage = Stage::new_assemblage;
-                        break;
-                    }
-                    stage = Stage::result;
+                    stage = corner_after_fresh_move(st, assemblages, passes) ? Stage::new_assemblage : Stage::result;
                     break;
                 }
                 const PassOutcome outcome = iteration_pass(st);
@@ -2300,11 +2285,12 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     stage = Stage::new_assemblage;
                     break;
                 }
-                if (phase_move.fresh && phase_move.moved && !phase_move.back) value = lower_end_of_fresh_move(value);
-                if (corner_after_fresh_move()) {
-                    run_from_end();
-                    stage = Stage::new_assemblage;
-                    break;
+                if (phase_move.fresh && phase_move.moved && !phase_move.back) {
+                    value = lower_end_of_fresh_move(value);
+                    if (corner_after_fresh_move(st, assemblages, passes)) {
+                        stage = Stage::new_assemblage;
+                        break;
+                    }
                 }
                 if (continuation_moves_phase(value)) {
                     st = LoopState{};
