@@ -527,9 +527,7 @@ bool exchange_through(int32_t p, const std::array<double, kMaxRows + 1>& c,
         if (SPECIES_AMOUNT(i) > 0.0) amount[i] = SPECIES_AMOUNT(i) * (1.0 + share * v(i));
     return share > 0.0;
 }
-}  // namespace
 
-namespace {
 // The start where absent phase q takes the place of a present phase, as far
 // as p can make up the difference (see exchange_through): the first
 // present phase, solution phases before stoichiometric ones, for which p
