@@ -683,6 +683,14 @@ struct PhaseMove {
     int64_t pass_limit = 0;        // and Newton passes
     double first[NSP + 1];
     double fraction[NSP + 1];  // the composition found, by species
+    // A fresh run: the end before the move came back (lower_end_of_fresh_move).
+    bool first_kept = false;
+    // A fresh run: the other corner of the end before the move
+    // (start_at_other_corner) is in `corner`, and whether the run from it
+    // has been made.
+    bool corner_ready = false;
+    bool corner_made = false;
+    double corner[NSP + 1];
 };
 PhaseMove phase_move;
 constexpr int64_t kMinMovePasses = 200;  // passes a fresh run's move may always take
@@ -1092,6 +1100,8 @@ bool continuation_moves_phase(int32_t value) {
                 transfer_kept_equilibrium<true>(end_before_move);
                 phase_move.first_g = gibbs_of_amounts();
                 transfer_kept_equilibrium<false>(end_before_move);
+                phase_move.corner_ready = start_at_other_corner(p, phase_move.corner);
+                phase_move.corner_made = false;
             }
             const double amount = PHASE_AMOUNT(p);
             for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
@@ -1118,6 +1128,7 @@ bool continuation_moves_phase(int32_t value) {
 // call it.
 [[gnu::noinline]] int32_t lower_end_of_fresh_move(int32_t value) {
     phase_move.back = true;
+    phase_move.first_kept = false;
     if (value <= 0) {
         transfer_kept_equilibrium<true>(end_after_move);
         const double g = gibbs_of_amounts();
@@ -1125,7 +1136,33 @@ bool continuation_moves_phase(int32_t value) {
         if (above(phase_move.first_g, g)) return value;
     }
     transfer_kept_equilibrium<false>(end_before_move);
+    phase_move.first_kept = true;
     return phase_move.first_value;
+}
+
+// The phase moved by a fresh run can sit inside its gap where the mass
+// balance puts it, beside a phase that holds what it does not, while the
+// state where the absent phase nearest to forming holds that instead is
+// lower, and the move across the gap comes back to the same state
+// (CaMnS.dat with surplus S at 700-840 K: alabandite beside the S-rich
+// liquid or the gas, up to 2.5 kJ above alabandite beside pyrite). Once the
+// end before the move has come back, the run goes on once more from that
+// other corner, as from the move (see the finish: without region moves, its
+// assemblages and passes bounded by a quarter of those taken before), and
+// lower_end_of_fresh_move keeps the lower end. True when that run begins.
+[[gnu::noinline]] bool corner_after_fresh_move(LoopState& st, int32_t assemblages, int64_t passes) {
+    if (!phase_move.first_kept || !phase_move.corner_ready || phase_move.corner_made) return false;
+    phase_move.corner_made = true;
+    phase_move.back = false;
+    take_back_amounts([](int32_t i) { return phase_move.corner[i]; });
+    st = LoopState{};
+    st.resume = 1;
+    st.traces_restored = true;
+    restart_point(st);
+    suspend_region_moves();
+    phase_move.assemblage_limit = assemblages + std::max(4, assemblages / 4);
+    phase_move.pass_limit = passes + std::max<int64_t>(kMinMovePasses, passes / 4);
+    return true;
 }
 
 // The end of a continuation that a fresh run of the same call is to better
@@ -1686,6 +1723,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     // The run from a fresh phase move has taken its share of
                     // assemblages: the end before the move stands.
                     value = lower_end_of_fresh_move(2);
+                    if (corner_after_fresh_move(st, assemblages, passes)) break;
                     stage = Stage::result;
                     break;
                 }
@@ -1826,7 +1864,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
             case Stage::iterate: {
                 if (++passes > phase_move.pass_limit && phase_move.fresh && phase_move.moved && !phase_move.back) {
                     value = lower_end_of_fresh_move(2);  // as for its assemblages
-                    stage = Stage::result;
+                    stage = corner_after_fresh_move(st, assemblages, passes) ? Stage::new_assemblage : Stage::result;
                     break;
                 }
                 const PassOutcome outcome = iteration_pass(st);
@@ -2247,7 +2285,13 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     stage = Stage::new_assemblage;
                     break;
                 }
-                if (phase_move.fresh && phase_move.moved && !phase_move.back) value = lower_end_of_fresh_move(value);
+                if (phase_move.fresh && phase_move.moved && !phase_move.back) {
+                    value = lower_end_of_fresh_move(value);
+                    if (corner_after_fresh_move(st, assemblages, passes)) {
+                        stage = Stage::new_assemblage;
+                        break;
+                    }
+                }
                 if (continuation_moves_phase(value)) {
                     st = LoopState{};
                     st.resume = 1;

@@ -390,6 +390,17 @@ int32_t lone_phase_partner(int32_t p, const int32_t* tried, int32_t ntried);
 // a solution q holding a component p does not carry, a trace of q at most,
 // are left out of q's start.
 bool start_with_partner(int32_t p, int32_t q, double share_of_largest = 0.5);
+// Present phase p held inside a gap of its own at the composition the mass
+// balance leaves it, beside other phases: the state where a present phase
+// holds what p does not and the state where an absent phase holds it
+// instead are two corners of one family, p giving up or taking up the
+// difference, and each can pass every stability test while the other lies
+// lower. The species amounts of the other corner, for the absent phase
+// nearest to forming (solution candidate or stoichiometric phase) that
+// takes the place of a present phase so, p's amounts changing nearest to
+// proportionally, every one of them staying positive. True with those
+// amounts in amount(1..NUM_SPECIES); nothing else changes.
+bool start_at_other_corner(int32_t p, double* amount);
 // A start of the minimisation where present phase p, beside the gas alone,
 // takes up most of what the gas holds in species whose components p
 // carries, each of p's amounts changing in proportion to itself. False

@@ -430,6 +430,183 @@ bool start_with_partner(int32_t p, int32_t q, double share_of_largest) {
     return true;
 }
 
+namespace {
+// What one mole of phase q holds of each component: a solution phase at its
+// fractions, or the stoichiometric species of phase q; false when q is
+// neither.
+bool phase_content(int32_t q, std::array<double, kMaxRows + 1>& c) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    c.fill(0.0);
+    if (q >= FIRST_PHASE_INDEX && q <= NUM_SOLUTION_PHASES) {
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
+            if (MOLE_FRACTION(i) > 0.0)
+                for (int32_t j = 1; j <= m; ++j) c[j] += MOLE_FRACTION(i) * MINIMISER_STOICHIOMETRY(i, j);
+        return true;
+    }
+    for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) {
+        const int32_t t = SORT_INDEX(k);
+        if (SORTED_ORDER(t) != q) continue;
+        for (int32_t j = 1; j <= m; ++j) c[j] = MINIMISER_STOICHIOMETRY(t, j);
+        return true;
+    }
+    return false;
+}
+
+// The change w of present phase p's amounts and the amount t of a phase of
+// content c that together take the place of content r: sum_i w_i a_ij +
+// t c_j = r_j, with w_i = n_i v_i, v_i = sum_j a_ij y_j, the change nearest
+// to proportional (y and t from [A'NA c; c' 0] [y; t] = [r; 0]). False where
+// no such change exists or t is not positive. Of that exchange the share
+// `share` is taken: all of it where every amount of p stays positive,
+// otherwise kCornerShare of the largest share that leaves them so; p's new
+// amounts n_i (1 + share v_i) go to `amount`.
+constexpr double kCornerShare = 0.9;
+bool exchange_through(int32_t p, const std::array<double, kMaxRows + 1>& c,
+                      const std::array<double, kMaxRows + 1>& r, double& t, double& share, double* amount) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    const int32_t n = m + 1;
+    std::array<std::array<double, kMaxRows + 3>, kMaxRows + 2> mat{};
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        const double a = SPECIES_AMOUNT(i);
+        if (!(a > 0.0)) continue;
+        for (int32_t j = 1; j <= m; ++j)
+            for (int32_t l = 1; l <= m; ++l) mat[j][l] += a * MINIMISER_STOICHIOMETRY(i, j) * MINIMISER_STOICHIOMETRY(i, l);
+    }
+    double big = 0.0, size = 0.0;
+    for (int32_t j = 1; j <= m; ++j) {
+        big = std::max({big, std::fabs(mat[j][j]), std::fabs(c[j])});
+        size = std::max(size, std::fabs(r[j]));
+    }
+    if (!(big > 0.0) || !(size > 0.0)) return false;
+    for (int32_t j = 1; j <= m; ++j) {
+        mat[j][n] = mat[n][j] = c[j];
+        mat[j][n + 1] = r[j];
+        if (std::fabs(mat[j][j]) <= 1e-12 * big && c[j] == 0.0) {
+            // A component neither p nor the new phase holds: r must not
+            // hold it either.
+            if (std::fabs(r[j]) > kEps * size) return false;
+            for (int32_t l = 1; l <= n; ++l) mat[j][l] = mat[l][j] = 0.0;
+            mat[j][j] = big;
+            mat[j][n + 1] = 0.0;
+        }
+    }
+    for (int32_t j = 1; j <= n; ++j) {
+        int32_t best = j;
+        for (int32_t l = j + 1; l <= n; ++l)
+            if (std::fabs(mat[l][j]) > std::fabs(mat[best][j])) best = l;
+        if (!(std::fabs(mat[best][j]) > 1e-12 * big)) return false;
+        std::swap(mat[best], mat[j]);
+        for (int32_t l = 1; l <= n; ++l) {
+            if (l == j || mat[l][j] == 0.0) continue;
+            const double f = mat[l][j] / mat[j][j];
+            for (int32_t k = j; k <= n + 1; ++k) mat[l][k] -= f * mat[j][k];
+        }
+    }
+    t = mat[n][n + 1] / mat[n][n];
+    if (!(t > 0.0)) return false;
+    const auto v = [&](int32_t i) {
+        double w = 0.0;
+        for (int32_t j = 1; j <= m; ++j) w += MINIMISER_STOICHIOMETRY(i, j) * mat[j][n + 1] / mat[j][j];
+        return w;
+    };
+    // The change must meet r exactly.
+    std::array<double, kMaxRows + 1> met{};
+    double largest = kNone;
+    for (int32_t j = 1; j <= m; ++j) met[j] = t * c[j];
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        const double a = SPECIES_AMOUNT(i);
+        if (!(a > 0.0)) continue;
+        const double vi = v(i);
+        if (vi < 0.0) largest = std::min(largest, -1.0 / vi);
+        for (int32_t j = 1; j <= m; ++j) met[j] += a * vi * MINIMISER_STOICHIOMETRY(i, j);
+    }
+    for (int32_t j = 1; j <= m; ++j)
+        if (!(std::fabs(met[j] - r[j]) <= 1e-9 * size)) return false;
+    share = largest > 1.0 ? 1.0 : kCornerShare * largest;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+        if (SPECIES_AMOUNT(i) > 0.0) amount[i] = SPECIES_AMOUNT(i) * (1.0 + share * v(i));
+    return share > 0.0;
+}
+
+// The start where absent phase q takes the place of a present phase, as far
+// as p can make up the difference (see exchange_through): the first
+// present phase, solution phases before stoichiometric ones, for which p
+// changes by more than kCornerChange of an amount (otherwise q and that
+// phase are two carriers of one content, which the stability test compares
+// by itself). True with the species amounts of the start in `amount`.
+constexpr double kCornerChange = 1e-3;
+bool corner_through(int32_t p, int32_t q, double* amount) {
+    const int32_t m = NUM_MINIMISER_COMPONENTS;
+    std::array<double, kMaxRows + 1> c{}, r{};
+    if (!phase_content(q, c)) return false;
+    const auto changed = [&]() {
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            if (SPECIES_AMOUNT(i) > 0.0 && std::fabs(amount[i] - SPECIES_AMOUNT(i)) > kCornerChange * SPECIES_AMOUNT(i))
+                return true;
+        return false;
+    };
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) amount[i] = SPECIES_AMOUNT(i);
+    double t = 0.0, share = 0.0;
+    bool found = false;
+    for (int32_t s = FIRST_PHASE_INDEX; s <= NUM_SOLUTION_PHASES && !found; ++s) {
+        if (s == p || !(PHASE_AMOUNT(s) > 0.0)) continue;
+        r.fill(0.0);
+        for (int32_t i = PHASE_FIRST(s); i <= PHASE_END(s); ++i)
+            if (SPECIES_AMOUNT(i) > 0.0)
+                for (int32_t j = 1; j <= m; ++j) r[j] += SPECIES_AMOUNT(i) * MINIMISER_STOICHIOMETRY(i, j);
+        if (!exchange_through(p, c, r, t, share, amount) || !changed()) continue;
+        found = true;
+        for (int32_t i = PHASE_FIRST(s); i <= PHASE_END(s); ++i) amount[i] = (1.0 - share) * SPECIES_AMOUNT(i);
+    }
+    for (int32_t s = FIRST_PURE_SPECIES; stoichiometric_phases() && s <= NUM_SPECIES && !found; ++s) {
+        if (!(SPECIES_AMOUNT(s) > 0.0)) continue;
+        for (int32_t j = 1; j <= m; ++j) r[j] = SPECIES_AMOUNT(s) * MINIMISER_STOICHIOMETRY(s, j);
+        if (!exchange_through(p, c, r, t, share, amount) || !changed()) continue;
+        found = true;
+        amount[s] = (1.0 - share) * SPECIES_AMOUNT(s);
+    }
+    if (!found) return false;
+    t *= share;
+    if (q <= NUM_SOLUTION_PHASES) {
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i)
+            amount[i] = MOLE_FRACTION(i) > 0.0 ? t * MOLE_FRACTION(i) : 0.0;
+    } else {
+        for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k)
+            if (SORTED_ORDER(SORT_INDEX(k)) == q) amount[SORT_INDEX(k)] = t;
+    }
+    return true;
+}
+}  // namespace
+
+bool start_at_other_corner(int32_t p, double* amount) {
+    if (NUM_MINIMISER_COMPONENTS > kMaxRows || NUM_FIXED_POTENTIALS != 0 || !(PHASE_AMOUNT(p) > 0.0)) return false;
+    // The absent phases, nearest to forming first (ln of the activity, as
+    // lone_phase_partner takes it).
+    int32_t best = 0, last = 0;
+    double best_ln = -kCostLimit;
+    const auto consider = [&](int32_t q, double ln_a) {
+        if (!(ln_a > best_ln)) return;
+        last = q;
+        if (!corner_through(p, q, amount)) return;
+        best = q;
+        best_ln = ln_a;
+    };
+    for (int32_t pos = CANDIDATE_FIRST_POSITION; pos <= CANDIDATE_GROUP_C_END; ++pos) {
+        const int32_t q = ASSEMBLAGE_LIST(pos);
+        if (q < FIRST_PHASE_INDEX || q > NUM_SOLUTION_PHASES || q == p || PHASE_AMOUNT(q) != 0.0) continue;
+        const double a = PHASE_ACTIVITY(q);
+        if (a > 0.0 && a < kNone) consider(q, std::log(a));
+    }
+    if (stoichiometric_phases())
+        for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) {
+            const int32_t t = SORT_INDEX(k);
+            const double d = CONSTITUENT_ACTIVITY(k);
+            if (SPECIES_AMOUNT(t) > 0.0 || SPECIES_CALC_STATUS(t) < 6 || !(d > -kNone)) continue;
+            consider(SORTED_ORDER(t), d);
+        }
+    return best != 0 && (best == last || corner_through(p, best, amount));
+}
+
 bool start_taking_up_gas(int32_t p, bool apply) {
     const int32_t m = NUM_MINIMISER_COMPONENTS;
     if (m > kMaxRows || NUM_FIXED_POTENTIALS != 0 || !(PHASE_AMOUNT(p) > 0.0) || !beside_gas_alone(p) ||

@@ -1428,6 +1428,32 @@ TEST_F(Regression, AbsentInstanceOnThePresentOneIsSearchedAgain) {
     expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
 }
 
+// CaMnS (a file of ../shared/data-extra) with more S than Ca and Mn take as
+// sulphides, 1 bar: alabandite, listed once, holds all the Ca and Mn inside
+// its gap, and the surplus S went to the liquid or the gas while pyrite,
+// taking MnS from alabandite, is lower; each state passes every stability
+// test, and alabandite's move across its gap comes back. Fresh calls
+// ended up to 2.5 kJ above the end of a chain of continued ones. Pyrite
+// takes all the surplus (780 K, and 800 K with more S), or takes nearly all
+// the Mn beside the gas (800 K, Ca 1.27); at 600 K pyrite is the answer
+// itself, and the liquid in its place is higher and given back.
+TEST_F(Regression, PhaseInsideItsGapIsTriedAtTheOtherCorner) {
+    const char* file = "CaMnS.dat";
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
+        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
+    const double bar = 1.0 / 1.01325;
+    const auto camns = [](double ca, double mn, double s) { return Amounts{{"Ca", ca}, {"Mn", mn}, {"S", s}}; };
+    for (const Case& c : {Case{"pyrite in place of the liquid, 780 K", file, 780.0, bar, camns(1.18, 0.65, 2.05), -787047.296027},
+                          Case{"pyrite in place of the gas, 800 K", file, 800.0, bar, camns(1.68, 1.14, 3.73), -1211211.673666},
+                          Case{"pyrite beside the gas, 800 K", file, 800.0, bar, camns(1.27, 0.62, 2.64), -848274.093938},
+                          Case{"pyrite kept, 600 K", file, 600.0, bar, camns(0.32, 0.24, 0.74), -225602.483165}}) {
+        SCOPED_TRACE(c.name);
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
+        expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts, TQCEN));
+    }
+}
+
 // PdRuTcMo lists HCPN ten times. With Mo = Pd = Ru = Tc = .25 at 1400 and
 // 1800 K two instances are present and the eight absent ones, settled alike
 // away from them below activity 1, are each due to be searched again at the
