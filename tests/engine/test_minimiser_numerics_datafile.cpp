@@ -444,32 +444,44 @@ TEST(SublatticeCandidateSearch, FarAboveSaturationClosesInOnTheComposition) {
 }
 
 // NobleMetals-Kaye at 1973 K, Mo .3 Pd .4 Ru .3, ends in fcc and hcp, each
-// listed twice and neither with a gap there. Searched beside its present
-// instance, an absent instance runs onto it and is restarted from the
-// composition of equal fractions and from one led by each constituent;
-// every restart climbs from fractions of 5e-4 and runs onto the present
-// instance again, where the search ends.
-TEST(AbsentInstanceWithoutGap, EveryRestartRunsOntoThePresentInstance) {
-    if (test_support::load_datafile("NobleMetals-Kaye.dat") != 0) GTEST_SKIP() << "NobleMetals-Kaye.dat absent";
-    ASSERT_EQ(equilibrium_through_tq(1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}), 0);
+// listed twice and neither with a gap there. Runs the equilibrium, then for
+// each absent instance beside its present one puts its activities at the
+// present instance's fractions and searches it; `check` then sees the
+// instance. Returns how many instances were searched.
+template <class Check>
+int32_t search_absent_instances_beside_present(Check check) {
+    EXPECT_EQ(equilibrium_through_tq(1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}), 0);
     int32_t searched = 0;
     for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
         const int32_t q = PHASE_COPY(p, 1);
         if (PHASE_COPY_COUNT(p) != 1 || PHASE_AMOUNT(p) > 0.0 || !(PHASE_AMOUNT(q) > 0.0)) continue;
         SCOPED_TRACE(p);
         ++searched;
-        const int32_t f = PHASE_FIRST(p), fq = PHASE_FIRST(q), n = PHASE_END(p) - f + 1;
+        const int32_t f = PHASE_FIRST(p), n = PHASE_END(p) - f + 1;
         for (int32_t k = 0; k < n; ++k) {
             SORTED_ORDER(f + k) = SPECIES_CALC_STATUS(f + k);
-            CONSTITUENT_ACTIVITY(f + k) = MOLE_FRACTION(fq + k);
+            CONSTITUENT_ACTIVITY(f + k) = MOLE_FRACTION(PHASE_FIRST(q) + k);
         }
         forget_search_outcomes();
         ASSEMBLAGE_LIST(1) = p;
         COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+        check(p, q, f, n);
+    }
+    return searched;
+}
+
+// Searched beside its present instance, an absent instance runs onto it and
+// is restarted from the composition of equal fractions and from one led by
+// each constituent; every restart climbs from fractions of 5e-4 and runs onto
+// the present instance again, where the search ends.
+TEST(AbsentInstanceWithoutGap, EveryRestartRunsOntoThePresentInstance) {
+    if (test_support::load_datafile("NobleMetals-Kaye.dat") != 0) GTEST_SKIP() << "NobleMetals-Kaye.dat absent";
+    const int32_t searched = search_absent_instances_beside_present([](int32_t p, int32_t q, int32_t f, int32_t n) {
         EXPECT_NEAR(PHASE_ACTIVITY(p), 1.0, 1e-6);
         EXPECT_EQ(PHASE_LOG_ACTIVITY(p), 0.0);
+        const int32_t fq = PHASE_FIRST(q);
         for (int32_t k = 0; k < n; ++k) EXPECT_NEAR(MOLE_FRACTION(f + k), MOLE_FRACTION(fq + k), 1e-3) << k;
-    }
+    });
     EXPECT_EQ(searched, 2) << "absent instances beside a present one";
 }
 
@@ -479,21 +491,7 @@ TEST(AbsentInstanceWithoutGap, EveryRestartRunsOntoThePresentInstance) {
 // retest finds nothing and leaves each instance exactly as it held it.
 TEST(AbsentInstanceWithoutGap, RetestFromEveryStartFindsNothing) {
     if (test_support::load_datafile("NobleMetals-Kaye.dat") != 0) GTEST_SKIP() << "NobleMetals-Kaye.dat absent";
-    ASSERT_EQ(equilibrium_through_tq(1973.0, {{"Mo", 0.3}, {"Pd", 0.4}, {"Ru", 0.3}}), 0);
-    int32_t searched = 0;
-    for (int32_t p = FIRST_PHASE_INDEX; p <= NUM_SOLUTION_PHASES; ++p) {
-        const int32_t q = PHASE_COPY(p, 1);
-        if (PHASE_COPY_COUNT(p) != 1 || PHASE_AMOUNT(p) > 0.0 || !(PHASE_AMOUNT(q) > 0.0)) continue;
-        SCOPED_TRACE(p);
-        ++searched;
-        const int32_t f = PHASE_FIRST(p), fq = PHASE_FIRST(q), n = PHASE_END(p) - f + 1;
-        for (int32_t k = 0; k < n; ++k) {
-            SORTED_ORDER(f + k) = SPECIES_CALC_STATUS(f + k);
-            CONSTITUENT_ACTIVITY(f + k) = MOLE_FRACTION(fq + k);
-        }
-        forget_search_outcomes();
-        ASSEMBLAGE_LIST(1) = p;
-        COMPUTE_PHASE_ACTIVITIES(1, 1, 2, NUM_MINIMISER_COMPONENTS);
+    const int32_t searched = search_absent_instances_beside_present([](int32_t p, int32_t, int32_t f, int32_t n) {
         ASSERT_NEAR(PHASE_ACTIVITY(p), 1.0, 1e-6);
         const double activity = PHASE_ACTIVITY(p);
         std::vector<double> x(n), a(n);
@@ -508,7 +506,7 @@ TEST(AbsentInstanceWithoutGap, RetestFromEveryStartFindsNothing) {
             EXPECT_EQ(MOLE_FRACTION(f + k), x[k]) << k;
             EXPECT_EQ(CONSTITUENT_ACTIVITY(f + k), a[k]) << k;
         }
-    }
+    });
     EXPECT_EQ(searched, 2) << "absent instances beside a present one";
 }
 
