@@ -465,7 +465,9 @@ struct SearchEnds {
 
     // With `copies`, the compositions of p's present instances are among
     // the ends.
+    int32_t serial = 0;  // counts the searches begun
     void begin(int32_t p, bool stalls = false, bool copies = true) {
+        ++serial;
         phase = p;
         count = 0;
         stalls_end = stalls;
@@ -1075,6 +1077,14 @@ struct NewtonSearch {
     }
 };
 
+// While set, Newton's steps of a start of a search that gathers ends
+// (search_ends) stop once they land where the damped passes would end the
+// start as joined, and newton_joined_end is set: the pass after the steps
+// would end it there anyway, and the steps that closed in on the fixed point
+// inside that end were wasted.
+bool newton_ends_join = false;
+bool newton_joined_end = false;
+
 // The inverse Jacobian at the fixed point where Newton's method last
 // converged within the search in hand, and that point. The starts of one
 // search read the same potentials, and those of an absent instance led by each
@@ -1083,10 +1093,14 @@ struct NewtonSearch {
 // instance). A later Newton start near that point takes the kept inverse in
 // place of one by differences (a free constituent's evaluation each); where
 // it does not converge as fast as Newton's method does, the start goes back
-// to its own Jacobian, as it would have without it.
+// to its own Jacobian, as it would have without it. The starts of the
+// retest of an absent instance (newton_ends_join), each a search of its own
+// at the same potentials, share it the same way: those of NobleMetals-Kaye's
+// fcc and hcp instances each found the same Jacobian at the present instance.
 constexpr double kKeptInverseReach = 1.0;  // largest change of one ln a from the kept point
 struct KeptInverse {
     bool valid = false;
+    int32_t serial = -1;  // search_ends.serial of the search that kept it; -1: none
     int32_t p = 0, n = 0;
     std::array<int32_t, kNewtonFree> free;
     std::array<double, kNewtonFree> v;
@@ -1100,6 +1114,7 @@ struct KeptInverse {
     }
     void keep(const NewtonSearch& s, const NewtonMatrix& m) {
         valid = true;
+        serial = newton_ends_join && search_ends.phase == s.p ? search_ends.serial : -1;
         p = s.p;
         n = s.n;
         free = s.free;
@@ -1111,14 +1126,6 @@ KeptInverse kept_inverse;
 
 bool ends_on_present_instance(int32_t p);
 void join_present_instance(int32_t p);
-
-// While set, Newton's steps of a start of a search that gathers ends
-// (search_ends) stop once they land where the damped passes would end the
-// start as joined, and newton_joined_end is set: the pass after the steps
-// would end it there anyway, and the steps that closed in on the fixed point
-// inside that end were wasted.
-bool newton_ends_join = false;
-bool newton_joined_end = false;
 
 // The state a Newton probe starts from, put back where it does not join.
 struct ProbeState {
@@ -1132,7 +1139,9 @@ struct ProbeState {
             act[k] = CONSTITUENT_ACTIVITY(f + k);
             frac[k] = MOLE_FRACTION(f + k);
         }
-        inverse = kept_inverse;
+        // An inverse not kept is never read: only a kept one is copied.
+        if (kept_inverse.valid) inverse = kept_inverse;
+        else inverse.valid = false;
     }
     void put_back(int32_t p) const {
         PHASE_ACTIVITY(p) = activity;
@@ -1141,7 +1150,8 @@ struct ProbeState {
             CONSTITUENT_ACTIVITY(f + k) = act[k];
             MOLE_FRACTION(f + k) = frac[k];
         }
-        kept_inverse = inverse;
+        if (inverse.valid) kept_inverse = inverse;
+        else kept_inverse.valid = false;
         newton_joined_end = false;
     }
 };
@@ -1772,7 +1782,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     const bool instances = PHASE_COPY_COUNT(p) > 0;
     const double cap = mode == 2 ? 1.0 : 1024.0;
-    kept_inverse.valid = false;  // the potentials it was found at may have moved
+    // The potentials it was found at may have moved, unless it was kept by
+    // an earlier start of the retest of p in hand, at the same potentials.
+    if (!(newton_ends_join && search_ends.phase == p && kept_inverse.serial == search_ends.serial))
+        kept_inverse.valid = false;
     bool saved = false;
     search_ends.joined = false;
     search_ends.settled = false;
