@@ -2178,6 +2178,120 @@ void join_supersaturated_stoichiometric() {
     }
 }
 
+// A compound at its own composition leaves one component undetermined, and
+// the input holds none of it. At the value C2 chose a candidate may form: NiO
+// (Ni 1 O 1, 1658 K) stands where its congruent vapour puts oxygen, and fcc
+// nickel forms there; MnS2 (CaMnS Mn 1 S 2, 480 K) stands on the bound of
+// monoclinic sulphur, where the liquid, searched at another value, forms too.
+// Each assemblage with the candidate then fails. Any value at which no
+// candidate and no stoichiometric phase forms proves the assemblage stable:
+// the value moves into that window when one exists; otherwise everything
+// stays as C2 left it.
+struct WindowKeep {
+    double fraction[NSP + 1];
+    double activity[NSP + 1];
+    double force[NSP + 1];
+    double phase_activity[MAX_PHASES + 1];
+    double phase_log_activity[MAX_PHASES + 1];
+};
+WindowKeep window_keep;
+
+// Largest formation of the candidates at the present potentials, and the shift
+// of component F that would bring each forming one back to zero (linearised);
+// false when two of them want opposite shifts or one cannot be moved by F.
+bool forming_shift(int32_t F, int32_t M, bool& forms, double& shift) {
+    forms = false;
+    shift = 0.0;
+    auto take = [&](double excess, double slope) {
+        if (slope == 0.0) return false;
+        const double d = -excess / slope;
+        if (shift != 0.0 && (d > 0.0) != (shift > 0.0)) return false;
+        if (std::fabs(d) > std::fabs(shift)) shift = d;
+        forms = true;
+        return true;
+    };
+    for (int32_t pos = CANDIDATE_GROUP_A_END + 1; pos <= CANDIDATE_GROUP_C_END; ++pos) {
+        const int32_t p = ASSEMBLAGE_LIST(pos);
+        if (const int32_t q = PURE_PHASE_SPECIES(p); q != 0 && SPECIES_CALC_STATUS(q) % 2 == 0) {
+            // As C2 reads a candidate of one free constituent.
+            const double d = COMPUTE_DRIVING_FORCE(1, q);
+            if (d > -kLnLimit) {
+                PHASE_ACTIVITY(p) = std::exp(std::min(d, kLnLimit));
+                if (d > 0.0 || PHASE_LOG_ACTIVITY(p) > 0.0) PHASE_LOG_ACTIVITY(p) = std::max(d, 0.0);
+                MOLE_FRACTION(q) = 1.0;
+                CONSTITUENT_ACTIVITY(q) = PHASE_ACTIVITY(p);
+            }
+            if (d >= 1e-10 && !take(d, MINIMISER_STOICHIOMETRY(q, F))) return false;
+            continue;
+        }
+        COMPUTE_PHASE_ACTIVITIES(pos, pos, 2, M);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i)
+            if (SPECIES_CALC_STATUS(i) > 1) SPECIES_DRIVING_FORCE(i) = COMPUTE_DRIVING_FORCE(1, i);
+        const double a = PHASE_ACTIVITY(p);
+        if (!(a > 0.0) || PHASE_LOG_ACTIVITY(p) < 1e-10) continue;
+        double x = 0.0, xa = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            if (!(MOLE_FRACTION(i) > 0.0)) continue;
+            x += MOLE_FRACTION(i);
+            xa += MOLE_FRACTION(i) * MINIMISER_STOICHIOMETRY(i, F);
+        }
+        if (!(x > 0.0) || !take(std::log(a), xa / x)) return false;
+    }
+    if (PURE_PSEUDO_PHASE > NUM_SOLUTION_PHASES) {
+        for (int32_t k = FIRST_PURE_SPECIES; k <= NUM_SPECIES; ++k) {
+            const int32_t q = SORT_INDEX(k);
+            if (SPECIES_AMOUNT(q) > 0.0 || SPECIES_CALC_STATUS(q) < 6) continue;
+            if (NUM_SOLUTION_CONSTITUENTS == 0 && SPECIES_CALC_STATUS(q) == 6) continue;
+            const double d = COMPUTE_DRIVING_FORCE(1, q);
+            if (d > 1e-7 && !take(d, MINIMISER_STOICHIOMETRY(q, F))) return false;
+        }
+    }
+    return true;
+}
+
+void move_into_stable_window(int32_t F, int32_t M) {
+    if (COMPONENT_AMOUNTS(F) != 0.0) return;
+    bool forms = false;
+    double shift = 0.0;
+    const double start = ELEMENT_POTENTIAL(F);
+    WindowKeep& w = window_keep;
+    for (int32_t pos = CANDIDATE_GROUP_A_END + 1; pos <= CANDIDATE_GROUP_C_END; ++pos) {
+        const int32_t p = ASSEMBLAGE_LIST(pos);
+        w.phase_activity[p] = PHASE_ACTIVITY(p);
+        w.phase_log_activity[p] = PHASE_LOG_ACTIVITY(p);
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            w.fraction[i] = MOLE_FRACTION(i);
+            w.activity[i] = CONSTITUENT_ACTIVITY(i);
+            w.force[i] = SPECIES_DRIVING_FORCE(i);
+        }
+    }
+    bool found = false;
+    for (int32_t step = 0; step < 12; ++step) {
+        if (!forming_shift(F, M, forms, shift)) break;
+        if (!forms) {
+            found = step > 0;
+            break;
+        }
+        ELEMENT_POTENTIAL(F) += shift * (1.0 + 1e-3) + (shift > 0.0 ? 1e-9 : -1e-9);
+    }
+    if (found) {
+        // Off the bound of the stoichiometric phase it stood on, if any.
+        FLOOR_PHASE_COUNT = 0;
+        return;
+    }
+    ELEMENT_POTENTIAL(F) = start;
+    for (int32_t pos = CANDIDATE_GROUP_A_END + 1; pos <= CANDIDATE_GROUP_C_END; ++pos) {
+        const int32_t p = ASSEMBLAGE_LIST(pos);
+        PHASE_ACTIVITY(p) = w.phase_activity[p];
+        PHASE_LOG_ACTIVITY(p) = w.phase_log_activity[p];
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            MOLE_FRACTION(i) = w.fraction[i];
+            CONSTITUENT_ACTIVITY(i) = w.activity[i];
+            SPECIES_DRIVING_FORCE(i) = w.force[i];
+        }
+    }
+}
+
 }  // namespace
 
 void TEST_ASSEMBLAGE_CONVERGENCE() {
@@ -2265,6 +2379,7 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
                     if (SPECIES_CALC_STATUS(i) > 1) SPECIES_DRIVING_FORCE(i) = COMPUTE_DRIVING_FORCE(1, i);
                 }
             }
+            if (undetermined && F == M) move_into_stable_window(F, M);
             MERGE_MISCIBILITY_DUPLICATES(CANDIDATE_GROUP_A_END + 1, CANDIDATE_GROUP_C_END);
             sc.STEP_FLAG = 0;
             sc.STEP_SELECTED = 0;

@@ -3417,3 +3417,21 @@ TEST_F(Regression, LiquidSearchedFromThePresentCompoundsComposition) {
          {"bcc, fcc, Laves, liquid and mu, 1680 K", "ZIRC-noSUBI.dat", 1680.0, bar, in, -1610881.912880},
          {"bcc, fcc, Laves, liquid and mu, 1690 K", "ZIRC-noSUBI.dat", 1690.0, bar, in, -1624797.431598}});
 }
+
+// A compound at its own composition leaves one component potential open. It
+// stood where the composition search of the gas put it (the vapour carrying
+// the compound's composition), and there a metal or liquid beside the
+// compound formed; with the input holding none of the open component, each
+// assemblage with that phase failed and the trials ran out (701). The
+// compound alone is the answer, at any potential where nothing else forms:
+// NiO from 1500 K up, Pd11Mo9 up to 362 K, NbSn2 from 394 K, and ZrO2 below
+// 500 K, where the potential stood on the bound of a stoichiometric phase and
+// ZrO2-x formed there.
+TEST_F(Regression, CompoundAtItsOwnCompositionStandsAlone) {
+    const double bar = 1.0 / 1.01325;
+    run({{"NiO, 1658 K", "ZIRC-noSUBI.dat", 1658.0, bar, {{"Ni", 1.0}, {"O", 1.0}}, -383597.428864},
+         {"NiO, 2500 K", "ZIRC-noSUBI.dat", 2500.0, bar, {{"Ni", 1.0}, {"O", 1.0}}, -506521.188913},
+         {"NbSn2, 500 K", "ZIRC-noSUBI.dat", 500.0, bar, {{"Nb", 1.0}, {"Sn", 2.0}}, -111321.173076},
+         {"ZrO2, 400 K", "ZIRC-noSUBI.dat", 400.0, bar, {{"Zr", 1.0}, {"O", 2.0}}, -1122261.526475},
+         {"Pd11Mo9, 300 K", "NobleMetals-Kaye.dat", 300.0, bar, {{"Pd", 11.0}, {"Mo", 9.0}}, -412053.458634}});
+}
