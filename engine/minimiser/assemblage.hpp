@@ -220,6 +220,9 @@ int32_t TEST_ASSEMBLAGE_SEEN(int32_t p, int32_t mode);
 // sets STEP_FLAG := 1 when the transition to the assemblage plus p has
 // occurred twice before.
 void RECORD_PHASE_TO_ADD(int32_t p, double v);
+// True when RECORD_PHASE_TO_ADD would refuse p as a cycle: the history holds
+// the step from the current assemblage to it plus p twice. Changes nothing.
+bool addition_seen_twice(int32_t p);
 
 // Fills the current history entry and the lists with the next admissible trial
 // assemblage and gives it start amounts; NUM_ASSEMBLAGE_PHASES := 0 when the

@@ -205,23 +205,39 @@ int32_t TEST_ASSEMBLAGE_SEEN(int32_t p, int32_t mode) {
     return pattern_seen_before(n - 1) ? -1 : 0;
 }
 
-void RECORD_PHASE_TO_ADD(int32_t p, double v) {
+namespace {
+
+// Sets entry 0 to the current assemblage plus p; true when the history holds
+// the step from the current assemblage to that one twice already.
+bool step_to_it_seen_twice(int32_t p) {
     const int32_t n = CALCULATION_STATE;
-    if (n >= 2 && n <= MAX_HISTORY) {
-        ASSEMBLAGE_HISTORY(0) = ASSEMBLAGE_HISTORY(n);
-        ASSEMBLAGE_HISTORY(0).at(p) = 'T';
-        if (pattern_seen_before(n - 1)) {
-            // Count the earlier transitions from this assemblage to it plus p.
-            int occurrences = 0;
-            for (int32_t i = 1; i <= n - 2; ++i) {
-                if (same_pattern(ASSEMBLAGE_HISTORY(i), ASSEMBLAGE_HISTORY(n)) &&
-                    same_pattern(ASSEMBLAGE_HISTORY(i + 1), ASSEMBLAGE_HISTORY(0)) &&
-                    ++occurrences == 2) {
-                    STEP_CONTROL.STEP_FLAG = 1;
-                    return;
-                }
-            }
-        }
+    if (n < 2 || n > MAX_HISTORY) return false;
+    ASSEMBLAGE_HISTORY(0) = ASSEMBLAGE_HISTORY(n);
+    ASSEMBLAGE_HISTORY(0).at(p) = 'T';
+    if (!pattern_seen_before(n - 1)) return false;
+    // Count the earlier transitions from this assemblage to it plus p.
+    int occurrences = 0;
+    for (int32_t i = 1; i <= n - 2; ++i) {
+        if (same_pattern(ASSEMBLAGE_HISTORY(i), ASSEMBLAGE_HISTORY(n)) &&
+            same_pattern(ASSEMBLAGE_HISTORY(i + 1), ASSEMBLAGE_HISTORY(0)) && ++occurrences == 2)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool addition_seen_twice(int32_t p) {
+    const FChar<MAX_PHASES> held = ASSEMBLAGE_HISTORY(0);
+    const bool seen = step_to_it_seen_twice(p);
+    ASSEMBLAGE_HISTORY(0) = held;
+    return seen;
+}
+
+void RECORD_PHASE_TO_ADD(int32_t p, double v) {
+    if (step_to_it_seen_twice(p)) {
+        STEP_CONTROL.STEP_FLAG = 1;
+        return;
     }
     STEP_CONTROL.STEP_SELECTED = p;
     STEP_CONTROL.STEP_LARGEST_CHANGE = v;

@@ -1952,15 +1952,19 @@ bool untested(int32_t p) {
 }
 
 // Step C4.1 for a candidate of the instances of one phase.
+// The phase whose step propose_instance records for the supersaturated
+// instance p.
+int32_t instance_to_record(int32_t p) {
+    const int32_t q3 = phase_instance(p, 3);
+    return p < q3 || PHASE_AMOUNT(q3) > 0.0 ? p : q3;
+}
+
 void propose_instance(int32_t p, double v) {
-    const int32_t q2 = phase_instance(p, 2), q3 = phase_instance(p, 3);
+    const int32_t q2 = phase_instance(p, 2);
     if (PHASE_LOG_ACTIVITY(p) >= 1e-7 || PHASE_AMOUNT(q2) != 0.0) {
-        if (p < q3 || PHASE_AMOUNT(q3) > 0.0) {
-            RECORD_PHASE_TO_ADD(p, v);
-        } else {
-            RECORD_PHASE_TO_ADD(q3, v);
-            if (STEP_CONTROL.STEP_SELECTED == q3) STEP_CONTROL.STEP_SELECTED = p;
-        }
+        const int32_t r = instance_to_record(p);
+        RECORD_PHASE_TO_ADD(r, v);
+        if (r != p && STEP_CONTROL.STEP_SELECTED == r) STEP_CONTROL.STEP_SELECTED = p;
         return;
     }
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
@@ -2478,6 +2482,8 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
         for (int32_t j = F; j <= std::min<int32_t>(L0, 140); ++j) ELEMENT_POTENTIAL(j) = SAVED_PHASE_VARIABLES(j);
     }
 }
+
+bool instance_join_refused(int32_t p) { return addition_seen_twice(instance_to_record(p)); }
 
 double MEAN_ATOM_COUNT(int32_t p) {
     double sum = 0.0;

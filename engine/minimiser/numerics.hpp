@@ -124,6 +124,11 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp);
 // The instance of an ionic liquid that the last retest found supersaturated
 // elsewhere, with none of its instances present; 0 when none.
 int32_t retested_instance();
+// True when the stability test, proposing the absent instance p found
+// supersaturated, would have the history refuse the step as a cycle: the
+// assemblage has taken that instance (or the one proposed in its place)
+// twice before and come back without it.
+bool instance_join_refused(int32_t p);
 
 // A present solution phase listed once (a model without sublattices) that,
 // searched from its end members at the present potentials, is supersaturated

@@ -3492,13 +3492,23 @@ bool retest_from_end_members(int32_t first, int32_t last, int32_t ncomp) {
             // away from the present instances.
             if (settled_apart_joins && (absent_instance_settled_apart(p) || absent_instance_on_present(p))) {
                 if (fruitless_retest.same_as(p)) continue;
+                // An ionic liquid's instance found here could only be refused
+                // as a cycle: the assemblage has taken it twice and come back
+                // without it. The refusal sends the trials through the
+                // recovery, which came back to this very state over and over
+                // (ZIRC_no_liq_mod2 Cr 2.41 Fe 1.37 H .51 Ni 2.24 O 2.43 Sn
+                // 1.34 Zr 1.77 at 1878 K: the instance found at activity
+                // 1.0004 three times, each return some 30000 passes), so it is
+                // not searched and the test goes on without it.
+                const bool ionic = ionic_liquid(p);
+                if (ionic && instance_join_refused(p)) continue;
                 fruitless_retest.take(p);
                 if (!settled_apart_kept) {
                     settled_apart_before.take(p);
                     if (!settled_apart_scale.take(p)) settled_apart_scale.held = false;
                 }
                 bool found = false;
-                if (ionic_liquid(p)) {
+                if (ionic) {
                     // (ZIRC_no_liq_mod1 H 1.03 Nb .91 Ni 2.41 O .31 Sn 2.85
                     // Zr 1.94 continued to 2001 K: the absent instance stayed
                     // in a ZrO2-rich basin at activity 0.01 while the Nb-O

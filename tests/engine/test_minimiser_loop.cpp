@@ -147,6 +147,7 @@ TEST_F(LoopFixture, RepeatedTransitionRaisesCycleFlagOnlyTheThirdTime) {
     set_entry(2, {2, 5});
     set_entry(3, {2});
     CALCULATION_STATE = 3;
+    EXPECT_FALSE(addition_seen_twice(5));
     RECORD_PHASE_TO_ADD(5, 0.5);
     EXPECT_EQ(STEP_CONTROL.STEP_SELECTED, 5);
     EXPECT_EQ(STEP_CONTROL.STEP_LARGEST_CHANGE, 0.5);
@@ -157,6 +158,13 @@ TEST_F(LoopFixture, RepeatedTransitionRaisesCycleFlagOnlyTheThirdTime) {
     set_entry(5, {2});
     CALCULATION_STATE = 5;
     STEP_CONTROL.STEP_SELECTED = 0;
+    // The query foresees the refusal and leaves the pattern a seen test left
+    // in entry 0 (a drop reads it after its test).
+    EXPECT_EQ(TEST_ASSEMBLAGE_SEEN(2, 2), 0);
+    EXPECT_TRUE(addition_seen_twice(5));
+    EXPECT_FALSE(addition_seen_twice(6));
+    EXPECT_EQ(marked(0), "");
+    EXPECT_EQ(STEP_CONTROL.STEP_FLAG, 0);
     RECORD_PHASE_TO_ADD(5, 0.7);
     EXPECT_EQ(STEP_CONTROL.STEP_FLAG, 1);
     EXPECT_EQ(STEP_CONTROL.STEP_SELECTED, 0);
