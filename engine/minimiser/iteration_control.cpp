@@ -1734,7 +1734,8 @@ PassOutcome iteration_pass(LoopState& st) {
         }
     }
     st.liquid_swings = swung ? st.liquid_swings + 1 : 0;
-    if (st.liquid_swings >= liquid_swing_passes || (swung && ITERATION_COUNT >= late_swing_passes))
+    if (st.liquid_swings >= liquid_swing_passes) st.liquid_curved = true;
+    if (swung && ITERATION_COUNT >= late_swing_passes) [[unlikely]]
         st.liquid_curved = true;
     // A damped step that is safe in full is taken in full.
     if ((all_smooth || curved_or_smooth()) && limit_of_pure == 1.0 && sc.STEP_LIMIT < 1.0 &&
