@@ -852,7 +852,7 @@ constexpr double liquid_swing_size = 0.1;
 // every amount then moves by a part in 1e3-1e4 per pass until the loosest
 // tolerances end the assemblage at 3000 passes (ZIRC_no_liq_mod2 at 1000 K,
 // 1 mol of each component: two dozen such assemblages, 85000 passes in the
-// call; on the measured curvature from pass 1000 they end after 1100-1800
+// call; on the measured curvature from pass 1000 most end after 1100-1800
 // passes each, 50000 passes in the call, at the same equilibrium).
 constexpr int32_t late_swing_passes = 1000;
 // Share of its phase from which a constituent is major.
