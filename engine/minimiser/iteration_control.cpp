@@ -844,6 +844,17 @@ void limit_reversing_mode(const LoopState& st) {
 // - G at 0.12 J.
 constexpr int32_t liquid_swing_passes = 10;
 constexpr double liquid_swing_size = 0.1;
+// An iteration that has run late_swing_passes passes and still has its
+// damping collapsed is one the damping does not settle: there a single pass
+// with such a swing is enough. The swings of a stiff liquid mode need not
+// come in a row: a stoichiometric phase coupled to it can take the reversals
+// in between, its Newton amount swinging from -6 to +2 times its amount, and
+// every amount then moves by a part in 1e3-1e4 per pass until the loosest
+// tolerances end the assemblage at 3000 passes (ZIRC_no_liq_mod2 at 1000 K,
+// 1 mol of each component: two dozen such assemblages, 85000 passes in the
+// call; on the measured curvature from pass 1000 most end after 1100-1800
+// passes each, 50000 passes in the call, at the same equilibrium).
+constexpr int32_t late_swing_passes = 1000;
 // Share of its phase from which a constituent is major.
 constexpr double liquid_major_share = 1e-4;
 
@@ -1724,6 +1735,8 @@ PassOutcome iteration_pass(LoopState& st) {
     }
     st.liquid_swings = swung ? st.liquid_swings + 1 : 0;
     if (st.liquid_swings >= liquid_swing_passes) st.liquid_curved = true;
+    if (swung && ITERATION_COUNT >= late_swing_passes) [[unlikely]]
+        st.liquid_curved = true;
     // A damped step that is safe in full is taken in full.
     if ((all_smooth || curved_or_smooth()) && limit_of_pure == 1.0 && sc.STEP_LIMIT < 1.0 &&
         full_step_safe(st, fall, rise))

@@ -217,6 +217,18 @@ TEST_F(Regression, IonicLiquidPotentialsAfterTheEquilibriumKeepItsContent) {
           -2531479.5980}});
 }
 
+// 1 mol of each component at 1000 K: assemblages beside the ionic liquid whose
+// damping collapsed crept to the 3000-pass tolerances one after another, the
+// liquid's swings never ten in a row as a stoichiometric phase took the
+// reversals in between (85000 passes). Past 1000 passes one swing now brings
+// the liquid's measured curvature; the path and the answer stay the same.
+TEST_F(Regression, LongCollapsedIterationTakesTheLiquidCurvatureAtOneSwing) {
+    run({{"1000 K", "ZIRC_no_liq_mod2.dat", 1000.0, 1.0 / 1.01325,
+          {{"Cr", 1.0}, {"Fe", 1.0}, {"H", 1.0}, {"Nb", 1.0}, {"Ni", 1.0}, {"O", 1.0}, {"Sn", 1.0}, {"V", 1.0},
+           {"Zr", 1.0}},
+          -2116306.4731}});
+}
+
 // An ionic liquid whose major constituents reverse from pass to pass takes
 // its measured curvature (ZIRC_no_liq_mod2 at 2378 K: 135000 passes, most of
 // them damped to a thousandth of the step around the liquid). Measured over
