@@ -2296,6 +2296,30 @@ void move_into_stable_window(int32_t F, int32_t M) {
     }
 }
 
+// Whether the amounts hold every component's incoming amount to 1e-5 relative
+// (absolute below one mole). A Newton step keeps the balance of the amounts
+// it starts from, and damped steps close the miss of a start off it only
+// part of the way: a trial assemblage of alabandite and pyrite came to the
+// test with pyrite 5% over, the solution phase already settled.
+bool amounts_near_balance() {
+    constexpr double tol = 1e-5;
+    const int32_t f = FIRST_FREE_COMPONENT, l = NUM_MINIMISER_COMPONENTS;
+    double held[MAX_COMPONENTS + 1];
+    if (l <= MAX_COMPONENTS) HELD_COMPONENT_AMOUNTS(f, l, held);
+    for (int32_t k = f; k <= l; ++k) {
+        double s = 0.0;
+        if (l <= MAX_COMPONENTS) {
+            s = held[k];
+        } else {
+            for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+                if (SPECIES_AMOUNT(i) > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        }
+        const double b = COMPONENT_AMOUNTS(k);
+        if (!(std::fabs(b - s) <= tol * std::max(1.0, std::fabs(b)))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void TEST_ASSEMBLAGE_CONVERGENCE() {
@@ -2314,6 +2338,8 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
     const int32_t M = NUM_MINIMISER_COMPONENTS;
     const int32_t L0 = LAST_UNKNOWN_INDEX;
     const bool undetermined = C < M;
+    // Taken before the searches, whose evaluations can move amounts.
+    const bool balanced = amounts_near_balance();
     const bool bc_empty = CANDIDATE_GROUP_A_END == CANDIDATE_GROUP_C_END;
     // When the assemblage determines every component the searches solve for
     // no potential (rows F..L empty) and the bounds are left alone, so the
@@ -2470,6 +2496,18 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
             }
         }
         if (sc.STEP_SELECTED > 0 || sc.STEP_FLAG == 1) return;
+    }
+    // Only a state on the mass balance is kept as the settled state and
+    // measured by the region moves, whose series compare states by G: the
+    // trial of alabandite beside pyrite 5% over came here 0.46 RT below the
+    // state it converges to, and was taken as the lowest of the series
+    // (CaMnS Ca .32 Mn .24 S .74 continued to 860 K: the call ended there,
+    // 474 J above alabandite beside the gas, which the series had reached).
+    // The test is made again at a later pass.
+    if (!balanced) {
+        if (undetermined)
+            for (int32_t j = F; j <= std::min<int32_t>(L0, 140); ++j) ELEMENT_POTENTIAL(j) = SAVED_PHASE_VARIABLES(j);
+        return;
     }
     // A present phase listed once may sit in one of two regions of low
     // energy inside it while the other is supersaturated: no second instance

@@ -78,6 +78,7 @@ protected:
             if (i >= 5) SPECIES_PURE_PHASE(i) = i;
         }
         for (int j = 1; j <= 4; ++j) ELEMENT_POTENTIAL(j) = 0.0;
+        balance_amounts();  // phase 2 holds 2 mol of component 1
         STEP_CONTROL.STEP_SELECTED = 99;
         STEP_CONTROL.STEP_FLAG = 99;
     }
@@ -86,6 +87,14 @@ protected:
         CANDIDATE_GROUP_A_END = a;
         CANDIDATE_GROUP_B_END = b;
         CANDIDATE_GROUP_C_END = c;
+    }
+    // Incoming amounts that the species amounts as they stand meet.
+    void balance_amounts() {
+        for (int k = 1; k <= 2; ++k) {
+            COMPONENT_AMOUNTS(k) = 0.0;
+            for (int i = 1; i <= NUM_SPECIES; ++i)
+                COMPONENT_AMOUNTS(k) += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+        }
     }
     // Makes the stoichiometric phases inert: neither proposed nor bounding.
     void no_stoichiometric_phases() { PURE_PSEUDO_PHASE = NUM_SOLUTION_PHASES; }
@@ -104,6 +113,7 @@ TEST_P(StepConvergence, ToleranceFollowsTheIterationCount) {
     no_stoichiometric_phases();
     ITERATION_COUNT = c.iterations;
     SPECIES_AMOUNT(1) = 2.0;
+    balance_amounts();
     SPECIES_ACTIVITY(1) = -2.0 * c.change;
     ELEMENT_POTENTIAL(1) = -3.0;
     ELEMENT_POTENTIAL(2) = 4.0;
@@ -129,9 +139,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, StepConvergence,
 TEST_F(Stability, AbsentConstituentsDoNotHoldConvergenceBack) {
     no_stoichiometric_phases();
     SPECIES_AMOUNT(2) = 0.0;
+    balance_amounts();
     SPECIES_ACTIVITY(2) = 1.0;  // no amount: its change is not looked at
     TEST_ASSEMBLAGE_CONVERGENCE();
     EXPECT_EQ(CONVERGENCE_COUNT, 0);
+}
+
+// A converged state that finds nothing to add is taken as stable only where
+// its amounts meet the mass balance (to 1e-5); off it, the convergence count
+// is left for the test at a later pass.
+TEST_F(Stability, StableOnlyOnTheMassBalance) {
+    const struct {
+        double incoming;
+        int32_t count;
+    } cases[] = {{2.0, 0}, {2.0 * (1.0 + 4e-6), 0}, {2.0 * (1.0 + 4e-5), 5}, {2.1, 5}, {1.9, 5}};
+    for (const auto& c : cases) {
+        SetUp();
+        no_stoichiometric_phases();
+        COMPONENT_AMOUNTS(1) = c.incoming;
+        TEST_ASSEMBLAGE_CONVERGENCE();
+        EXPECT_EQ(CONVERGENCE_COUNT, c.count) << c.incoming;
+        EXPECT_EQ(STEP_CONTROL.STEP_SELECTED, 0) << c.incoming;
+        EXPECT_EQ(STEP_CONTROL.STEP_FLAG, 0) << c.incoming;
+    }
 }
 
 // Group A holds the one-constituent phases 3 and 4, whose log activity is
@@ -174,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Stability, PresentStoichiometricPhaseHasNoDrivingForceEntry) {
     SPECIES_AMOUNT(5) = 2.0;
+    balance_amounts();
     STANDARD_G(5) = -3.0;
     SPECIES_CALC_STATUS(6) = 6;
     NUM_SOLUTION_CONSTITUENTS = 0;  // status 6 counts only with solution constituents
@@ -224,6 +255,15 @@ TEST_F(Undetermined, WithoutBoundThePhaseVariablesComeBack) {
     EXPECT_EQ(COMPONENT_POTENTIAL_BOUND(2), 1e-75);  // no bound: marked absent
     EXPECT_EQ(ELEMENT_POTENTIAL(2), 0.7);
     EXPECT_EQ(FIRST_FREE_COMPONENT, 1);
+}
+
+TEST_F(Undetermined, OffTheMassBalanceThePhaseVariablesComeBack) {
+    SPECIES_CALC_STATUS(5) = 5;  // cannot bound
+    COMPONENT_AMOUNTS(1) = 2.1;
+    TEST_ASSEMBLAGE_CONVERGENCE();
+    EXPECT_EQ(STEP_CONTROL.STEP_SELECTED, 0);
+    EXPECT_EQ(CONVERGENCE_COUNT, 5);
+    EXPECT_EQ(ELEMENT_POTENTIAL(2), 0.7);
 }
 
 // ---------------------------------------------------------------------------

@@ -1466,6 +1466,29 @@ TEST_F(Regression, PhaseInsideItsGapIsTriedAtTheOtherCorner) {
     }
 }
 
+// CaMnS Ca .32 Mn .24 S .74 from 600 K up in steps of 20 K: alabandite beside
+// pyrite gives way to alabandite beside the gas at 820 K. Continued to 820,
+// 840 and 860 K, the run reached the state beside the gas, moved alabandite
+// across its gap, and the series of moves ended at a trial of alabandite
+// beside pyrite taken to the stability test before pyrite had its amount
+// (5% over, off the mass balance and 0.46 RT low): taken as the lowest state
+// of the series, it ended the call 131 to 474 J above.
+TEST_F(Regression, ContinuedRunEndsAtTheLowestStateItsMovesReach) {
+    const char* file = "CaMnS.dat";
+    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
+        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Ca", 0.32}, {"Mn", 0.24}, {"S", 0.74}};
+    ASSERT_EQ(equilibrium(600.0, bar, in).err, 0);
+    const std::pair<double, double> lowest[] = {{820.0, -238962.533418}, {840.0, -240462.646661}, {860.0, -241987.759546}};
+    for (double t = 620.0; t < 820.0; t += 20.0) ASSERT_EQ(equilibrium(t, bar, in, TQCEN).err, 0) << t;
+    for (const auto& [t, g] : lowest) {
+        SCOPED_TRACE(t);
+        expect_sound({"continued up from 600 K", file, t, bar, in, g}, equilibrium(t, bar, in, TQCEN));
+    }
+}
+
 // PdRuTcMo lists HCPN ten times. With Mo = Pd = Ru = Tc = .25 at 1400 and
 // 1800 K two instances are present and the eight absent ones, settled alike
 // away from them below activity 1, are each due to be searched again at the
