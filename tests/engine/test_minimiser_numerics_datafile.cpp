@@ -78,6 +78,7 @@ protected:
         }
         if (p == 0) GTEST_SKIP() << "no solution phase of two constituents";
         NUM_MINIMISER_COMPONENTS = NUM_ELEMENTS;
+        FIRST_FREE_COMPONENT = 1;  // no fixed potentials, as a run's set-up leaves it
         for (int32_t i = 1; i <= NUM_SPECIES; ++i) {
             for (int32_t j = 1; j <= NUM_ELEMENTS; ++j) MINIMISER_STOICHIOMETRY(i, j) = MODEL_STOICHIOMETRY(i, j);
             SPECIES_CALC_STATUS(i) = 6;
