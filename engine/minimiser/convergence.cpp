@@ -2012,6 +2012,14 @@ bool end_failed_region_moves() {
     if (!moves.pending) return false;
     moves.pending = false;
     region_moves = kMaxRegionMoves;
+    // As after a series that ended higher, the last move is made from the
+    // state gone back to (ZIRC-noSUBI Cr 1.911 Fe 1.24 H 1.045 Nb 1.686 Ni
+    // .419 O 1.537 Sn .521 Zr 1.02 at 315-360 K: LAVES_C14, held as
+    // (Cr,Fe)2Nb, moved to Ni2Zr and came back, its retry wandered, and the
+    // calculation ended there, 8.5-8.6 kJ above Ni2Zr beside mu, which takes
+    // the Nb).
+    last_move_after_series = true;
+    series_left_g = moves.best_g();
     (moves.best_is_start ? moves.start : moves.best).put_back(true);
     // The potentials in hand are those of the failed assemblages: a resumed
     // start would give the constituents the state holds none of the fractions

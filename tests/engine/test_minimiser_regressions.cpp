@@ -1152,6 +1152,18 @@ TEST_F(Regression, MovesWhoseAssemblagesWanderEndEarly) {
     }
 }
 
+// Moves that wander and are ended as failed leave the last move still to be
+// made from the state they go back to. LAVES_C14, held as (Cr,Fe)2Nb, moved
+// to its Ni2Zr region at ln a 6, came back, and its retry wandered; the call
+// ended there, 8.6 kJ above Ni2Zr beside the mu phase that takes the Nb.
+TEST_F(Regression, MovesEndedAsFailedStillMakeTheLastMove) {
+    run({{"ZIRC-noSUBI Cr 1.911 Fe 1.24 H 1.045 Nb 1.686 Ni .419 O 1.537 Sn .521 Zr 1.02, 323 K", "ZIRC-noSUBI.dat",
+          323.0, 1.0 / 1.01325,
+          {{"Cr", 1.911}, {"Fe", 1.24}, {"H", 1.045}, {"Nb", 1.686}, {"Ni", 0.419}, {"O", 1.537}, {"Sn", 0.521},
+           {"Zr", 1.02}},
+          -1064710.628225}});
+}
+
 // Cs .2 Te .8 is exactly CsTe4. With that phase alone one potential is open;
 // the gas, far from forming, bounded it so low that it went to the Cs2Te5
 // edge, where the liquid forms. CsTe4 + liquid cannot hold these amounts (the
