@@ -136,8 +136,8 @@ void expect_sound(const Case& c, const Outcome& o) {
 
 class Regression : public ::testing::Test {
 protected:
-    static bool available(const char* file) {
-        return std::ifstream(test_support::shared_dir + "/data/" + file).good();
+    static bool available(const char* file, const char* folder = "data") {
+        return std::ifstream(test_support::shared_dir + "/" + folder + "/" + file).good();
     }
     void run(const std::vector<Case>& cases) {
         std::string loaded;
@@ -1425,8 +1425,7 @@ TEST_F(Regression, MoveGivingUpAComponentTakesAPhaseThatHoldsIt) {
 // 736, 748 K and from 752 K up).
 TEST_F(Regression, AbsentInstanceSettledApartIsSearchedAgain) {
     const char* file = "MoPdRuRhTc-Kaye.dat";
-    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
-        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    if (!available(file, "data-extra")) GTEST_SKIP() << "shared data-file " << file << " is absent";
     ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
     const double bar = 1.0 / 1.01325;
     const Amounts mo = {{"Pd", 0.3}, {"Rh", 2.0}, {"Ru", 2.0}, {"Tc", 1.0}, {"Mo", 4.0}};
@@ -1444,8 +1443,7 @@ TEST_F(Regression, AbsentInstanceSettledApartIsSearchedAgain) {
 // for stable 41.5 J above Ru-rich HCPN beside Tc-rich HCPN.
 TEST_F(Regression, AbsentInstanceOnThePresentOneIsSearchedAgain) {
     const char* file = "MoPdRuRhTc-Kaye.dat";
-    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
-        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    if (!available(file, "data-extra")) GTEST_SKIP() << "shared data-file " << file << " is absent";
     ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
     const Case c{"600 K", file, 600.0, 1.0 / 1.01325, {{"Rh", 0.6}, {"Ru", 2.2}, {"Tc", 0.4}}, -91407.695562};
     expect_sound(c, equilibrium(c.t, c.p_atm, c.amounts));
@@ -1463,8 +1461,7 @@ TEST_F(Regression, AbsentInstanceOnThePresentOneIsSearchedAgain) {
 // itself, and the liquid in its place is higher and given back.
 TEST_F(Regression, PhaseInsideItsGapIsTriedAtTheOtherCorner) {
     const char* file = "CaMnS.dat";
-    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
-        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    if (!available(file, "data-extra")) GTEST_SKIP() << "shared data-file " << file << " is absent";
     ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
     const double bar = 1.0 / 1.01325;
     const auto camns = [](double ca, double mn, double s) { return Amounts{{"Ca", ca}, {"Mn", mn}, {"S", s}}; };
@@ -1487,8 +1484,7 @@ TEST_F(Regression, PhaseInsideItsGapIsTriedAtTheOtherCorner) {
 // of the series, it ended the call 131 to 474 J above.
 TEST_F(Regression, ContinuedRunEndsAtTheLowestStateItsMovesReach) {
     const char* file = "CaMnS.dat";
-    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
-        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    if (!available(file, "data-extra")) GTEST_SKIP() << "shared data-file " << file << " is absent";
     ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
     const double bar = 1.0 / 1.01325;
     const Amounts in = {{"Ca", 0.32}, {"Mn", 0.24}, {"S", 0.74}};
@@ -1519,8 +1515,7 @@ TEST_F(Regression, AbsentInstancesInOneStateAreSearchedAgainOnce) {
 // sigma + two HCPN + Tc11Mo9 + Pd11Mo9, 3.3 kJ lower).
 TEST_F(Regression, AbsentInstanceJoinThatFindsNoEquilibriumGoesBack) {
     const char* file = "MoPdRuRhTc-Kaye.dat";
-    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
-        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    if (!available(file, "data-extra")) GTEST_SKIP() << "shared data-file " << file << " is absent";
     ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
     const Amounts mo = {{"Pd", 0.5}, {"Rh", 0.3}, {"Ru", 0.5}, {"Tc", 2.0}, {"Mo", 1.0}};
     const Outcome o = equilibrium(550.0, 1.0 / 1.01325, mo);
@@ -1562,8 +1557,7 @@ TEST_F(Regression, ContinuedRunFindsTheAbsentIonicInstanceBetweenTwoLeads) {
 // from the temperatures around reach the lower state.
 TEST_F(Regression, PhaseDrainedFromItsJoinIsRetriedFromSmallerStart) {
     const char* file = "MoPdRuRhTc-Kaye.dat";
-    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
-        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    if (!available(file, "data-extra")) GTEST_SKIP() << "shared data-file " << file << " is absent";
     ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
     const double bar = 1.0 / 1.01325;
     const Amounts mo = {{"Pd", 0.5}, {"Rh", 0.3}, {"Ru", 0.5}, {"Tc", 2.0}, {"Mo", 1.0}};
@@ -1588,8 +1582,7 @@ TEST_F(Regression, PhaseDrainedFromItsJoinIsRetriedFromSmallerStart) {
 // 2.0 J above G.
 TEST_F(Regression, ResultPotentialsAreThoseOfTheStoredEquilibrium) {
     const char* file = "MoPdRuRhTc-Kaye.dat";
-    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
-        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    if (!available(file, "data-extra")) GTEST_SKIP() << "shared data-file " << file << " is absent";
     ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
     const Amounts mo = {{"Pd", 0.5}, {"Rh", 0.3}, {"Ru", 0.5}, {"Tc", 2.0}, {"Mo", 1.0}};
     const Case c{"560 K", file, 560.0, 1.0 / 1.01325, mo, -135159.697626};
@@ -3388,8 +3381,7 @@ TEST_F(Regression, MixtureWhoseMovesComeBackTakesTheCandidateNearestToForming) {
 // joining phase grows, is the one to leave.
 TEST_F(Regression, JoiningPhaseReplacesTheNamesakeMassBalanceTakesOut) {
     const char* file = "CaMnS.dat";
-    if (!std::ifstream(test_support::shared_dir + "/data-extra/" + file).good())
-        GTEST_SKIP() << "shared data-file " << file << " is absent";
+    if (!available(file, "data-extra")) GTEST_SKIP() << "shared data-file " << file << " is absent";
     ASSERT_EQ(test_support::load_datafile(file, "data-extra"), 0) << file;
     const double bar = 1.0 / 1.01325;
     const Amounts instance_joins = {{"Mn", 2.93}, {"S", 2.91}};
