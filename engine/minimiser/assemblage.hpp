@@ -192,6 +192,10 @@ void CORRECT_ONTO_MASS_BALANCE();
 // MAX_COMPONENTS), into held[f..l]: each a sum over the species in turn.
 void HELD_COMPONENT_AMOUNTS(int32_t f, int32_t l, double* held);
 
+// True when the species amounts hold every component's incoming amount to
+// within tol relative (tol absolute for small amounts).
+bool mass_balanced(double tol = 1e-9);
+
 // Whether the species amounts hold the incoming amounts that the condition
 // entries give in the current component basis (each free component to 1e-4
 // of its amount, beyond a floor of 1e-9 of the total). The loop balances its

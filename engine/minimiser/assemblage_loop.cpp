@@ -217,26 +217,6 @@ bool mass_balance_off() {
 }
 
 
-// True when the species amounts hold every component's incoming amount to
-// within tol relative (tol absolute for small amounts).
-bool mass_balanced(double tol = 1e-9) {
-    const int32_t f = FIRST_FREE_COMPONENT, l = NUM_MINIMISER_COMPONENTS;
-    if (l > MAX_COMPONENTS) {
-        for (int32_t k = f; k <= l; ++k) {
-            const double b = COMPONENT_AMOUNTS(k);
-            const double s = held_amount(k);
-            if (!(std::fabs(b - s) <= tol * std::max(1.0, std::fabs(b)))) return false;
-        }
-        return true;
-    }
-    double held[MAX_COMPONENTS + 1];
-    HELD_COMPONENT_AMOUNTS(f, l, held);
-    for (int32_t k = f; k <= l; ++k) {
-        const double b = COMPONENT_AMOUNTS(k);
-        if (!(std::fabs(b - held[k]) <= tol * std::max(1.0, std::fabs(b)))) return false;
-    }
-    return true;
-}
 
 // A converged assemblage whose amounts miss the mass balance has not
 // converged: constituents many orders of magnitude below their phase that

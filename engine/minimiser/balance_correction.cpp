@@ -260,6 +260,27 @@ void HELD_COMPONENT_AMOUNTS(int32_t f, int32_t l, double* held) {
     }
 }
 
+bool mass_balanced(double tol) {
+    const int32_t f = FIRST_FREE_COMPONENT, l = NUM_MINIMISER_COMPONENTS;
+    if (l > MAX_COMPONENTS) {
+        for (int32_t k = f; k <= l; ++k) {
+            double s = 0.0;
+            for (int32_t i = 1; i <= NUM_SPECIES; ++i)
+                if (SPECIES_AMOUNT(i) > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
+            const double b = COMPONENT_AMOUNTS(k);
+            if (!(std::fabs(b - s) <= tol * std::max(1.0, std::fabs(b)))) return false;
+        }
+        return true;
+    }
+    double held[MAX_COMPONENTS + 1];
+    HELD_COMPONENT_AMOUNTS(f, l, held);
+    for (int32_t k = f; k <= l; ++k) {
+        const double b = COMPONENT_AMOUNTS(k);
+        if (!(std::fabs(b - held[k]) <= tol * std::max(1.0, std::fabs(b)))) return false;
+    }
+    return true;
+}
+
 void TAKE_INCOMING_COMPONENT_AMOUNTS() {
     for (int32_t k = FIRST_FREE_COMPONENT; k <= NUM_MINIMISER_COMPONENTS && k <= MAX_COMPONENTS; ++k)
         COMPONENT_AMOUNTS(k) = incoming[k];

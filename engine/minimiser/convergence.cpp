@@ -1951,7 +1951,6 @@ bool untested(int32_t p) {
     return false;
 }
 
-// Step C4.1 for a candidate of the instances of one phase.
 // The phase whose step propose_instance records for the supersaturated
 // instance p.
 int32_t instance_to_record(int32_t p) {
@@ -1959,6 +1958,7 @@ int32_t instance_to_record(int32_t p) {
     return p < q3 || PHASE_AMOUNT(q3) > 0.0 ? p : q3;
 }
 
+// Step C4.1 for a candidate of the instances of one phase.
 void propose_instance(int32_t p, double v) {
     const int32_t q2 = phase_instance(p, 2);
     if (PHASE_LOG_ACTIVITY(p) >= 1e-7 || PHASE_AMOUNT(q2) != 0.0) {
@@ -2304,30 +2304,6 @@ void move_into_stable_window(int32_t F, int32_t M) {
     }
 }
 
-// Whether the amounts hold every component's incoming amount to 1e-5 relative
-// (absolute below one mole). A Newton step keeps the balance of the amounts
-// it starts from, and damped steps close the miss of a start off it only
-// part of the way: a trial assemblage of alabandite and pyrite came to the
-// test with pyrite 5% over, the solution phase already settled.
-bool amounts_near_balance() {
-    constexpr double tol = 1e-5;
-    const int32_t f = FIRST_FREE_COMPONENT, l = NUM_MINIMISER_COMPONENTS;
-    double held[MAX_COMPONENTS + 1];
-    if (l <= MAX_COMPONENTS) HELD_COMPONENT_AMOUNTS(f, l, held);
-    for (int32_t k = f; k <= l; ++k) {
-        double s = 0.0;
-        if (l <= MAX_COMPONENTS) {
-            s = held[k];
-        } else {
-            for (int32_t i = 1; i <= NUM_SPECIES; ++i)
-                if (SPECIES_AMOUNT(i) > 0.0) s += MINIMISER_STOICHIOMETRY(i, k) * SPECIES_AMOUNT(i);
-        }
-        const double b = COMPONENT_AMOUNTS(k);
-        if (!(std::fabs(b - s) <= tol * std::max(1.0, std::fabs(b)))) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void TEST_ASSEMBLAGE_CONVERGENCE() {
@@ -2346,8 +2322,11 @@ void TEST_ASSEMBLAGE_CONVERGENCE() {
     const int32_t M = NUM_MINIMISER_COMPONENTS;
     const int32_t L0 = LAST_UNKNOWN_INDEX;
     const bool undetermined = C < M;
-    // Taken before the searches, whose evaluations can move amounts.
-    const bool balanced = amounts_near_balance();
+    // Whether the amounts hold the incoming amounts to 1e-5: a Newton step
+    // keeps the balance it starts from and damped steps close a start's miss
+    // only part of the way. Taken before the searches, whose evaluations can
+    // move amounts.
+    const bool balanced = mass_balanced(1e-5);
     const bool bc_empty = CANDIDATE_GROUP_A_END == CANDIDATE_GROUP_C_END;
     // When the assemblage determines every component the searches solve for
     // no potential (rows F..L empty) and the bounds are left alone, so the
