@@ -673,7 +673,12 @@ struct PhaseMove {
     double corner[NSP + 1];
 };
 PhaseMove phase_move;
-constexpr int64_t kMinMovePasses = 200;  // passes a fresh run's move may always take
+// Passes a fresh run's move may always take. The run from a move that ends
+// lower can take 200 to 550 damped passes in one or two assemblages while the
+// ionic liquid shifts to the other side beside the moved phase (FeMnCaS-1 Ca
+// .63 Fe .27 Mn .4 S 2.262 at 960-1020 K: alabandite moved to its CaS side,
+// 31-412 J lower; Ca 1.04 Fe .86 Mn .64 S 3.679 at 960 K: 534 passes, 195 J).
+constexpr int64_t kMinMovePasses = 600;
 
 // A fresh run's whole end before its phase move, put back as it stands when
 // the run from the moved phase ends no lower.

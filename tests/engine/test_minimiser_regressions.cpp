@@ -478,6 +478,27 @@ TEST_F(Regression, MatteStartedByARegionMoveSettles) {
     });
 }
 
+// With surplus S, a fresh run ends with alabandite between its CaS and MnS
+// sides beside the FeS-rich liquid and the gas; moved to its CaS side, the Mn
+// it gives up shifts the liquid to a metal-rich matte in 220 to 550 damped
+// passes. Cut off after 200, the move was given up and the answer stood 31 J
+// (960 K) to 412 J (1020 K) above the state a continued run reaches, and
+// 195 J above it with more S and Fe, where both liquids remain. In
+// FeMnCaS-2 at 380 K the same cut left alabandite holding the MnS that
+// pyrrhotite takes, 487 J high.
+TEST_F(Regression, FreshMoveOfAlabanditeConvergesBesideTheMatte) {
+    const Amounts surplus = {{"Ca", 0.63}, {"Fe", 0.27}, {"Mn", 0.4}, {"S", 2.262}};
+    const double bar = 1.0 / 1.01325;
+    run({
+        {"960 K", "FeMnCaS-1.dat", 960.0, bar, surplus, -519955.200119},
+        {"1020 K", "FeMnCaS-1.dat", 1020.0, bar, surplus, -533591.733079},
+        {"two liquids, 960 K", "FeMnCaS-1.dat", 960.0, bar, {{"Ca", 1.04}, {"Fe", 0.86}, {"Mn", 0.64}, {"S", 3.679}},
+         -908958.811459},
+        {"pyrrhotite, 380 K", "FeMnCaS-2.dat", 380.0, bar, {{"Ca", 1.24}, {"Fe", 1.17}, {"Mn", 0.46}, {"S", 4.266}},
+         -880511.773631},
+    });
+}
+
 // A Newton system left without a pivot by a phase drained to nothing (here
 // pyrrhotite at 1e-40 mol beside the liquid, alabandite and bcc of the
 // answer) drops that phase. The recovery path took out bcc instead, as the
