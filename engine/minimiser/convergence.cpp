@@ -2215,8 +2215,14 @@ bool forming_shift(int32_t F, int32_t M, bool& forms, double& shift) {
     forms = false;
     shift = 0.0;
     auto take = [&](double excess, double slope) {
-        if (slope == 0.0) return false;
+        // A slope at round-off is a phase forming at the system's own
+        // composition, which no value of F removes: the linear shift of
+        // 1e11 RT it gives sent the potential through values where every
+        // search started from an end member and none found the liquid
+        // (CsTe4 alone at Cs .2 Te .8, 575 K, 591 J above the liquid).
+        if (!(std::fabs(slope) > 1e-9)) return false;
         const double d = -excess / slope;
+        if (!(std::fabs(d) <= kLnLimit)) return false;
         if (shift != 0.0 && (d > 0.0) != (shift > 0.0)) return false;
         if (std::fabs(d) > std::fabs(shift)) shift = d;
         forms = true;

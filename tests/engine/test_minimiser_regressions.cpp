@@ -1213,6 +1213,21 @@ TEST_F(Regression, ExactCsTe4IsCsTe4AloneWhereTheLiquidBoundsItsPotentials) {
     EXPECT_GT(amount[cste4_phase - 1], 0.0);
 }
 
+// Above its melting point CsTe4 (from 530 K) and Cs2Te3 (750 K) at their own
+// compositions gave way to a window of the open potential that did not
+// exist: the liquid forms at the system's composition itself, at every value
+// of that potential, and the step taken to remove it went to 1e11 RT, from
+// where no search found it again. The compound stood alone 200 J to 1.5 kJ
+// above the liquid of the same amounts; below 528 K it is still alone.
+TEST_F(Regression, CompoundAboveItsMeltingPointGivesWayToTheLiquid) {
+    const Amounts cste4 = {{"Cs", 0.2}, {"Te", 0.8}};
+    const Amounts cs2te3 = {{"Cs", 0.4}, {"Te", 0.6}};
+    run({{"liquid at CsTe4, 545 K", "CsTe-1.dat", 545.0, 1.0, cste4, -75470.700502},
+         {"liquid at CsTe4, 560 K", "CsTe-1.dat", 560.0, 1.0, cste4, -76813.677587},
+         {"liquid at CsTe4, 575 K", "CsTe-1.dat", 575.0, 1.0, cste4, -78173.927733},
+         {"liquid at Cs2Te3, 750 K", "CsTe-1.dat", 750.0, 1.0, cs2te3, -136070.466439}});
+}
+
 // ZIRC_no_liq lists its ionic liquid twice with the same data (instances of
 // one gap). At Cr .5 Sn .8 O .6 the stable states hold a metal liquid and an
 // SnO liquid. A full run ended at 2000 K with both instances present in the
