@@ -1762,6 +1762,12 @@ bool ends_on_present_instance(int32_t p) {
     return TEST_SAME_COMPOSITION(0, p, q, 0.001);
 }
 
+// Whether the start of p now under way is a restart from a corner of an
+// absent instance that the search compares with its present one.
+[[gnu::noinline]] bool corner_restart(int32_t p) {
+    return NUM_FREE_CONSTITUENTS > 1 && corner_join_phase(p) && PHASE_AMOUNT(PHASE_COPY(p, 1)) > 0.0;
+}
+
 // p takes the composition of its present instance, as a start that ran onto
 // it leaves it.
 void join_present_instance(int32_t p) {
@@ -1949,6 +1955,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         const bool traces_yield = mode == 2 && !subi_model && MULTI_SUBLATTICE_PHASE(p) != 0;
         int32_t reversals = 0, newton_tries = 0, next_newton = 0;
         bool probed = false;
+        // The start under way is a restart from a corner (corner_restart).
+        bool from_corner = false;
         bool passes_doubled = false;
         // A start of the last move's search that climbed across saturation
         // (see below).
@@ -1978,6 +1986,8 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
         };
     restart:
         probed = false;
+        from_corner = mode == 2 && instances && RESTART_COUNT >= 1 && RESTART_POSITION == RESTART_COUNT &&
+                      corner_restart(p);
         // Starts known to run onto the present instance are passed over.
         while (mode == 2 && instances && NUM_FREE_CONSTITUENTS > 1 && corner_joins_again(p)) {
             join_present_instance(p);
@@ -2298,8 +2308,17 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                 // starts of the absent fcc and hcp instances, fifteen passes
                 // each); otherwise the state before it is put back and the
                 // passes go on as they were.
-                const bool probe = !due && !probed && in_range && counter >= 2 && newton_ends_join &&
-                                   search_ends.phase == p && recording == nullptr;
+                // So does a restart of an absent instance from a corner once
+                // every ratio lies within range: its passes mostly climb back
+                // onto the present instance, and where Newton's steps land on
+                // it the start ends there, as the comparison with the instance
+                // would end it some passes later (NobleMetals-Kaye at 1973 K:
+                // the corner restarts of the absent fcc and hcp instances, the
+                // steps two to six passes sooner).
+                const bool probe_due = !due && !probed && in_range && counter >= 2;
+                const bool corner_probe = probe_due && from_corner;
+                const bool probe = probe_due && ((newton_ends_join && search_ends.phase == p && recording == nullptr) ||
+                                                 corner_probe);
                 if (due || probe) {
                     if (probe) {
                         probed = true;
@@ -2311,7 +2330,7 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     bool solved = newton_fixed_point(p, kind, oscillating ? tol : 0.01 * tol,
                                                      std::max(8.0 * lim.c1, kNewtonReach),
                                                      mode == 2 && instances && !go_on);
-                    if (probe && !(solved && newton_joined_end)) {
+                    if (probe && !(solved && (newton_joined_end || (corner_probe && ends_on_present_instance(p))))) {
                         probe_state.put_back(p);
                         evaluation_stands = false;
                         solved = false;
