@@ -1228,6 +1228,19 @@ TEST_F(Regression, CompoundAboveItsMeltingPointGivesWayToTheLiquid) {
          {"liquid at Cs2Te3, 750 K", "CsTe-1.dat", 750.0, 1.0, cs2te3, -136070.466439}});
 }
 
+// Just above the melting of Cs2Te5, CsTe4 joins the ionic liquid at a fifth
+// of the system while it keeps 1 % of it. As the liquid's composition moved,
+// the Newton amount of CsTe4 swung to -0.45 mol and rose back; the early
+// drop of a stoichiometric phase driven below zero took it out on the way,
+// it joined again from the same start, and the trials ran out (701 from
+// 499.7 to 500.4 K, and along the CsTe4 + liquid boundary).
+TEST_F(Regression, CompoundJoiningTheLiquidIsNotDroppedOnItsFirstSwing) {
+    run({{"liquid and CsTe4, 499.7 K", "CsTe-1.dat", 499.7, 1.0, {{"Cs", 0.25}, {"Te", 0.75}}, -82541.849093},
+         {"liquid and CsTe4, 500 K", "CsTe-1.dat", 500.0, 1.0, {{"Cs", 0.25}, {"Te", 0.75}}, -82567.884148},
+         {"liquid and CsTe4, 505 K", "CsTe-1.dat", 505.0, 1.0, {{"Cs", 0.245}, {"Te", 0.755}}, -81930.162372},
+         {"liquid and CsTe4, 510 K", "CsTe-1.dat", 510.0, 1.0, {{"Cs", 0.24}, {"Te", 0.76}}, -81285.990663}});
+}
+
 // ZIRC_no_liq lists its ionic liquid twice with the same data (instances of
 // one gap). At Cr .5 Sn .8 O .6 the stable states hold a metal liquid and an
 // SnO liquid. A full run ended at 2000 K with both instances present in the
