@@ -111,6 +111,9 @@ struct LoopState {
     // The solution phase added last while its assemblage has not converged
     // (0 if none): it starts at a trial composition and is not counted.
     int32_t joined_phase = 0;
+    // The same for a stoichiometric phase (its species): it starts at a
+    // share of everything present and is not counted either.
+    int32_t joined_pure = 0;
     int32_t liquid_swings = 0;    // passes in a row, damping collapsed, in which a major ionic-liquid constituent reversed
     bool liquid_curved = false;   // the ionic liquids step on their measured curvature
     // The constituent watched in every pass of the iteration so far (-1 once

@@ -118,6 +118,7 @@ int32_t namesake_exchanges = 0;
 // before.
 struct JoinRetry {
     int32_t phase = 0;        // the phase added last, while its assemblage has not converged
+    int32_t pure = 0;         // the same for a stoichiometric phase (its species), not retried
     int32_t attempt = 0;      // the retry in hand (1-based), 0 if none
     LoopState dropped_state;  // the loop state at the drop the retries replace
     double start[NSP + 1];    // the amounts right after the phase joined
@@ -134,6 +135,7 @@ constexpr int32_t num_join_retries = static_cast<int32_t>(std::size(join_retries
 
 void forget_join() {
     join_retry.phase = 0;
+    join_retry.pure = 0;
     join_retry.attempt = 0;
 }
 
@@ -1841,6 +1843,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 st.negative_pure = 0;
                 st.negative_pure_passes = 0;
                 st.joined_phase = join_retry.phase;
+                st.joined_pure = join_retry.pure;
                 st.liquid_swings = 0;
                 st.liquid_curved = false;
                 stage = Stage::iterate;
@@ -1961,6 +1964,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     if (const int32_t p = STEP_CONTROL.STEP_SELECTED; p >= FIRST_PHASE_INDEX && p <= NUM_SOLUTION_PHASES) {
                         join_retry.phase = p;
                         for (int32_t i = 1; i <= NUM_SPECIES; ++i) join_retry.start[i] = SPECIES_AMOUNT(i);
+                    } else if (p > NUM_SOLUTION_PHASES) {
+                        join_retry.pure = slot_species(p);
                     }
                 }
                 stage = Stage::new_assemblage;

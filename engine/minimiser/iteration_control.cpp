@@ -1175,6 +1175,13 @@ bool negative_drain_ends(LoopState& st) {
 // row towards a steady amount below zero, not more than
 // negative_target_depth times its amount, it leaves for a new assemblage;
 // not while it alone fixes the potential of a component of zero amount.
+// Not the phase that joined last either: it joins at a share of everything
+// present, often far above what it keeps, and while the composition of the
+// solution phase moves, its Newton amount can swing below zero and back
+// (CsTe-1 Cs .25 Te .75 at 500 K: CsTe4 joined the ionic liquid at 0.19 mol,
+// its Newton amount fell to -0.45 mol and rose steadily to the 0.0065 mol it
+// keeps; dropped on the way, it joined again from the same start, and the
+// trials ran out without an equilibrium).
 bool negative_pure_drain_ends(LoopState& st) {
     const auto& sc = STEP_CONTROL;
     const int32_t c = sc.STEP_SELECTED;
@@ -1191,6 +1198,7 @@ bool negative_pure_drain_ends(LoopState& st) {
             if (n > 0.0 && target < 0.0 && target > -negative_target_depth * n) t = c;
         }
     }
+    if (t == st.joined_pure) t = 0;
     return count_steady_drain(t, target, st.negative_pure, st.negative_pure_passes, st.negative_pure_target) >=
                negative_drain_passes &&
            CONVERGENCE_COUNT == -1 && !st.trace_inserted &&

@@ -4039,6 +4039,26 @@ bool found_from_leading_constituents(int32_t p, int32_t ncomp) {
     return false;
 }
 
+// A mixture of one lattice (RKMP or QKTO) whose free constituents outnumber
+// the components they hold: one of them is an associate of others (CS, CSI
+// and I2 in the CsI liquid), and as in an ionic liquid the phase can hold
+// two states of low energy, one led by the associate and one by what it
+// forms from.
+bool associate_mixture(int32_t p, int32_t ncomp) {
+    if (!rkmp_or_qkto(p) || NUM_SUBLATTICES(p) > 1) return false;
+    int32_t nfree = 0, held = 0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) nfree += free_constituent(i, ncomp);
+    for (int32_t k = 1; k <= ncomp; ++k) {
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            if (free_constituent(i, ncomp) && MINIMISER_STOICHIOMETRY(i, k) != 0.0) {
+                ++held;
+                break;
+            }
+        }
+    }
+    return nfree > held;
+}
+
 // The searches of a quadruplet liquid beside a compound led by each of its
 // end members; `found`: the composition p holds is a new region found by the
 // search before. True when a new region was found, p then holding the most
@@ -4473,7 +4493,11 @@ bool found_elsewhere(int32_t p, int32_t ncomp, bool leads) {
         if (beside_compound) search_ends.begin(p, true);
         solution_phase(p, 2, ncomp, lim, false, Start::end_member);
         found = beside_compound ? new_liquid_region(p, ncomp) : supersaturated_elsewhere(p);
-        if (!found && inner_state_phase(p)) found = found_from_leading_constituents(p, ncomp);
+        // A mixture holding an associate likewise (CsI-Pham Cs .27 I .73 at
+        // 1775 K and 100 bar: the liquid beside the gas held I2-rich, 87 J
+        // above its CsI-rich side, which only the start led by CSI finds).
+        if (!found && (inner_state_phase(p) || associate_mixture(p, ncomp)))
+            found = found_from_leading_constituents(p, ncomp);
         // A quadruplet liquid beside a solid that its end member lies below:
         // the start from all end members can end in a region apart from that
         // end member, where the liquid comes back to the side it holds, while

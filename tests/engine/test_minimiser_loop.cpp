@@ -863,6 +863,11 @@ TEST_F(LoopFixture, StoichiometricPhaseDrivenBelowZeroLeavesOnTheThirdPass) {
     EXPECT_FALSE(negative_pure_drain_ends(st));
     COMPONENT_AMOUNTS(1) = 1.0;
     EXPECT_TRUE(negative_pure_drain_ends(st));
+    // Nor the phase that joined last, which starts at a share of everything
+    // present: its count starts again.
+    st.joined_pure = 5;
+    EXPECT_FALSE(negative_pure_drain_ends(st));
+    EXPECT_EQ(st.negative_pure_passes, 0);
 }
 
 TEST_F(LoopFixture, DrainingTracesOfIdealMixturesStepInLnN) {

@@ -1228,6 +1228,31 @@ TEST_F(Regression, CompoundAboveItsMeltingPointGivesWayToTheLiquid) {
          {"liquid at Cs2Te3, 750 K", "CsTe-1.dat", 750.0, 1.0, cs2te3, -136070.466439}});
 }
 
+// Just above the melting of Cs2Te5, CsTe4 joins the ionic liquid at a fifth
+// of the system while it keeps 1 % of it. As the liquid's composition moved,
+// the Newton amount of CsTe4 swung to -0.45 mol and rose back; the early
+// drop of a stoichiometric phase driven below zero took it out on the way,
+// it joined again from the same start, and the trials ran out (701 from
+// 499.7 to 500.4 K, and along the CsTe4 + liquid boundary).
+TEST_F(Regression, CompoundJoiningTheLiquidIsNotDroppedOnItsFirstSwing) {
+    run({{"liquid and CsTe4, 499.7 K", "CsTe-1.dat", 499.7, 1.0, {{"Cs", 0.25}, {"Te", 0.75}}, -82541.849093},
+         {"liquid and CsTe4, 500 K", "CsTe-1.dat", 500.0, 1.0, {{"Cs", 0.25}, {"Te", 0.75}}, -82567.884148},
+         {"liquid and CsTe4, 505 K", "CsTe-1.dat", 505.0, 1.0, {{"Cs", 0.245}, {"Te", 0.755}}, -81930.162372},
+         {"liquid and CsTe4, 510 K", "CsTe-1.dat", 510.0, 1.0, {{"Cs", 0.24}, {"Te", 0.76}}, -81285.990663}});
+}
+
+// The CsI liquid (CS, CSI, I2) holds two states of low energy beside the gas
+// at 100 bar and 1775 K: an I2-rich one, where a fresh run converged, and the
+// CsI-rich one of the equilibrium, 1.6 to 87.6 J lower from Cs .01 to .27.
+// The search of the present liquid from its end members came back to the
+// composition it held; the start led by CSI finds the other side.
+TEST_F(Regression, AssociateLiquidBesideTheGasTakesItsLowerSide) {
+    const double p = 100.0 / 1.01325;
+    run({{"gas and CsI-rich liquid, Cs .01", "CsI-Pham.dat", 1775.0, p, {{"Cs", 0.01}, {"I", 0.99}}, -203464.424974},
+         {"gas and CsI-rich liquid, Cs .1", "CsI-Pham.dat", 1775.0, p, {{"Cs", 0.1}, {"I", 0.9}}, -231079.896919},
+         {"gas and CsI-rich liquid, Cs .27", "CsI-Pham.dat", 1775.0, p, {{"Cs", 0.27}, {"I", 0.73}}, -283242.455037}});
+}
+
 // ZIRC_no_liq lists its ionic liquid twice with the same data (instances of
 // one gap). At Cr .5 Sn .8 O .6 the stable states hold a metal liquid and an
 // SnO liquid. A full run ended at 2000 K with both instances present in the
