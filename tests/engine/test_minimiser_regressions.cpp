@@ -676,6 +676,18 @@ TEST_F(Regression, PhaseAloneInsideItsGapAndMovesThatComeBack) {
     EXPECT_GT(result("A", bcc, 0), 1.0);
 }
 
+// ZrH-Dupin, bcc alone inside a gap of its own: its H-rich side lies below
+// the tangent of the lone phase, while ZRH2_DELTA, the candidate nearest to
+// forming, stands at nearly the lone bcc's composition, so a start where it
+// takes a share of the bcc drained back to the bcc alone. H-rich bcc beside
+// Zr-rich ZRH2_DELTA is 0.8-1.4 kJ lower (the gas plays no part).
+TEST_F(Regression, PhaseAloneInsideItsGapBesideACandidateOfItsOwnComposition) {
+    run({{"bcc and ZRH2_DELTA, 1950 K, 100 bar", "ZrH-Dupin.dat", 1950.0, 100.0 / 1.01325,
+          {{"Zr", 0.64}, {"H", 0.36}}, -141040.076785},
+         {"bcc and ZRH2_DELTA, 1925 K, 100 bar", "ZrH-Dupin.dat", 1925.0, 100.0 / 1.01325,
+          {{"Zr", 0.65}, {"H", 0.35}}, -138704.187214}});
+}
+
 // Which same-named phases count as instances, and that the full copy tables
 // (names and data routines use them) survive a calculation.
 TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
