@@ -688,6 +688,18 @@ TEST_F(Regression, PhaseAloneInsideItsGapBesideACandidateOfItsOwnComposition) {
           {{"Zr", 0.65}, {"H", 0.35}}, -138704.187214}});
 }
 
+// ZrH-Dupin, Zr-rich at 10-100 bar above 2400 K: H-rich bcc joins beside
+// ZRH2_DELTA and liquid Zr, three phases of two components. The removal that
+// followed took out the liquid, whose Gibbs energy was the largest, leaving
+// two H-richer phases that cannot hold the amounts, and the trial
+// assemblages ran out (no result). bcc beside the liquid is the answer.
+TEST_F(Regression, JoiningPhaseReplacesThePhaseTheAmountsCanSpare) {
+    run({{"bcc and liquid Zr, 2500 K, 100 bar", "ZrH-Dupin.dat", 2500.0, 100.0 / 1.01325, {{"Zr", 0.95}, {"H", 0.05}},
+          -197866.655379},
+         {"bcc and liquid Zr, 2500 K, 20 bar", "ZrH-Dupin.dat", 2500.0, 20.0 / 1.01325, {{"Zr", 2.59}, {"H", 0.39}},
+          -588560.074887}});
+}
+
 // Which same-named phases count as instances, and that the full copy tables
 // (names and data routines use them) survive a calculation.
 TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
