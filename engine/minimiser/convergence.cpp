@@ -134,6 +134,7 @@ struct RegionMoves {
     std::array<int32_t, kMaxRegionMoves> partners{};
     int32_t npartners = 0;
     bool partner_pushed = false;  // the last partner started again at a larger share
+    bool lone_exchange_made = false;  // the phase alone started anew in its region beside candidates
     // G/RT of the states the moves of the series were made from.
     std::array<double, 2 * kMaxRegionMoves> left_g{};
     int32_t nleft = 0;
@@ -314,6 +315,7 @@ void begin_series(int32_t p, double g0) {
     moves.exchanged = false;
     moves.npartners = 0;
     moves.partner_pushed = false;
+    moves.lone_exchange_made = false;
     moves.nleft = 0;
     moves.ncame_back = 0;
     moves.repeats = 0;
@@ -1298,8 +1300,28 @@ bool move_to_other_region(int32_t ncomp) {
         // it (or, where it cannot, as a candidate joins).
         if (p != 0 && !start_prepared && NUM_ASSEMBLAGE == 1 && NUM_PURE_ASSEMBLAGE == 0 && ASSEMBLAGE_LIST(1) == p &&
             moves.npartners < kMaxRegionMoves) {
-            const int32_t q = lone_phase_partner(p, moves.partners.data(), moves.npartners);
-            if (q != 0) {
+            // The partner drained away from its start: where it stood at
+            // nearly the lone phase's own composition, p gave up a share of
+            // what it holds without moving at all. The assemblage starts anew
+            // from p in the region found and the candidates at their search
+            // compositions that meet the mass balance at the lowest G, once
+            // in a series (ZrH-Dupin Zr .64 H .36 at 1950 K and 100 bar: bcc
+            // alone inside a gap of its own, 1.4 kJ above H-rich bcc beside
+            // Zr-rich ZRH2_DELTA, whose search composition lay next to the
+            // lone bcc's).
+            const bool drained = stalled != 0 && moves.npartners > 0 &&
+                                 stalled == moves.partners[static_cast<size_t>(moves.npartners - 1)];
+            if (drained && !moves.lone_exchange_made) {
+                moves.lone_exchange_made = true;
+                if (start_from_exchange(p, ncomp)) {
+                    start_prepared = true;
+                    moves.exchanged = true;
+                }
+            }
+            const int32_t q = start_prepared ? 0 : lone_phase_partner(p, moves.partners.data(), moves.npartners);
+            if (start_prepared) {
+                // p moves to its region with the start made.
+            } else if (q != 0) {
                 restore_phase_elsewhere(p);
                 moves.partners[static_cast<size_t>(moves.npartners++)] = q;
                 if (start_with_partner(p, q)) {

@@ -244,6 +244,63 @@ int32_t replaced_by_mass_balance(int32_t p, bool paired_only = false) {
     return choice;
 }
 
+// Whether the assemblage without phase `left_out`, every other phase at its
+// present composition, meets the incoming amounts with no amount negative.
+// Shown only where the remaining phases are as many as the components and
+// independent; true wherever it cannot be shown false.
+bool balance_held_without(int32_t left_out) {
+    const int32_t rows = NUM_MINIMISER_COMPONENTS;
+    if (NUM_FIXED_POTENTIALS != 0 || NUM_COMPONENT_ROWS != rows || rows >= kMaxColumns) return true;
+    int32_t cols = 0;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t q = ASSEMBLAGE_LIST(k);
+        if (q == left_out) continue;
+        if (++cols > rows) return true;
+        solution_content(q, content[cols]);
+    }
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        if (SPECIES_PURE_PHASE(t) == left_out) continue;
+        if (++cols > rows) return true;
+        for (int32_t j = 1; j <= rows; ++j) content[cols][j] = SPECIES_AMOUNT(t) * MINIMISER_STOICHIOMETRY(t, j);
+    }
+    if (cols != rows) return true;
+    // content[k] * share_k summed over k = incoming amounts, by elimination
+    // with the largest pivot of each column.
+    for (int32_t j = 1; j <= rows; ++j) content[0][j] = COMPONENT_AMOUNTS(j);
+    static int32_t row_of[MAX_COMPONENTS + 1];
+    for (int32_t j = 1; j <= rows; ++j) row_of[j] = j;
+    double scale = 0.0;
+    for (int32_t k = 0; k <= cols; ++k)
+        for (int32_t j = 1; j <= rows; ++j) scale = std::max(scale, std::fabs(content[k][j]));
+    if (!(scale > 0.0)) return true;
+    for (int32_t k = 1; k <= cols; ++k) {
+        int32_t best = k;
+        for (int32_t r = k + 1; r <= rows; ++r)
+            if (std::fabs(content[k][row_of[r]]) > std::fabs(content[k][row_of[best]])) best = r;
+        std::swap(row_of[k], row_of[best]);
+        const int32_t pr = row_of[k];
+        const double pivot = content[k][pr];
+        if (!(std::fabs(pivot) > 1e-10 * scale)) return true;
+        for (int32_t r = k + 1; r <= rows; ++r) {
+            const int32_t rr = row_of[r];
+            const double f = content[k][rr] / pivot;
+            if (f == 0.0) continue;
+            for (int32_t c = k; c <= cols; ++c) content[c][rr] -= f * content[c][pr];
+            content[0][rr] -= f * content[0][pr];
+        }
+    }
+    for (int32_t k = cols; k >= 1; --k) {
+        const int32_t pr = row_of[k];
+        double v = content[0][pr];
+        for (int32_t c = k + 1; c <= cols; ++c) v -= content[c][pr] * column_share[c];
+        column_share[k] = v / content[k][pr];
+    }
+    for (int32_t k = 1; k <= cols; ++k)
+        if (column_share[k] < -1e-6) return false;
+    return true;
+}
+
 double molar_gibbs(int32_t p, int32_t count) {
     double g = 0.0;
     for (int32_t c = PHASE_FIRST(p); c < PHASE_FIRST(p) + count; ++c) g += CHEMICAL_POTENTIAL(c) * MOLE_FRACTION(c);
@@ -353,6 +410,21 @@ void CHOOSE_PHASE_TO_REMOVE(int32_t a) {
         bool keep = carried_without(choice);
         if (keep && NUM_ASSEMBLAGE == 0 && NUM_ZERO_COMPONENTS < NUM_ASSEMBLAGE_PHASES)
             keep = pure_phases_carry_amounts(PURE_PHASE_SPECIES(choice));
+        // A solution phase joining where the stoichiometric phase of the
+        // largest Gibbs energy, taken out, leaves the others unable to hold
+        // the incoming amounts at their compositions: the phase that runs
+        // out first as it grows leaves instead (ZrH-Dupin Zr .95 H .05 at
+        // 2500 K and 100 bar: H-rich bcc joining beside ZRH2_DELTA and liquid
+        // Zr took out the liquid, and the trial assemblages ran out; bcc
+        // beside the liquid is the answer).
+        if (keep && pass == 0 && a < 0 && -a >= FIRST_PHASE_INDEX && -a <= NUM_SOLUTION_PHASES &&
+            choice > NUM_SOLUTION_PHASES && !balance_held_without(choice)) {
+            const int32_t r = replaced_by_mass_balance(-a);
+            if (r != 0) {
+                remove_phase(r);
+                return;
+            }
+        }
         if (keep) {
             remove_phase(choice);
             return;

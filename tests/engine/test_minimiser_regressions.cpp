@@ -676,6 +676,30 @@ TEST_F(Regression, PhaseAloneInsideItsGapAndMovesThatComeBack) {
     EXPECT_GT(result("A", bcc, 0), 1.0);
 }
 
+// ZrH-Dupin, bcc alone inside a gap of its own: its H-rich side lies below
+// the tangent of the lone phase, while ZRH2_DELTA, the candidate nearest to
+// forming, stands at nearly the lone bcc's composition, so a start where it
+// takes a share of the bcc drained back to the bcc alone. H-rich bcc beside
+// Zr-rich ZRH2_DELTA is 0.8-1.4 kJ lower (the gas plays no part).
+TEST_F(Regression, PhaseAloneInsideItsGapBesideACandidateOfItsOwnComposition) {
+    run({{"bcc and ZRH2_DELTA, 1950 K, 100 bar", "ZrH-Dupin.dat", 1950.0, 100.0 / 1.01325,
+          {{"Zr", 0.64}, {"H", 0.36}}, -141040.076785},
+         {"bcc and ZRH2_DELTA, 1925 K, 100 bar", "ZrH-Dupin.dat", 1925.0, 100.0 / 1.01325,
+          {{"Zr", 0.65}, {"H", 0.35}}, -138704.187214}});
+}
+
+// ZrH-Dupin, Zr-rich at 10-100 bar above 2400 K: H-rich bcc joins beside
+// ZRH2_DELTA and liquid Zr, three phases of two components. The removal that
+// followed took out the liquid, whose Gibbs energy was the largest, leaving
+// two H-richer phases that cannot hold the amounts, and the trial
+// assemblages ran out (no result). bcc beside the liquid is the answer.
+TEST_F(Regression, JoiningPhaseReplacesThePhaseTheAmountsCanSpare) {
+    run({{"bcc and liquid Zr, 2500 K, 100 bar", "ZrH-Dupin.dat", 2500.0, 100.0 / 1.01325, {{"Zr", 0.95}, {"H", 0.05}},
+          -197866.655379},
+         {"bcc and liquid Zr, 2500 K, 20 bar", "ZrH-Dupin.dat", 2500.0, 20.0 / 1.01325, {{"Zr", 2.59}, {"H", 0.39}},
+          -588560.074887}});
+}
+
 // Which same-named phases count as instances, and that the full copy tables
 // (names and data routines use them) survive a calculation.
 TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
