@@ -157,6 +157,44 @@ void solution_content(int32_t q, double* c) {
     }
 }
 
+// Solves content[1..cols] * column_share = content[0] over the component
+// rows 1..rows (cols <= rows) by elimination with the largest pivot of each
+// column. False where a pivot vanishes or the rows left over are not met.
+bool solve_shares(int32_t cols, int32_t rows) {
+    static int32_t row_of[MAX_COMPONENTS + 1];
+    for (int32_t j = 1; j <= rows; ++j) row_of[j] = j;
+    double scale = 0.0;
+    for (int32_t k = 0; k <= cols; ++k)
+        for (int32_t j = 1; j <= rows; ++j) scale = std::max(scale, std::fabs(content[k][j]));
+    if (!(scale > 0.0)) return false;
+    const double tol = 1e-10 * scale;
+    for (int32_t k = 1; k <= cols; ++k) {
+        int32_t best = k;
+        for (int32_t r = k + 1; r <= rows; ++r)
+            if (std::fabs(content[k][row_of[r]]) > std::fabs(content[k][row_of[best]])) best = r;
+        std::swap(row_of[k], row_of[best]);
+        const int32_t pr = row_of[k];
+        const double pivot = content[k][pr];
+        if (!(std::fabs(pivot) > tol)) return false;
+        for (int32_t r = k + 1; r <= rows; ++r) {
+            const int32_t rr = row_of[r];
+            const double f = content[k][rr] / pivot;
+            if (f == 0.0) continue;
+            for (int32_t c = k; c <= cols; ++c) content[c][rr] -= f * content[c][pr];
+            content[0][rr] -= f * content[0][pr];
+        }
+    }
+    for (int32_t r = cols + 1; r <= rows; ++r)
+        if (std::fabs(content[0][row_of[r]]) > 1e-8 * scale) return false;
+    for (int32_t k = cols; k >= 1; --k) {
+        const int32_t pr = row_of[k];
+        double v = content[0][pr];
+        for (int32_t c = k + 1; c <= cols; ++c) v -= content[c][pr] * column_share[c];
+        column_share[k] = v / content[k][pr];
+    }
+    return true;
+}
+
 // The phase of the assemblage that solution phase p, joining with its start
 // amounts, replaces by mass balance. The other phases at their compositions
 // hold what p holds as sum of share_k x (content of k); as p grows by t each
@@ -189,37 +227,7 @@ int32_t replaced_by_mass_balance(int32_t p, bool paired_only = false) {
     // Column 0: p's content, the right-hand side. Elimination by rows with
     // the largest pivot of each column; rows are components.
     solution_content(p, content[0]);
-    static int32_t row_of[MAX_COMPONENTS + 1];
-    for (int32_t j = 1; j <= rows; ++j) row_of[j] = j;
-    double scale = 0.0;
-    for (int32_t k = 0; k <= cols; ++k)
-        for (int32_t j = 1; j <= rows; ++j) scale = std::max(scale, std::fabs(content[k][j]));
-    if (!(scale > 0.0)) return 0;
-    const double tol = 1e-10 * scale;
-    for (int32_t k = 1; k <= cols; ++k) {
-        int32_t best = k;
-        for (int32_t r = k + 1; r <= rows; ++r)
-            if (std::fabs(content[k][row_of[r]]) > std::fabs(content[k][row_of[best]])) best = r;
-        std::swap(row_of[k], row_of[best]);
-        const int32_t pr = row_of[k];
-        const double pivot = content[k][pr];
-        if (!(std::fabs(pivot) > tol)) return 0;
-        for (int32_t r = k + 1; r <= rows; ++r) {
-            const int32_t rr = row_of[r];
-            const double f = content[k][rr] / pivot;
-            if (f == 0.0) continue;
-            for (int32_t c = k; c <= cols; ++c) content[c][rr] -= f * content[c][pr];
-            content[0][rr] -= f * content[0][pr];
-        }
-    }
-    for (int32_t r = cols + 1; r <= rows; ++r)
-        if (std::fabs(content[0][row_of[r]]) > 1e-8 * scale) return 0;
-    for (int32_t k = cols; k >= 1; --k) {
-        const int32_t pr = row_of[k];
-        double v = content[0][pr];
-        for (int32_t c = k + 1; c <= cols; ++c) v -= content[c][pr] * column_share[c];
-        column_share[k] = v / content[k][pr];
-    }
+    if (!solve_shares(cols, rows)) return 0;
     int32_t choice = 0;
     double largest = 1e-9;
     for (int32_t k = 1; k <= cols; ++k)
@@ -265,37 +273,9 @@ bool balance_held_without(int32_t left_out) {
         for (int32_t j = 1; j <= rows; ++j) content[cols][j] = SPECIES_AMOUNT(t) * MINIMISER_STOICHIOMETRY(t, j);
     }
     if (cols != rows) return true;
-    // content[k] * share_k summed over k = incoming amounts, by elimination
-    // with the largest pivot of each column.
+    // content[k] * share_k summed over k = incoming amounts.
     for (int32_t j = 1; j <= rows; ++j) content[0][j] = COMPONENT_AMOUNTS(j);
-    static int32_t row_of[MAX_COMPONENTS + 1];
-    for (int32_t j = 1; j <= rows; ++j) row_of[j] = j;
-    double scale = 0.0;
-    for (int32_t k = 0; k <= cols; ++k)
-        for (int32_t j = 1; j <= rows; ++j) scale = std::max(scale, std::fabs(content[k][j]));
-    if (!(scale > 0.0)) return true;
-    for (int32_t k = 1; k <= cols; ++k) {
-        int32_t best = k;
-        for (int32_t r = k + 1; r <= rows; ++r)
-            if (std::fabs(content[k][row_of[r]]) > std::fabs(content[k][row_of[best]])) best = r;
-        std::swap(row_of[k], row_of[best]);
-        const int32_t pr = row_of[k];
-        const double pivot = content[k][pr];
-        if (!(std::fabs(pivot) > 1e-10 * scale)) return true;
-        for (int32_t r = k + 1; r <= rows; ++r) {
-            const int32_t rr = row_of[r];
-            const double f = content[k][rr] / pivot;
-            if (f == 0.0) continue;
-            for (int32_t c = k; c <= cols; ++c) content[c][rr] -= f * content[c][pr];
-            content[0][rr] -= f * content[0][pr];
-        }
-    }
-    for (int32_t k = cols; k >= 1; --k) {
-        const int32_t pr = row_of[k];
-        double v = content[0][pr];
-        for (int32_t c = k + 1; c <= cols; ++c) v -= content[c][pr] * column_share[c];
-        column_share[k] = v / content[k][pr];
-    }
+    if (!solve_shares(cols, rows)) return true;
     for (int32_t k = 1; k <= cols; ++k)
         if (column_share[k] < -1e-6) return false;
     return true;
