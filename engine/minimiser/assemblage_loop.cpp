@@ -218,8 +218,6 @@ bool mass_balance_off() {
     return false;
 }
 
-
-
 // A converged assemblage whose amounts miss the mass balance has not
 // converged: constituents many orders of magnitude below their phase that
 // would grow many times over per step held the damped step back (the ratio
