@@ -1319,9 +1319,7 @@ bool move_to_other_region(int32_t ncomp) {
                 }
             }
             const int32_t q = start_prepared ? 0 : lone_phase_partner(p, moves.partners.data(), moves.npartners);
-            if (start_prepared) {
-                // p moves to its region with the start made.
-            } else if (q != 0) {
+            if (q != 0) {
                 restore_phase_elsewhere(p);
                 moves.partners[static_cast<size_t>(moves.npartners++)] = q;
                 if (start_with_partner(p, q)) {
@@ -1329,8 +1327,7 @@ bool move_to_other_region(int32_t ncomp) {
                     moves.exchanged = true;
                 }
                 p = q;
-            } else if (stalled != 0 && moves.npartners > 0 && !moves.partner_pushed &&
-                       stalled == moves.partners[static_cast<size_t>(moves.npartners - 1)]) {
+            } else if (!start_prepared && drained && !moves.partner_pushed) {
                 // The partner drained away from its start, where p, having
                 // given up half of what it can, kept to its old side of a gap
                 // inside it: the partner starts once more with nearly all it
