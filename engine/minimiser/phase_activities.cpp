@@ -3355,9 +3355,9 @@ bool lead_rises_beyond(int32_t p, int32_t lead, int32_t ncomp, double bar, doubl
 }
 
 // The free end member of p, other than `lead`, that shares lead's constituent
-// on a mixing sublattice and lies lowest below the present potentials alone;
-// 0 when none.
-int32_t slot_partner(int32_t p, int32_t lead, int32_t ncomp) {
+// on a mixing sublattice (on sublattice `only`, when not 0) and lies lowest
+// below the present potentials alone; 0 when none.
+int32_t slot_partner(int32_t p, int32_t lead, int32_t ncomp, int32_t only = 0) {
     if (MODEL_CODE(p).view().substr(0, 5) != " SUBL") return 0;
     const int32_t ns = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
     int32_t best = 0;
@@ -3366,7 +3366,7 @@ int32_t slot_partner(int32_t p, int32_t lead, int32_t ncomp) {
         if (i == lead || !free_constituent(i, ncomp)) continue;
         bool shares = false;
         for (int32_t s = 1; s <= ns && !shares; ++s)
-            shares = SUBLATTICE_NCON(p, s) > 1 && MEMBER_SITE(i, s) == MEMBER_SITE(lead, s);
+            shares = (only == 0 || s == only) && SUBLATTICE_NCON(p, s) > 1 && MEMBER_SITE(i, s) == MEMBER_SITE(lead, s);
         if (!shares) continue;
         const double d = potential_sum(i, ncomp) - end_member_g(p, i);
         if (best == 0 || d > d_best) {
@@ -3444,8 +3444,22 @@ bool found_from_sublattice_leads(int32_t p, int32_t ncomp, double rise = 1.0) {
         // the lead (a factor 1.15 there), so a lead that ended below half
         // saturation has none to search.
         if (search_ends.swings_go_on && PHASE_ACTIVITY(p) > 0.5 && !(PHASE_ACTIVITY(p) > 1.0)) {
-            const int32_t partner = slot_partner(p, leads[static_cast<size_t>(k)], ncomp);
-            if (partner != 0) search_led_by_pair(p, leads[static_cast<size_t>(k)], partner, ncomp);
+            const int32_t lead = leads[static_cast<size_t>(k)];
+            const int32_t partner = slot_partner(p, lead, ncomp);
+            if (partner != 0) search_led_by_pair(p, lead, partner, ncomp);
+            // The lowest partner can share the lead's constituent on the
+            // sublattice that does not mix in the region (ZIRC-noSUBI Cr 1.23
+            // Fe 2.13 Nb .07 Ni .84 Sn 1.69 V .4 Zr .06 at 1900 K: Ni:Zr with
+            // Ni:Cr ends at activity 0.96 again, with Cr:Zr it climbs to
+            // (Cr.51Ni.49)2Zr at 1.18, and the state with it is 105 J lower).
+            // Where that start ends below saturation, the lowest partner on
+            // each other mixing sublattice leads one with it.
+            const int32_t ns = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
+            for (int32_t s = 1; s <= ns && partner != 0 && !(PHASE_ACTIVITY(p) > 1.0); ++s) {
+                if (SUBLATTICE_NCON(p, s) < 2 || MEMBER_SITE(partner, s) == MEMBER_SITE(lead, s)) continue;
+                const int32_t other = slot_partner(p, lead, ncomp, s);
+                if (other != 0) search_led_by_pair(p, lead, other, ncomp);
+            }
         }
         if (search_ends.joined) continue;
         if (search_ends.settled) search_ends.add(p, p);
