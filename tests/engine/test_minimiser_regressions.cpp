@@ -2543,6 +2543,25 @@ TEST_F(Regression, DeepRegionAcrossTheLeadsSublatticeMixJoins) {
          {"ionic liquid, bcc, fcc, FCC_C1, Laves, 2750 K", "ZIRC_no_liq.dat", 2750.0, bar, in, -3933750.014798}});
 }
 
+// Cr 1.23 Fe 2.13 Nb .07 Ni .84 Sn 1.69 V .4 Zr .06 at 1880-2000 K: the liquid
+// alone stands where LAVES_C14 led by Ni:Zr stalls at activity 0.96, and so
+// does the start Ni:Zr shares with Ni:Cr, the lowest end member beside it;
+// with Cr:Zr, the lowest across the other sublattice, it climbs to
+// (Cr.51Ni.49)2Zr at 1.18. The calculation ended with the liquid alone, 1 to
+// 144 J above the liquid beside the Laves phase (105 J at 1900 K; 424 J with
+// Zr .12 at 2000 K).
+TEST_F(Regression, DeepRegionWithThePartnerAcrossTheOtherSublatticeJoins) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Cr", 1.23}, {"Fe", 2.13}, {"Nb", 0.07}, {"Ni", 0.84}, {"Sn", 1.69}, {"V", 0.4}, {"Zr", 0.06}};
+    Amounts more_zr = in;
+    more_zr.back().second = 0.12;
+    run({{"liquid, Laves, 1880 K", "ZIRC-noSUBI.dat", 1880.0, bar, in, -954186.391484},
+         {"liquid, Laves, 1900 K", "ZIRC-noSUBI.dat", 1900.0, bar, in, -969127.754201},
+         {"liquid, Laves, 1960 K", "ZIRC-noSUBI.dat", 1960.0, bar, in, -1014315.486832},
+         {"liquid, Laves, 2000 K", "ZIRC-noSUBI.dat", 2000.0, bar, in, -1044742.265211},
+         {"liquid, Laves, Zr .12, 2000 K", "ZIRC-noSUBI.dat", 2000.0, bar, more_zr, -1062843.379840}});
+}
+
 // Ni 2 Cr .1 Zr .9 at 300 K on ZIRC_no_liq_mod2: as bcc joined fcc and
 // LAVES_C14, the traces put back into the Laves phase took the fractions of
 // its region at activity 2.25, 0.56 of the phase on an empty constituent.
