@@ -386,7 +386,20 @@ void CHOOSE_PHASE_TO_REMOVE(int32_t a) {
                 }
             }
         }
-        if (choice == 0) return;
+        if (choice == 0) {
+            // Every removal leads back to an assemblage tried before, while
+            // a solution phase joins beyond the phase rule: those patterns
+            // name phases, not the compositions they held, and the joining
+            // phase may have come in at another region of its own. The phase
+            // that runs out first as it grows leaves (ZrH-Dupin Zr .86 H .14
+            // at 2425 K and 100 bar: H-rich bcc joining beside ZRH2_DELTA and
+            // liquid Zr, after the Zr-rich bcc beside the liquid had lost the
+            // liquid; the trial assemblages that followed ran out).
+            if (a < 0 && -a >= FIRST_PHASE_INDEX && -a <= NUM_SOLUTION_PHASES &&
+                NUM_ASSEMBLAGE_PHASES > MAX_ASSEMBLAGE_PHASES)
+                if (const int32_t r = replaced_by_mass_balance(-a); r != 0) remove_phase(r);
+            return;
+        }
         bool keep = carried_without(choice);
         if (keep && NUM_ASSEMBLAGE == 0 && NUM_ZERO_COMPONENTS < NUM_ASSEMBLAGE_PHASES)
             keep = pure_phases_carry_amounts(PURE_PHASE_SPECIES(choice));

@@ -700,6 +700,25 @@ TEST_F(Regression, JoiningPhaseReplacesThePhaseTheAmountsCanSpare) {
           -588560.074887}});
 }
 
+// ZrH-Dupin, Zr-rich at 20-100 bar near 2420-2475 K: the first bcc beside
+// liquid Zr is Zr-rich and loses the liquid; later H-rich bcc joins beside
+// ZRH2_DELTA and the liquid, where every removal gives a pair of phases
+// tried before (bcc and the liquid among them, with bcc Zr-rich then). No
+// removal was made, and the trial assemblages ran out (no result). The
+// phase the joining bcc replaces by mass balance, ZRH2_DELTA, leaves.
+TEST_F(Regression, JoiningPhaseAtAnotherCompositionReplacesAPhaseOfASeenPair) {
+    run({{"bcc and liquid Zr, 2425 K, 100 bar", "ZrH-Dupin.dat", 2425.0, 100.0 / 1.01325, {{"Zr", 0.86}, {"H", 0.14}},
+          -188892.119328},
+         {"bcc and liquid Zr, 2420 K, 20 bar", "ZrH-Dupin.dat", 2420.0, 20.0 / 1.01325, {{"Zr", 2.59}, {"H", 0.39}},
+          -561278.456021},
+         {"bcc and liquid Zr, 2420 K, 50 bar", "ZrH-Dupin.dat", 2420.0, 50.0 / 1.01325, {{"Zr", 2.59}, {"H", 0.39}},
+          -561278.456021},
+         {"bcc and liquid Zr, 2475 K, 100 bar", "ZrH-Dupin.dat", 2475.0, 100.0 / 1.01325, {{"Zr", 2.59}, {"H", 0.39}},
+          -580002.170216},
+         {"bcc and liquid Zr, 2450 K, 50 bar", "ZrH-Dupin.dat", 2450.0, 50.0 / 1.01325, {{"Zr", 0.88}, {"H", 0.12}},
+          -191806.168631}});
+}
+
 // Which same-named phases count as instances, and that the full copy tables
 // (names and data routines use them) survive a calculation.
 TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
