@@ -202,8 +202,9 @@ bool solve_shares(int32_t cols, int32_t rows) {
 // runs out first and leaves. 0 when the shares are not determined (the other
 // phases are not independent or cannot hold p's content) or none runs out,
 // and, with `paired_only`, when the phase that runs out has no namesake
-// present (the amounts are then left alone).
-int32_t replaced_by_mass_balance(int32_t p, bool paired_only = false) {
+// present (the amounts are then left alone). With `dry` the phase is only
+// named, the amounts left alone.
+int32_t replaced_by_mass_balance(int32_t p, bool paired_only = false, bool dry = false) {
     if (NUM_FIXED_POTENTIALS != 0) return 0;  // not every component is held by the amounts
     const int32_t rows = NUM_MINIMISER_COMPONENTS;
     int32_t cols = 0;
@@ -237,6 +238,7 @@ int32_t replaced_by_mass_balance(int32_t p, bool paired_only = false) {
         }
     if (choice == 0 || !carried_without(choice)) return 0;
     if (paired_only && (choice > NUM_SOLUTION_PHASES || !namesake_present(choice))) return 0;
+    if (dry) return choice;
     // The exchange itself: p at t = 1/largest of its start amounts, each
     // other phase k at 1 - t share_k of its own (the chosen one at 0), so
     // that the amounts hold the incoming ones again.
@@ -349,6 +351,8 @@ void CHOOSE_PHASE_TO_REMOVE(int32_t a) {
     for (int pass = 0; pass <= MAX_PHASES; ++pass) {
         double best = -1e75;
         int32_t choice = 0;
+        double blanked_best = -1e75;  // the largest solution candidate skipped for its pattern
+        int32_t blanked_choice = 0;
         const bool independent = NUM_PURE_ASSEMBLAGE < 2 || pure_rank(0) == NUM_PURE_ASSEMBLAGE;
         for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
             const int32_t t = PURE_ASSEMBLAGE_LIST(k);
@@ -376,10 +380,16 @@ void CHOOSE_PHASE_TO_REMOVE(int32_t a) {
                     if (a < 0 && (q == -a || i2 == -a || i3 == -a)) continue;
                     duplicate = PHASE_AMOUNT(i2) > 0.0 && PHASE_AMOUNT(i3) > 0.0;
                 }
-                if (!duplicate && blanked_pattern_seen(q)) continue;
-                if (NUM_ASSEMBLAGE == 1 && !pure_phases_carry_amounts(0)) continue;
                 double g = 0.0;
                 for (int32_t c = PHASE_FIRST(q); c <= PHASE_END(q); ++c) g += CHEMICAL_POTENTIAL(c) * SPECIES_AMOUNT(c);
+                if (!duplicate && blanked_pattern_seen(q)) {
+                    if (g > blanked_best) {
+                        blanked_best = g;
+                        blanked_choice = q;
+                    }
+                    continue;
+                }
+                if (NUM_ASSEMBLAGE == 1 && !pure_phases_carry_amounts(0)) continue;
                 if (g > best) {
                     best = g;
                     choice = q;
@@ -417,6 +427,21 @@ void CHOOSE_PHASE_TO_REMOVE(int32_t a) {
                 remove_phase(r);
                 return;
             }
+        }
+        // A solution phase joining where the phase of the largest Gibbs
+        // energy was passed over only because the assemblage without it has
+        // been seen, and that phase is the one the joining phase replaces by
+        // mass balance: it leaves all the same. The history names phases,
+        // not compositions: the assemblage seen may have held the joining
+        // phase elsewhere (FeMnCaS-2 Ca 1e-6 Fe 1 Mn .5 at 300 K: fcc holding
+        // the Ca joins beside bcc, cbcc and the Ca-holding liquid; bcc, cbcc
+        // and an Fe-rich fcc had been tried, so cbcc was taken out, and the
+        // trial assemblages ran out).
+        if (keep && pass == 0 && a < 0 && -a >= FIRST_PHASE_INDEX && -a <= NUM_SOLUTION_PHASES &&
+            blanked_choice != 0 && blanked_best > best && choice <= NUM_SOLUTION_PHASES &&
+            replaced_by_mass_balance(-a, false, true) == blanked_choice) {
+            remove_phase(replaced_by_mass_balance(-a));
+            return;
         }
         if (keep) {
             remove_phase(choice);

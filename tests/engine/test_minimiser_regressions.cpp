@@ -719,6 +719,20 @@ TEST_F(Regression, JoiningPhaseAtAnotherCompositionReplacesAPhaseOfASeenPair) {
           -191806.168631}});
 }
 
+// FeMnCaS-2, Fe-Mn with a trace of Ca near 300 K: fcc holding the Ca joins
+// beside bcc, cbcc and the phase that held it. The assemblage without that
+// phase had been seen (with an Fe-rich fcc), so the removal took out cbcc,
+// leaving phases that cannot hold the Mn, and the trial assemblages ran out
+// (no result from 1e-7 to 1e-5 mol Ca). fcc replaces the Ca holder.
+TEST_F(Regression, JoiningSolutionReplacesTheCarrierWhoseAssemblageWasSeen) {
+    run({{"Ca 1e-6 Fe 1 Mn .5, 300 K", "FeMnCaS-2.dat", 300.0, 1.0, {{"Ca", 1e-6}, {"Fe", 1.0}, {"Mn", 0.5}},
+          -13040.692311},
+         {"Ca 1e-5 Fe 1 Mn .5, 305 K", "FeMnCaS-2.dat", 305.0, 1.0, {{"Ca", 1e-5}, {"Fe", 1.0}, {"Mn", 0.5}},
+          -13279.666660},
+         {"Ca 1e-7 Fe 1.65 Mn .037, 298.15 K", "FeMnCaS-2.dat", 298.15, 1.0,
+          {{"Ca", 1e-7}, {"Fe", 1.6517072}, {"Mn", 0.0371444}}, -13075.239466}});
+}
+
 // Which same-named phases count as instances, and that the full copy tables
 // (names and data routines use them) survive a calculation.
 TEST_F(Regression, InstancesAreCopiesWithTheSameData) {
