@@ -93,8 +93,11 @@ void transfer(S& kept, bool back) {
     scalar(NUM_MINIMISER_COMPONENTS, kept.minimiser_components);
     scalar(EVAL_RANGE_COUNT, kept.eval_count);
     scalar(EVAL_PHASE, kept.eval_phase);
-    range(ASSEMBLAGE_LIST, kept.assemblage, 1, MAX_SOLUTION_PHASES);
-    range(PURE_ASSEMBLAGE_LIST, kept.pure, 1, 140);
+    // The assemblage list holds solution phases, each once: nothing lies
+    // behind the number of them.
+    range(ASSEMBLAGE_LIST, kept.assemblage, 1, solutions);
+    // Each entry of the stoichiometric list is another species.
+    range(PURE_ASSEMBLAGE_LIST, kept.pure, 1, std::min<int32_t>(ns, 140));
     // The evaluation list is read up to its count; every longer list is
     // written before it is read.
     const int32_t entries = std::clamp<int32_t>(kept.eval_count, 0, MAX_COMPONENTS);
