@@ -24,7 +24,7 @@ struct TrialState {
     double temperature, pressure, rt, volume_condition, eval_temperature, eval_pressure;
     int32_t num_assemblage, num_pure, component_rows, first_solution_row, last_solution_row;
     int32_t fixed_potentials, first_free, minimiser_components, eval_count, eval_phase;
-    int32_t species, phases, components, pairs;
+    int32_t species, phases, components, pairs, amounts;
     FArray1<int32_t, 1, MAX_SOLUTION_PHASES> assemblage;
     FArray1<int32_t, 1, 140> pure;
     FArray1<int32_t, 1, MAX_COMPONENTS> eval_first, eval_last, eval_list_phase, eval_derived;
@@ -71,6 +71,9 @@ void transfer(S& kept, bool back) {
         for (int32_t p = 1; p <= std::min<int32_t>(NUM_SOLUTION_PHASES, MAX_SOLUTION_PHASES); ++p)
             pairs = std::max(pairs, QSOL_PAIR_LAST(p));
         kept.pairs = std::clamp<int32_t>(pairs, 0, MAX_QSOL_PAIRS);
+        // Component amounts are written up to the elements or the minimiser's
+        // components, whichever is more; the entries behind stay as they are.
+        kept.amounts = std::clamp<int32_t>(std::max(NUM_ELEMENTS, NUM_MINIMISER_COMPONENTS), 0, MAX_COMPONENTS);
     }
     const int32_t ns = kept.species, np = kept.phases, ne = kept.components;
     const int32_t solutions = std::min<int32_t>(np, MAX_SOLUTION_PHASES);
@@ -90,12 +93,18 @@ void transfer(S& kept, bool back) {
     scalar(NUM_MINIMISER_COMPONENTS, kept.minimiser_components);
     scalar(EVAL_RANGE_COUNT, kept.eval_count);
     scalar(EVAL_PHASE, kept.eval_phase);
-    range(ASSEMBLAGE_LIST, kept.assemblage, 1, MAX_SOLUTION_PHASES);
-    range(PURE_ASSEMBLAGE_LIST, kept.pure, 1, 140);
-    range(EVAL_RANGE_FIRST, kept.eval_first, 1, MAX_COMPONENTS);
-    range(EVAL_RANGE_LAST, kept.eval_last, 1, MAX_COMPONENTS);
-    range(EVAL_LIST_PHASE, kept.eval_list_phase, 1, MAX_COMPONENTS);
-    range(EVAL_LIST_DERIVED_FIRST, kept.eval_derived, 1, MAX_COMPONENTS);
+    // The assemblage list holds solution phases, each once: nothing lies
+    // behind the number of them.
+    range(ASSEMBLAGE_LIST, kept.assemblage, 1, solutions);
+    // Each entry of the stoichiometric list is another species.
+    range(PURE_ASSEMBLAGE_LIST, kept.pure, 1, std::min<int32_t>(ns, 140));
+    // The evaluation list is read up to its count; every longer list is
+    // written before it is read.
+    const int32_t entries = std::clamp<int32_t>(kept.eval_count, 0, MAX_COMPONENTS);
+    range(EVAL_RANGE_FIRST, kept.eval_first, 1, entries);
+    range(EVAL_RANGE_LAST, kept.eval_last, 1, entries);
+    range(EVAL_LIST_PHASE, kept.eval_list_phase, 1, entries);
+    range(EVAL_LIST_DERIVED_FIRST, kept.eval_derived, 1, entries);
     range(MOLE_FRACTION, kept.fraction, 1, ns);
     range(SPECIES_AMOUNT, kept.amount, 1, ns);
     range(SPECIES_ACTIVITY, kept.activity, 1, ns);
@@ -116,7 +125,7 @@ void transfer(S& kept, bool back) {
     range(PHASE_BETA, kept.beta, 1, solutions);
     range(IONIC_STOICHIOMETRY_SCALE, kept.ionic_scale, 1, solutions);
     range(PAIR_RESULT_FRACTION, kept.pair_result, 1, kept.pairs);
-    range(COMPONENT_AMOUNTS, kept.component_amounts, 1, MAX_COMPONENTS);
+    range(COMPONENT_AMOUNTS, kept.component_amounts, 1, kept.amounts);
     range(ELEMENT_POTENTIAL, kept.element_potential, 1, 140);
     if (!kept.with_sites) return;
     const int32_t rows = std::min<int32_t>(ns, MAX_CONSTITUENTS);

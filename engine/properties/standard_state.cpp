@@ -67,6 +67,10 @@ struct WholePoint {
     // `follow` holds the answer), and the STANDARD_G it left.
     bool checked = false, follow = false;
     FArray1<double, 1, MAX_CONSTITUENTS> g;
+    // The standard parts of the gas constituents (before the log P term)
+    // that evaluation computed, when it had a gas phase of that kind.
+    bool gas_parts = false;
+    FArray1<double, 1, MAX_CONSTITUENTS> gas_part;
     // Whether the tables still stand as that evaluation (of `mode`) left
     // them, across calculations too: no evaluation at another point since,
     // and the data as `data_changes` found them. `work` holds the magnetic
@@ -530,13 +534,25 @@ namespace {
 // those the whole evaluation left (which an evaluation of them there gives
 // again, unless extra volume records are read: those are read in an order
 // shared by the species of one evaluation). The gas parts, when kept, are
-// kept by an evaluation only.
+// those the whole evaluation computed.
 bool evaluation_would_repeat(int32_t first, int32_t last) {
     if (first < 1 || last > NUM_SPECIES || EXTRA_VOLUME_COUNT > 0) return false;
-    if (keeping_gas_parts && first <= PHASE_LAST(1)) return false;
+    // The gas parts to keep are those the whole evaluation computed; it must
+    // have kept them, and the range must hold the whole gas phase, as an
+    // evaluation would keep them.
+    const bool keep_gas = keeping_gas_parts && first <= PHASE_LAST(1);
+    if (keep_gas && !(whole_point.gas_parts && first <= PHASE_FIRST(1) && last >= PHASE_LAST(1))) return false;
     if (!STANDARD_STATE_WHOLE_AT_CURRENT_POINT()) return false;
     for (int32_t i = first; i <= last; ++i)
         if (!(STANDARD_G(i) == whole_point.g(i))) return false;
+    if (keep_gas) {
+        const double T = CURRENT_TEMPERATURE;
+        for (int32_t i = PHASE_FIRST(1); i <= PHASE_LAST(1); ++i) {
+            kept_gas_part(i) = whole_point.gas_part(i);
+            kept_gas_temperature(i) = T;
+            kept_gas_evaluation(i) = evaluation_count;
+        }
+    }
     return true;
 }
 
@@ -580,6 +596,9 @@ void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
         hi_all = std::max(hi_all, PHASE_LAST(p_last));
 
     int32_t extra_cursor = 0;
+    // A whole evaluation keeps the gas parts beside its STANDARD_G.
+    const bool whole = mode >= 1 && first == 1 && last == NUM_SPECIES;
+    bool gas_parts = false;
     for (int32_t p = p_first; p <= p_last; ++p) {
         const int32_t lo = std::max(lo_all, PHASE_FIRST(p));
         const int32_t hi = std::min(hi_all, PHASE_LAST(p));
@@ -609,6 +628,10 @@ void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
             if (P > 0.0) EVALUATE_REAL_GAS_MODEL(p);
             for (int32_t i = std::max(lo, basic_last + 1); i <= hi; ++i) STANDARD_G(i) += lnP;
         } else if (p == 1) {
+            if (whole && lo >= 1 && hi <= MAX_CONSTITUENTS) {
+                for (int32_t i = lo; i <= hi; ++i) whole_point.gas_part(i) = STANDARD_G(i);
+                gas_parts = true;
+            }
             if (keeping_gas_parts) {
                 for (int32_t i = lo; i <= hi; ++i) {
                     kept_gas_part(i) = STANDARD_G(i);
@@ -639,6 +662,7 @@ void EVALUATE_STANDARD_PROPERTIES(int32_t mode, int32_t first, int32_t last) {
     if (mode >= 1 && first == 1 && last == NUM_SPECIES) {
         const int32_t n = std::min<int32_t>(last, MAX_CONSTITUENTS);
         std::memcpy(whole_point.g.ptr(1), STANDARD_G.ptr(1), sizeof(double) * static_cast<size_t>(n));
+        whole_point.gas_parts = gas_parts;
         for (int32_t k = 1; k <= 4; ++k) whole_point.work[k] = PHASE_PROPERTY_WORK(k);
         // Only within a calculation, where the data cannot change.
         whole_point.standing = reuse.armed && last <= MAX_CONSTITUENTS;
