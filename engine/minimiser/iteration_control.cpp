@@ -499,6 +499,13 @@ bool restart_sole_carrier(LoopState& st, int32_t q) {
 
 namespace {
 
+// Another instance of solution phase q holds an amount.
+bool instance_present_beside(int32_t q) {
+    for (int32_t k = 1; k <= std::min(PHASE_COPY_COUNT(q), 2); ++k)
+        if (PHASE_COPY(q, k) != q && PHASE_AMOUNT(PHASE_COPY(q, k)) > 0.0) return true;
+    return false;
+}
+
 // Phases of the assemblage that empty.
 PassOutcome check_phases(LoopState& st) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) EVALUATE_PHASE_SPECIES(ASSEMBLAGE_LIST(k));
@@ -519,6 +526,20 @@ PassOutcome check_phases(LoopState& st) {
         if (NUM_ASSEMBLAGE_PHASES == 1 && current_pattern().at(q) == 'T') {
             LAST_VANISHED_PHASE = 0;
             return PassOutcome::new_assemblage;
+        }
+        // A second instance that joined this assemblage beside a present
+        // one and emptied leaves as a drained joining phase does, so that
+        // its drains are counted and the join is retried from a smaller
+        // share. Its first drain here went uncounted, the second was taken
+        // for a cycle, and the recovery lost the assemblage (NobleMetals-Kaye
+        // .25 of each at 2126.5883 K: the second hcp joined beside hcp and
+        // liquid at 0.125 mol, where it keeps 0.011, drained twice, and the
+        // trials ran out).
+        if (q == st.joined_phase && instance_present_beside(q)) {
+            LAST_VANISHED_PHASE = q;
+            st.drop_phase = q;
+            st.drop_drained = true;
+            return PassOutcome::drop_phase;
         }
         // A phase that empties twice in a row: the history leads nowhere.
         if (q == LAST_VANISHED_PHASE) return PassOutcome::next_trial;

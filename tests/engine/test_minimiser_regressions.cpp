@@ -3388,6 +3388,22 @@ TEST_F(Regression, SecondInstanceJoinsAcrossItsGapWithoutDraining) {
          {"two hcp and sigma, 1270 K", "NobleMetals-Kaye.dat", 1270.0, bar, rutcmo, -196268.296701}});
 }
 
+// A second hcp joins hcp and liquid near the temperature where the four
+// components melt, at a share far above the 0.01-0.02 mol it keeps. Where it
+// drained at both joins, the first drain (its amount cut to nothing) went
+// uncounted, the second was taken for a cycle, no retry from a smaller share
+// followed, and the trials ran out (701).
+TEST_F(Regression, JoinedPhaseThatEmptiesIsRetriedFromASmallerShare) {
+    const double bar = 1.0 / 1.01325;
+    const char* file = "NobleMetals-Kaye.dat";
+    const auto in = [](double pd, double mo) -> Amounts {
+        return {{"Pd", pd}, {"Ru", 0.25}, {"Tc", 0.25}, {"Mo", mo}};
+    };
+    run({{"equal amounts, 2126.5883 K", file, 2126.5883, bar, in(0.25, 0.25), -155096.744140},
+         {"Pd .23, 2126.4 K", file, 2126.4, bar, in(0.23, 0.25), -151522.550362},
+         {"Mo .28, 2125.93 K", file, 2125.93, bar, in(0.25, 0.28), -159567.452210}});
+}
+
 // NobleMetals-Kaye at 1973 K (Mo .3, Pd .4, Ru .3) ends in two Kohler/Toop
 // phases whose strong terms turn the step of ideal mixing: on the ideal
 // curvature the last assemblage converged only linearly, its phase amount's
