@@ -1211,7 +1211,7 @@ bool move_to_other_region(int32_t ncomp) {
         // the bcc hydride). The assemblage starts anew with it there (see
         // below) where a start holds it.
         if (p != 0 && stalled != 0 && p != stalled && !retry && !alone && !moves.exchanged && moves.moved_back(p) &&
-            phase_to_start_anew(p, ncomp) && start_from_exchange(p, ncomp)) {
+            phase_to_start_anew(p, ncomp) && (start_from_exchange(p, ncomp) || start_between_regions(p))) {
             start_prepared = true;
             moves.exchanged = true;
         }

@@ -362,6 +362,11 @@ bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only = false, bool
 // their end members), made only where it takes in a phase now absent, even
 // a little above the present G; true when made.
 bool start_beside_candidate(int32_t p);
+// Where no such start holds p, as what it held on its old side has no other
+// phase to go to: the start with p at the composition on the line from what
+// it holds to its search result that gives the lowest start, made only where
+// that lies below the present G; true when made, nothing changed otherwise.
+bool start_between_regions(int32_t p);
 // Whether p is a present sublattice phase listed once, with exact end
 // members, whose regions the inside searches take.
 bool sublattice_phase_listed_once(int32_t p);

@@ -8,6 +8,7 @@
 #include "minimiser/assemblage.hpp"
 #include "minimiser/linear_programme.hpp"
 #include "minimiser/numerics.hpp"
+#include "models/models.hpp"
 
 namespace thermocore {
 
@@ -664,7 +665,103 @@ bool exchange_start_possible(int32_t p) {
     return NUM_FIXED_POTENTIALS == 0 && NUM_COMPONENT_ROWS == NUM_MINIMISER_COMPONENTS &&
            NUM_MINIMISER_COMPONENTS <= kMaxRows && NUM_SOLUTION_CONSTITUENTS > 0 && PHASE_ACTIVITY(p) > 1.0;
 }
+
+// Points tried on the line from what a phase holds to its new region.
+constexpr int32_t kBetweenSteps = 20;
+
+// What the evaluation of p holds at its search result, kept while p is
+// evaluated elsewhere (between_regions).
+struct HeldEvaluation {
+    double activity = 0.0, log_activity = 0.0;
+    std::array<double, MAX_CONSTITUENTS> activities{}, fractions{}, changes{}, potentials{};
+    void take(int32_t p) {
+        activity = PHASE_ACTIVITY(p);
+        log_activity = PHASE_LOG_ACTIVITY(p);
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+            activities[k] = CONSTITUENT_ACTIVITY(i);
+            fractions[k] = MOLE_FRACTION(i);
+            changes[k] = SPECIES_ACTIVITY(i);
+            potentials[k] = CHEMICAL_POTENTIAL(i);
+        }
+    }
+    void put_back(int32_t p) const {
+        PHASE_ACTIVITY(p) = activity;
+        PHASE_LOG_ACTIVITY(p) = log_activity;
+        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+            CONSTITUENT_ACTIVITY(i) = activities[k];
+            MOLE_FRACTION(i) = fractions[k];
+            SPECIES_ACTIVITY(i) = changes[k];
+            CHEMICAL_POTENTIAL(i) = potentials[k];
+        }
+    }
+};
+HeldEvaluation between_held;
+std::array<double, MAX_CONSTITUENTS> between_from{};
+
+// p at the fractions a share t of the way from between_from to its search
+// result (between_held), evaluated there; its G/RT per mole relative to the
+// present potentials is set as its activity, as a search leaves it.
+bool place_between(int32_t p, double t) {
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        const auto u = static_cast<size_t>(k);
+        MOLE_FRACTION(i) = (1.0 - t) * between_from[u] + t * between_held.fractions[u];
+    }
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    double cost = 0.0;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+        const double x = MOLE_FRACTION(i);
+        if (!(x > 0.0)) continue;
+        cost += x * CHEMICAL_POTENTIAL(i);
+        for (int32_t j = 1; j <= NUM_MINIMISER_COMPONENTS; ++j)
+            cost -= x * ELEMENT_POTENTIAL(j) * MINIMISER_STOICHIOMETRY(i, j);
+    }
+    if (!(std::fabs(cost) < kCostLimit)) return false;
+    PHASE_LOG_ACTIVITY(p) = -cost;
+    PHASE_ACTIVITY(p) = std::exp(-cost);
+    return true;
+}
+
+// No start holds p in its new region, as what it held on its old side has
+// no other phase to go to (FeMnCaS-1 Ca 1.04 Fe .86 Mn .64 S 3.679 at 360 K:
+// alabandite holds all the Ca; at its MnS side it would leave the Ca behind,
+// and at its CaS side the MnS stays in pyrrhotite, 422 J above alabandite
+// holding both beside pyrite and sulphur). One composition between the two
+// regions can hold both: p is placed at points on the line from what it
+// holds to its new region, each priced at its own G, and the lowest start
+// that lies below the present state is taken.
+bool between_regions(int32_t p) {
+    const int32_t n = PHASE_END(p) - PHASE_FIRST(p) + 1;
+    if (n > MAX_CONSTITUENTS || !(PHASE_AMOUNT(p) > 0.0) ||
+        !(MODEL_CODE(p).begins_with(" SUBL") || MODEL_CODE(p).begins_with(" RKMP") ||
+          MODEL_CODE(p).begins_with(" QKTO")))
+        return false;
+    between_held.take(p);
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k)
+        between_from[static_cast<size_t>(k)] = SPECIES_AMOUNT(i) > 0.0 ? SPECIES_AMOUNT(i) / PHASE_AMOUNT(p) : 0.0;
+    double best = -kLowerStart * amounts_scale();
+    int32_t best_step = 0;
+    for (int32_t step = 1; step < kBetweenSteps; ++step) {
+        const double t = static_cast<double>(step) / kBetweenSteps;
+        double value = 0.0;
+        if (place_between(p, t) && solve_start(first_start, p, 0, value, true, true) && value < best) {
+            best = value;
+            best_step = step;
+        }
+    }
+    double value = 0.0;
+    if (best_step != 0 && place_between(p, static_cast<double>(best_step) / kBetweenSteps) &&
+        solve_start(first_start, p, 0, value, true, true)) {
+        set_start(first_start, p, 0);
+        return true;
+    }
+    between_held.put_back(p);
+    COMPUTE_PHASE_POTENTIALS(p, 3);
+    between_held.put_back(p);
+    return false;
+}
 }  // namespace
+
+bool start_between_regions(int32_t p) { return exchange_start_possible(p) && between_regions(p); }
 
 bool start_beside_candidate(int32_t p) {
     if (!exchange_start_possible(p)) return false;

@@ -3627,3 +3627,18 @@ TEST_F(Regression, CompoundAtItsOwnCompositionStandsAlone) {
          {"ZrO2, 400 K", "ZIRC-noSUBI.dat", 400.0, bar, {{"Zr", 1.0}, {"O", 2.0}}, -1122261.526475},
          {"Pd11Mo9, 300 K", "NobleMetals-Kaye.dat", 300.0, bar, {{"Pd", 11.0}, {"Mo", 9.0}}, -412053.458634}});
 }
+
+// Ca 1.04 Fe .86 Mn .64 S 3.679 at 340-360 K (and with Mn .8 S 3.9 at
+// 310-320 K): alabandite holds all the Ca. Its MnS side leaves the Ca to no
+// phase and its CaS side leaves the MnS to pyrrhotite beside pyrite, 18-687 J
+// above alabandite holding both between its two sides, beside pyrite and
+// sulphur. A run from below reached that state; a fresh one did not.
+TEST_F(Regression, PhaseHoldingAComponentAloneStartsBetweenItsRegions) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a{{"Ca", 1.04}, {"Fe", 0.86}, {"Mn", 0.64}, {"S", 3.679}};
+    const Amounts more_mn{{"Ca", 1.04}, {"Fe", 0.86}, {"Mn", 0.8}, {"S", 3.9}};
+    run({{"340 K", "FeMnCaS-1.dat", 340.0, bar, a, -777123.433158},
+         {"360 K", "FeMnCaS-1.dat", 360.0, bar, a, -778116.885938},
+         {"Mn .8 S 3.9, 310 K", "FeMnCaS-1.dat", 310.0, bar, more_mn, -813649.658542},
+         {"Mn .8 S 3.9, 320 K", "FeMnCaS-1.dat", 320.0, bar, more_mn, -814227.196275}});
+}
