@@ -2394,41 +2394,6 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
     finish();
 }
 
-// What a candidate search leaves for its phase, kept while a second start is
-// tried.
-struct CandidateResult {
-    double activity = 0.0, log_activity = 0.0;
-    std::array<double, MAX_CONSTITUENTS> activities{}, fractions{}, changes{}, potentials{};
-
-    void take(int32_t p) {
-        activity = PHASE_ACTIVITY(p);
-        log_activity = PHASE_LOG_ACTIVITY(p);
-        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-            activities[k] = CONSTITUENT_ACTIVITY(i);
-            fractions[k] = MOLE_FRACTION(i);
-            changes[k] = SPECIES_ACTIVITY(i);
-            potentials[k] = CHEMICAL_POTENTIAL(i);
-        }
-    }
-    void put_back(int32_t p) const {
-        PHASE_ACTIVITY(p) = activity;
-        PHASE_LOG_ACTIVITY(p) = log_activity;
-        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-            CONSTITUENT_ACTIVITY(i) = activities[k];
-            MOLE_FRACTION(i) = fractions[k];
-            SPECIES_ACTIVITY(i) = changes[k];
-            CHEMICAL_POTENTIAL(i) = potentials[k];
-        }
-    }
-    // True when the composition now held by p lies at least tol away from the
-    // kept one somewhere.
-    bool other_composition(int32_t p, double tol) const {
-        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-            if (std::fabs(MOLE_FRACTION(i) - fractions[k]) >= tol) return true;
-        }
-        return false;
-    }
-};
 CandidateResult kept_result;
 std::array<int32_t, MAX_CONSTITUENTS> kept_order{};
 

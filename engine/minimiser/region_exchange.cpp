@@ -669,33 +669,9 @@ bool exchange_start_possible(int32_t p) {
 // Points tried on the line from what a phase holds to its new region.
 constexpr int32_t kBetweenSteps = 20;
 
-// What the evaluation of p holds at its search result, kept while p is
-// evaluated elsewhere (between_regions).
-struct HeldEvaluation {
-    double activity = 0.0, log_activity = 0.0;
-    std::array<double, MAX_CONSTITUENTS> activities{}, fractions{}, changes{}, potentials{};
-    void take(int32_t p) {
-        activity = PHASE_ACTIVITY(p);
-        log_activity = PHASE_LOG_ACTIVITY(p);
-        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-            activities[k] = CONSTITUENT_ACTIVITY(i);
-            fractions[k] = MOLE_FRACTION(i);
-            changes[k] = SPECIES_ACTIVITY(i);
-            potentials[k] = CHEMICAL_POTENTIAL(i);
-        }
-    }
-    void put_back(int32_t p) const {
-        PHASE_ACTIVITY(p) = activity;
-        PHASE_LOG_ACTIVITY(p) = log_activity;
-        for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-            CONSTITUENT_ACTIVITY(i) = activities[k];
-            MOLE_FRACTION(i) = fractions[k];
-            SPECIES_ACTIVITY(i) = changes[k];
-            CHEMICAL_POTENTIAL(i) = potentials[k];
-        }
-    }
-};
-HeldEvaluation between_held;
+// What p holds at its search result, kept while p is evaluated elsewhere
+// (between_regions).
+CandidateResult between_held;
 std::array<double, MAX_CONSTITUENTS> between_from{};
 
 // p at the fractions a share t of the way from between_from to its search
