@@ -164,6 +164,8 @@ struct RegionMoves {
     bool stalled_start_under_way = false;
     // It converged level with the state it was made from.
     bool stalled_start_level = false;
+    // A new start of the series was made from a state of two or more phases.
+    bool started_beside = false;
     int32_t stalled_phase = 0;
     Amounts before_stalled;
     double best_before_stalled = 0.0;
@@ -327,6 +329,7 @@ void begin_series(int32_t p, double g0) {
     moves.stalled_start = false;
     moves.stalled_start_under_way = false;
     moves.stalled_start_level = false;
+    moves.started_beside = false;
     moves.by_last_move = false;
     ionic_start.made = false;
     ionic_start.under_way = false;
@@ -934,6 +937,7 @@ void select_move(int32_t p, double g_here, bool repeat) {
     moves.last_g = g_here;
     move_made = true;
     ++moves_selected;
+    if (start_prepared && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1) moves.started_beside = true;
     if (repeat) {
         ++moves.repeats;
     } else {
@@ -1182,8 +1186,20 @@ bool move_to_other_region(int32_t ncomp) {
             moves.came_back[static_cast<size_t>(moves.ncame_back++)] = stalled;
         const bool own_start = !retry && !alone && start_mixture_after_move_back(stalled, g_here, tol, ncomp);
         const bool second_ionic = ionic_start.made && ionic_start.ended_higher && !ionic_start.second_made;
+        // The new starts of the series so far were all made from a state of
+        // one phase alone (a partner joining the lone liquid, the liquid
+        // anew in its region): they leave the liquid's own new start open
+        // once it stands beside another phase, where its move alone comes
+        // back as what it gives up there has no phase to go to (FeMnCaS-2
+        // Ca 1.6 Fe 1.61 Mn 1.23 S 2.58 at 1957 K: the lone liquid's
+        // partner starts led to its matte beside bcc, and its moves alone to
+        // the metallic side came back until they ran out, 2.7 kJ above the
+        // metallic liquid beside alabandite).
+        const bool liquid_start_after_lone_starts =
+            moves.exchanged && !moves.started_beside && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1;
         const bool ionic_start_open =
-            !retry && !alone && !start_prepared && (!moves.exchanged || moves.stalled_start_level) &&
+            !retry && !alone && !start_prepared &&
+            (!moves.exchanged || moves.stalled_start_level || liquid_start_after_lone_starts) &&
             (!ionic_start.made || second_ionic);
         int32_t p = retry || alone || own_start ? stalled : present_phase_elsewhere(ncomp, stalled, g_here, ionic_start_open);
         // The phase whose move alone just lowered G, found elsewhere again at

@@ -2856,6 +2856,15 @@ TEST_F(Regression, IonicLiquidListedOnceStartsAnewInItsOtherRegion) {
     run({{"gas, Ca-rich liquid, alabandite, 2868 K", "FeMnCaS-2.dat", 2868.0, bar, sulfur, -512588.464784505},
          {"gas, Ca-rich liquid, alabandite, 2880 K", "FeMnCaS-2.dat", 2880.0, bar, sulfur, -515296.553139271},
          {"gas, Ca-rich liquid, alabandite, 2902 K", "FeMnCaS-2.dat", 2902.0, bar, sulfur, -520293.956865436}});
+    // Ca 1.597 Fe 1.606 Mn 1.230 S 2.578 at 1957.2 K: the liquid alone had
+    // partners started beside it, which led to its matte beside bcc; from
+    // there its moves alone to the metallic side came back until they ran
+    // out. Those starts, made while it stood alone, leave its own new start
+    // open: the metallic liquid beside alabandite is 2.67 kJ lower.
+    const Amounts mixed = {{"Ca", 1.597473587}, {"Fe", 1.605515085}, {"Mn", 1.229830174}, {"S", 2.577762865}};
+    run({{"metallic liquid, alabandite, 1957.2 K", "FeMnCaS-2.dat", 1957.2, bar, mixed, -1510194.605808},
+         {"metallic liquid, alabandite, 1957.2 K, 10 bar", "FeMnCaS-2.dat", 1957.2, 10.0 * bar, mixed,
+          -1510194.605808}});
 }
 
 // FeMnCaS-1 Ca .5 Fe .1 Mn .5 S .1 at 440-470 K: a trace of fcc, watched in
