@@ -3273,6 +3273,10 @@ bool one_lattice_leads(int32_t p) {
     return one_mixing_sublattice(p) && PHASE_COPY_COUNT(p) == 0;
 }
 
+// The fraction of the end member held most of below which it leads as well
+// (see sublattice_leads); a composition held nearer to it is that start.
+constexpr double kHeldLeadBelow = 0.9;
+
 int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     const int32_t ns = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
@@ -3295,6 +3299,7 @@ int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
                 leads[static_cast<size_t>(n++)] = i;
         return n;
     }
+    bool held_leads = false;
     for (int32_t s = 1; s <= ns; ++s) {
         if (SUBLATTICE_NCON(p, s) < 2) continue;
         for (int32_t slot = f; slot <= SITE_LAST(p, s); ++slot) {
@@ -3308,12 +3313,21 @@ int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
                     best = i;
                 }
             }
+            held_leads = held_leads || best == held;
             if (best == 0 || best == held) continue;
             bool listed = false;
             for (int32_t k = 0; k < n && !listed; ++k) listed = leads[static_cast<size_t>(k)] == best;
             if (!listed && n < kMaxLeads) leads[static_cast<size_t>(n++)] = best;
         }
     }
+    // The end member held most of can still lead its slot where the held
+    // composition mixes it with others: that mixture can stall on a ridge
+    // below saturation while the end member alone climbs into the deep
+    // region beside it (ZIRC-noSUBI Cr .41 Fe .51 Ni 1.16 Sn .94 V 1.42 Zr
+    // .08 at 2175 K, 100 bar: LAVES_C14 held at (Cr.43Ni.57)2(Zr.93Cr.07),
+    // activity 0.96, while Ni:Zr alone climbs to Ni2(Zr.92Cr.08) at 1.13 and
+    // the state with it is 111 J lower). It is tried after the others.
+    if (held_leads && MOLE_FRACTION(held) < kHeldLeadBelow && n < kMaxLeads) leads[static_cast<size_t>(n++)] = held;
     return n;
 }
 
