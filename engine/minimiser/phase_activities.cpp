@@ -3277,7 +3277,7 @@ bool one_lattice_leads(int32_t p) {
 // (see sublattice_leads); a composition held nearer to it is that start.
 constexpr double kHeldLeadBelow = 0.9;
 
-int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
+int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads, bool held_may_lead) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     const int32_t ns = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
     int32_t mixing = 0;
@@ -3326,8 +3326,11 @@ int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
     // region beside it (ZIRC-noSUBI Cr .41 Fe .51 Ni 1.16 Sn .94 V 1.42 Zr
     // .08 at 2175 K, 100 bar: LAVES_C14 held at (Cr.43Ni.57)2(Zr.93Cr.07),
     // activity 0.96, while Ni:Zr alone climbs to Ni2(Zr.92Cr.08) at 1.13 and
-    // the state with it is 111 J lower). It is tried after the others.
-    if (held_leads && MOLE_FRACTION(held) < kHeldLeadBelow && n < kMaxLeads) leads[static_cast<size_t>(n++)] = held;
+    // the state with it is 111 J lower). It is tried after the others, and
+    // only while a join it makes can still be taken back (see
+    // found_from_sublattice_leads): a later one in the same calculation
+    // (ZIRC_no_liq_mod1 at 2605 K) could go on to a state 296 kJ higher.
+    if (held_may_lead && held_leads && MOLE_FRACTION(held) < kHeldLeadBelow && n < kMaxLeads) leads[static_cast<size_t>(n++)] = held;
     return n;
 }
 
@@ -3431,7 +3434,7 @@ constexpr double kDeepLeadRise = 1e6;
 bool found_from_sublattice_leads(int32_t p, int32_t ncomp, double rise = 1.0) {
     Leads leads;  // the first n are set
     if (!lead_finds_join) return false;
-    const int32_t n = sublattice_leads(p, ncomp, leads);
+    const int32_t n = sublattice_leads(p, ncomp, leads, !lead_find_kept);
     if (n == 0) return false;
     kept_result.take(p);
     if (outcome_known_fruitless(lead_outcomes, p, ncomp, false, std::max(kept_result.activity, 1.0))) return false;
