@@ -3326,11 +3326,12 @@ int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads, bool held_may_l
     // region beside it (ZIRC-noSUBI Cr .41 Fe .51 Ni 1.16 Sn .94 V 1.42 Zr
     // .08 at 2175 K, 100 bar: LAVES_C14 held at (Cr.43Ni.57)2(Zr.93Cr.07),
     // activity 0.96, while Ni:Zr alone climbs to Ni2(Zr.92Cr.08) at 1.13 and
-    // the state with it is 111 J lower). It is tried after the others, and
-    // only while a join it makes can still be taken back (see
+    // the state with it is 111 J lower). It is tried after the others, where
+    // the held composition ends above half saturation (as there), and only
+    // while a join it makes can still be taken back (see
     // found_from_sublattice_leads): a later one in the same calculation
     // (ZIRC_no_liq_mod1 at 2605 K) could go on to a state 296 kJ higher.
-    if (held_may_lead && held_leads && MOLE_FRACTION(held) < kHeldLeadBelow && n < kMaxLeads) leads[static_cast<size_t>(n++)] = held;
+    if (held_may_lead && held_leads && PHASE_ACTIVITY(p) > 0.5 && MOLE_FRACTION(held) < kHeldLeadBelow && n < kMaxLeads) leads[static_cast<size_t>(n++)] = held;
     return n;
 }
 
