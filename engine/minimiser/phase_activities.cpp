@@ -3276,6 +3276,8 @@ bool one_lattice_leads(int32_t p) {
 // The fraction of the end member held most of below which it leads as well
 // (see sublattice_leads); a composition held nearer to it is that start.
 constexpr double kHeldLeadBelow = 0.9;
+// The activity of the composition held above which its end member leads.
+constexpr double kHeldLeadAbove = 0.9;
 
 int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads, bool held_may_lead) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
@@ -3327,11 +3329,12 @@ int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads, bool held_may_l
     // .08 at 2175 K, 100 bar: LAVES_C14 held at (Cr.43Ni.57)2(Zr.93Cr.07),
     // activity 0.96, while Ni:Zr alone climbs to Ni2(Zr.92Cr.08) at 1.13 and
     // the state with it is 111 J lower). It is tried after the others, where
-    // the held composition ends above half saturation (as there), and only
+    // the held composition ends close below saturation (as there), and only
     // while a join it makes can still be taken back (see
-    // found_from_sublattice_leads): a later one in the same calculation
-    // (ZIRC_no_liq_mod1 at 2605 K) could go on to a state 296 kJ higher.
-    if (held_may_lead && held_leads && PHASE_ACTIVITY(p) > 0.5 && MOLE_FRACTION(held) < kHeldLeadBelow && n < kMaxLeads) leads[static_cast<size_t>(n++)] = held;
+    // found_from_sublattice_leads). Held at 0.88, ZIRC_no_liq_mod1 Cr .14 H
+    // .84 Nb 2.65 Ni 2.47 Sn 2.47 V 1.31 Zr 1.98 going on from 2580 to 2605
+    // K found LAVES_C14 so and ended 296 kJ above the state without it.
+    if (held_may_lead && held_leads && PHASE_ACTIVITY(p) > kHeldLeadAbove && MOLE_FRACTION(held) < kHeldLeadBelow && n < kMaxLeads) leads[static_cast<size_t>(n++)] = held;
     return n;
 }
 
