@@ -3238,7 +3238,13 @@ bool one_lattice_leads(int32_t p) {
     return one_mixing_sublattice(p) && PHASE_COPY_COUNT(p) == 0;
 }
 
-int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
+// The fraction of the end member held most of below which it leads as well
+// (see sublattice_leads); a composition held nearer to it is that start.
+constexpr double kHeldLeadBelow = 0.9;
+// The activity of the composition held above which its end member leads.
+constexpr double kHeldLeadAbove = 0.9;
+
+int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads, bool held_may_lead) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
     const int32_t ns = std::clamp<int32_t>(NUM_SUBLATTICES(p), 0, MAX_SUBLATTICES);
     int32_t mixing = 0;
@@ -3260,6 +3266,7 @@ int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
                 leads[static_cast<size_t>(n++)] = i;
         return n;
     }
+    bool held_leads = false;
     for (int32_t s = 1; s <= ns; ++s) {
         if (SUBLATTICE_NCON(p, s) < 2) continue;
         for (int32_t slot = f; slot <= SITE_LAST(p, s); ++slot) {
@@ -3273,12 +3280,26 @@ int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads) {
                     best = i;
                 }
             }
+            held_leads = held_leads || best == held;
             if (best == 0 || best == held) continue;
             bool listed = false;
             for (int32_t k = 0; k < n && !listed; ++k) listed = leads[static_cast<size_t>(k)] == best;
             if (!listed && n < kMaxLeads) leads[static_cast<size_t>(n++)] = best;
         }
     }
+    // The end member held most of can still lead its slot where the held
+    // composition mixes it with others: that mixture can stall on a ridge
+    // below saturation while the end member alone climbs into the deep
+    // region beside it (ZIRC-noSUBI Cr .41 Fe .51 Ni 1.16 Sn .94 V 1.42 Zr
+    // .08 at 2175 K, 100 bar: LAVES_C14 held at (Cr.43Ni.57)2(Zr.93Cr.07),
+    // activity 0.96, while Ni:Zr alone climbs to Ni2(Zr.92Cr.08) at 1.13 and
+    // the state with it is 111 J lower). It is tried after the others, where
+    // the held composition ends close below saturation (as there), and only
+    // while a join it makes can still be taken back (see
+    // found_from_sublattice_leads). Held at 0.88, ZIRC_no_liq_mod1 Cr .14 H
+    // .84 Nb 2.65 Ni 2.47 Sn 2.47 V 1.31 Zr 1.98 going on from 2580 to 2605
+    // K found LAVES_C14 so and ended 296 kJ above the state without it.
+    if (held_may_lead && held_leads && PHASE_ACTIVITY(p) > kHeldLeadAbove && MOLE_FRACTION(held) < kHeldLeadBelow && n < kMaxLeads) leads[static_cast<size_t>(n++)] = held;
     return n;
 }
 
@@ -3382,7 +3403,7 @@ constexpr double kDeepLeadRise = 1e6;
 bool found_from_sublattice_leads(int32_t p, int32_t ncomp, double rise = 1.0) {
     Leads leads;  // the first n are set
     if (!lead_finds_join) return false;
-    const int32_t n = sublattice_leads(p, ncomp, leads);
+    const int32_t n = sublattice_leads(p, ncomp, leads, !lead_find_kept);
     if (n == 0) return false;
     kept_result.take(p);
     if (outcome_known_fruitless(lead_outcomes, p, ncomp, false, std::max(kept_result.activity, 1.0))) return false;

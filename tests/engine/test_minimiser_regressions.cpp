@@ -2595,6 +2595,19 @@ TEST_F(Regression, DeepRegionWithThePartnerAcrossTheOtherSublatticeJoins) {
          {"liquid, Laves, Zr .12, 2000 K", "ZIRC-noSUBI.dat", 2000.0, bar, more_zr, -1062843.379840}});
 }
 
+// At 100 bar, 2175-2250 K, LAVES_C14 was held at (Cr.43Ni.57)2(Zr.93Cr.07),
+// activity 0.96, with Ni:Zr the end member it holds most of and so no lead of
+// its own; from Ni:Zr alone it climbs to Ni2(Zr.92Cr.08) at 1.02-1.13. The
+// calculation ended with gas, liquid and ZrO2 alone, 3 to 111 J above the
+// state with the Laves phase beside them.
+TEST_F(Regression, DeepRegionLedByTheEndMemberHeldMostOfJoins) {
+    const double p = 100.0 / 1.01325;
+    const Amounts in{{"Cr", 0.4054002}, {"Fe", 0.5059108}, {"H", 0.0058064}, {"Ni", 1.1558382},
+                     {"O", 0.0002211},  {"Sn", 0.9367742}, {"V", 1.4228897},  {"Zr", 0.078368}};
+    run({{"gas, liquid, ZrO2, Laves, 2175 K", "ZIRC-noSUBI.dat", 2175.0, p, in, -823104.626215},
+         {"gas, liquid, ZrO2, Laves, 2250 K", "ZIRC-noSUBI.dat", 2250.0, p, in, -863943.064593}});
+}
+
 // Ni 2 Cr .1 Zr .9 at 300 K on ZIRC_no_liq_mod2: as bcc joined fcc and
 // LAVES_C14, the traces put back into the Laves phase took the fractions of
 // its region at activity 2.25, 0.56 of the phase on an empty constituent.
