@@ -139,8 +139,6 @@ bool namesake_present(int32_t p) {
 // k: what phase k holds at its present amounts) and of the joining phase.
 constexpr int32_t kMaxColumns = MAX_COMPONENTS + 1;
 double content[kMaxColumns + 1][MAX_COMPONENTS + 1];
-int32_t column_phase[kMaxColumns + 1];
-int32_t column_species[kMaxColumns + 1];  // of a stoichiometric phase; 0 otherwise
 double column_share[kMaxColumns + 1];
 
 void scale_phase(int32_t q, double f) {
@@ -157,10 +155,10 @@ void solution_content(int32_t q, double* c) {
     }
 }
 
-// Solves content[1..cols] * column_share = content[0] over the component
-// rows 1..rows (cols <= rows) by elimination with the largest pivot of each
+// Solves content[1..cols] * share = content[0] over the component rows
+// 1..rows (cols <= rows) by elimination with the largest pivot of each
 // column. False where a pivot vanishes or the rows left over are not met.
-bool solve_shares(int32_t cols, int32_t rows) {
+bool solve_shares(int32_t cols, int32_t rows, double* share) {
     static int32_t row_of[MAX_COMPONENTS + 1];
     for (int32_t j = 1; j <= rows; ++j) row_of[j] = j;
     double scale = 0.0;
@@ -189,70 +187,101 @@ bool solve_shares(int32_t cols, int32_t rows) {
     for (int32_t k = cols; k >= 1; --k) {
         const int32_t pr = row_of[k];
         double v = content[0][pr];
-        for (int32_t c = k + 1; c <= cols; ++c) v -= content[c][pr] * column_share[c];
-        column_share[k] = v / content[k][pr];
+        for (int32_t c = k + 1; c <= cols; ++c) v -= content[c][pr] * share[c];
+        share[k] = v / content[k][pr];
     }
     return true;
 }
 
-// The phase of the assemblage that solution phase p, joining with its start
-// amounts, replaces by mass balance. The other phases at their compositions
-// hold what p holds as sum of share_k x (content of k); as p grows by t each
-// phase k loses t share_k of its content, so the one with the largest share
-// runs out first and leaves. 0 when the shares are not determined (the other
-// phases are not independent or cannot hold p's content) or none runs out,
-// and, with `paired_only`, when the phase that runs out has no namesake
-// present (the amounts are then left alone). With `dry` the phase is only
-// named, the amounts left alone.
-int32_t replaced_by_mass_balance(int32_t p, bool paired_only = false, bool dry = false) {
-    if (NUM_FIXED_POTENTIALS != 0) return 0;  // not every component is held by the amounts
-    const int32_t rows = NUM_MINIMISER_COMPONENTS;
-    int32_t cols = 0;
-    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
-        const int32_t q = ASSEMBLAGE_LIST(k);
-        if (q == p) continue;
-        if (cols == kMaxColumns - 1) return 0;
-        solution_content(q, content[++cols]);
-        column_phase[cols] = q;
-        column_species[cols] = 0;
+// The exchange by mass balance of a solution phase p joining with its start
+// amounts. The other phases at their compositions hold what p holds as sum
+// of share_k x (content of k); as p grows by t each phase k loses t share_k
+// of its content, so the one with the largest share runs out first and
+// leaves. The shares are solved once, when first asked for, and kept until
+// the phases' data move.
+class Exchange {
+public:
+    explicit Exchange(int32_t joining) : joining_(joining) {}
+
+    // The solution phase joining; 0 when the phase just added is none.
+    int32_t joining() const { return joining_; }
+
+    // The phase that runs out first, where every incoming amount stays
+    // carried without it; 0 when the shares are not determined (the other
+    // phases are not independent or cannot hold p's content) or none runs
+    // out.
+    int32_t leaving() {
+        if (!solved_) solve();
+        return leaving_ != 0 && carried_without(leaving_) ? leaving_ : 0;
     }
-    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
-        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
-        if (cols == kMaxColumns - 1) return 0;
-        ++cols;
-        for (int32_t j = 1; j <= rows; ++j) content[cols][j] = SPECIES_AMOUNT(t) * MINIMISER_STOICHIOMETRY(t, j);
-        column_phase[cols] = SPECIES_PURE_PHASE(t);
-        column_species[cols] = t;
-    }
-    if (cols == 0 || cols > rows) return 0;
-    // Column 0: p's content, the right-hand side. Elimination by rows with
-    // the largest pivot of each column; rows are components.
-    solution_content(p, content[0]);
-    if (!solve_shares(cols, rows)) return 0;
-    int32_t choice = 0;
-    double largest = 1e-9;
-    for (int32_t k = 1; k <= cols; ++k)
-        if (column_share[k] > largest) {
-            largest = column_share[k];
-            choice = column_phase[k];
+
+    // The exchange itself, for `leaving` as given by leaving(): p at
+    // t = 1/largest of its start amounts, each other phase k at
+    // 1 - t share_k of its own (the leaving one at 0), so that the amounts
+    // hold the incoming ones again.
+    void apply(int32_t leaving) {
+        const double t = 1.0 / largest_;
+        scale_phase(joining_, t);
+        for (int32_t k = 1; k <= cols_; ++k) {
+            const double f = phase_[k] == leaving ? 0.0 : std::max(0.0, 1.0 - t * share_[k]);
+            if (species_[k] == 0)
+                scale_phase(phase_[k], f);
+            else
+                SPECIES_AMOUNT(species_[k]) *= f;
         }
-    if (choice == 0 || !carried_without(choice)) return 0;
-    if (paired_only && (choice > NUM_SOLUTION_PHASES || !namesake_present(choice))) return 0;
-    if (dry) return choice;
-    // The exchange itself: p at t = 1/largest of its start amounts, each
-    // other phase k at 1 - t share_k of its own (the chosen one at 0), so
-    // that the amounts hold the incoming ones again.
-    const double t = 1.0 / largest;
-    scale_phase(p, t);
-    for (int32_t k = 1; k <= cols; ++k) {
-        const double f = column_phase[k] == choice ? 0.0 : std::max(0.0, 1.0 - t * column_share[k]);
-        if (column_species[k] == 0)
-            scale_phase(column_phase[k], f);
-        else
-            SPECIES_AMOUNT(column_species[k]) *= f;
+        remove_phase(leaving);
     }
-    return choice;
-}
+
+    // Phase data were exchanged between instances: the shares are stale.
+    void phases_reordered() { solved_ = false; }
+
+private:
+    void solve() {
+        solved_ = true;
+        leaving_ = 0;
+        cols_ = 0;
+        if (NUM_FIXED_POTENTIALS != 0) return;  // not every component is held by the amounts
+        const int32_t rows = NUM_MINIMISER_COMPONENTS;
+        int32_t cols = 0;
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+            const int32_t q = ASSEMBLAGE_LIST(k);
+            if (q == joining_) continue;
+            if (cols == kMaxColumns - 1) return;
+            solution_content(q, content[++cols]);
+            phase_[cols] = q;
+            species_[cols] = 0;
+        }
+        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+            const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+            if (cols == kMaxColumns - 1) return;
+            ++cols;
+            for (int32_t j = 1; j <= rows; ++j) content[cols][j] = SPECIES_AMOUNT(t) * MINIMISER_STOICHIOMETRY(t, j);
+            phase_[cols] = SPECIES_PURE_PHASE(t);
+            species_[cols] = t;
+        }
+        if (cols == 0 || cols > rows) return;
+        // Column 0: p's content, the right-hand side; rows are components.
+        solution_content(joining_, content[0]);
+        if (!solve_shares(cols, rows, share_)) return;
+        double largest = 1e-9;
+        for (int32_t k = 1; k <= cols; ++k)
+            if (share_[k] > largest) {
+                largest = share_[k];
+                leaving_ = phase_[k];
+            }
+        cols_ = cols;
+        largest_ = largest;
+    }
+
+    int32_t joining_;
+    bool solved_ = false;
+    int32_t leaving_ = 0;
+    int32_t cols_ = 0;
+    double largest_ = 0.0;
+    static inline int32_t phase_[kMaxColumns + 1];
+    static inline int32_t species_[kMaxColumns + 1];  // of a stoichiometric phase; 0 otherwise
+    static inline double share_[kMaxColumns + 1];
+};
 
 // Whether the assemblage without phase `left_out`, every other phase at its
 // present composition, meets the incoming amounts with no amount negative.
@@ -277,7 +306,7 @@ bool balance_held_without(int32_t left_out) {
     if (cols != rows) return true;
     // content[k] * share_k summed over k = incoming amounts.
     for (int32_t j = 1; j <= rows; ++j) content[0][j] = COMPONENT_AMOUNTS(j);
-    if (!solve_shares(cols, rows)) return true;
+    if (!solve_shares(cols, rows, column_share)) return true;
     for (int32_t k = 1; k <= cols; ++k)
         if (column_share[k] < -1e-6) return false;
     return true;
@@ -290,17 +319,165 @@ double molar_gibbs(int32_t p, int32_t count) {
 }
 
 // Present instances of a phase are ordered by molar Gibbs energy, the lower
-// one at the lower index.
-void order_present_instances(int32_t a) {
+// one at the lower index. True when any were exchanged.
+bool order_present_instances(int32_t a) {
+    bool moved = false;
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
         const int32_t q = ASSEMBLAGE_LIST(k);
         for (int32_t j = 1; j <= phase_instance(q, 4); ++j) {
             const int32_t r = phase_instance(q, 1 + j);
             if (r <= q || PHASE_AMOUNT(r) == 0.0 || r == -a) continue;
             const int32_t count = PHASE_END(q) - PHASE_FIRST(q) + 1;
-            if (molar_gibbs(q, count) > molar_gibbs(r, count)) SWAP_PHASES(q, r);
+            if (molar_gibbs(q, count) > molar_gibbs(r, count)) {
+                SWAP_PHASES(q, r);
+                moved = true;
+            }
         }
     }
+    return moved;
+}
+
+// One pass of the choice: the phase of the largest Gibbs energy that may be
+// taken out, among those not excluded, and the largest solution phase passed
+// over only because the assemblage without it has been seen.
+struct Selection {
+    int32_t choice = 0;
+    double best = -1e75;
+    int32_t blanked_choice = 0;
+    double blanked_best = -1e75;
+    bool removable = false;  // the rest carries the incoming amounts without the choice
+};
+
+Selection select_candidate(int32_t a, const bool* excluded, Exchange& exchange) {
+    Selection s;
+    const bool independent = NUM_PURE_ASSEMBLAGE < 2 || pure_rank(0) == NUM_PURE_ASSEMBLAGE;
+    for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
+        const int32_t t = PURE_ASSEMBLAGE_LIST(k);
+        const int32_t ph = SPECIES_PURE_PHASE(t);
+        // Never the stoichiometric phase just added (its slot is -a).
+        if (excluded[ph] || (a < 0 && SORTED_ORDER(t) == -a)) continue;
+        if (!independent && NUM_PURE_ASSEMBLAGE > 2 && pure_rank(k) < NUM_PURE_ASSEMBLAGE - 1) continue;
+        if (blanked_pattern_seen(SORTED_ORDER(t))) continue;
+        const double g = STANDARD_G(t) * SPECIES_AMOUNT(t);
+        if (g > s.best) {
+            s.best = g;
+            s.choice = ph;
+        }
+    }
+    if (independent && NUM_ASSEMBLAGE > 0) {
+        if (order_present_instances(a)) exchange.phases_reordered();
+        for (int32_t q = NUM_SOLUTION_PHASES; q >= FIRST_PHASE_INDEX; --q) {
+            if (excluded[q] || PHASE_AMOUNT(q) == 0.0) continue;
+            if (q == 1 && (VOLUME_CONDITION != 0.0 || s.choice != 0)) continue;
+            bool duplicate = false;
+            if (phase_instance(q, 4) > 0) {
+                const int32_t i2 = phase_instance(q, 2), i3 = phase_instance(q, 3);
+                if (a == 0 && ((i2 > q && PHASE_AMOUNT(i2) > 0.0) || (i3 > q && PHASE_AMOUNT(i3) > 0.0))) continue;
+                if (a < 0 && (q == -a || i2 == -a || i3 == -a)) continue;
+                duplicate = PHASE_AMOUNT(i2) > 0.0 && PHASE_AMOUNT(i3) > 0.0;
+            }
+            double g = 0.0;
+            for (int32_t c = PHASE_FIRST(q); c <= PHASE_END(q); ++c) g += CHEMICAL_POTENTIAL(c) * SPECIES_AMOUNT(c);
+            if (!duplicate && blanked_pattern_seen(q)) {
+                if (g > s.blanked_best) {
+                    s.blanked_best = g;
+                    s.blanked_choice = q;
+                }
+                continue;
+            }
+            if (NUM_ASSEMBLAGE == 1 && !pure_phases_carry_amounts(0)) continue;
+            if (g > s.best) {
+                s.best = g;
+                s.choice = q;
+            }
+        }
+    }
+    if (s.choice != 0) {
+        s.removable = carried_without(s.choice);
+        if (s.removable && NUM_ASSEMBLAGE == 0 && NUM_ZERO_COMPONENTS < NUM_ASSEMBLAGE_PHASES)
+            s.removable = pure_phases_carry_amounts(PURE_PHASE_SPECIES(s.choice));
+    }
+    return s;
+}
+
+bool namesakes_in_assemblage() {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k)
+        if (namesake_present(ASSEMBLAGE_LIST(k))) return true;
+    return false;
+}
+
+// A solution phase joining beyond the phase rule.
+bool beyond_phase_rule(int32_t joining) {
+    return joining != 0 && joining >= FIRST_PHASE_INDEX && NUM_ASSEMBLAGE_PHASES > MAX_ASSEMBLAGE_PHASES;
+}
+
+// Whether the removal is replaced by the mass balance: the phase that the
+// joining solution phase replaces leaves (the phase returned), not the one
+// the candidate search takes; 0 when the search decides. Runs the first pass
+// of the search into `first`.
+int32_t replaced_phase(int32_t a, int32_t moved, Exchange& exchange, const bool* excluded, Selection& first) {
+    const int32_t p = exchange.joining();
+    // These two come before the first pass, which orders present instances
+    // by exchanging their data: they take the namesakes as they stand, and
+    // the phase they name leaves under that index.
+    if (p != 0 && p == moved) {
+        // A phase that a move to another region brought in beside a
+        // namesake replaces what mass balance says it does: the history's
+        // patterns name phases, not regions, so they do not tell its new
+        // region from the old.
+        if (namesake_present(p))
+            if (const int32_t r = exchange.leaving(); r != 0) return r;
+    } else if (p != 0 && namesakes_in_assemblage()) {
+        // A solution phase joining where one of two present namesakes (the
+        // same phase in two regions) runs out first as it grows at the
+        // compositions in hand: that namesake leaves, the other keeps the
+        // phase's place. Kept, it would have another phase leave that the
+        // amounts cannot spare, and the joining phase or the other namesake
+        // drains back while a stationary point above the minimum holds (Mn
+        // with a little less S: a metallic liquid instance joining beside the
+        // matte and alabandite, or alabandite joining beside both liquids; the
+        // removal took out alabandite or the metal, the phase drained, and the
+        // joins went round until the trial assemblages ran out). Where the
+        // phase that runs out has no namesake present, the search decides.
+        const int32_t r = exchange.leaving();
+        if (r != 0 && r <= NUM_SOLUTION_PHASES && namesake_present(r)) return r;
+    }
+    first = select_candidate(a, excluded, exchange);
+    if (p == 0 || p < FIRST_PHASE_INDEX) return 0;
+    if (first.choice == 0) {
+        // Every removal leads back to an assemblage tried before, while a
+        // solution phase joins beyond the phase rule: those patterns name
+        // phases, not the compositions they held, and the joining phase may
+        // have come in at another region of its own. The phase that runs out
+        // first as it grows leaves (ZrH-Dupin Zr .86 H .14 at 2425 K and 100
+        // bar: H-rich bcc joining beside ZRH2_DELTA and liquid Zr, after the
+        // Zr-rich bcc beside the liquid had lost the liquid; the trial
+        // assemblages that followed ran out).
+        return beyond_phase_rule(p) ? exchange.leaving() : 0;
+    }
+    if (!first.removable) return 0;
+    if (first.choice > NUM_SOLUTION_PHASES) {
+        // A solution phase joining where the stoichiometric phase of the
+        // largest Gibbs energy, taken out, leaves the others unable to hold
+        // the incoming amounts at their compositions: the phase that runs
+        // out first as it grows leaves instead (ZrH-Dupin Zr .95 H .05 at
+        // 2500 K and 100 bar: H-rich bcc joining beside ZRH2_DELTA and liquid
+        // Zr took out the liquid, and the trial assemblages ran out; bcc
+        // beside the liquid is the answer).
+        return balance_held_without(first.choice) ? 0 : exchange.leaving();
+    }
+    // A solution phase joining where the phase of the largest Gibbs energy
+    // was passed over only because the assemblage without it has been seen,
+    // and that phase is the one the joining phase replaces by mass balance:
+    // it leaves all the same. The history names phases, not compositions:
+    // the assemblage seen may have held the joining phase elsewhere
+    // (FeMnCaS-2 Ca 1e-6 Fe 1 Mn .5 at 300 K: fcc holding the Ca joins
+    // beside bcc, cbcc and the Ca-holding liquid; bcc, cbcc and an Fe-rich
+    // fcc had been tried, so cbcc was taken out, and the trial assemblages
+    // ran out).
+    if (first.blanked_choice != 0 && first.blanked_best > first.best && exchange.leaving() == first.blanked_choice)
+        return first.blanked_choice;
+    return 0;
 }
 
 }  // namespace
@@ -317,137 +494,27 @@ void CHOOSE_PHASE_TO_REMOVE(int32_t a) {
         remove_phase(a);
         return;
     }
-    // A phase that a move to another region brought in beside a namesake
-    // replaces what mass balance says it does: the history's patterns name
-    // phases, not regions, so they do not tell its new region from the old.
-    if (a < 0 && -a == moved && moved <= NUM_SOLUTION_PHASES && namesake_present(moved)) {
-        const int32_t r = replaced_by_mass_balance(moved);
-        if (r != 0) {
-            remove_phase(r);
-            return;
-        }
-    }
-    // A solution phase joining where one of two present namesakes (the
-    // same phase in two regions) runs out first as it grows at the
-    // compositions in hand: that namesake leaves, the other keeps the
-    // phase's place. Kept, it would have another phase leave that the
-    // amounts cannot spare, and the joining phase or the other namesake
-    // drains back while a stationary point above the minimum holds (Mn
-    // with a little less S: a metallic liquid instance joining beside the
-    // matte and alabandite, or alabandite joining beside both liquids; the
-    // removal took out alabandite or the metal, the phase drained, and the
-    // joins went round until the trial assemblages ran out).
-    bool paired = false;
-    for (int32_t k = 1; k <= NUM_ASSEMBLAGE && !paired; ++k) paired = namesake_present(ASSEMBLAGE_LIST(k));
-    if (paired && a < 0 && -a <= NUM_SOLUTION_PHASES && -a != moved) {
-        const int32_t r = replaced_by_mass_balance(-a, true);
-        if (r != 0) {
-            remove_phase(r);
-            return;
-        }
-    }
+    Exchange exchange(a < 0 && -a <= NUM_SOLUTION_PHASES ? -a : 0);
     bool excluded[MAX_PHASES + 1] = {};
-    // Each pass excludes one more phase, so the number of passes is bounded.
-    for (int pass = 0; pass <= MAX_PHASES; ++pass) {
-        double best = -1e75;
-        int32_t choice = 0;
-        double blanked_best = -1e75;  // the largest solution candidate skipped for its pattern
-        int32_t blanked_choice = 0;
-        const bool independent = NUM_PURE_ASSEMBLAGE < 2 || pure_rank(0) == NUM_PURE_ASSEMBLAGE;
-        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE; ++k) {
-            const int32_t t = PURE_ASSEMBLAGE_LIST(k);
-            const int32_t ph = SPECIES_PURE_PHASE(t);
-            // Never the stoichiometric phase just added (its slot is -a).
-            if (excluded[ph] || (a < 0 && SORTED_ORDER(t) == -a)) continue;
-            if (!independent && NUM_PURE_ASSEMBLAGE > 2 && pure_rank(k) < NUM_PURE_ASSEMBLAGE - 1) continue;
-            if (blanked_pattern_seen(SORTED_ORDER(t))) continue;
-            const double g = STANDARD_G(t) * SPECIES_AMOUNT(t);
-            if (g > best) {
-                best = g;
-                choice = ph;
-            }
-        }
-        if (independent && NUM_ASSEMBLAGE > 0) {
-            order_present_instances(a);
-            for (int32_t q = NUM_SOLUTION_PHASES; q >= FIRST_PHASE_INDEX; --q) {
-                if (excluded[q] || PHASE_AMOUNT(q) == 0.0) continue;
-                if (q == 1 && (VOLUME_CONDITION != 0.0 || choice != 0)) continue;
-                bool duplicate = false;
-                if (phase_instance(q, 4) > 0) {
-                    const int32_t i2 = phase_instance(q, 2), i3 = phase_instance(q, 3);
-                    if (a == 0 && ((i2 > q && PHASE_AMOUNT(i2) > 0.0) || (i3 > q && PHASE_AMOUNT(i3) > 0.0)))
-                        continue;
-                    if (a < 0 && (q == -a || i2 == -a || i3 == -a)) continue;
-                    duplicate = PHASE_AMOUNT(i2) > 0.0 && PHASE_AMOUNT(i3) > 0.0;
-                }
-                double g = 0.0;
-                for (int32_t c = PHASE_FIRST(q); c <= PHASE_END(q); ++c) g += CHEMICAL_POTENTIAL(c) * SPECIES_AMOUNT(c);
-                if (!duplicate && blanked_pattern_seen(q)) {
-                    if (g > blanked_best) {
-                        blanked_best = g;
-                        blanked_choice = q;
-                    }
-                    continue;
-                }
-                if (NUM_ASSEMBLAGE == 1 && !pure_phases_carry_amounts(0)) continue;
-                if (g > best) {
-                    best = g;
-                    choice = q;
-                }
-            }
-        }
-        if (choice == 0) {
-            // Every removal leads back to an assemblage tried before, while
-            // a solution phase joins beyond the phase rule: those patterns
-            // name phases, not the compositions they held, and the joining
-            // phase may have come in at another region of its own. The phase
-            // that runs out first as it grows leaves (ZrH-Dupin Zr .86 H .14
-            // at 2425 K and 100 bar: H-rich bcc joining beside ZRH2_DELTA and
-            // liquid Zr, after the Zr-rich bcc beside the liquid had lost the
-            // liquid; the trial assemblages that followed ran out).
-            if (a < 0 && -a >= FIRST_PHASE_INDEX && -a <= NUM_SOLUTION_PHASES &&
-                NUM_ASSEMBLAGE_PHASES > MAX_ASSEMBLAGE_PHASES)
-                if (const int32_t r = replaced_by_mass_balance(-a); r != 0) remove_phase(r);
+    Selection s;
+    if (const int32_t r = replaced_phase(a, moved, exchange, excluded, s); r != 0) {
+        exchange.apply(r);
+        return;
+    }
+    // The search's choice, where the rest carries the incoming amounts
+    // without it; else it is excluded and the search runs again. Each pass
+    // excludes one more phase, so the number of passes is bounded.
+    for (int pass = 1; s.choice != 0; ++pass) {
+        if (s.removable) {
+            remove_phase(s.choice);
             return;
         }
-        bool keep = carried_without(choice);
-        if (keep && NUM_ASSEMBLAGE == 0 && NUM_ZERO_COMPONENTS < NUM_ASSEMBLAGE_PHASES)
-            keep = pure_phases_carry_amounts(PURE_PHASE_SPECIES(choice));
-        // A solution phase joining where the stoichiometric phase of the
-        // largest Gibbs energy, taken out, leaves the others unable to hold
-        // the incoming amounts at their compositions: the phase that runs
-        // out first as it grows leaves instead (ZrH-Dupin Zr .95 H .05 at
-        // 2500 K and 100 bar: H-rich bcc joining beside ZRH2_DELTA and liquid
-        // Zr took out the liquid, and the trial assemblages ran out; bcc
-        // beside the liquid is the answer).
-        if (keep && pass == 0 && a < 0 && -a >= FIRST_PHASE_INDEX && -a <= NUM_SOLUTION_PHASES &&
-            choice > NUM_SOLUTION_PHASES && !balance_held_without(choice)) {
-            const int32_t r = replaced_by_mass_balance(-a);
-            if (r != 0) {
-                remove_phase(r);
-                return;
-            }
-        }
-        // A solution phase joining where the phase of the largest Gibbs
-        // energy was passed over only because the assemblage without it has
-        // been seen, and that phase is the one the joining phase replaces by
-        // mass balance: it leaves all the same. The history names phases,
-        // not compositions: the assemblage seen may have held the joining
-        // phase elsewhere (FeMnCaS-2 Ca 1e-6 Fe 1 Mn .5 at 300 K: fcc holding
-        // the Ca joins beside bcc, cbcc and the Ca-holding liquid; bcc, cbcc
-        // and an Fe-rich fcc had been tried, so cbcc was taken out, and the
-        // trial assemblages ran out).
-        if (keep && pass == 0 && a < 0 && -a >= FIRST_PHASE_INDEX && -a <= NUM_SOLUTION_PHASES &&
-            blanked_choice != 0 && blanked_best > best && choice <= NUM_SOLUTION_PHASES &&
-            replaced_by_mass_balance(-a, false, true) == blanked_choice) {
-            remove_phase(replaced_by_mass_balance(-a));
-            return;
-        }
-        if (keep) {
-            remove_phase(choice);
-            return;
-        }
-        excluded[choice] = true;
+        excluded[s.choice] = true;
+        if (pass > MAX_PHASES) return;
+        s = select_candidate(a, excluded, exchange);
+        // Nothing left to take out: as in the first pass.
+        if (s.choice == 0 && beyond_phase_rule(exchange.joining()))
+            if (const int32_t r = exchange.leaving(); r != 0) exchange.apply(r);
     }
 }
 
