@@ -351,7 +351,10 @@ void end_join_retries(LoopState& st) {
 // starts from and their G at the new conditions are kept (any mass-balanced
 // state bounds the equilibrium's G from above): a run that ends above them
 // starts once more from them, without that seeding, and the lower of the two
-// ends is the answer.
+// ends is the answer. Where that run too ends above them, the join that
+// carried the iteration off can be made again from there (ZIRC_no_liq_mod1
+// with a wider candidate search, 2605 K: the gas joined, 296 kJ above the
+// start both times), and the call runs afresh (continued_end_unsettled).
 struct ContinuationStart {
     bool kept = false;        // the start amounts and their G are held
     bool retried = false;     // the run went back to the start once
@@ -1160,6 +1163,9 @@ double continued_end_g = 0.0;
 }  // namespace
 
 bool continued_end_unsettled() {
+    // The run went back to the start amounts and still ended above them: its
+    // end is not the equilibrium, whichever way the iteration was carried off.
+    if (continuation.retried && above_start(assemblage_gibbs())) return true;
     if (!phase_move.guarded || !phase_move.moved || !phase_move.quadruplet) return false;
     const double g = assemblage_gibbs();
     return !(g < phase_move.first_g - 1e-9 * std::max(1.0, std::fabs(phase_move.first_g)));

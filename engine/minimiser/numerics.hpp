@@ -465,9 +465,10 @@ void keep_equilibrium_amounts();
 void forget_equilibrium_amounts();
 // A plain continuation that ended with a quadruplet liquid below its own
 // tangent plane, whose run from the liquid moved across its gap ended no
-// lower: its end is not the equilibrium, and the call runs afresh. (Other
-// phases that move so come back from the move alone; running those afresh
-// too would cost continued runs that often end no lower.)
+// lower, or one whose run from its start amounts ended above them again: its
+// end is not the equilibrium, and the call runs afresh. (Other phases that
+// move so come back from the move alone; running those afresh too would cost
+// continued runs that often end no lower.)
 bool continued_end_unsettled();
 // Keeps that end whole, with the G of its amounts, before the fresh run.
 void keep_continued_end();

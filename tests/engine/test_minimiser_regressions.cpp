@@ -992,6 +992,23 @@ TEST_F(Regression, ContinuedLiquidInsideItsGapEndsAtTheFullRunsState) {
     }
 }
 
+// ZIRC_no_liq_mod1 at 100 bar, continued from 542 K to 602 K: the run ended
+// with fcc and more Laves phase in place of mu and FeSn2, above the amounts
+// it started from, and its run from those amounts went the same way. That
+// end was reported, 2.9 kJ above the full run's state. (At 602 K the amounts
+// of 542 K lie lower still, by 1.2 kJ: the full run's end is the mark here,
+// not the lowest state known.)
+TEST_F(Regression, ContinuationEndingAboveItsStartTwiceRunsAfresh) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Cr", 1.4520290122663873}, {"Fe", 2.0686123356167174}, {"Nb", 1.7585057450357024},
+                        {"Ni", 0.40259821378868993}, {"O", 2.3109760473477228}, {"Sn", 2.57316460411574},
+                        {"V", 1.3516397359443468},  {"Zr", 1.9523302296026026}};
+    const Case at = {"602 K", "ZIRC_no_liq_mod1.dat", 602.3712582950235, 100.0 * bar, in, -1824943.590185};
+    run({at});
+    ASSERT_EQ(equilibrium(542.3712582950235, 100.0 * bar, in).err, 0);
+    expect_sound(at, equilibrium(at.t, at.p_atm, at.amounts, TQCEN));
+}
+
 // ClAlNa, Cl 3 Na 1 Al 1 at 1500 K: a full run ended with gas, an AlCl3-rich
 // liquid and NaCl(s) 400 K above its melting point, 1.6 kJ above gas and a
 // liquid that holds the NaCl (a run continued from 1300 K found that).
