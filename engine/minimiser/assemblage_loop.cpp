@@ -353,8 +353,9 @@ void end_join_retries(LoopState& st) {
 // starts once more from them, without that seeding, and the lower of the two
 // ends is the answer. Where that run too ends above them, the join that
 // carried the iteration off can be made again from there (ZIRC_no_liq_mod1
-// with a wider candidate search, 2605 K: the gas joined, 296 kJ above the
-// start both times), and the call runs afresh (continued_end_unsettled).
+// at 100 bar going on from 542 to 602 K: fcc and a second Laves phase
+// joined, 2.9 kJ above the fresh run both times), and the call runs afresh
+// (continued_end_unsettled).
 struct ContinuationStart {
     bool kept = false;        // the start amounts and their G are held
     bool retried = false;     // the run went back to the start once
