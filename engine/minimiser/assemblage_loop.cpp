@@ -1943,6 +1943,15 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
             }
 
             case Stage::add_phase:
+                // A fresh run from its phase move that converged and finds a
+                // phase to join has the passes of a move left to settle it: a
+                // second liquid joining across its gap can take some 450
+                // damped passes (FeMnCaS-1 Ca 2.77 Fe 2.19 Mn .29 S 7.12 at
+                // 920 K: the matte joined 380 passes before the limit, and the
+                // end before the move, 54 J higher, came back). Its
+                // assemblages stay bounded.
+                if (phase_move.fresh && phase_move.moved && !phase_move.back)
+                    phase_move.pass_limit = std::max(phase_move.pass_limit, passes + kMinMovePasses);
                 if (take_prepared_start()) {
                     forget_join();
                     st.resume = 1;

@@ -2868,18 +2868,21 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool
     // Once the moves have come back to a state they left, the regions the
     // present namesakes hold are no other region (taking one only trades
     // places with the namesake, which the moves have seen).
-    auto off_namesakes = [&] {
-        if (!namesake_regions_avoided) return true;
+    auto on_present_namesake = [&] {
         for (int32_t c = 1; c <= 2; ++c) {
             const int32_t q = unlike_namesake(p, c);
             if (q == 0 || !(PHASE_AMOUNT(q) > 0.0) || PHASE_END(q) - PHASE_FIRST(q) != e - f) continue;
             double d = 0.0;
             for (int32_t k = 0; k <= e - f; ++k)
                 d = std::max(d, std::fabs(MOLE_FRACTION(f + k) - SPECIES_AMOUNT(PHASE_FIRST(q) + k) / PHASE_AMOUNT(q)));
-            if (d < 1e-2) return false;
+            if (d < 1e-2) return true;
         }
-        return true;
+        return false;
     };
+    auto off_namesakes = [&] { return !namesake_regions_avoided || !on_present_namesake(); };
+    // Whether the composition found lies away from every present namesake:
+    // one on a namesake's is that phase's own region over again.
+    bool found_apart = false;
     auto keep_if_best = [&] {
         // A start that ran into where an earlier one ended found nothing new.
         if (search_ends.joined) return;
@@ -2902,6 +2905,7 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool
             best_result.take(p);
             best_scale.take(p);
             found = true;
+            found_apart = !on_present_namesake();
         }
     };
     for (int32_t lead = f - 1; lead <= e; ++lead) {
@@ -2924,8 +2928,12 @@ bool search_off_namesake(int32_t p, int32_t ncomp, bool pair_starts = true, bool
     // An ionic liquid's other region can lie between two of its constituents
     // (FeMnCaS-1 at 484-490 K: a matte of MnS and Mn beside alabandite that
     // every start led by one constituent misses): where none was found, each
-    // pair of free constituents leads one more start in equal parts.
-    if ((!found || (pairs_below_saturation && !(best > 1.0))) && pair_starts && nfree > 2 && ionic_liquid(p)) {
+    // pair of free constituents leads one more start in equal parts. A find
+    // on a present namesake's composition is no region of p's own (FeMnCaS-1
+    // Ca 2.77 Fe 2.19 Mn .29 S 7.12 at 920 K: the second liquid found the
+    // FeS-rich one's composition at activity 1 and missed the Fe-Mn matte at
+    // 1.14 that the starts led by CaS and Fe beside it reach).
+    if ((!found_apart || (pairs_below_saturation && !(best > 1.0))) && pair_starts && nfree > 2 && ionic_liquid(p)) {
         // Most of these starts climb back for a hundred passes or more to
         // where an earlier one ended (ZIRC_no_liq: some 130 evaluations each,
         // 435 starts for a liquid of 30 constituents, two thirds of the cost

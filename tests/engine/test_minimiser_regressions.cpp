@@ -3681,3 +3681,16 @@ TEST_F(Regression, PhaseHoldingAComponentAloneStartsBetweenItsRegions) {
          {"Mn .8 S 3.9, 310 K", "FeMnCaS-1.dat", 310.0, bar, more_mn, -813649.658542},
          {"Mn .8 S 3.9, 320 K", "FeMnCaS-1.dat", 320.0, bar, more_mn, -814227.196275}});
 }
+
+// Ca 2.77 Fe 2.19 Mn .29 S 7.12 at 920 K: the FeS-rich liquid beside the
+// Fe-Mn matte of the second ionic liquid, alabandite and the gas. Each
+// liquid held the FeS-rich side in turn; the search of the second from its
+// end members and constituents found only the first one's composition, which
+// hid the matte from the pair starts, and once the matte joined after the
+// run's phase move, its pass limit cut the run off. The answer stopped 54 J
+// high, with one liquid.
+TEST_F(Regression, MatteOfSecondLiquidBesideFeSRichNamesake) {
+    const double bar = 1.0 / 1.01325;
+    run({{"920 K", "FeMnCaS-1.dat", 920.0, bar, {{"Ca", 2.77}, {"Fe", 2.19}, {"Mn", 0.29}, {"S", 7.12}},
+          -1874313.209159}});
+}
