@@ -3250,7 +3250,7 @@ bool one_lattice_leads(int32_t p) {
 // (see sublattice_leads); a composition held nearer to it is that start.
 constexpr double kHeldLeadBelow = 0.9;
 // The activity of the composition held above which its end member leads.
-constexpr double kHeldLeadAbove = 0.9;
+constexpr double kHeldLeadAbove = 0.8;
 
 int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads, bool held_may_lead) {
     const int32_t f = PHASE_FIRST(p), e = PHASE_END(p);
@@ -3304,9 +3304,14 @@ int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads, bool held_may_l
     // the state with it is 111 J lower). It is tried after the others, where
     // the held composition ends close below saturation (as there), and only
     // while a join it makes can still be taken back (see
-    // found_from_sublattice_leads). Held at 0.88, ZIRC_no_liq_mod1 Cr .14 H
-    // .84 Nb 2.65 Ni 2.47 Sn 2.47 V 1.31 Zr 1.98 going on from 2580 to 2605
-    // K found LAVES_C14 so and ended 296 kJ above the state without it.
+    // found_from_sublattice_leads). Held lower, at activity 0.87, the same
+    // holds at ZIRC-noSUBI Cr .07 H .74 Ni 2.18 O 2.34 Sn 2.22 V .18 Zr 2.82
+    // at 2674.8 K, 1 bar: C14 held (Ni.67Cr.33)2(Zr.93Cr.07) while the
+    // Ni2(Zr.92Cr.08) region lies at 1.08, 551 J lower. A continued run that
+    // such a find carries far above its start runs afresh
+    // (continued_end_unsettled: ZIRC_no_liq_mod1 Cr .14 H .84 Nb 2.65 Ni
+    // 2.47 Sn 2.47 V 1.31 Zr 1.98 going on from 2580 to 2605 K found C14 so,
+    // 296 kJ above the state without it).
     if (held_may_lead && held_leads && PHASE_ACTIVITY(p) > kHeldLeadAbove && MOLE_FRACTION(held) < kHeldLeadBelow && n < kMaxLeads) leads[static_cast<size_t>(n++)] = held;
     return n;
 }

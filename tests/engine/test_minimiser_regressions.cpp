@@ -2623,6 +2623,12 @@ TEST_F(Regression, DeepRegionLedByTheEndMemberHeldMostOfJoins) {
                      {"O", 0.0002211},  {"Sn", 0.9367742}, {"V", 1.4228897},  {"Zr", 0.078368}};
     run({{"gas, liquid, ZrO2, Laves, 2175 K", "ZIRC-noSUBI.dat", 2175.0, p, in, -823104.626215},
          {"gas, liquid, ZrO2, Laves, 2250 K", "ZIRC-noSUBI.dat", 2250.0, p, in, -863943.064593}});
+    // The composition held at activity 0.87, in the other region.
+    const Amounts ni_rich{{"Cr", 0.07198936569801909}, {"H", 0.7392722490682013}, {"Ni", 2.1760709632646136},
+                          {"O", 2.3424912508332514},   {"Sn", 2.21635108336235},  {"V", 0.18197425528902858},
+                          {"Zr", 2.817809390304933}};
+    run({{"gas, fcc_C1, liquid, Laves, 2674.8 K", "ZIRC-noSUBI.dat", 2674.819978844325, 1.0 / 1.01325, ni_rich,
+          -3725309.790371}});
 }
 
 // Ni 2 Cr .1 Zr .9 at 300 K on ZIRC_no_liq_mod2: as bcc joined fcc and
