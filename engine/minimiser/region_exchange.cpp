@@ -674,14 +674,9 @@ constexpr int32_t kBetweenSteps = 20;
 CandidateResult between_held;
 std::array<double, MAX_CONSTITUENTS> between_from{};
 
-// p at the fractions a share t of the way from between_from to its search
-// result (between_held), evaluated there; its G/RT per mole relative to the
+// p evaluated at the fractions placed; its G/RT per mole relative to the
 // present potentials is set as its activity, as a search leaves it.
-bool place_between(int32_t p, double t) {
-    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
-        const auto u = static_cast<size_t>(k);
-        MOLE_FRACTION(i) = (1.0 - t) * between_from[u] + t * between_held.fractions[u];
-    }
+bool price_placed(int32_t p) {
     COMPUTE_PHASE_POTENTIALS(p, 3);
     double cost = 0.0;
     for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
@@ -695,6 +690,49 @@ bool place_between(int32_t p, double t) {
     PHASE_LOG_ACTIVITY(p) = -cost;
     PHASE_ACTIVITY(p) = std::exp(-cost);
     return true;
+}
+
+// p at the fractions a share t of the way from between_from to its search
+// result (between_held), evaluated there.
+bool place_between(int32_t p, double t) {
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        const auto u = static_cast<size_t>(k);
+        MOLE_FRACTION(i) = (1.0 - t) * between_from[u] + t * between_held.fractions[u];
+    }
+    return price_placed(p);
+}
+
+// A trace that the points beyond what p holds keep (place_beyond).
+constexpr double kBeyondTrace = 1e-12;
+
+// p a share s beyond what it holds (between_from), away from its search
+// result, at s up to `reach`, where the first constituent it holds more than
+// a trace of runs out; a constituent that would fall below a trace there
+// keeps one, and the fractions add up to what they add up to in between_from.
+bool place_beyond(int32_t p, double s) {
+    double from_sum = 0.0, sum = 0.0;
+    for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
+        const auto u = static_cast<size_t>(k);
+        const double x = (1.0 + s) * between_from[u] - s * between_held.fractions[u];
+        MOLE_FRACTION(i) = std::max(x, std::min(between_from[u], kBeyondTrace));
+        from_sum += between_from[u];
+        sum += MOLE_FRACTION(i);
+    }
+    if (!(sum > 0.0)) return false;
+    for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) MOLE_FRACTION(i) *= from_sum / sum;
+    return price_placed(p);
+}
+
+// How far beyond what p holds its fractions reach before one it holds more
+// than a trace of runs out; 0 when none does.
+double beyond_reach(int32_t p) {
+    double reach = kNone;
+    for (int32_t k = 0; k <= PHASE_END(p) - PHASE_FIRST(p); ++k) {
+        const auto u = static_cast<size_t>(k);
+        const double d = between_held.fractions[u] - between_from[u];
+        if (d > 0.0 && between_from[u] > kOffRegionShare) reach = std::min(reach, between_from[u] / d);
+    }
+    return reach < kNone ? reach : 0.0;
 }
 
 // No start holds p in its new region, as what it held on its old side has
@@ -724,8 +762,24 @@ bool between_regions(int32_t p) {
             best_step = step;
         }
     }
+    // The other way too, beyond what p holds: its other side can lie there
+    // (FeMnCaS-1 Ca 1.04 Fe .86 Mn .5 S 3.3 at 300-320 K: alabandite at
+    // (Ca .69 Mn .31)S beside pyrite, its search at MnS; CaS-rich alabandite
+    // giving the MnS up to pyrrhotite is 61-291 J lower, as with S 3.5 at
+    // 370-380 K). The lowest start of both lines is taken.
+    const double reach = beyond_reach(p);
+    for (int32_t step = 1; reach > 0.0 && step < kBetweenSteps; ++step) {
+        const double s = reach * static_cast<double>(step) / kBetweenSteps;
+        double value = 0.0;
+        if (place_beyond(p, s) && solve_start(first_start, p, 0, value, true, true) && value < best) {
+            best = value;
+            best_step = -step;
+        }
+    }
     double value = 0.0;
-    if (best_step != 0 && place_between(p, static_cast<double>(best_step) / kBetweenSteps) &&
+    if (best_step != 0 &&
+        (best_step > 0 ? place_between(p, static_cast<double>(best_step) / kBetweenSteps)
+                       : place_beyond(p, reach * static_cast<double>(-best_step) / kBetweenSteps)) &&
         solve_start(first_start, p, 0, value, true, true)) {
         set_start(first_start, p, 0);
         return true;

@@ -3700,3 +3700,18 @@ TEST_F(Regression, MatteOfSecondLiquidBesideFeSRichNamesake) {
     run({{"920 K", "FeMnCaS-1.dat", 920.0, bar, {{"Ca", 2.77}, {"Fe", 2.19}, {"Mn", 0.29}, {"S", 7.12}},
           -1874313.209159}});
 }
+
+// Ca 1.04 Fe .86 Mn .5 S 3.3 at 300-320 K (S 3.5 at 370-380 K): alabandite
+// held at (Ca .69 Mn .31)S beside pyrite, its search at MnS, where it would
+// leave the Ca to no phase; between the two it holds no start either. Its
+// CaS side, beyond what it holds, gives the MnS up to pyrrhotite, 61-291 J
+// lower. A run from above or below reached that state; a fresh one did not.
+TEST_F(Regression, PhaseStartsBeyondWhatItHoldsAwayFromItsRegionFound) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a{{"Ca", 1.04}, {"Fe", 0.86}, {"Mn", 0.5}, {"S", 3.3}};
+    const Amounts more_s{{"Ca", 1.04}, {"Fe", 0.86}, {"Mn", 0.5}, {"S", 3.5}};
+    run({{"300 K", "FeMnCaS-1.dat", 300.0, bar, a, -741281.511651},
+         {"320 K", "FeMnCaS-1.dat", 320.0, bar, a, -741433.306777},
+         {"S 3.5, 370 K", "FeMnCaS-1.dat", 370.0, bar, more_s, -745352.394320},
+         {"S 3.5, 380 K", "FeMnCaS-1.dat", 380.0, bar, more_s, -745574.288288}});
+}
