@@ -304,6 +304,25 @@ struct MixtureStart : StartMade {
 };
 MixtureStart mixture_start;
 
+// The new start of a phase that moves to take up what the gas holds
+// (region_takes_up_gas): where it converges no lower than the state it was
+// made from, that state comes back and the phase moves there alone, as it
+// would have without the start. Made once for each phase and state in an
+// iteration of assemblages.
+struct GasRegionStart : StartMade {
+    // The loop's count of moves and what the series held before the start,
+    // and whether its move counted as a repeat.
+    int32_t region_moves = 0, repeats = 0, nleft = 0, nmoved_from = 0;
+    bool exchanged = false, repeat = false;
+};
+GasRegionStart gas_region_start;
+struct StartTried {
+    int32_t phase = 0;
+    double g = 0.0;
+};
+std::array<StartTried, 2 * kMaxRegionMoves> gas_starts_tried{};
+int32_t ngas_starts_tried = 0;
+
 // Amounts before the first move of a series, kept while it may end higher.
 void begin_series(int32_t p, double g0) {
     moves.pending = true;
@@ -1040,6 +1059,72 @@ bool start_beside_candidate_after_move_back(int32_t ncomp, int32_t p, double g, 
     return true;
 }
 
+// Whether present phase p's search result holds an element that p holds
+// little of (per mole, under a tenth of what the result holds) and that,
+// among the present phases, the gas alone holds: moved there p takes up what
+// the gas holds (a metal into its hydride beside hydrogen), and what it held
+// on its old side is left to the other phases.
+bool region_takes_up_gas(int32_t p) {
+    // Beside the gas alone no other phase takes up what p held.
+    if (NUM_GAS_CONSTITUENTS < 1 || p == 1 || !(PHASE_AMOUNT(1) > 0.0) || !(PHASE_AMOUNT(p) > 0.0) ||
+        NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 3)
+        return false;
+    constexpr double kNoneHeld = 1e-6, kLittleHeld = 0.1;
+    for (int32_t j = 1; j <= NUM_ELEMENTS; ++j) {
+        double region = 0.0, held = 0.0;
+        for (int32_t i = PHASE_FIRST(p); i <= PHASE_END(p); ++i) {
+            const double s = std::fabs(STOICHIOMETRY(i, j));
+            region += MOLE_FRACTION(i) * s;
+            held += std::max(SPECIES_AMOUNT(i), 0.0) * s;
+        }
+        if (!(region > kNoneHeld) || held > kLittleHeld * region * PHASE_AMOUNT(p)) continue;
+        bool gas_alone = false;
+        for (int32_t i = PHASE_FIRST(1); i <= PHASE_END(1) && !gas_alone; ++i)
+            gas_alone = SPECIES_AMOUNT(i) > 0.0 && STOICHIOMETRY(i, j) != 0.0;
+        for (int32_t k = 1; k <= NUM_ASSEMBLAGE && gas_alone; ++k) {
+            const int32_t q = ASSEMBLAGE_LIST(k);
+            if (q == 1 || q == p) continue;
+            for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q) && gas_alone; ++i)
+                gas_alone = !(SPECIES_AMOUNT(i) > kNoneHeld * PHASE_AMOUNT(q) && STOICHIOMETRY(i, j) != 0.0);
+        }
+        for (int32_t k = 1; k <= NUM_PURE_ASSEMBLAGE && gas_alone; ++k)
+            gas_alone = STOICHIOMETRY(PURE_ASSEMBLAGE_LIST(k), j) == 0.0;
+        if (gas_alone) return true;
+    }
+    return false;
+}
+
+// Whether the gas-region start of p has been made from the state at G/RT g,
+// or no more can be noted.
+bool gas_start_tried(int32_t p, double g, double tol) {
+    if (ngas_starts_tried >= static_cast<int32_t>(gas_starts_tried.size())) return true;
+    for (size_t k = 0; k < static_cast<size_t>(ngas_starts_tried); ++k)
+        if (gas_starts_tried[k].phase == p && std::fabs(gas_starts_tried[k].g - g) <= tol) return true;
+    return false;
+}
+
+// The gas-region start led no lower than the state it was made from: true
+// when that state has been put back (the loop resumes from it).
+bool gas_start_ended_higher(double g, double tol) {
+    const bool judged = gas_region_start.under_way;
+    gas_region_start.under_way = false;
+    if (!judged || !moves.pending || g < gas_region_start.from.g - tol) return false;
+    // The state comes back with the compositions the searches had left
+    // there, and the phase moves alone as it would have without the start.
+    auto& start = gas_region_start;
+    start.from.put_back(true);
+    CALCULATION_STATE = std::min(CALCULATION_STATE, start.history);
+    rewind_namesake_exchanges(start.namesake_exchanges);
+    start_prepared = false;
+    region_moves = start.region_moves;
+    moves.repeats = start.repeats;
+    moves.nleft = start.nleft;
+    nmoved_from = start.nmoved_from;
+    moves.exchanged = start.exchanged;
+    select_move(start.phase, start.from.g, start.repeat);
+    return true;
+}
+
 // A mixture of one lattice alone whose fractions the system's amounts fix
 // (the contents of its constituents independent), with no other phase or
 // compound that could form beside it: it holds the only state the system
@@ -1126,6 +1211,7 @@ bool move_to_other_region(int32_t ncomp) {
     if (last_move_ended_higher(g, tol)) return true;
     if (ionic_start_ended_higher(g, tol)) return true;
     if (mixture_start_ended_higher(g, tol)) return true;
+    if (gas_start_ended_higher(g, tol)) return true;
     if (moves.pending && g < moves.best_g() - tol) {
         moves.best.take(g);
         moves.best_is_start = false;
@@ -1528,6 +1614,32 @@ bool move_to_other_region(int32_t ncomp) {
             p = 0;
             // A series begun for the move is not under way.
             if (!continuing) moves.pending = false;
+        }
+        // A phase that moves, in a series under way, to take up what the gas
+        // holds leaves what it held on its old side to phases that may be
+        // absent: the assemblage starts anew from the phases at fixed
+        // compositions that meet the mass balance at the lowest G, with p in
+        // its new region, where such a start holds it; a start that leads no
+        // lower is given back (gas_start_ended_higher). (ZIRC-noSUBI Cr .92 Fe
+        // 1.81 H .74 Nb 2.11 Ni 1.28 Sn 1e-4 V .24 Zr .61 at 1340 K and 100
+        // bar: metallic bcc beside hydrogen moved alone into its hydride and
+        // the moves wandered back up, while the hydride beside fcc, which
+        // takes the metal, lies 850 J below where the call ended. Made from
+        // the first state of a series too, such starts led elsewhere: 518 J
+        // high at Cr .38 Fe 1.15 H 2.5 Nb 2 Ni .15 Sn 1.2 Zr 1.34, 1930 K.)
+        if (p != 0 && continuing && !retry && !alone && !own_start && !start_prepared && region_takes_up_gas(p) &&
+            !gas_start_tried(p, g_here, tol)) {
+            gas_starts_tried[static_cast<size_t>(ngas_starts_tried++)] = StartTried{p, g_here};
+            auto& start = gas_region_start;
+            start.from.take(g_here);
+            start.region_moves = region_moves;
+            start.repeats = moves.repeats;
+            start.nleft = moves.nleft;
+            start.nmoved_from = nmoved_from;
+            start.exchanged = moves.exchanged;
+            start.repeat = moves.exchanged && p == moves.last && std::fabs(g_here - moves.last_g) <= tol &&
+                           moves.repeats < kMaxRegionMoves;
+            if (start_from_exchange(p, ncomp)) note_start_made(start, p);
         }
         if (p != 0) {
             const bool repeat = continuing && moves.exchanged && p == moves.last &&
@@ -2163,6 +2275,8 @@ void reset_region_moves() {
     ionic_start.onward_under_way = false;
     copy_start.under_way = false;
     mixture_start.under_way = false;
+    gas_region_start.under_way = false;
+    ngas_starts_tried = 0;
     moves.pending = false;
     nmoved_from = 0;
     moved_from_entry = 0;

@@ -3715,3 +3715,21 @@ TEST_F(Regression, PhaseStartsBeyondWhatItHoldsAwayFromItsRegionFound) {
          {"S 3.5, 370 K", "FeMnCaS-1.dat", 370.0, bar, more_s, -745352.394320},
          {"S 3.5, 380 K", "FeMnCaS-1.dat", 380.0, bar, more_s, -745574.288288}});
 }
+
+// Cr .92 Fe 1.81 H .74 Nb 2.11 Ni 1.28 Sn 1e-4 V .24 Zr .61 at 1310-1370 K and
+// 30-100 bar, and at 1380 K and 1 bar: metallic bcc beside hydrogen, moved
+// alone into its hydride, leaves its metal to phases that are absent, and
+// the moves wandered back up; the call ended with LAVES_C14 on its Ni2Zr side
+// beside LAVES_C15 and hcp (or the metallic bcc beside the gas), 0.16-1.5 kJ
+// above the hydride beside fcc, which takes the metal, and LAVES_C14 at
+// (Cr,Ni)2Zr.
+TEST_F(Regression, PhaseTakingUpTheGasStartsAnewInItsRegion) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a{{"Cr", 0.92}, {"Fe", 1.81}, {"H", 0.74}, {"Nb", 2.11}, {"Ni", 1.28},
+                    {"Sn", 0.0001}, {"V", 0.24}, {"Zr", 0.61}};
+    run({{"1310 K, 100 bar", "ZIRC-noSUBI.dat", 1310.0, 100.0 * bar, a, -734774.274294},
+         {"1340 K, 100 bar", "ZIRC-noSUBI.dat", 1340.0, 100.0 * bar, a, -760196.964852},
+         {"1370 K, 100 bar", "ZIRC-noSUBI.dat", 1370.0, 100.0 * bar, a, -785808.297045},
+         {"1320 K, 30 bar", "ZIRC-noSUBI.dat", 1320.0, 30.0 * bar, a, -743227.495200},
+         {"1380 K, 1 bar", "ZIRC-noSUBI.dat", 1380.0, bar, a, -794387.208308}});
+}
