@@ -319,6 +319,8 @@ GasRegionStart gas_region_start;
 struct StartTried {
     int32_t phase = 0;
     double g = 0.0;
+    // The start led lower than the state it was made from.
+    bool led_lower = false;
 };
 std::array<StartTried, 2 * kMaxRegionMoves> gas_starts_tried{};
 int32_t ngas_starts_tried = 0;
@@ -1103,11 +1105,23 @@ bool gas_start_tried(int32_t p, double g, double tol) {
     return false;
 }
 
+// Whether the gas-region start of p made from the state at G/RT g led lower
+// than that state.
+bool gas_start_led_lower(int32_t p, double g, double tol) {
+    for (size_t k = 0; k < static_cast<size_t>(ngas_starts_tried); ++k) {
+        const auto& t = gas_starts_tried[k];
+        if (t.phase == p && t.led_lower && std::fabs(t.g - g) <= tol) return true;
+    }
+    return false;
+}
+
 // The gas-region start led no lower than the state it was made from: true
 // when that state has been put back (the loop resumes from it).
 bool gas_start_ended_higher(double g, double tol) {
     const bool judged = gas_region_start.under_way;
     gas_region_start.under_way = false;
+    if (judged && moves.pending && g < gas_region_start.from.g - tol && ngas_starts_tried > 0)
+        gas_starts_tried[static_cast<size_t>(ngas_starts_tried - 1)].led_lower = true;
     if (!judged || !moves.pending || g < gas_region_start.from.g - tol) return false;
     // The state comes back with the compositions the searches had left
     // there, and the phase moves alone as it would have without the start.
@@ -1547,7 +1561,15 @@ bool move_to_other_region(int32_t ncomp) {
                 restore_phase_elsewhere(anew);
             }
         }
-        if (p == 0 && !failed_here && (p = stalled_phase_elsewhere(ncomp, anew)) != 0) {
+        // A phase whose gas-region start from this state led lower, and whose
+        // move from there came back here, starts anew here no more: such a
+        // start only takes a longer way round to where the first one led
+        // (ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb 3 Ni .5 O 2 Sn 3 V .1 Zr .1 at
+        // 1442 K: bcc's start came back 56 entries later, 0.00005 RT off, the
+        // gas-region start was made again and led to the same lowest state,
+        // and bcc's move from there wandered to the bound of the series).
+        if (p == 0 && !failed_here && !gas_start_led_lower(anew, g_here, tol) &&
+            (p = stalled_phase_elsewhere(ncomp, anew)) != 0) {
             // Where no start holds the region found, the phase may have
             // another across its gap that one does (FeMnCaS-2 Ca .5 Fe .1 Mn
             // .5 S 3 at 510-590 K: alabandite held at (Ca .57 Mn .43)S, its
