@@ -400,8 +400,9 @@ bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only = false, bool
 // a little above the present G; true when made.
 bool start_beside_candidate(int32_t p);
 // Where no such start holds p, as what it held on its old side has no other
-// phase to go to: the start with p at the composition on the line from what
-// it holds to its search result that gives the lowest start, made only where
+// phase to go to: the start with p at the composition on the line through
+// what it holds and its search result (between the two, or beyond what it
+// holds away from the result) that gives the lowest start, made only where
 // that lies below the present G; true when made, nothing changed otherwise.
 bool start_between_regions(int32_t p);
 // Whether p is a present sublattice phase listed once, with exact end

@@ -3312,7 +3312,9 @@ int32_t sublattice_leads(int32_t p, int32_t ncomp, Leads& leads, bool held_may_l
     // (continued_end_unsettled: ZIRC_no_liq_mod1 Cr .14 H .84 Nb 2.65 Ni
     // 2.47 Sn 2.47 V 1.31 Zr 1.98 going on from 2580 to 2605 K found C14 so,
     // 296 kJ above the state without it).
-    if (held_may_lead && held_leads && PHASE_ACTIVITY(p) > kHeldLeadAbove && MOLE_FRACTION(held) < kHeldLeadBelow && n < kMaxLeads) leads[static_cast<size_t>(n++)] = held;
+    if (held_may_lead && held_leads && PHASE_ACTIVITY(p) > kHeldLeadAbove && MOLE_FRACTION(held) < kHeldLeadBelow &&
+        n < kMaxLeads)
+        leads[static_cast<size_t>(n++)] = held;
     return n;
 }
 
