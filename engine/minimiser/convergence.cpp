@@ -629,7 +629,8 @@ BackRetry back_retry;
 // moved so again). From a state above the lowest no such move is made.
 struct LastMove {
     bool under_way = false;
-    Amounts from;  // the state it was made from
+    int32_t phase = 0;  // the phase moved
+    Amounts from;       // the state it was made from
     int32_t history = 0, namesake_exchanges = 0;
 };
 LastMove last_move;
@@ -650,6 +651,7 @@ int32_t last_region_move(int32_t ncomp, int32_t stalled, double g_here, double t
     const int32_t p = last_move_inside(ncomp, stalled, g_here);
     if (p == 0) return 0;
     last_move.under_way = true;
+    last_move.phase = p;
     last_move.history = CALCULATION_STATE;
     last_move.namesake_exchanges = namesake_exchange_count();
     return p;
@@ -691,6 +693,9 @@ namespace {
 bool last_move_ended_higher(double g, double tol) {
     const bool judged = last_move.under_way;
     last_move.under_way = false;
+    // Ended lower: the phase may hold another region supersaturated at the
+    // state reached, which its first last move passed over for a nearer one.
+    if (judged && moves.pending && g < last_move.from.g - tol) last_move_inside_ended_lower(last_move.phase);
     if (!judged || !moves.pending || !(g > last_move.from.g + tol)) return false;
     last_move.from.put_back(true);
     resume_from_state_put_back(last_move.history, last_move.namesake_exchanges, moves.last, true);

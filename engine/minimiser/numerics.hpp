@@ -196,7 +196,8 @@ int32_t phase_held_back_inside();
 // back from (a new series of moves, or a new calculation).
 void forget_inside_moves();
 // Where no other move is left: of the present sublattice phases listed once
-// other than `stalled`, not moved so yet in this iteration of assemblages,
+// other than `stalled`, not moved so yet in this iteration of assemblages
+// (or whose last move ended lower, see last_move_inside_ended_lower),
 // the one most supersaturated in another region of its own below the bar
 // present_phase_elsewhere takes such regions from (down to ln a = 0.05),
 // holding that composition as its search result, as present_phase_elsewhere
@@ -211,6 +212,10 @@ void forget_last_moves_inside();
 // is back: that phase may move last once more, to another region than the
 // one it went to.
 void last_move_inside_ended_higher();
+// The last move inside phase p ended lower than the state it was made from:
+// p may move last once more, from the state reached (twice at most in an
+// iteration of assemblages).
+void last_move_inside_ended_lower(int32_t p);
 // Whether p's last move ended higher from a state of the present phases at
 // G/RT g, and p may move last once more from there.
 bool last_move_higher_from(int32_t p, double g);

@@ -5006,6 +5006,10 @@ int32_t member_moved = 0;
 // put back: the phase moves last once more, that region passed over (see
 // last_move_inside_ended_higher).
 InsideMoveStart last_move_higher;
+// Last moves of each phase that ended lower, each of which lets the phase
+// move last once more from the lower state reached; at most kLastMovesLower.
+constexpr int32_t kLastMovesLower = 2;
+std::array<int32_t, MAX_SOLUTION_PHASES + 1> last_moved_lower{};
 std::array<InsideMoveStart, 4> member_moves_back;
 int32_t num_member_moves_back = 0;
 
@@ -5100,7 +5104,8 @@ int32_t most_supersaturated_inside(int32_t ncomp, int32_t stalled, double g, dou
         const int32_t p = ASSEMBLAGE_LIST(k);
         if (p == stalled || (left_out != nullptr && (*left_out)[static_cast<size_t>(p)]) ||
             !sublattice_phase_listed_once(p) ||
-            (end_member_below_present(p, ncomp) && !(last_move_search && move_came_back_from_state(p, g))))
+            (end_member_below_present(p, ncomp) &&
+             !(last_move_search && (move_came_back_from_state(p, g) || last_moved_lower[static_cast<size_t>(p)] > 0))))
             continue;
         // A phase whose move inside it came back from this state is searched
         // only by the last move, and then only for a region other than the
@@ -5410,6 +5415,7 @@ std::array<bool, MAX_SOLUTION_PHASES + 1> last_moved_again{};
 void forget_last_moves_inside() {
     last_moved_inside.fill(false);
     last_moved_again.fill(false);
+    last_moved_lower.fill(0);
     last_move_higher.phase = 0;
 }
 
@@ -5431,6 +5437,20 @@ void last_move_inside_ended_higher() {
 }
 
 bool last_move_higher_from(int32_t p, double g) { return p != 0 && last_move_higher_here(p, g); }
+
+// A last move that leads lower can end beside another region of the same
+// phase still supersaturated, which the once-only rule would leave standing
+// (ZIRC_no_liq_mod1 Cr 1.45 Fe 2.07 Nb 1.76 Ni .4 O 2.31 Sn 2.57 V 1.35 Zr
+// 1.95 at 574-628 K: LAVES_C14, whose move to Ni2(Zr,Cr) came back twice,
+// moved last to (Cr,Ni)2Zr, lower, where Ni2(Zr,Cr) then stood at ln a 0.6;
+// moved there too it ends 1.5 kJ lower). Where the Ni2Zr end member alone
+// lies below the potentials reached, the end member's own search is not made
+// with the moves used up, so the last move searches the phase there too.
+void last_move_inside_ended_lower(int32_t p) {
+    if (p <= 0 || p > MAX_SOLUTION_PHASES || last_moved_lower[static_cast<size_t>(p)] >= kLastMovesLower) return;
+    ++last_moved_lower[static_cast<size_t>(p)];
+    last_moved_inside[static_cast<size_t>(p)] = false;
+}
 
 bool phase_to_move_last(int32_t stalled) {
     for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {

@@ -995,18 +995,33 @@ TEST_F(Regression, ContinuedLiquidInsideItsGapEndsAtTheFullRunsState) {
 // ZIRC_no_liq_mod1 at 100 bar, continued from 542 K to 602 K: the run ended
 // with fcc and more Laves phase in place of mu and FeSn2, above the amounts
 // it started from, and its run from those amounts went the same way. That
-// end was reported, 2.9 kJ above the full run's state. (At 602 K the amounts
-// of 542 K lie lower still, by 1.2 kJ: the full run's end is the mark here,
-// not the lowest state known.)
+// end was reported, 2.9 kJ above the full run's state. (The full run's end
+// is the lowest state known, 0.36 kJ below the amounts of 542 K held there.)
 TEST_F(Regression, ContinuationEndingAboveItsStartTwiceRunsAfresh) {
     const double bar = 1.0 / 1.01325;
     const Amounts in = {{"Cr", 1.4520290122663873}, {"Fe", 2.0686123356167174}, {"Nb", 1.7585057450357024},
                         {"Ni", 0.40259821378868993}, {"O", 2.3109760473477228}, {"Sn", 2.57316460411574},
                         {"V", 1.3516397359443468},  {"Zr", 1.9523302296026026}};
-    const Case at = {"602 K", "ZIRC_no_liq_mod1.dat", 602.3712582950235, 100.0 * bar, in, -1824943.590185};
+    const Case at = {"602 K", "ZIRC_no_liq_mod1.dat", 602.3712582950235, 100.0 * bar, in, -1826472.959863};
     run({at});
     ASSERT_EQ(equilibrium(542.3712582950235, 100.0 * bar, in).err, 0);
     expect_sound(at, equilibrium(at.t, at.p_atm, at.amounts, TQCEN));
+}
+
+// The same amounts, full runs at 100 bar: LAVES_C14's moves to Ni2(Zr,Cr)
+// came back, and its last move took it to (Cr,Ni)2Zr, lower, where
+// Ni2(Zr,Cr) then stood at ln a 0.6 (the calculation ended there, 1.5 kJ
+// above). At 626 K the Ni2Zr end member alone lies below the potentials of
+// that state as well. (At 626 K a repeat from the result ends 4 kJ higher,
+// so that case is checked without it.)
+TEST_F(Regression, PhaseWhoseLastMoveLedLowerMovesLastAgain) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Cr", 1.4520290122663873}, {"Fe", 2.0686123356167174}, {"Nb", 1.7585057450357024},
+                        {"Ni", 0.40259821378868993}, {"O", 2.3109760473477228}, {"Sn", 2.57316460411574},
+                        {"V", 1.3516397359443468},  {"Zr", 1.9523302296026026}};
+    run({{"584 K", "ZIRC_no_liq_mod1.dat", 584.37, 100.0 * bar, in, -1814650.076303}});
+    expect_sound({"626 K", "ZIRC_no_liq_mod1.dat", 626.0, 100.0 * bar, in, -1842428.069102},
+                 equilibrium(626.0, 100.0 * bar, in));
 }
 
 // ClAlNa, Cl 3 Na 1 Al 1 at 1500 K: a full run ended with gas, an AlCl3-rich
