@@ -422,6 +422,10 @@ void give_back_start(StartMade& start) {
     resume_from_state_put_back(start.history, start.namesake_exchanges, start.phase, true);
 }
 
+// How far below 1 the activity of an absent namesake at a present phase's
+// composition may lie for it to take that phase's place (hand_to_absent_namesake).
+constexpr double kNamesakeHandOver = 1e-2;
+
 // The new start of an ionic liquid instance by exchange_present_copy, while
 // under way: the history entry it was made at (see copy_start_entry).
 struct CopyStart {
@@ -437,6 +441,91 @@ bool smallest_present_instance(int32_t p) {
     for (int32_t c = 1; c <= PHASE_COPY_COUNT(p); ++c)
         if (PHASE_AMOUNT(PHASE_COPY(p, c)) < PHASE_AMOUNT(p)) return false;
     return true;
+}
+
+// Present phase p, searched into another region of its own, hands what it
+// holds to an absent namesake of other data whose search stands at p's held
+// composition at activity near 1 (taking p's place there costs next to
+// nothing); p is then absent, at the composition found. False when there is
+// no such namesake.
+struct HandOver {
+    int32_t from = 0, to = 0;                    // the phase that handed its amounts over, and its namesake
+    std::array<double, MAX_CONSTITUENTS> x{};  // the namesake's fractions before
+};
+HandOver hand_over;
+
+// The absent namesake of p that hand_to_absent_namesake would hand to; 0
+// when none.
+int32_t namesake_to_hand_to(int32_t p) {
+    const int32_t f = PHASE_FIRST(p), n = PHASE_END(p) - f + 1;
+    if (n > MAX_CONSTITUENTS || !(PHASE_AMOUNT(p) > 0.0)) return 0;
+    for (int32_t c = 1; c <= 2; ++c) {
+        const int32_t q = unlike_namesake(p, c);
+        if (q == 0 || PHASE_AMOUNT(q) != 0.0 || PHASE_END(q) - PHASE_FIRST(q) + 1 != n ||
+            !(PHASE_ACTIVITY(q) > 1.0 - kNamesakeHandOver) || !(PHASE_ACTIVITY(q) < 1e75) ||
+            MODEL_CODE(q).view() != MODEL_CODE(p).view())
+            continue;
+        bool same = true;
+        for (int32_t k = 0; k < n && same; ++k) {
+            const int32_t i = f + k, j = PHASE_FIRST(q) + k;
+            same = SPECIES_NAMES(i).view() == SPECIES_NAMES(j).view() &&
+                   std::fabs(MOLE_FRACTION(j) - SPECIES_AMOUNT(i) / PHASE_AMOUNT(p)) < 1e-2;
+        }
+        if (same) return q;
+    }
+    return 0;
+}
+
+bool hand_to_absent_namesake(int32_t p) {
+    const int32_t f = PHASE_FIRST(p), n = PHASE_END(p) - f + 1;
+    if (const int32_t q = namesake_to_hand_to(p); q != 0) {
+        hand_over.from = p;
+        hand_over.to = q;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t i = f + k, j = PHASE_FIRST(q) + k;
+            hand_over.x[static_cast<size_t>(k)] = MOLE_FRACTION(j);
+            SPECIES_AMOUNT(j) = SPECIES_AMOUNT(i);
+            MOLE_FRACTION(j) = SPECIES_AMOUNT(i) / PHASE_AMOUNT(p);
+            SPECIES_AMOUNT(i) = 0.0;
+        }
+        PHASE_AMOUNT(q) = PHASE_AMOUNT(p);
+        PHASE_AMOUNT(p) = 0.0;
+        return true;
+    }
+    return false;
+}
+
+// The present phase that hands its amounts to its absent namesake and joins
+// in a region of its own found by its search (see move_to_other_region); 0
+// when none. Once for each phase in a series.
+int32_t hand_over_to_absent_namesake(int32_t ncomp) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (p == absent_joined || namesake_to_hand_to(p) == 0) continue;
+        if (present_copy_elsewhere(p, ncomp) != p) continue;
+        if (!hand_to_absent_namesake(p)) {
+            restore_present_copy(p);
+            continue;
+        }
+        return p;
+    }
+    return 0;
+}
+
+// A hand-over by p (hand_to_absent_namesake) that no move follows is taken
+// back: p holds its amounts again and the namesake its search result.
+void take_back_hand_over(int32_t p) {
+    if (hand_over.from != p || p == 0 || PHASE_AMOUNT(p) != 0.0) return;
+    const int32_t q = hand_over.to;
+    for (int32_t k = 0; k <= PHASE_END(p) - PHASE_FIRST(p); ++k) {
+        const int32_t i = PHASE_FIRST(p) + k, j = PHASE_FIRST(q) + k;
+        SPECIES_AMOUNT(i) = SPECIES_AMOUNT(j);
+        SPECIES_AMOUNT(j) = 0.0;
+        MOLE_FRACTION(j) = hand_over.x[static_cast<size_t>(k)];
+    }
+    PHASE_AMOUNT(p) = PHASE_AMOUNT(q);
+    PHASE_AMOUNT(q) = 0.0;
+    hand_over.from = 0;
 }
 
 // A present phase that the data-file lists again under its name with other
@@ -1191,6 +1280,7 @@ bool only_possible_state(int32_t p) {
 // no further move is made.
 bool move_to_other_region(int32_t ncomp) {
     const double g = moves.pending ? assemblage_gibbs() : 0.0;
+    hand_over.from = 0;
     note_wandered_move();
     // After a new start an assemblage counts as lower only by more than the
     // spread of converged results.
@@ -1635,8 +1725,24 @@ bool move_to_other_region(int32_t ncomp) {
                 moves.pending = false;
             }
         }
+        // Last, where nothing else moves: a present phase found in another
+        // region of its own that no start at fixed compositions holds (the
+        // other phases have to move for that region to take its share),
+        // while its namesake of other data, absent, stands at what the
+        // phase holds about as low as it: the namesake takes the phase's
+        // amounts and the phase joins at the region found, once in a series
+        // (FeMnCaS-1 Ca 2.77 Fe 2.19 Mn .29 S 7.12 at 820-1180 K: the second
+        // liquid on the FeS-rich side, its Fe-Mn matte at activity 1.2-1.3,
+        // the first liquid at 0.998-1 there; the two liquids beside
+        // alabandite are up to 140 J lower).
+        if (p == 0 && !retry && !alone && !own_start && !start_prepared &&
+            (p = hand_over_to_absent_namesake(ncomp)) != 0) {
+            if (!moves.pending) begin_series(p, g0);
+            absent_joined = p;
+        }
         if (p != 0 && !retry && !alone && !own_start && !start_prepared &&
             move_made_here_before(p, g_here, tol, continuing)) {
+            take_back_hand_over(p);
             restore_phase_elsewhere(p);
             p = 0;
             // A series begun for the move is not under way.

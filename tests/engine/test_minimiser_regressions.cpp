@@ -3716,6 +3716,21 @@ TEST_F(Regression, MatteOfSecondLiquidBesideFeSRichNamesake) {
           -1874313.209159}});
 }
 
+// The same amounts at 820-1180 K: the FeS-rich side held by the second
+// liquid, whose search finds its Fe-Mn matte supersaturated (activity 1.2-1.3)
+// while the first liquid, absent, stands at the FeS-rich composition at
+// activity just below 1 (0.9983 at 1140 K). No start at fixed compositions
+// holds the matte, and the answer stopped 32-140 J high with one liquid;
+// the first liquid now takes the FeS-rich side and the matte joins.
+TEST_F(Regression, MatteJoinsWhereAbsentNamesakeTakesFeSRichSide) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in{{"Ca", 2.77}, {"Fe", 2.19}, {"Mn", 0.29}, {"S", 7.12}};
+    run({{"820 K", "FeMnCaS-1.dat", 820.0, bar, in, -1820028.436852},
+         {"1075 K", "FeMnCaS-1.dat", 1075.0, bar, in, -1970710.047684},
+         {"1140 K", "FeMnCaS-1.dat", 1140.0, bar, in, -2014930.964608},
+         {"1180 K", "FeMnCaS-1.dat", 1180.0, bar, in, -2043030.176189}});
+}
+
 // Ca 1.04 Fe .86 Mn .5 S 3.3 at 300-320 K (S 3.5 at 370-380 K): alabandite
 // held at (Ca .69 Mn .31)S beside pyrite, its search at MnS, where it would
 // leave the Ca to no phase; between the two it holds no start either. Its
