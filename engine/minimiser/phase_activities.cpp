@@ -4877,6 +4877,8 @@ bool one_region_below_bar(int32_t p, int32_t ncomp, double bar) {
 // sublattices, its ordered arrangement at activity 1.014, 97 J lower).
 constexpr double kNearActivity = 1.001;
 constexpr double kNearContent = 0.05;
+// Share of the system's amounts below which a present phase is a trace.
+constexpr double kTracePhaseShare = 1e-5;
 
 // Whether the composition p now holds has each component's share of its
 // atoms within kNearContent of the share in the composition kept in
@@ -4911,6 +4913,12 @@ bool near_content_of_kept(int32_t p, int32_t ncomp) {
 // to those held. The evaluation work (site fractions) follows the fractions
 // left.
 bool found_inside(int32_t p, int32_t ncomp, double bar = kInsideActivity) {
+    // A phase that holds only a trace of the system gives up next to nothing
+    // when it moves, unlike the far side of a gap that the bar guards
+    // against: its region is taken from kNearActivity (FeMnCaS-2 Ca 1.2e-6
+    // Fe 1.65 Mn .037 at 650 K: hcp held the Ca as a Ca-rich trace beside bcc
+    // and cbcc while its Fe-Mn side stood at activity 1.008).
+    if (PHASE_AMOUNT(p) < kTracePhaseShare * amounts_scale()) bar = std::min(bar, kNearActivity);
     found_scale_held = found_scale.take(p);
     enter_every_constituent(p);
     bool found = false;

@@ -3763,3 +3763,13 @@ TEST_F(Regression, PhaseTakingUpTheGasStartsAnewInItsRegion) {
          {"1320 K, 30 bar", "ZIRC-noSUBI.dat", 1320.0, 30.0 * bar, a, -743227.495200},
          {"1380 K, 1 bar", "ZIRC-noSUBI.dat", 1380.0, bar, a, -794387.208308}});
 }
+
+// Ca 1.2e-6 Fe 1.65 Mn .037 at 650 K and 10 bar: hcp held the Ca as a
+// Ca-rich trace beside bcc and cbcc while its Fe-Mn side stood at activity
+// 1.008, below the bar a present phase's other region must clear. A trace
+// phase moving there gives up next to nothing: hcp on its Fe-Mn side takes
+// the place of cbcc, 0.061 J lower.
+TEST_F(Regression, TracePhaseMovesToItsSupersaturatedSide) {
+    run({{"650 K, 10 bar", "FeMnCaS-2.dat", 650.0, 10.0 / 1.01325,
+          {{"Ca", 1.2e-6}, {"Fe", 1.6517072}, {"Mn", 0.0371444}}, -36666.418830}});
+}
