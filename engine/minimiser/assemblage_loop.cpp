@@ -442,7 +442,7 @@ bool repeat_run = false;
 // cannot stand for the run's end, and a copy at the end of every run would
 // cost ordinary calls.
 struct KeptEquilibrium {
-    bool valid = false;  // the end of the last run, a repeat
+    bool valid = false;  // the end of the last run that found an equilibrium
     RunConditions conditions;
     // Per species, one record and one stoichiometry row each: a copy of a
     // small system touches a few pages, not one per table.
@@ -627,7 +627,7 @@ bool continuation_goes_back(int32_t value) {
 // out of line: the loop it ends stays as compact as without it.
 [[gnu::noinline]] int32_t end_repeat(int32_t value) {
     KeptEquilibrium& e = kept_equilibrium;
-    if (value <= 0 && e.valid && e.conditions.current() && above_start(assemblage_gibbs())) {
+    if (repeat_run && value <= 0 && e.valid && e.conditions.current() && above_start(assemblage_gibbs())) {
         transfer_kept_equilibrium<false>();
         return 0;
     }
@@ -639,12 +639,9 @@ bool continuation_goes_back(int32_t value) {
     return value;
 }
 
-// At the end of a run: only a repeat keeps its end.
-int32_t keep_or_return_equilibrium(int32_t value) {
-    if (repeat_run) return end_repeat(value);
-    kept_equilibrium.valid = false;
-    return value;
-}
+// At the end of a run: every run that finds an equilibrium keeps its end, so
+// that a repeat carried above it can return it (end_repeat).
+int32_t keep_or_return_equilibrium(int32_t value) { return end_repeat(value); }
 
 // A continued run can end with a present phase on the far side of a
 // miscibility gap that the data-file gives the phase no copy for: continued

@@ -1012,16 +1012,16 @@ TEST_F(Regression, ContinuationEndingAboveItsStartTwiceRunsAfresh) {
 // came back, and its last move took it to (Cr,Ni)2Zr, lower, where
 // Ni2(Zr,Cr) then stood at ln a 0.6 (the calculation ended there, 1.5 kJ
 // above). At 626 K the Ni2Zr end member alone lies below the potentials of
-// that state as well. (At 626 K a repeat from the result ends 4 kJ higher,
-// so that case is checked without it.)
+// that state as well. At 626 K a repeat from the result was carried 4 kJ
+// higher and returned that end: the end of a full run was not kept, so the
+// repeat had nothing to fall back on.
 TEST_F(Regression, PhaseWhoseLastMoveLedLowerMovesLastAgain) {
     const double bar = 1.0 / 1.01325;
     const Amounts in = {{"Cr", 1.4520290122663873}, {"Fe", 2.0686123356167174}, {"Nb", 1.7585057450357024},
                         {"Ni", 0.40259821378868993}, {"O", 2.3109760473477228}, {"Sn", 2.57316460411574},
                         {"V", 1.3516397359443468},  {"Zr", 1.9523302296026026}};
-    run({{"584 K", "ZIRC_no_liq_mod1.dat", 584.37, 100.0 * bar, in, -1814650.076303}});
-    expect_sound({"626 K", "ZIRC_no_liq_mod1.dat", 626.0, 100.0 * bar, in, -1842428.069102},
-                 equilibrium(626.0, 100.0 * bar, in));
+    run({{"584 K", "ZIRC_no_liq_mod1.dat", 584.37, 100.0 * bar, in, -1814650.076303},
+         {"626 K", "ZIRC_no_liq_mod1.dat", 626.0, 100.0 * bar, in, -1842428.069102}});
 }
 
 // ClAlNa, Cl 3 Na 1 Al 1 at 1500 K: a full run ended with gas, an AlCl3-rich
