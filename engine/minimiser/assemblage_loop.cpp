@@ -1,4 +1,5 @@
 // The outer loop over phase assemblages.
+#include <cstring>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -515,11 +516,14 @@ void transfer_kept_equilibrium(KeptEquilibrium& e = kept_equilibrium) {
         move(e.phase_activity[p], PHASE_ACTIVITY(p));
         move(e.phase_log_activity[p], PHASE_LOG_ACTIVITY(p));
     }
-    for (int32_t k = 1; k <= 140; ++k) {
-        move(e.element_potential[k], ELEMENT_POTENTIAL(k));
-        move(e.pure_assemblage[k], PURE_ASSEMBLAGE_LIST(k));
-        move(e.floor_phase[k], FLOOR_PHASE_LIST(k));
-    }
+    // Whole tables as block copies.
+    auto block = [](auto* kept, auto& table) {
+        if constexpr (Save) std::memcpy(kept, table.data(), sizeof(*kept) * table.size);
+        else std::memcpy(table.data(), kept, sizeof(*kept) * table.size);
+    };
+    block(&e.element_potential[1], ELEMENT_POTENTIAL);
+    block(&e.pure_assemblage[1], PURE_ASSEMBLAGE_LIST);
+    block(&e.floor_phase[1], FLOOR_PHASE_LIST);
     for (int32_t k = 1; k <= nsol; ++k) move(e.assemblage[k], ASSEMBLAGE_LIST(k));
     move(e.num_present_species, NUM_PRESENT_SPECIES);
     const int32_t present = std::clamp<int32_t>(std::max(e.num_present_species, MAX_COMPONENTS), 0, NSP);
