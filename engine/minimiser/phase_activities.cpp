@@ -847,6 +847,28 @@ constexpr double kRatioHigh = 7.38905609893065;    // exp(2)
 // Widest step limit of a climb, in units of the step control's limit.
 constexpr double kClimbMost = 64.0;
 
+// A search whose passes swing about a composition halves its step limits at
+// each turn, and once they fall below the tolerance every step is small
+// whether or not the passes reached a fixed point. At a fixed point the
+// activities the last evaluation gives match those held; a stop where the
+// constituents that want to rise would lift the phase's activity by
+// kShortRise or more is short of one (FeMnCaS-1 liquid at 2400 K: a start
+// from the end members stopped at activity 0.99964 with Mn+2:Va wanting to
+// grow 224-fold, the fixed point beside it above 1.0003).
+constexpr double kShortRise = 1e-4;
+
+bool stopped_short(int32_t p) {
+    double rise = 0.0;
+    for (int32_t k = 1; k <= NUM_FREE_CONSTITUENTS; ++k) {
+        const int32_t i = FREE_CONSTITUENT_LIST(k);
+        const double d = CONSTITUENT_ACTIVITY(i);
+        if (!(d > 0.0)) continue;
+        const double ex = std::min(POTENTIAL_SUM(i) - CHEMICAL_POTENTIAL(i), -kLnFloor);
+        if (ex > kLnFloor) rise += std::max(std::exp(ex) * MOLE_FRACTION(i) - d, 0.0);
+    }
+    return rise >= kShortRise * PHASE_ACTIVITY(p);
+}
+
 // Whether the lone free constituent i of a present RKMP or QKTO phase, in a
 // trace, stays in one after the step the pass wants: its activity
 // coefficient does not depend on its own fraction there, the pass gives the
@@ -2220,7 +2242,10 @@ void solution_phase(int32_t p, int32_t mode, int32_t ncomp, StepLimits& lim, boo
                     }
                 }
                 if (!go_on) {
-                    search_ends.settled = true;
+                    // A stop short of a fixed point is no end that later
+                    // starts of a search gathering its ends can be judged to
+                    // have reached.
+                    search_ends.settled = search_ends.phase != p || !stopped_short(p);
                     return;
                 }
                 evaluation_stands = false;

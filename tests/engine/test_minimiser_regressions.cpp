@@ -3773,3 +3773,17 @@ TEST_F(Regression, TracePhaseMovesToItsSupersaturatedSide) {
     run({{"650 K, 10 bar", "FeMnCaS-2.dat", 650.0, 10.0 / 1.01325,
           {{"Ca", 1.2e-6}, {"Fe", 1.6517072}, {"Mn", 0.0371444}}, -36666.418830}});
 }
+
+// Ca 2.53 Fe 2.4 Mn 1e-4 S .87 at 2400 K: the start of the second ionic
+// liquid's search from its end members swung until its step limits fell
+// below the tolerance and stopped at activity 0.99964, Mn+2:Va still wanting
+// to grow 224-fold. Kept as an end the later starts had reached, it threw out
+// the starts climbing past 1.0003 beside it, and the first liquid stayed
+// beside hcp, 2.65 J above the second (1.7-2.7 J at the other rows).
+TEST_F(Regression, SearchStoppedShortOfAFixedPointIsNoEndOfLaterStarts) {
+    const double bar = 1.0 / 1.01325;
+    auto a = [](double ca, double s) { return Amounts{{"Ca", ca}, {"Fe", 2.4}, {"Mn", 0.0001}, {"S", s}}; };
+    run({{"2400 K", "FeMnCaS-1.dat", 2400.0, bar, a(2.53, 0.87), -1225757.850803},
+         {"S .5, 2150 K", "FeMnCaS-1.dat", 2150.0, bar, a(2.53, 0.5), -961565.920012},
+         {"Ca 3 S 1.5, 2350 K", "FeMnCaS-1.dat", 2350.0, bar, a(3.0, 1.5), -1498322.831271}});
+}
