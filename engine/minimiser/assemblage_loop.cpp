@@ -445,14 +445,12 @@ bool repeat_run = false;
 struct KeptEquilibrium {
     bool valid = false;  // the end of the last run that found an equilibrium
     RunConditions conditions;
-    // Per species, one record and one stoichiometry row each: a copy of a
-    // small system touches a few pages, not one per table.
-    struct Species {
-        double amount, fraction, potential, standard_g, driving_force, constituent_activity, species_activity;
-        int32_t status, sort_index;
-    };
-    Species species_kept[NSP + 1];
-    double stoichiometry[NSP + 1][MAX_COMPONENTS + 1];
+    // Per species, one run of each table: copied as blocks of the species in use.
+    double amount[NSP + 1], fraction[NSP + 1], potential[NSP + 1], standard_g[NSP + 1];
+    double driving_force[NSP + 1], constituent_activity[NSP + 1], species_activity[NSP + 1];
+    int32_t status[NSP + 1], sort_index[NSP + 1];
+    // By component, as the table holds it: a component's rows are one block.
+    double stoichiometry[MAX_COMPONENTS + 1][NSP + 1];
     double phase_amount[NPH + 1];
     int32_t phase_status[NPH + 1];
     // The ionic liquids' site counts and the scale their rows and standard
@@ -482,25 +480,27 @@ void transfer_kept_equilibrium(KeptEquilibrium& e = kept_equilibrium) {
         if constexpr (Save) kept = table;
         else table = kept;
     };
+    // Runs of n entries as block copies.
+    auto run = [](auto* kept, auto* table, int32_t n) {
+        if (n < 1) return;
+        if constexpr (Save) std::memcpy(kept, table, sizeof(*kept) * static_cast<size_t>(n));
+        else std::memcpy(table, kept, sizeof(*kept) * static_cast<size_t>(n));
+    };
     const int32_t ns = std::clamp<int32_t>(NUM_SPECIES, 0, NSP);
-    for (int32_t i = 1; i <= ns; ++i) {
-        KeptEquilibrium::Species& k = e.species_kept[i];
-        move(k.amount, SPECIES_AMOUNT(i));
-        move(k.fraction, MOLE_FRACTION(i));
-        move(k.potential, CHEMICAL_POTENTIAL(i));
-        move(k.standard_g, STANDARD_G(i));
-        move(k.driving_force, SPECIES_DRIVING_FORCE(i));
-        move(k.constituent_activity, CONSTITUENT_ACTIVITY(i));
-        move(k.species_activity, SPECIES_ACTIVITY(i));
-        move(k.status, SPECIES_CALC_STATUS(i));
-        move(k.sort_index, SORT_INDEX(i));
-    }
+    run(&e.amount[1], SPECIES_AMOUNT.ptr(1), ns);
+    run(&e.fraction[1], MOLE_FRACTION.ptr(1), ns);
+    run(&e.potential[1], CHEMICAL_POTENTIAL.ptr(1), ns);
+    run(&e.standard_g[1], STANDARD_G.ptr(1), ns);
+    run(&e.driving_force[1], SPECIES_DRIVING_FORCE.ptr(1), ns);
+    run(&e.constituent_activity[1], CONSTITUENT_ACTIVITY.ptr(1), ns);
+    run(&e.species_activity[1], SPECIES_ACTIVITY.ptr(1), ns);
+    run(&e.status[1], SPECIES_CALC_STATUS.ptr(1), ns);
+    run(&e.sort_index[1], SORT_INDEX.ptr(1), ns);
     const int32_t nc = std::clamp<int32_t>(NUM_ELEMENTS, 0, MAX_COMPONENTS);
     const int32_t rows = std::clamp<int32_t>(LAST_COMPONENT_INDEX, 0, NSP);
-    for (int32_t i = 1; i <= rows; ++i)
-        for (int32_t k = 1; k <= nc; ++k) move(e.stoichiometry[i][k], MINIMISER_STOICHIOMETRY(i, k));
-    for (int32_t k = 1; k <= nc; ++k) move(e.component_amount[k], COMPONENT_AMOUNTS(k));
-    for (int32_t k = 1; k <= MAX_COMPONENTS; ++k) move(e.basis_species[k], BASIS_SPECIES(k));
+    for (int32_t k = 1; k <= nc; ++k) run(&e.stoichiometry[k][1], MINIMISER_STOICHIOMETRY.ptr(1, k), rows);
+    run(&e.component_amount[1], COMPONENT_AMOUNTS.ptr(1), nc);
+    run(&e.basis_species[1], BASIS_SPECIES.ptr(1), MAX_COMPONENTS);
     const int32_t nsol = std::clamp<int32_t>(NUM_SOLUTION_PHASES, 0, MAX_SOLUTION_PHASES);
     for (int32_t p = 1; p <= nsol + 1; ++p) {
         move(e.phase_amount[p], PHASE_AMOUNT(p));
@@ -527,7 +527,7 @@ void transfer_kept_equilibrium(KeptEquilibrium& e = kept_equilibrium) {
     for (int32_t k = 1; k <= nsol; ++k) move(e.assemblage[k], ASSEMBLAGE_LIST(k));
     move(e.num_present_species, NUM_PRESENT_SPECIES);
     const int32_t present = std::clamp<int32_t>(std::max(e.num_present_species, MAX_COMPONENTS), 0, NSP);
-    for (int32_t k = 1; k <= present; ++k) move(e.present_species[k], PRESENT_SPECIES_LIST(k));
+    run(&e.present_species[1], PRESENT_SPECIES_LIST.ptr(1), present);
     move(e.num_assemblage, NUM_ASSEMBLAGE);
     move(e.num_assemblage_phases, NUM_ASSEMBLAGE_PHASES);
     move(e.num_pure_assemblage, NUM_PURE_ASSEMBLAGE);
