@@ -1024,6 +1024,19 @@ TEST_F(Regression, PhaseWhoseLastMoveLedLowerMovesLastAgain) {
          {"626 K", "ZIRC_no_liq_mod1.dat", 626.0, 100.0 * bar, in, -1842428.069102}});
 }
 
+// The same amounts, a full run at 652 K: LAVES_C14's move to Ni2(Zr,Cr)
+// brought in mu and FeSn2 and converged 3.4 kJ below where the call ended,
+// with NBSN2 still to join; the first steps after that join drained FeSn2
+// and then the Laves phase, and every later move came back to (Cr,Fe)2Nb
+// beside fcc, 3.6 kJ above the state the join leads to.
+TEST_F(Regression, RunEndingAboveTheStateAPhaseJoinedJoinsThereAgain) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Cr", 1.4520290122663873}, {"Fe", 2.0686123356167174}, {"Nb", 1.7585057450357024},
+                        {"Ni", 0.40259821378868993}, {"O", 2.3109760473477228}, {"Sn", 2.57316460411574},
+                        {"V", 1.3516397359443468},  {"Zr", 1.9523302296026026}};
+    run({{"652 K", "ZIRC_no_liq_mod1.dat", 652.0, 100.0 * bar, in, -1860576.233363}});
+}
+
 // ClAlNa, Cl 3 Na 1 Al 1 at 1500 K: a full run ended with gas, an AlCl3-rich
 // liquid and NaCl(s) 400 K above its melting point, 1.6 kJ above gas and a
 // liquid that holds the NaCl (a run continued from 1300 K found that).
