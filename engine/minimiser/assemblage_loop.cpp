@@ -304,6 +304,7 @@ void take_back_amounts(Amount amount) {
         PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
 }
 
+
 // Every solution phase that holds an amount stands at activity 1 in a
 // result. The results re-express only phases of positive activity in their
 // reported formula units: a present phase left at 0 kept its amounts per
@@ -558,6 +559,74 @@ double gibbs_of_amounts() {
         for (int32_t t = FIRST_PURE_SPECIES; t <= NUM_SPECIES; ++t)
             if (SPECIES_AMOUNT(t) > 0.0) g += SPECIES_AMOUNT(t) * STANDARD_G(t);
     return g;
+}
+
+// A phase joins a converged assemblage at a share of everything present, far
+// above what it keeps, and the passes that follow, at the wide damping cap of
+// a join, can throw out phases the equilibrium holds: the run then ends above
+// the state the phase joined (ZIRC_no_liq_mod1 Cr 1.45 Fe 2.07 Nb 1.76 Ni .4
+// O 2.31 Sn 2.57 V 1.35 Zr 1.95 at 652 K and 100 bar: NBSN2 joined bcc, mu,
+// LAVES_C14 as Ni2(Zr,Cr), FeSn2, Sn2Zr and ZrO2, one step drained FeSn2 and
+// then the Laves phase, and the call ended 3.6 kJ above, with (Cr,Fe)2Nb
+// beside fcc). Of the joins a fresh run makes from a converged state that
+// holds the mass balance, the one from the lowest such state is kept; a run
+// that ends above that state goes back there once and makes the join again
+// as the first retry of a drained join does (the phase at a smaller share,
+// the damping held tight), and the lower of the two ends is the answer.
+struct JoinFromLowest {
+    bool kept = false;
+    int32_t state = 0;      // 1: the join made again is under way; 2: done
+    double g = 0.0;         // G/RT of the state the join was made from
+    int32_t first = 0;      // the joining phase's species, first..last
+    int32_t last = 0;
+    double end_g = 0.0;     // G/RT of the first end
+    int32_t end_value = 0;  // the finish's result at the first end
+    double start[NSP + 1];  // the amounts right after the join
+};
+JoinFromLowest join_from_lowest;
+KeptEquilibrium end_before_join;  // the first end, while the join is made again
+
+// Whether a converged, balanced state at G/RT g that a phase is about to
+// join lies below the one kept.
+bool lower_join_state(double g) {
+    return join_from_lowest.state == 0 &&
+           (!join_from_lowest.kept || g < join_from_lowest.g - 1e-9 * std::max(1.0, std::fabs(g)));
+}
+
+// Phase p has joined the state at G/RT g: the amounts as it joined are kept.
+void keep_join_from_lowest(int32_t p, double g) {
+    auto& j = join_from_lowest;
+    j.kept = true;
+    j.g = g;
+    j.first = p <= NUM_SOLUTION_PHASES ? PHASE_FIRST(p) : slot_species(p);
+    j.last = p <= NUM_SOLUTION_PHASES ? PHASE_END(p) : j.first;
+    for (int32_t i = 1; i <= NUM_SPECIES; ++i) j.start[i] = SPECIES_AMOUNT(i);
+}
+
+// At an end of the run at G/RT g, `value` the finish's result (<= 0 an
+// equilibrium): true when the amounts have been set for the loop to go on,
+// back at the lowest join with the phase at the retry's share. Where the join
+// made again ends no lower, the first end comes back as it stood, with its
+// result.
+bool join_again_from_lowest(int32_t& value, double g) {
+    auto& j = join_from_lowest;
+    if (j.state == 0) {
+        if (!j.kept || value > 0 || !(g > j.g + 1e-6 * std::max(1.0, std::fabs(j.g)))) return false;
+        transfer_kept_equilibrium<true>(end_before_join);
+        j.end_g = g;
+        j.end_value = value;
+        take_back_amounts([&j](int32_t i) {
+            return i >= j.first && i <= j.last ? join_retries[0].share * j.start[i] : j.start[i];
+        });
+        j.state = 1;
+        return true;
+    }
+    if (j.state != 1) return false;
+    j.state = 2;
+    if (value <= 0 && g < j.end_g - 1e-9 * std::max(1.0, std::fabs(g))) return false;
+    transfer_kept_equilibrium<false>(end_before_join);
+    value = j.end_value;
+    return false;
 }
 
 // The G of the last equilibrium's amounts at the present conditions, when
@@ -1653,6 +1722,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     forget_measured_curvatures();
     forget_last_moves_inside();
     forget_settled_state();
+    join_from_lowest.kept = false;
+    join_from_lowest.state = 0;
 
     // Entry: the gas phase enters trials only when a gas constituent is a
     // basis species; otherwise both switches of the loop are armed.
@@ -1688,6 +1759,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
     int32_t entries_after_move = 0;   // assemblages since that move or the last converged one
     int64_t passes_at_move = 0;       // passes when that count began
     bool moved_start = false;         // the next assemblage starts where a region move put it
+    double join_cap = 0.0;            // damping cap of the next assemblage, where set
     int32_t balance_restarts = 0;     // restarts of converged assemblages off the mass balance
     run_out_restarts = 0;
     bool incoming_restarted = false;  // the component amounts were taken from the input once
@@ -1753,6 +1825,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                 // steps that follow can throw a phase whose curvature the
                 // Newton system underrates out of the state it had reached.
                 st.cap = moved_start ? 1.0 : 1024.0;
+                if (join_cap > 0.0) st.cap = join_cap;
+                join_cap = 0.0;
                 moved_start = false;
                 st.traces_put_back = false;
                 st.zero_atom_armed = true;
@@ -1962,6 +2036,8 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     forget_join();
                     st.resume = 1;
                 } else {
+                    const double g_joined = assemblage_gibbs();
+                    const bool lowest_join = phase_move.fresh && lower_join_state(g_joined) && mass_balanced();
                     hold_traces_in_moved_phase(STEP_CONTROL.STEP_SELECTED);
                     // A second instance of a present phase joins across the
                     // gap between them with the damping cap of a moved start:
@@ -1974,6 +2050,7 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                     // ran out).
                     if (instance_beside_present_one(STEP_CONTROL.STEP_SELECTED)) moved_start = true;
                     add_selected_phase(st);
+                    if (lowest_join) keep_join_from_lowest(STEP_CONTROL.STEP_SELECTED, g_joined);
                     hold_traces_in_retried_move(STEP_CONTROL.STEP_SELECTED);
                     forget_join();
                     if (const int32_t p = STEP_CONTROL.STEP_SELECTED; p >= FIRST_PHASE_INDEX && p <= NUM_SOLUTION_PHASES) {
@@ -2314,6 +2391,16 @@ void ITERATE_PHASE_ASSEMBLAGES(int32_t start) {
                         phase_move.assemblage_limit = assemblages + std::max(4, assemblages / 4);
                         phase_move.pass_limit = passes + std::max<int64_t>(kMinMovePasses, passes / 4);
                     }
+                    stage = Stage::new_assemblage;
+                    break;
+                }
+                if (phase_move.fresh && join_again_from_lowest(value, value <= 0 ? assemblage_gibbs() : 0.0)) {
+                    st = LoopState{};
+                    st.resume = 1;
+                    st.traces_restored = true;
+                    restart_point(st);
+                    suspend_region_moves();
+                    join_cap = join_retries[0].cap;
                     stage = Stage::new_assemblage;
                     break;
                 }

@@ -1024,6 +1024,30 @@ TEST_F(Regression, PhaseWhoseLastMoveLedLowerMovesLastAgain) {
          {"626 K", "ZIRC_no_liq_mod1.dat", 626.0, 100.0 * bar, in, -1842428.069102}});
 }
 
+// The same amounts, a full run at 652 K: LAVES_C14's move to Ni2(Zr,Cr)
+// brought in mu and FeSn2 and converged 3.4 kJ below where the call ended,
+// with NBSN2 still to join; the first steps after that join drained FeSn2
+// and then the Laves phase, and every later move came back to (Cr,Fe)2Nb
+// beside fcc, 3.6 kJ above the state the join leads to. Full runs that
+// ended above a state they had joined from as well: ZIRC_no_liq_mod1 at
+// 2957 K, gas beside two liquids 21 kJ above the liquids beside FCC_C1 and
+// less gas; ZIRC_no_liq_mod2 at 1385 K and 100 bar, 104 J high.
+TEST_F(Regression, RunEndingAboveTheStateAPhaseJoinedJoinsThereAgain) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Cr", 1.4520290122663873}, {"Fe", 2.0686123356167174}, {"Nb", 1.7585057450357024},
+                        {"Ni", 0.40259821378868993}, {"O", 2.3109760473477228}, {"Sn", 2.57316460411574},
+                        {"V", 1.3516397359443468},  {"Zr", 1.9523302296026026}};
+    const Amounts hot = {{"Cr", 2.5032556186194435}, {"Fe", 1.671864300869059},   {"Nb", 1.1403442818867542},
+                         {"Ni", 0.16961568889831047}, {"O", 1.3304914426317895}, {"Sn", 0.9160195768434205},
+                         {"Zr", 0.08015537440999534}};
+    const Amounts mod2 = {{"Cr", 1.7768693325175557}, {"Fe", 0.6146616648076544}, {"Ni", 0.27020627274548237},
+                          {"O", 0.6243331095146447},  {"Sn", 0.35684003577809625}, {"V", 0.1212258322737169},
+                          {"Zr", 0.19926659385554524}};
+    run({{"652 K", "ZIRC_no_liq_mod1.dat", 652.0, 100.0 * bar, in, -1860576.233363},
+         {"2957 K", "ZIRC_no_liq_mod1.dat", 2956.6543861149485, bar, hot, -2483772.610769},
+         {"1385 K", "ZIRC_no_liq_mod2.dat", 1384.688511733604, 100.0 * bar, mod2, -988625.507786}});
+}
+
 // ClAlNa, Cl 3 Na 1 Al 1 at 1500 K: a full run ended with gas, an AlCl3-rich
 // liquid and NaCl(s) 400 K above its melting point, 1.6 kJ above gas and a
 // liquid that holds the NaCl (a run continued from 1300 K found that).
