@@ -703,12 +703,14 @@ void note_move_back(int32_t stalled, double g_here, double tol) {
     moved_back_to[static_cast<size_t>(moves.nmoved_back_to++)] = back;
 }
 
-// The last one-phase move, of the phase moved last, led above the state it
-// left: noted as a move that came back is (see
+// The last one-phase move of a series that has run out of moves, of the
+// phase moved last, led above the state it left: no move follows it up, and
+// it is noted as a move that came back is (see
 // start_beside_candidate_when_settled).
 void note_move_led_higher(double g, double tol) {
     const int32_t p = moves.target_phase;
-    if (!moves.pending || p == 0 || p != moves.last || std::fabs(moves.last_g - moves.target_from_g) > tol ||
+    if (!moves.pending || p == 0 || p != moves.last || region_moves < kMaxRegionMoves ||
+        std::fabs(moves.last_g - moves.target_from_g) > tol ||
         !(g > moves.target_from_g + tol) || ncame_back_moves >= static_cast<int32_t>(came_back_moves.size()))
         return;
     auto& m = came_back_moves[static_cast<size_t>(ncame_back_moves)];
@@ -1204,6 +1206,12 @@ bool start_beside_candidate_after_move_back(int32_t ncomp, int32_t p, double g, 
 // moves: one that ends higher goes back to the settled state.
 bool start_beside_candidate_when_settled(int32_t ncomp, double g) {
     if (start_prepared || region_moves_suspended || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2) return false;
+    // Where a move of this calculation has wandered (see note_wandered_move),
+    // the moves of such a series wander too (ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1
+    // Nb 3 Ni .5 O 2 Sn 3 V .1 Zr .1 at 1442 K: 200 more entries, to the same
+    // end).
+    for (size_t k = 0; k < static_cast<size_t>(nmoved_from); ++k)
+        if (moved_from[k].times == 1) return false;
     const double tol = 1e-7 * std::max(1.0, std::fabs(g));
     for (size_t k = 0; k < static_cast<size_t>(ncame_back_moves); ++k) {
         const MoveBack& m = came_back_moves[k];
