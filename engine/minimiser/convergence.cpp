@@ -1202,16 +1202,13 @@ bool start_beside_candidate_after_move_back(int32_t ncomp, int32_t p, double g, 
 // an absent phase taking what it gives up (start_beside_candidate). Made at
 // the first return, such a start leads elsewhere where the moves reach the
 // lower state without it (the gas-region start of bcc at 1310-1370 K), so
-// it is made last, once for each phase, as a series of its own with all its
-// moves: one that ends higher goes back to the settled state.
+// it is made last, once for each phase, as a series of its own: the start
+// and one move after it (with more, the moves after a calculation that has
+// wandered wander again: ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb 3 Ni .5 O 2 Sn 3
+// V .1 Zr .1 at 1442 K, over 100 more history entries to the same end); one
+// that ends higher goes back to the settled state.
 bool start_beside_candidate_when_settled(int32_t ncomp, double g) {
     if (start_prepared || region_moves_suspended || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2) return false;
-    // Where a move of this calculation has wandered (see note_wandered_move),
-    // the moves of such a series wander too (ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1
-    // Nb 3 Ni .5 O 2 Sn 3 V .1 Zr .1 at 1442 K: 200 more entries, to the same
-    // end).
-    for (size_t k = 0; k < static_cast<size_t>(nmoved_from); ++k)
-        if (moved_from[k].times == 1) return false;
     const double tol = 1e-7 * std::max(1.0, std::fabs(g));
     for (size_t k = 0; k < static_cast<size_t>(ncame_back_moves); ++k) {
         const MoveBack& m = came_back_moves[k];
@@ -1229,7 +1226,7 @@ bool start_beside_candidate_when_settled(int32_t ncomp, double g) {
         }
         start_prepared = true;
         moves.exchanged = true;
-        region_moves = 0;
+        region_moves = kMaxRegionMoves - 2;
         select_move(p, g, false);
         return true;
     }
