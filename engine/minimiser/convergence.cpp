@@ -212,6 +212,13 @@ struct MoveBack {
 };
 std::array<MoveBack, 2 * kMaxRegionMoves> moved_back_to{};
 
+// One-phase moves that came back level with the state they left, or led
+// above it, kept for the whole iteration of assemblages (moved_back_to holds
+// those of the present series that came back): the phase, G/RT of the state
+// left and the region moved to (see start_beside_candidate_when_settled).
+std::array<MoveBack, 4 * kMaxRegionMoves> came_back_moves{};
+int32_t ncame_back_moves = 0;
+
 // One-phase moves selected in this iteration of assemblages: the phase, G/RT
 // of the state it left, the region it moved to, and `times` 1 once the
 // assemblages that followed the move ran through more than
@@ -682,11 +689,38 @@ void note_move_back(int32_t stalled, double g_here, double tol) {
             return;
         }
     }
+    MoveBack back;
+    back.phase = stalled;
+    back.times = 1;
+    back.g = g_here;
+    back.x = moves.target_x;
+    back.activity = moves.target_activity;
+    back.phase_activity = moves.target_phase_activity;
+    back.log_activity = moves.target_log_activity;
+    if (ncame_back_moves < static_cast<int32_t>(came_back_moves.size()))
+        came_back_moves[static_cast<size_t>(ncame_back_moves++)] = back;
     if (moves.nmoved_back_to >= static_cast<int32_t>(moved_back_to.size())) return;
-    auto& m = moved_back_to[static_cast<size_t>(moves.nmoved_back_to++)];
-    m.phase = stalled;
-    m.times = 1;
-    m.g = g_here;
+    moved_back_to[static_cast<size_t>(moves.nmoved_back_to++)] = back;
+}
+
+// The last one-phase move of a series that has run out of moves, of the
+// phase moved last, led above the state it left: no move follows it up, and
+// it is noted as a move that came back is (see
+// start_beside_candidate_when_settled).
+void note_move_led_higher(double g, double tol) {
+    const int32_t p = moves.target_phase;
+    if (!moves.pending || p == 0 || p != moves.last || region_moves < kMaxRegionMoves ||
+        std::fabs(moves.last_g - moves.target_from_g) > tol ||
+        !(g > moves.target_from_g + tol) || ncame_back_moves >= static_cast<int32_t>(came_back_moves.size()))
+        return;
+    auto& m = came_back_moves[static_cast<size_t>(ncame_back_moves)];
+    if (ncame_back_moves > 0 && came_back_moves[static_cast<size_t>(ncame_back_moves - 1)].phase == p &&
+        came_back_moves[static_cast<size_t>(ncame_back_moves - 1)].g == moves.target_from_g)
+        return;
+    ++ncame_back_moves;
+    m.phase = p;
+    m.times = 0;
+    m.g = moves.target_from_g;
     m.x = moves.target_x;
     m.activity = moves.target_activity;
     m.phase_activity = moves.target_phase_activity;
@@ -1155,6 +1189,50 @@ bool start_beside_candidate_after_move_back(int32_t ncomp, int32_t p, double g, 
     return true;
 }
 
+// The calculation has settled at a state from which a sublattice phase
+// listed once moved alone to a region of its own and came back (once is
+// enough here) or led higher: what it gives up there has no present phase to
+// go to, and the other moves, made instead of a start there, led no lower
+// (ZIRC-noSUBI Cr .92 Fe 1.81 H .74 Nb 2.11 Ni 1.28 Sn 1e-4 V .24 Zr .61 at
+// 1380-1395 K: LAVES_C14 moved from Ni2Zr to (Cr,Ni)2Zr came back, as fcc,
+// absent, takes the Ni; the series then ran out through (Cr,Fe)2Nb, 1.8-2.0
+// kJ above the bcc hydride beside fcc, LAVES_C14 at (Cr,Ni)2Zr and mu; at
+// 1435 K and 1 bar that move, the last of its series, led up to metallic bcc
+// beside the gas, 2.6 kJ above). The phase starts anew in that region, with
+// an absent phase taking what it gives up (start_beside_candidate). Made at
+// the first return, such a start leads elsewhere where the moves reach the
+// lower state without it (the gas-region start of bcc at 1310-1370 K), so
+// it is made last, once for each phase, as a series of its own: the start
+// and one move after it (with more, the moves after a calculation that has
+// wandered wander again: ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb 3 Ni .5 O 2 Sn 3
+// V .1 Zr .1 at 1442 K, over 100 more history entries to the same end); one
+// that ends higher goes back to the settled state.
+bool start_beside_candidate_when_settled(int32_t ncomp, double g) {
+    if (start_prepared || region_moves_suspended || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2) return false;
+    const double tol = 1e-7 * std::max(1.0, std::fabs(g));
+    for (size_t k = 0; k < static_cast<size_t>(ncame_back_moves); ++k) {
+        const MoveBack& m = came_back_moves[k];
+        const int32_t p = m.phase;
+        if (p < 1 || p > MAX_SOLUTION_PHASES || candidate_start_made[static_cast<size_t>(p)] ||
+            !(PHASE_AMOUNT(p) > 0.0) || std::fabs(m.g - g) > tol || !(m.phase_activity > 1.0) ||
+            !sublattice_phase_listed_once(p) || !other_condensed_phase(p))
+            continue;
+        candidate_start_made[static_cast<size_t>(p)] = true;
+        // The series keeps the settled state as its start.
+        begin_series(p, g);
+        if (!start_in_region_moved_to(p, ncomp, false, &m)) {
+            moves.pending = false;
+            continue;
+        }
+        start_prepared = true;
+        moves.exchanged = true;
+        region_moves = kMaxRegionMoves - 2;
+        select_move(p, g, false);
+        return true;
+    }
+    return false;
+}
+
 // Whether present phase p's search result holds an element that p holds
 // little of (per mole, under a tenth of what the result holds) and that,
 // among the present phases, the gas alone holds: moved there p takes up what
@@ -1286,6 +1364,7 @@ bool move_to_other_region(int32_t ncomp) {
     // spread of converged results.
     const double tol = (moves.exchanged ? 1e-7 : 1e-9) * std::max(1.0, std::fabs(g));
     if (moves.pending) lowest_seen = std::min(lowest_seen, g);
+    note_move_led_higher(g, tol);
     copy_start.under_way = false;
     // A stalled phase's new start, the only one of its series, that converged
     // level with the state it was made from has changed nothing: a liquid's
@@ -1863,7 +1942,8 @@ bool move_to_other_region(int32_t ncomp) {
         // 2880-2920 K: 8e-7 RT above; the calculation ended there while
         // LAVES_C14's (Cr,Ni)2Zr region lies 1.0-1.7 kJ lower). Within the
         // spread of converged results it is that level.
-        if (!wait_for_level) return false;
+        if (!wait_for_level)
+            return ncame_back_moves > 0 && start_beside_candidate_when_settled(ncomp, assemblage_gibbs());
         const double g0 = assemblage_gibbs();
         return last_move_from_level(g0, 1e-7 * std::max(1.0, std::fabs(g0)));
     }
@@ -1903,7 +1983,7 @@ bool move_to_other_region(int32_t ncomp) {
             return true;
         }
     }
-    if (!back) return last_mixture_move_made(ncomp);
+    if (!back) return last_mixture_move_made(ncomp) || start_beside_candidate_when_settled(ncomp, g);
     region_moves = kMaxRegionMoves;
     last_move_after_series = true;
     series_left_g = moves.best_g();
@@ -2421,6 +2501,7 @@ void reset_region_moves() {
     gas_uptake_made = false;
     last_start_made.fill(false);
     candidate_start_made.fill(false);
+    ncame_back_moves = 0;
     liquid_last_move_made = false;
     copy_last_move_made = false;
     forget_inside_moves();

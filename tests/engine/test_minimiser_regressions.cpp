@@ -3788,6 +3788,24 @@ TEST_F(Regression, PhaseTakingUpTheGasStartsAnewInItsRegion) {
          {"1380 K, 1 bar", "ZIRC-noSUBI.dat", 1380.0, bar, a, -794387.208308}});
 }
 
+// The same amounts at 1380-1395 K: LAVES_C14's move from Ni2Zr to
+// (Cr,Ni)2Zr came back, as fcc, absent, takes the Ni it gives up there, and
+// the series ran out through (Cr,Fe)2Nb; the call ended with LAVES_C14 at
+// Ni2Zr beside LAVES_C15 and the liquid (or hcp), 1.8-2.0 kJ above the bcc
+// hydride beside fcc, LAVES_C14 at (Cr,Ni)2Zr and mu. At 1435 K and 1 bar
+// the move to (Cr,Ni)2Zr led up to metallic bcc beside the gas as the last
+// move of the series, 2.6 kJ above. The settled state starts anew with
+// LAVES_C14 in that region beside fcc.
+TEST_F(Regression, SettledStateStartsAnewWhereAMoveCameBack) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts a{{"Cr", 0.92}, {"Fe", 1.81}, {"H", 0.74}, {"Nb", 2.11}, {"Ni", 1.28},
+                    {"Sn", 0.0001}, {"V", 0.24}, {"Zr", 0.61}};
+    run({{"1390 K, 100 bar", "ZIRC-noSUBI.dat", 1390.0, 100.0 * bar, a, -802986.985512},
+         {"1395 K, 30 bar", "ZIRC-noSUBI.dat", 1395.0, 30.0 * bar, a, -807296.989304},
+         {"1385 K, 1 bar", "ZIRC-noSUBI.dat", 1385.0, bar, a, -798684.489774},
+         {"1435 K, 1 bar", "ZIRC-noSUBI.dat", 1435.0, bar, a, -842388.613481}});
+}
+
 // Ca 1.2e-6 Fe 1.65 Mn .037 at 650 K and 10 bar: hcp held the Ca as a
 // Ca-rich trace beside bcc and cbcc while its Fe-Mn side stood at activity
 // 1.008, below the bar a present phase's other region must clear. A trace
