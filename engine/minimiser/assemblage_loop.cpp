@@ -304,7 +304,6 @@ void take_back_amounts(Amount amount) {
         PHASE_AMOUNT(p) = SUM_REAL_RANGE(PHASE_FIRST(p), PHASE_END(p), SPECIES_AMOUNT.based());
 }
 
-
 // Every solution phase that holds an amount stands at activity 1 in a
 // result. The results re-express only phases of positive activity in their
 // reported formula units: a present phase left at 0 kept its amounts per
