@@ -674,6 +674,19 @@ constexpr double kSameRegion = 1e-3;
 // G/RT tolerance of the state the moves are judged at (move_to_other_region).
 double move_back_tol = 0.0;
 
+// The record of the last one-phase move, of `phase` from the state at G/RT g.
+MoveBack target_move(int32_t phase, int32_t times, double g) {
+    MoveBack m;
+    m.phase = phase;
+    m.times = times;
+    m.g = g;
+    m.x = moves.target_x;
+    m.activity = moves.target_activity;
+    m.phase_activity = moves.target_phase_activity;
+    m.log_activity = moves.target_log_activity;
+    return m;
+}
+
 // The last one-phase move, of `stalled`, came back level with the state it
 // left: counted for that phase, state and region (see move_came_back_here).
 void note_move_back(int32_t stalled, double g_here, double tol) {
@@ -689,14 +702,7 @@ void note_move_back(int32_t stalled, double g_here, double tol) {
             return;
         }
     }
-    MoveBack back;
-    back.phase = stalled;
-    back.times = 1;
-    back.g = g_here;
-    back.x = moves.target_x;
-    back.activity = moves.target_activity;
-    back.phase_activity = moves.target_phase_activity;
-    back.log_activity = moves.target_log_activity;
+    const MoveBack back = target_move(stalled, 1, g_here);
     if (ncame_back_moves < static_cast<int32_t>(came_back_moves.size()))
         came_back_moves[static_cast<size_t>(ncame_back_moves++)] = back;
     if (moves.nmoved_back_to >= static_cast<int32_t>(moved_back_to.size())) return;
@@ -713,18 +719,10 @@ void note_move_led_higher(double g, double tol) {
         std::fabs(moves.last_g - moves.target_from_g) > tol ||
         !(g > moves.target_from_g + tol) || ncame_back_moves >= static_cast<int32_t>(came_back_moves.size()))
         return;
-    auto& m = came_back_moves[static_cast<size_t>(ncame_back_moves)];
     if (ncame_back_moves > 0 && came_back_moves[static_cast<size_t>(ncame_back_moves - 1)].phase == p &&
         came_back_moves[static_cast<size_t>(ncame_back_moves - 1)].g == moves.target_from_g)
         return;
-    ++ncame_back_moves;
-    m.phase = p;
-    m.times = 0;
-    m.g = moves.target_from_g;
-    m.x = moves.target_x;
-    m.activity = moves.target_activity;
-    m.phase_activity = moves.target_phase_activity;
-    m.log_activity = moves.target_log_activity;
+    came_back_moves[static_cast<size_t>(ncame_back_moves++)] = target_move(p, 0, moves.target_from_g);
 }
 
 // A one-phase move that came back to the state it left is made once more
