@@ -731,10 +731,9 @@ struct PhaseMove {
     bool back = false;
     bool quadruplet = false;  // the phase moved is a quadruplet liquid
     double first_g = 0.0;  // G/RT of the end before the move
-    int32_t first_value = 0;  // a fresh run: the finish's result before the move
+    int32_t first_value = 0;  // the finish's result before the move
     int32_t assemblage_limit = 0;  // a fresh run: assemblages it may take in all
     int64_t pass_limit = 0;        // and Newton passes
-    double first[NSP + 1];
     double fraction[NSP + 1];  // the composition found, by species
     // A fresh run: the end before the move came back (lower_end_of_fresh_move).
     bool first_kept = false;
@@ -753,8 +752,8 @@ PhaseMove phase_move;
 // 31-412 J lower; Ca 1.04 Fe .86 Mn .64 S 3.679 at 960 K: 534 passes, 195 J).
 constexpr int64_t kMinMovePasses = 600;
 
-// A fresh run's whole end before its phase move, put back as it stands when
-// the run from the moved phase ends no lower.
+// A run's whole end before its phase move, put back as it stands when the
+// run from the moved phase ends no lower.
 KeptEquilibrium end_before_move;
 KeptEquilibrium end_after_move;  // the end from the move, while G is taken
 
@@ -1120,7 +1119,8 @@ bool phase_below_own_tangent(int32_t p, bool columns = false) {
 
 // At the end of a plain continuation: true when the run is to go on from
 // other amounts, now in SPECIES_AMOUNT (a present phase moved across its
-// gap, or back to the end before that move when the move led higher).
+// gap). Where the move led higher or to no equilibrium, the end before it
+// comes back whole, its result in `value`.
 // A fresh run moves so only a sublattice phase listed once that ends with
 // an end member below the potentials: its region moves came back (no copy
 // holds that side of its gap), and a region of lower energy between may
@@ -1128,7 +1128,7 @@ bool phase_below_own_tangent(int32_t p, bool columns = false) {
 // 1550-1600 K: bcc held its oxygen beside gas, 4.3-15 kJ above bcc low in
 // oxygen beside a gas of the Zr and Nb oxides). Its end before the move is
 // kept whole and comes back when the run from the move ends no lower.
-bool continuation_moves_phase(int32_t value) {
+bool continuation_moves_phase(int32_t& value) {
     if (!phase_move.guarded && !phase_move.fresh) return false;
     if (!phase_move.moved) {
         if (value > 0 || NUM_MINIMISER_COMPONENTS > NUM_COMPONENT_ROWS) return false;
@@ -1153,7 +1153,7 @@ bool continuation_moves_phase(int32_t value) {
             phase_move.first_value = value;
             if (phase_move.guarded) {
                 phase_move.first_g = assemblage_gibbs();
-                for (int32_t i = 1; i <= NUM_SPECIES; ++i) phase_move.first[i] = SPECIES_AMOUNT(i);
+                transfer_kept_equilibrium<true>(end_before_move);
             } else {
                 transfer_kept_equilibrium<true>(end_before_move);
                 phase_move.first_g = gibbs_of_amounts();
@@ -1171,9 +1171,16 @@ bool continuation_moves_phase(int32_t value) {
     }
     if (phase_move.back || !phase_move.guarded || (value <= 0 && !above(assemblage_gibbs(), phase_move.first_g)))
         return false;
+    // The end before the move comes back whole, with its result: converged
+    // again from its amounts, the run can be carried across the gap once
+    // more (ZIRC_no_liq_mod1 Cr 1.45 Fe 2.07 Nb 1.76 Ni .40 O 2.31 Sn 2.57
+    // V 1.35 Zr 1.95 at 100 bar going on from 624 to 626 K: Laves left its
+    // Ni2Zr side, ending 2-4 kJ above the end before the move, and the call
+    // ran afresh).
     phase_move.back = true;
-    take_back_amounts([](int32_t i) { return phase_move.first[i]; });
-    return true;
+    transfer_kept_equilibrium<false>(end_before_move);
+    value = phase_move.first_value;
+    return false;
 }
 
 // At the end of a fresh run from its phase move: the end before the move

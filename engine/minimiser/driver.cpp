@@ -28,6 +28,8 @@ constexpr int32_t gave_up = 1;
 
 bool mapping() { return (MAP_LOCATING & 1) != 0; }
 
+int32_t runs_afresh = 0;  // continuations whose call ran afresh
+
 int32_t other_instance(int32_t p, int32_t k) {
     return PHASE_COPY_COUNT(p) >= k ? PHASE_COPY(p, k) : 0;
 }
@@ -245,6 +247,8 @@ void post_process() {
 
 }  // namespace
 
+int32_t continuations_run_afresh() { return runs_afresh; }
+
 void MINIMISE_GIBBS_ENERGY(int32_t mode) {
     EVAL_PRESSURE = CURRENT_PRESSURE;
     EVAL_TEMPERATURE = CURRENT_TEMPERATURE;
@@ -362,6 +366,7 @@ void MINIMISE_GIBBS_ENERGY(int32_t mode) {
             // Step J1 goes on at step I3.
         } else if (mode == 2 && !afresh && continued_end_unsettled()) {
             keep_continued_end();
+            ++runs_afresh;
             afresh = true;
             mode = 1;
             share_near_copy_searches(false);

@@ -482,6 +482,9 @@ void keep_continued_end();
 // the kept end is put back, the fresh end lying no lower by the G of its
 // amounts (or missing); false when the fresh end stands.
 bool take_lower_of_continued_and_fresh_end(bool fresh_found);
+// Continuations that ran afresh in their call so far (a count over the
+// process, read as a difference).
+int32_t continuations_run_afresh();
 // Exchanges of a present phase for its namesake made so far in the present
 // calculation (each calculation allows a few); a series of region moves that
 // goes back to the state it started from sets the count back to what it was

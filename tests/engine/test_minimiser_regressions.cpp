@@ -1008,6 +1008,27 @@ TEST_F(Regression, ContinuationEndingAboveItsStartTwiceRunsAfresh) {
     expect_sound(at, equilibrium(at.t, at.p_atm, at.amounts, TQCEN));
 }
 
+// The same amounts, continued from 624 K to 626 K: the run carried LAVES_C14
+// from Ni2Zr across its gap (fcc joined, 4 kJ high), and its run from the
+// start amounts found the equilibrium. There the phase lies below its own
+// tangent at (Fe,Cr)2Nb; the move there led 4 kJ higher, and the end before
+// the move, converged again from its amounts, was carried off once more, so
+// that only a fresh run of the same call found the equilibrium. The end
+// before the move comes back as it stood: the continuation ends there itself.
+TEST_F(Regression, ContinuationKeepsItsEndWhenAPhaseMoveLedHigher) {
+    const double bar = 1.0 / 1.01325;
+    const Amounts in = {{"Cr", 1.4520290122663873}, {"Fe", 2.0686123356167174}, {"Nb", 1.7585057450357024},
+                        {"Ni", 0.40259821378868993}, {"O", 2.3109760473477228}, {"Sn", 2.57316460411574},
+                        {"V", 1.3516397359443468},  {"Zr", 1.9523302296026026}};
+    const Case at = {"626 K", "ZIRC_no_liq_mod1.dat", 626.0, 100.0 * bar, in, -1842428.069102};
+    if (!available(at.file)) GTEST_SKIP() << "shared data-file " << at.file << " is absent";
+    ASSERT_EQ(test_support::load_datafile(at.file), 0);
+    ASSERT_EQ(equilibrium(624.0, at.p_atm, in).err, 0);
+    const int32_t afresh = thermocore::continuations_run_afresh();
+    expect_sound(at, equilibrium(at.t, at.p_atm, at.amounts, TQCEN));
+    EXPECT_EQ(thermocore::continuations_run_afresh(), afresh);
+}
+
 // The same amounts, full runs at 100 bar: LAVES_C14's moves to Ni2(Zr,Cr)
 // came back, and its last move took it to (Cr,Ni)2Zr, lower, where
 // Ni2(Zr,Cr) then stood at ln a 0.6 (the calculation ended there, 1.5 kJ
