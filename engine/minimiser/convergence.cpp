@@ -1345,6 +1345,22 @@ bool only_possible_state(int32_t p) {
     return true;
 }
 
+// Outside a series of moves, every present solution phase a plain ideal
+// mixture with no copy or namesake: the G of each is convex in its
+// fractions, so no search finds one in another region and no move can lead
+// lower (CO at 1600 K: the gas beside graphite, the searches and the moves'
+// bookkeeping one and a half percent of the call).
+bool no_second_region() {
+    if (moves.pending || NUM_ASSEMBLAGE < 1) return false;
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t p = ASSEMBLAGE_LIST(k);
+        if (!plain_ideal_mixture(p) || PHASE_COPY_COUNT(p) != 0 || unlike_namesake(p, 1) != 0 ||
+            unlike_namesake(p, 2) != 0)
+            return false;
+    }
+    return true;
+}
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
 // composition joins again there, its search results holding it; a present
@@ -1425,8 +1441,8 @@ bool move_to_other_region(int32_t ncomp) {
     // lower (ZIRC-test64 Fe 2.04 Nb .39 Ni .15 O .91 Sn 2.43 Zr .97 at
     // 1140-1200 K: bcc alone, 3.2-6.8 kJ above O-poor bcc beside gas): it is
     // searched and moved as a phase beside others is, unless it holds the
-    // only state the system has.
-    if (region_moves < kMaxRegionMoves &&
+    // only state the system has or no present phase has a second region.
+    if (region_moves < kMaxRegionMoves && !no_second_region() &&
         (NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE > 1 ||
          (NUM_ASSEMBLAGE == 1 && !only_possible_state(ASSEMBLAGE_LIST(1))))) {
         const double g0 = moves.pending ? 0.0 : assemblage_gibbs();
