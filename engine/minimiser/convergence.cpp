@@ -959,8 +959,10 @@ namespace {
 // noted). True when the start is prepared; otherwise p is as it was.
 // With `to`, the region of that move that came back (see
 // start_beside_candidate_after_move_back) instead, and the start is the one
-// that takes in an absent phase.
-bool start_in_region_moved_to(int32_t p, int32_t ncomp, bool lower_only, const MoveBack* to = nullptr) {
+// that takes in an absent phase (with `keep_others`, see
+// start_beside_candidate).
+bool start_in_region_moved_to(int32_t p, int32_t ncomp, bool lower_only, const MoveBack* to = nullptr,
+                              bool keep_others = false) {
     std::array<double, MAX_CONSTITUENTS> x{}, a{};
     const double held_activity = PHASE_ACTIVITY(p), held_log_activity = PHASE_LOG_ACTIVITY(p);
     const auto& tx = to != nullptr ? to->x : moves.target_x;
@@ -973,7 +975,8 @@ bool start_in_region_moved_to(int32_t p, int32_t ncomp, bool lower_only, const M
     }
     PHASE_ACTIVITY(p) = to != nullptr ? to->phase_activity : moves.target_phase_activity;
     PHASE_LOG_ACTIVITY(p) = to != nullptr ? to->log_activity : moves.target_log_activity;
-    if (to != nullptr ? start_beside_candidate(p) : start_from_exchange(p, ncomp, lower_only, false, lower_only))
+    if (to != nullptr ? start_beside_candidate(p, keep_others)
+                      : start_from_exchange(p, ncomp, lower_only, false, lower_only))
         return true;
     for (int32_t i = PHASE_FIRST(p), k = 0; i <= PHASE_END(p); ++i, ++k) {
         MOLE_FRACTION(i) = x[static_cast<size_t>(k)];
@@ -1204,7 +1207,10 @@ bool start_beside_candidate_after_move_back(int32_t ncomp, int32_t p, double g, 
 // and one move after it (with more, the moves after a calculation that has
 // wandered wander again: ZIRC_no_liq_mod2 Cr 1 Fe .1 H 1 Nb 3 Ni .5 O 2 Sn 3
 // V .1 Zr .1 at 1442 K, over 100 more history entries to the same end); one
-// that ends higher goes back to the settled state.
+// that ends higher goes back to the settled state. Where the start would put
+// another present phase a region apart from what it holds (across a gap of
+// its own), the other present phases keep their compositions in it, where
+// such a start holds (see start_beside_candidate).
 bool start_beside_candidate_when_settled(int32_t ncomp, double g) {
     if (start_prepared || region_moves_suspended || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE < 2) return false;
     const double tol = 1e-7 * std::max(1.0, std::fabs(g));
@@ -1218,7 +1224,7 @@ bool start_beside_candidate_when_settled(int32_t ncomp, double g) {
         candidate_start_made[static_cast<size_t>(p)] = true;
         // The series keeps the settled state as its start.
         begin_series(p, g);
-        if (!start_in_region_moved_to(p, ncomp, false, &m)) {
+        if (!start_in_region_moved_to(p, ncomp, false, &m, true)) {
             moves.pending = false;
             continue;
         }

@@ -402,8 +402,11 @@ bool start_from_exchange(int32_t p, int32_t ncomp, bool lower_only = false, bool
                          bool within_gain = false);
 // The widest of those starts (present phases and candidates may take up
 // their end members), made only where it takes in a phase now absent, even
-// a little above the present G; true when made.
-bool start_beside_candidate(int32_t p);
+// a little above the present G; true when made. With `keep_others`, where
+// that start would put another present phase kRegionsApart or more from
+// what it holds, the start with the other present phases at their
+// compositions is made instead, where it holds.
+bool start_beside_candidate(int32_t p, bool keep_others = false);
 // Where no such start holds p, as what it held on its old side has no other
 // phase to go to: the start with p at the composition on the line through
 // what it holds and its search result (between the two, or beyond what it

@@ -793,10 +793,37 @@ bool between_regions(int32_t p) {
 
 bool start_between_regions(int32_t p) { return exchange_start_possible(p) && between_regions(p); }
 
-bool start_beside_candidate(int32_t p) {
-    if (!exchange_start_possible(p)) return false;
+namespace {
+// Whether the start in lp puts a present phase other than p, by the end
+// members it takes up, kRegionsApart or more in some fraction from what it
+// holds.
+bool other_phase_put_apart(const Programme& lp, int32_t p) {
+    for (int32_t k = 1; k <= NUM_ASSEMBLAGE; ++k) {
+        const int32_t q = ASSEMBLAGE_LIST(k);
+        if (q == p || !(PHASE_AMOUNT(q) > 0.0)) continue;
+        double held = 0.0, taken = 0.0;
+        for (int32_t c = 0; c < lp.cols; ++c)
+            if (lp.column[c].phase == q) (lp.column[c].member == 0 ? held : taken) += lp.amount[c];
+        if (!(taken > 0.0)) continue;
+        for (int32_t i = PHASE_FIRST(q); i <= PHASE_END(q); ++i) {
+            const double x = std::max(SPECIES_AMOUNT(i), 0.0) / PHASE_AMOUNT(q);
+            double n = held * x;
+            for (int32_t c = 0; c < lp.cols; ++c)
+                if (lp.column[c].phase == q && lp.column[c].member == i) n += lp.amount[c];
+            if (std::fabs(n / (held + taken) - x) >= kRegionsApart) return true;
+        }
+    }
+    return false;
+}
+
+// The start beside a candidate with the other present phases taking up
+// their end members (`others_move`) or at their compositions, solved in
+// first_start: true where it lies within kCandidateStartAbove of the present
+// state and takes in an absent phase.
+bool solve_start_beside_candidate(int32_t p, bool others_move) {
     double value = 0.0;
-    if (!solve_start(first_start, p, 0, value, true, true) || !(value < kCandidateStartAbove * amounts_scale()))
+    if (!solve_start(first_start, p, 0, value, others_move, true) ||
+        !(value < kCandidateStartAbove * amounts_scale()))
         return false;
     // Only a start that takes in an absent phase by one of its end members or
     // a compound: one of the present phases alone is where the move came back
@@ -811,7 +838,21 @@ bool start_beside_candidate(int32_t p) {
         joins = c.phase > 0 ? c.member > 0 && c.phase != p && !(PHASE_AMOUNT(c.phase) > 0.0)
                             : !(SPECIES_AMOUNT(c.species) > 0.0);
     }
-    if (!joins) return false;
+    return joins;
+}
+}  // namespace
+
+bool start_beside_candidate(int32_t p, bool keep_others) {
+    if (!exchange_start_possible(p) || !solve_start_beside_candidate(p, true)) return false;
+    // A present phase put across a gap of its own by the end members it
+    // takes up starts inside that gap, and the iteration can wander off from
+    // there: the hydride of bcc taking up metallic Nb and V for the V hcp
+    // gave up (ZIRC-noSUBI Cr .92 Fe 1.81 H .74 Nb 2.11 Ni 1.28 Sn 1e-4 V
+    // .24 Zr .61 at 1371-1379 K and 100 bar) led back up to metallic bcc
+    // beside the gas, and the call ended 1.5-1.7 kJ above the fcc state the
+    // start with bcc kept as it was reaches at once.
+    if (keep_others && other_phase_put_apart(first_start, p) && !solve_start_beside_candidate(p, false))
+        solve_start_beside_candidate(p, true);
     set_start(first_start, p, 0);
     return true;
 }

@@ -3816,7 +3816,13 @@ TEST_F(Regression, PhaseTakingUpTheGasStartsAnewInItsRegion) {
 // hydride beside fcc, LAVES_C14 at (Cr,Ni)2Zr and mu. At 1435 K and 1 bar
 // the move to (Cr,Ni)2Zr led up to metallic bcc beside the gas as the last
 // move of the series, 2.6 kJ above. The settled state starts anew with
-// LAVES_C14 in that region beside fcc.
+// LAVES_C14 in that region beside fcc. At 1371-1379 K and 100 bar that start
+// let the bcc hydride take up metallic Nb and V, across its own gap, and led
+// back up to metallic bcc beside the gas, and the call ended beside hcp and
+// LAVES_C15, 1.5-1.7 kJ above. Where the start would put another present
+// phase across a gap of its own, the other present phases keep their
+// compositions in it; so it also reaches the fcc state at 1305 K, 39 J
+// lower.
 TEST_F(Regression, SettledStateStartsAnewWhereAMoveCameBack) {
     const double bar = 1.0 / 1.01325;
     const Amounts a{{"Cr", 0.92}, {"Fe", 1.81}, {"H", 0.74}, {"Nb", 2.11}, {"Ni", 1.28},
@@ -3824,7 +3830,9 @@ TEST_F(Regression, SettledStateStartsAnewWhereAMoveCameBack) {
     run({{"1390 K, 100 bar", "ZIRC-noSUBI.dat", 1390.0, 100.0 * bar, a, -802986.985512},
          {"1395 K, 30 bar", "ZIRC-noSUBI.dat", 1395.0, 30.0 * bar, a, -807296.989304},
          {"1385 K, 1 bar", "ZIRC-noSUBI.dat", 1385.0, bar, a, -798684.489774},
-         {"1435 K, 1 bar", "ZIRC-noSUBI.dat", 1435.0, bar, a, -842388.613481}});
+         {"1435 K, 1 bar", "ZIRC-noSUBI.dat", 1435.0, bar, a, -842388.613481},
+         {"1375 K, 100 bar", "ZIRC-noSUBI.dat", 1375.0, 100.0 * bar, a, -790095.143287},
+         {"1305 K, 100 bar", "ZIRC-noSUBI.dat", 1305.0, 100.0 * bar, a, -730555.556993}});
 }
 
 // Ca 1.2e-6 Fe 1.65 Mn .037 at 650 K and 10 bar: hcp held the Ca as a
