@@ -1367,6 +1367,13 @@ bool no_second_region() {
     return true;
 }
 
+// Whether p, alone in the assemblage, has a partner left to join beside it
+// (as a lone phase's move takes one).
+bool lone_partner_open(int32_t p) {
+    return NUM_ASSEMBLAGE == 1 && NUM_PURE_ASSEMBLAGE == 0 && ASSEMBLAGE_LIST(1) == p &&
+           moves.npartners < kMaxRegionMoves && lone_phase_partner(p, moves.partners.data(), moves.npartners) != 0;
+}
+
 // The stability test's last word: true when a phase is to join (STEP_SELECTED
 // set). A present phase listed once that is supersaturated at another
 // composition joins again there, its search results holding it; a present
@@ -1585,7 +1592,13 @@ bool move_to_other_region(int32_t ncomp) {
         // liquid in the new region, where there is such a start. Without
         // one it moves alone, unless it is alone or the moves have come back
         // to a state they left (the liquid then has a second region that
-        // lies lower only beside the first).
+        // lies lower only beside the first). Alone, the compound nearest to
+        // forming joins beside it (below), taking nearly all it can: with a
+        // smaller share the liquid stays on its old side, where the compound
+        // dissolves again (ClAlNa Cl 2.85 Al 2.5 Na 1.62 at 1700 K and 100
+        // bar, reached from above: the liquid alone, 341 J above an Al-rich
+        // liquid beside NaCl(s)).
+        bool pushed_partner = false;
         if (alone) {
             note_liquid_region(p, ncomp, true);
         } else if (p != 0 && !start_prepared && liquid_beside_compound(p)) {
@@ -1596,6 +1609,8 @@ bool move_to_other_region(int32_t ncomp) {
                 note_liquid_region(p, ncomp, false);
                 start_prepared = true;
                 moves.exchanged = true;
+            } else if (!back && NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE == 1 && lone_partner_open(p)) {
+                pushed_partner = true;
             } else if (back || NUM_ASSEMBLAGE + NUM_PURE_ASSEMBLAGE == 1) {
                 restore_phase_elsewhere(p);
                 if (!continuing) moves.pending = false;
@@ -1632,7 +1647,7 @@ bool move_to_other_region(int32_t ncomp) {
             if (q != 0) {
                 restore_phase_elsewhere(p);
                 moves.partners[static_cast<size_t>(moves.npartners++)] = q;
-                if (start_with_partner(p, q)) {
+                if (pushed_partner ? start_with_partner(p, q, kPushedPartnerShare) : start_with_partner(p, q)) {
                     start_prepared = true;
                     moves.exchanged = true;
                 }

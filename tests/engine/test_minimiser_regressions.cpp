@@ -992,6 +992,25 @@ TEST_F(Regression, ContinuedLiquidInsideItsGapEndsAtTheFullRunsState) {
     }
 }
 
+// ClAlNa Cl 2.85 Al 2.5 Na 1.62 at 100 bar: down to 1750 K the quadruplet
+// liquid holds everything; below, an Al-rich liquid stands beside NaCl(s).
+// Continued down from 1750 K the liquid stayed alone, inside its gap, with
+// NaCl(s) below activity 1 (341 J high at 1700 K, 6.7 kJ at 1500 K): its
+// other region had no start of its own, and the move was dropped as the
+// liquid was alone.
+TEST_F(Regression, ContinuedLoneLiquidInsideItsGapTakesTheSaltBeside) {
+    if (!available("ClAlNa.dat")) GTEST_SKIP() << "shared data-file ClAlNa.dat is absent";
+    ASSERT_EQ(test_support::load_datafile("ClAlNa.dat"), 0);
+    const double atm = 100.0 / 1.01325;
+    const Amounts in = {{"Cl", 2.845949299517435}, {"Al", 2.498447178052609}, {"Na", 1.622865354026937}};
+    for (const auto& [t, g] : {std::pair{1700.0, -1758950.626735}, std::pair{1600.0, -1691639.319632},
+                               std::pair{1500.0, -1626147.868482}}) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(equilibrium(1750.0, atm, in).err, 0);
+        expect_sound({"continued down from 1750 K", "ClAlNa.dat", t, atm, in, g}, equilibrium(t, atm, in, TQCEN));
+    }
+}
+
 // ZIRC_no_liq_mod1 at 100 bar, continued from 542 K to 602 K: the run ended
 // with fcc and more Laves phase in place of mu and FeSn2, above the amounts
 // it started from, and its run from those amounts went the same way. That
