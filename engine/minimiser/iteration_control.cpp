@@ -527,15 +527,19 @@ PassOutcome check_phases(LoopState& st) {
             LAST_VANISHED_PHASE = 0;
             return PassOutcome::new_assemblage;
         }
-        // A second instance that joined this assemblage beside a present
-        // one and emptied leaves as a drained joining phase does, so that
-        // its drains are counted and the join is retried from a smaller
-        // share. Its first drain here went uncounted, the second was taken
-        // for a cycle, and the recovery lost the assemblage (NobleMetals-Kaye
-        // .25 of each at 2126.5883 K: the second hcp joined beside hcp and
-        // liquid at 0.125 mol, where it keeps 0.011, drained twice, and the
-        // trials ran out).
-        if (q == st.joined_phase && instance_present_beside(q)) {
+        // The phase that joined this assemblage and emptied leaves as a
+        // drained joining phase does, so that its drains are counted and the
+        // join is retried from a smaller share. Its first drain here went
+        // uncounted, the second was taken for a cycle, and the recovery lost
+        // the assemblage (NobleMetals-Kaye .25 of each at 2126.5883 K: the
+        // second hcp joined beside hcp and liquid at 0.125 mol, where it
+        // keeps 0.011, drained twice, and the trials ran out). The same holds
+        // for a phase joining a narrow two-phase field at a share far above
+        // its equilibrium amount (NobleMetals-Kaye Pd .33 Tc .47 at 1620 K:
+        // bcc joined hcp at 0.4 mol, where it keeps 0.067; PdRuTcMo Ru 1.97
+        // Tc 2.91 Mo 2.90 at 310 K: sigma joined hcp and Tc11Mo9 at 0.62
+        // mol, where it keeps 0.069).
+        if (q == st.joined_phase && (instance_present_beside(q) || !region_moves_under_way())) {
             LAST_VANISHED_PHASE = q;
             st.drop_phase = q;
             st.drop_drained = true;

@@ -3512,20 +3512,28 @@ TEST_F(Regression, SecondInstanceJoinsAcrossItsGapWithoutDraining) {
          {"two hcp and sigma, 1270 K", "NobleMetals-Kaye.dat", 1270.0, bar, rutcmo, -196268.296701}});
 }
 
-// A second hcp joins hcp and liquid near the temperature where the four
-// components melt, at a share far above the 0.01-0.02 mol it keeps. Where it
-// drained at both joins, the first drain (its amount cut to nothing) went
-// uncounted, the second was taken for a cycle, no retry from a smaller share
-// followed, and the trials ran out (701).
+// A phase joins at a share far above what it keeps: a second hcp beside hcp
+// and liquid near the temperature where the four components melt (0.01-0.02
+// mol kept), bcc beside hcp in a narrow Pd-Tc two-phase field at 1620 K (0.4
+// mol joined, 0.067 kept), sigma beside hcp and Tc11Mo9 at 310 K (0.62 joined,
+// 0.069 kept). Where it drained at both joins, the first drain (its amount
+// cut to nothing) went uncounted, the second was taken for a cycle, no retry
+// from a smaller share followed, and the trials ran out (701), while a run
+// continued from a neighbouring temperature converged.
 TEST_F(Regression, JoinedPhaseThatEmptiesIsRetriedFromASmallerShare) {
     const double bar = 1.0 / 1.01325;
     const char* file = "NobleMetals-Kaye.dat";
     const auto in = [](double pd, double mo) -> Amounts {
         return {{"Pd", pd}, {"Ru", 0.25}, {"Tc", 0.25}, {"Mo", mo}};
     };
+    const Amounts pdtc = {{"Pd", 0.3291711814743411}, {"Tc", 0.4712481740520088}};
+    const Amounts rutcmo = {{"Ru", 1.9706014321107959}, {"Tc", 2.9129279543117064}, {"Mo", 2.8952287607039926}};
     run({{"equal amounts, 2126.5883 K", file, 2126.5883, bar, in(0.25, 0.25), -155096.744140},
          {"Pd .23, 2126.4 K", file, 2126.4, bar, in(0.23, 0.25), -151522.550362},
-         {"Mo .28, 2125.93 K", file, 2125.93, bar, in(0.25, 0.28), -159567.452210}});
+         {"Mo .28, 2125.93 K", file, 2125.93, bar, in(0.25, 0.28), -159567.452210},
+         {"bcc beside hcp, 1620 K", file, 1620.0, bar, pdtc, -79715.869930},
+         {"bcc beside hcp, 1620 K, 100 bar", file, 1620.0, 100.0 * bar, pdtc, -79715.869930},
+         {"sigma beside hcp and Tc11Mo9, 310 K", "PdRuTcMo.dat", 310.0, bar, rutcmo, -122835.582197}});
 }
 
 // NobleMetals-Kaye at 1973 K (Mo .3, Pd .4, Ru .3) ends in two Kohler/Toop
